@@ -84,7 +84,10 @@ bool Immediate16(const MnemonicRow& row, InstructionState& s)
         s.extraCount = 1;
         return true;
     }
-    bool isSigned = row.pattern == 0x0600 || row.pattern == 0x0620 || row.pattern == 0x0660;
+    // MOVHI places its immediate in the upper half; ORI, ANDI and XORI are logical. ADDI, MOVEA,
+    // SATSUBI and the signed multiply MULHI sign-extend theirs.
+    bool isSigned = row.pattern == 0x0600 || row.pattern == 0x0620 || row.pattern == 0x0660 ||
+                    row.pattern == 0x06E0;
     s.operands[0] = isSigned ? SignedHalf(s.hw2) : s.hw2;
     s.operands[1] = Reg1(s);
     s.operands[2] = Reg2(s);

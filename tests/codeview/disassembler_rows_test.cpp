@@ -100,7 +100,8 @@ const RowCase kRowCases[] = {
     {kB, 23, {R2(2) | 0x06C0 | R1(1), 0x8000}, "ANDI\t8000,r1,r2", 2},
     {kB, 24, {R2(2) | 0x06A0 | R1(1), 0x1234}, "XORI\t1234,r1,r2", 2},
     {kB, 25, {R2(2) | 0x0640 | R1(1), 0xFFFF}, "MOVHI\tFFFF,r1,r2", 2},
-    {kB, 26, {R2(2) | 0x06E0 | R1(1), 0x8000}, "MULHI\t8000,r1,r2", 2},
+    // MULHI is a signed multiply: its immediate is sign-extended.
+    {kB, 26, {R2(2) | 0x06E0 | R1(1), 0x8000}, "MULHI\t-8000,r1,r2", 2},
     {kB, 27, {R2(2) | 0x0660 | R1(1), 0x8000}, "SATSUBI\t-8000,r1,r2", 2},
     // Bcond: disp9 bits 4-8 sit in hw1 bits 11-15, bits 1-3 in bits 4-6.
     {kB, 28, {0x0800 | 0x0580}, "BV\t1010", 1},
