@@ -348,7 +348,6 @@ bool DecodeInstruction()
 int DisassembleInstruction(uint32_t address, std::string& text)
 {
     gInstruction.address = address;
-    text.clear();
     if (!DecodeInstruction()) {
         text = "????";
         return 1;
