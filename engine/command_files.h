@@ -1,0 +1,28 @@
+// Command files ("<"), the log file (">", ">>") and the "@" response file of the command line.
+#pragma once
+#include <cstdint>
+
+#include "platform/host/host_files.h"
+
+extern host::FileHandle gCommandFileHandle;  // 0 when no command file is open
+extern host::FileHandle gLogFileHandle;      // 0 when no log is open
+
+// The option text of the engine: a blank, the project's %OPT text, the command tail, a blank,
+// and the text of an "@" file. At most kStartupOptionsSize - 1 bytes.
+constexpr int kStartupOptionsSize = 16384;
+extern char gStartupOptions[kStartupOptionsSize];
+
+// Next byte of the command file; 0 (and the file closed) at its end or at Ctrl-Z.
+uint8_t ReadCommandFileChar();
+void CloseCommandFile();
+
+// The filter between the console and the log file.
+void WriteLogChar(uint8_t c);
+void WriteLogByte(uint8_t c);
+// Closes the log; with the end mark, a Ctrl-Z is written first.
+void CloseLogFile(bool endMark);
+
+// Appends the text of an "@" file to gStartupOptions: CR LF become two blanks, a final Ctrl-Z
+// is dropped, one blank follows. Text that does not fit is cut at the last blank before the
+// limit; false when the file cannot be opened (after the "Can't Open" box) or was cut.
+bool AppendResponseFile(const char* name);

@@ -1,0 +1,41 @@
+// The command-line lexer over the shared input position gLexPos, and the argument splitter.
+#pragma once
+#include <cstdint>
+
+constexpr int kMaxArguments = 40;
+extern const char* gArgPtrs[kMaxArguments + 1];  // ended by nullptr when fewer than 40
+extern uint8_t gArgCount;
+extern uint16_t gColonEndsOperand;  // set while map lines of the configuration file are read
+
+void SkipBlanks();
+const char* SkipBlanksFrom(const char* text);
+// Compares an upper-case keyword with the start of text upper-cased; the position after it or
+// nullptr.
+const char* MatchPrefix(const char* keyword, const char* text);
+int MatchPrefixLength(const char* keyword, const char* text);
+// 0 and gLexPos past the keyword on a match, 1 otherwise. No word boundary: "ON" matches "ONE".
+int MatchKeyword(const char* keyword);
+int AtEndOrDot();
+int AtArgumentsEnd();
+bool IsDigit(int c);
+void ParseTypeSuffix();
+
+void ResetQuoteState();
+// Delimits the operand at gLexPos and evaluates it; 0 at once while gErrorFlag is set.
+uint32_t ScanArgument();
+uint32_t GetArgument();
+uint32_t EvaluateArgument();
+uint32_t GetArgumentAlt();
+// Steps over one "," first.
+uint32_t GetNextArgument();
+uint32_t GetNextArgumentAlt();
+// Radix 10 unless the operand begins with "!", "$" or "@".
+uint32_t GetDecimalArgument();
+void ParseFloatArgument(double* result);
+
+// Splits gCommandLine into gArgPtrs; a malformed line aborts the command with message 2.
+void SplitArguments();
+
+// The numeric evaluator used until the expression evaluator is installed: a number in gRadix,
+// or with a prefix "$" hexadecimal, "@" binary, "\" octal, "_" decimal, "0x" hexadecimal.
+uint32_t ParsePlainNumber(const char** text);

@@ -1,0 +1,102 @@
+#include "engine/console_main.h"
+
+#include <cfenv>
+#include <cstring>
+
+#include "engine/command_files.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/console_screen.h"
+#include "engine/coroutine.h"
+#include "engine/engine_seams.h"
+#include "engine/engine_state.h"
+#include "engine/key_input.h"
+#include "engine/line_executor.h"
+#include "engine/macro_table.h"
+#include "engine/messages.h"
+#include "engine/startup_options.h"
+
+namespace {
+
+void ShowPrompt() {
+  if (gLastCharWritten != '\n') ConsolePutChar('\n');
+  LocateCursor(0, ConsoleLastRow());
+  ConsolePutChar(gPromptChar);
+}
+
+void StartUp() {
+  // 1. Defaults and the options.
+  gErrorFlag = 0;
+  gRadix = 16;
+  SetTimeoutInterval(1000);
+  gLanguage = 1;
+  gDispatchLine[0] = 0;
+  gLexPos = gDispatchLine;
+  gOutputOn = 1;
+  gLastCharWritten = 0;
+  gCurrentViewport = 0;
+  gPromptChar = '>';
+  ResetStartupSettings();
+  static char options[kStartupOptionsSize];
+  std::memcpy(options, gStartupOptions, sizeof options);
+  options[kStartupOptionsSize - 1] = 0;
+  gStartupOptions[0] = 0;
+  ScanStartupOptions(options);
+  // 2. The target: probe start-up, configuration file, flash buffers, initial PC and SP.
+  if (gEngineSeams.startUpTarget) gEngineSeams.startUpTarget(0);
+  // 3. The macro area, with the feed of the built-in names.
+  AllocMacroArea();
+  // 4.
+  fedisableexcept(FE_ALL_EXCEPT);
+  // 5.
+  if (gEngineSeams.createSymbolStore) gEngineSeams.createSymbolStore();
+  // 6. Nothing queued as typed input.
+  gQueuedInput = nullptr;
+  // 7. The prompt at column 0 of the last row.
+  LocateCursor(0, ConsoleLastRow());
+}
+
+}  // namespace
+
+void ConsoleMain() {
+  bool started = false;
+  try {
+    StartUp();
+    started = true;
+  } catch (const AbortSignal&) {
+    // No recovery point exists yet: the engine cannot go on.
+  }
+  if (!started) {
+    gFatalExit |= 1;
+    ConsoleFinished();
+  }
+  CommandLoop();
+}
+
+void CommandLoop() {
+  for (;;) {
+    try {
+      if (gEngineSeams.finishTargetStop) gEngineSeams.finishTargetStop();
+      ResetPerCommandState();
+      bool promptShown = gLastCharWritten == gPromptChar && gCursorX == 1 && gCursorY == ConsoleLastRow();
+      if (!promptShown) ShowPrompt();
+      for (;;) {
+        ReadCommandLine();
+        gRecoveryArmed = 1;
+        RunLine();
+        ShowPrompt();
+      }
+    } catch (const AbortSignal&) {
+    }
+  }
+}
+
+void ConsoleFinished() {
+  for (;;) {
+    gRequestCode = REQ_QUIT;
+    gInterpreterStatus = kStatusEnded;
+    YieldToGui();
+  }
+}
+
+void CreateConsole() { CreateConsoleCoroutine(ConsoleMain); }

@@ -1,0 +1,37 @@
+// Entry points of other subsystems that the engine calls. The subsystem that owns one fills it
+// in at start-up; the engine skips a seam that is not set.
+#pragma once
+#include <cstdint>
+
+struct EngineSeams {
+  // Probe start-up, configuration file, flash buffers, initial PC and SP (0 start, 1 re-init).
+  void (*startUpTarget)(int mode) = nullptr;
+  void (*createSymbolStore)() = nullptr;
+  // The command loop finishes a pending target stop before every prompt.
+  void (*finishTargetStop)() = nullptr;
+  // One check of a running target before every command line.
+  void (*checkTargetStop)() = nullptr;
+  // After every built-in command: the one-entry memory cache and the link-lost word.
+  void (*afterDispatch)() = nullptr;
+  // After a built-in command called by name: the symbol store sorts its address index.
+  void (*afterBuiltin)() = nullptr;
+  // Before every command line: evaluator mode, dump continuation, source reader line mode.
+  void (*beforeLine)() = nullptr;
+  // A line name=value: the register one-line form; false when the name is no register.
+  bool (*assignRegister)() = nullptr;
+  // A line that begins with "&": a pass-through probe command.
+  void (*passThroughCommand)() = nullptr;
+  // An engine abort switches the code view's cursor bar off.
+  void (*codeCursorBarOff)() = nullptr;
+  // Evaluates a numeric operand at *text and advances *text past what it used; errors go to
+  // gErrorFlag. Unset, a plain number is read (ParsePlainNumber).
+  uint32_t (*evaluateNumeric)(const char** text) = nullptr;
+  // One byte of target memory for the formatter's target strings; -1 when it cannot be read.
+  int (*readTargetByte)(uint32_t address) = nullptr;
+  // Time-out watchdog: ask the target to stop, test whether it has, reset the probe.
+  void (*requestTargetStop)() = nullptr;
+  bool (*targetStopped)() = nullptr;
+  void (*resetEmulator)() = nullptr;
+};
+
+extern EngineSeams gEngineSeams;

@@ -1,0 +1,31 @@
+// Messages by number, error reporting, fatal boxes, the status word and the target watchdog.
+#pragma once
+#include <cstdint>
+
+#include "engine/engine_state.h"
+
+// Loads string n + 1 into gMessageText and returns it.
+const char* LoadMessageText(MessageNumber n);
+// The CP932 text of string id in the current language; an empty text for an unknown number.
+const char* LoadStringText(int id);
+
+void ReportError(MessageNumber n);
+void ShowMessage(MessageNumber n);
+[[noreturn]] void AbortCommand(MessageNumber n);
+[[noreturn]] void AbortInternalError();
+
+// The platform message box (text and caption CP932).
+int ShowMessageBox(const char* text, const char* caption, unsigned type);
+// A fatal text: message n (0xFFFF / -1 the custom message), or with n = 0 the given text.
+void ShowErrorBox(int n, const char* text = nullptr);
+
+// Status-bar messages: class 0 message n, 1 status text n, 2 and 6 the text in gMessageText,
+// 3 message n without a beep, 4 the code as it is, 5 status text n with its text loaded.
+void ReportStatus(int n, int statusClass);
+void ReportTextMessage(const char* text);
+void ReportTextNotice(const char* text);
+
+// Watchdog of a running target.
+void ClearTimeoutStart();
+void SetTimeoutInterval(uint32_t milliseconds);
+int CheckTargetTimeout();

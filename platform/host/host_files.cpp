@@ -1,0 +1,191 @@
+#include "platform/host/host_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace host {
+namespace {
+
+// Slot i holds the descriptor of handle i + 1; -1 marks a free slot.
+std::vector<int>& Slots() {
+  static std::vector<int> slots;
+  return slots;
+}
+
+FileHandle AdoptDescriptor(int fd) {
+  auto& slots = Slots();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i] < 0) {
+      slots[i] = fd;
+      return static_cast<FileHandle>(i + 1);
+    }
+  }
+  if (slots.size() >= 32767) {
+    ::close(fd);
+    return kFileError;
+  }
+  slots.push_back(fd);
+  return static_cast<FileHandle>(slots.size());
+}
+
+int DescriptorOf(FileHandle h) {
+  auto& slots = Slots();
+  if (h <= 0 || static_cast<size_t>(h) > slots.size()) return -1;
+  return slots[h - 1];
+}
+
+bool TakeLock(int fd, FileShare share) {
+  int op = (share == FileShare::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  return ::flock(fd, op) == 0;
+}
+
+std::string ToSlashes(const char* name) {
+  std::string s(name ? name : "");
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Finds an entry of dir whose name equals part without regard to ASCII case.
+bool FindNoCase(const std::string& dir, const std::string& part, std::string& found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+      found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+}  // namespace
+
+std::string ResolvePath(const char* name) {
+  std::string path = ToSlashes(name);
+  if (path.empty() || Exists(path)) return path;
+  // Walk the components, keeping each one that exists and matching the others without case.
+  std::string result;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    result = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string candidate = result.empty() ? part : (result.back() == '/' ? result + part : result + "/" + part);
+    if (!Exists(candidate) && part != "." && part != "..") {
+      std::string found;
+      std::string dir = result.empty() ? "." : result;
+      if (!FindNoCase(dir, part, found)) return path;  // not there in any case
+      candidate = result.empty() ? found : (result.back() == '/' ? result + found : result + "/" + found);
+    }
+    result = candidate;
+  }
+  return result.empty() ? path : result;
+}
+
+FileHandle OpenFile(const char* name, FileAccess access, FileShare share) {
+  if (!name || !*name) return kFileError;
+  int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
+  int fd = ::open(ResolvePath(name).c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return kFileError;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !TakeLock(fd, share)) {
+    ::close(fd);
+    return kFileError;
+  }
+  return AdoptDescriptor(fd);
+}
+
+FileHandle CreateFile(const char* name, FileShare share) {
+  if (!name || !*name) return kFileError;
+  std::string path = ResolvePath(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return kFileError;
+  // Lock before truncating so that a file another handle holds exclusively stays intact.
+  if (!TakeLock(fd, share) || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return kFileError;
+  }
+  return AdoptDescriptor(fd);
+}
+
+int CloseFile(FileHandle h) {
+  int fd = DescriptorOf(h);
+  if (fd < 0) return -1;
+  Slots()[h - 1] = -1;
+  return ::close(fd) == 0 ? 0 : -1;
+}
+
+int32_t ReadFile(FileHandle h, void* buffer, uint32_t count) {
+  int fd = DescriptorOf(h);
+  if (fd < 0 || (!buffer && count)) return -1;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t WriteFile(FileHandle h, const void* buffer, uint32_t count) {
+  int fd = DescriptorOf(h);
+  if (fd < 0 || (!buffer && count)) return -1;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    done += static_cast<uint32_t>(n);
+  }
+  return static_cast<int32_t>(done);
+}
+
+int32_t SeekFile(FileHandle h, int32_t distance, int origin) {
+  int fd = DescriptorOf(h);
+  if (fd < 0 || origin < 0 || origin > 2) return -1;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t pos = ::lseek(fd, distance, kWhence[origin]);
+  return pos < 0 ? -1 : static_cast<int32_t>(pos);
+}
+
+int RemoveFile(const char* name) {
+  if (!name || !*name) return -1;
+  return ::unlink(ResolvePath(name).c_str()) == 0 ? 0 : -1;
+}
+
+bool FileExists(const char* name) {
+  return name && *name && Exists(ResolvePath(name));
+}
+
+int OpenFileCount() {
+  int n = 0;
+  for (int fd : Slots())
+    if (fd >= 0) ++n;
+  return n;
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// Files behind 16-bit handle words, the way the kernel of the original platform hands them out.
+// A handle is never 0 (callers keep 0 for "not open"); -1 is the failure result.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+using FileHandle = int16_t;
+constexpr FileHandle kNoFile = 0;
+constexpr FileHandle kFileError = -1;
+
+enum class FileAccess { Read, Write, ReadWrite };
+// Who else may open the file while this handle is open.
+enum class FileShare { Read, Exclusive };
+
+FileHandle OpenFile(const char* name, FileAccess access, FileShare share);
+// Creates or truncates; the handle reads and writes.
+FileHandle CreateFile(const char* name, FileShare share);
+int CloseFile(FileHandle h);                                   // 0 or -1
+int32_t ReadFile(FileHandle h, void* buffer, uint32_t count);   // bytes read, 0 at the end, -1
+int32_t WriteFile(FileHandle h, const void* buffer, uint32_t count);
+int32_t SeekFile(FileHandle h, int32_t distance, int origin);  // 0 start, 1 current, 2 end
+int RemoveFile(const char* name);                              // 0 or -1
+bool FileExists(const char* name);
+
+// The host path for a name written with '\' or '/' separators. When the name does not exist as
+// written, each component is looked up without regard to case in its directory.
+std::string ResolvePath(const char* name);
+
+// Number of handles currently open (tests check that nothing leaks).
+int OpenFileCount();
+
+}  // namespace host

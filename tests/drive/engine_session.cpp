@@ -1,0 +1,170 @@
+#include "tests/drive/engine_session.h"
+
+#include <cstring>
+
+#include "engine/command_files.h"
+#include "engine/console_main.h"
+#include "engine/console_screen.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/messages.h"
+#include "platform/host/host_text.h"
+
+namespace {
+
+EngineSession* gCurrent = nullptr;
+// Resumes without the engine asking for a key: a busy engine gets this many turns per key.
+constexpr int kMaxResumesPerPump = 1000000;
+
+// A box shows its text without one leading line feed and leading blanks.
+std::string BoxText(const char* text) {
+  if (*text == '\n') ++text;
+  while (*text == ' ') ++text;
+  return text;
+}
+
+void ResetHandOverWords() {
+  gRequestCode = REQ_NONE;
+  gRequestArg1 = gRequestArg2 = gRequestArg3 = gRequestResult = 0;
+  gInterpreterStatus = 0;
+  gPendingMessage = 0;
+  gStatusCode = 0;
+  gFatalExit = 0;
+  gUseMessageBox = 0;
+  gEmuErrorFlag = 0;
+  gKeyChar = gKeyCode = gKeyModifiers = 0;
+  gRunState = kRunStopped;
+  gActivity = 0;
+}
+
+}  // namespace
+
+EngineSession::EngineSession(const std::vector<std::string>& options) {
+  gCurrent = this;
+  host::SetUserServices(this);
+  SetConsoleScreenObserver(&EngineSession::Observe);
+  ResetHandOverWords();
+  CloseCommandFile();
+  CloseLogFile(false);
+  // The front end's option text: a blank, the words, a blank, then the "@" file's text.
+  std::string text = " ";
+  std::string responseFile;
+  for (const std::string& word : options) {
+    if (!word.empty() && word[0] == '@' && responseFile.empty()) {
+      responseFile = word.substr(1);
+      continue;
+    }
+    text += word + " ";
+  }
+  std::strncpy(gStartupOptions, text.c_str(), kStartupOptionsSize - 1);
+  gStartupOptions[kStartupOptionsSize - 1] = 0;
+  if (!responseFile.empty()) AppendResponseFile(responseFile.c_str());
+  CreateConsole();
+}
+
+EngineSession::~EngineSession() {
+  DestroyConsoleCoroutine();
+  CloseCommandFile();
+  CloseLogFile(false);
+  SetConsoleScreenObserver(nullptr);
+  host::SetUserServices(nullptr);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void EngineSession::Observe(uint8_t c) {
+  if (!gCurrent) return;
+  if (c == '\b') {
+    if (!gCurrent->transcript_.empty()) gCurrent->transcript_.pop_back();
+    return;
+  }
+  gCurrent->transcript_ += static_cast<char>(c);
+}
+
+void EngineSession::Start() { Pump(); }
+
+void EngineSession::Pump() {
+  for (int i = 0; i < kMaxResumesPerPump && !ended_; ++i) {
+    EnterConsole();
+    if (ConsoleCoroutineEnded()) {
+      ended_ = true;
+      return;
+    }
+    if (gRequestCode != REQ_NONE) {
+      ServeRequest();
+      continue;
+    }
+    if (gInterpreterStatus == kStatusIdle) return;
+  }
+}
+
+void EngineSession::ServeRequest() {
+  uint16_t request = gRequestCode;
+  gRequestCode = REQ_NONE;
+  switch (request) {
+    case REQ_MESSAGE_BOX:
+      if (gActivity == 2) {
+        boxes_.push_back({"ORVENTA", BoxText(gMessageText)});
+        gActivity = 3;  // Yes
+      } else {
+        std::string text = BoxText(gMessageText);
+        if (gFatalExit & 2) {
+          text += "\n";
+          text += LoadStringText(STR_ASK_QUIT);
+          gFatalExit = 0;  // Cancel, the default button
+        }
+        boxes_.push_back({"ORVENTA ERROR", text});
+      }
+      break;
+    case REQ_QUIT:
+      ended_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void EngineSession::TypeKey(uint8_t character) {
+  if (ended_) return;
+  gKeyChar = character;
+  gKeyCode = 0;
+  gKeyModifiers = 0;
+  Pump();
+}
+
+void EngineSession::TypeLine(const std::string& cp932) {
+  for (char c : cp932) TypeKey(static_cast<uint8_t>(c));
+  TypeKey('\r');
+}
+
+int EngineSession::MessageBox(const char* text, const char* caption, unsigned type) {
+  boxes_.push_back({caption ? caption : "", text ? text : ""});
+  unsigned buttons = type & 0xF;
+  bool second = (type & host::kBoxDefaultButton2) != 0;
+  if (buttons == host::kBoxOkCancel) return second ? host::kAnswerCancel : host::kAnswerOk;
+  if (buttons == host::kBoxYesNo) return second ? host::kAnswerNo : host::kAnswerYes;
+  return host::kAnswerOk;
+}
+
+std::string EngineSession::TranscriptUtf8() const {
+  std::string plain;
+  for (size_t i = 0; i < transcript_.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(transcript_[i]);
+    if (c == 0xFF) {
+      ++i;  // the colour byte that follows
+      continue;
+    }
+    if (c == 0xFE) continue;
+    plain += static_cast<char>(c);
+  }
+  return host::Cp932ToUtf8(plain);
+}
+
+std::string EngineSession::BoxLinesUtf8() const {
+  std::string out;
+  for (const Box& b : boxes_) {
+    std::string text = b.text;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += "[box] " + host::Cp932ToUtf8(b.caption) + ": " + host::Cp932ToUtf8(text) + "\n";
+  }
+  return out;
+}

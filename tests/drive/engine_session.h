@@ -1,0 +1,54 @@
+// Runs the engine with no window: keys are typed into it, its requests are answered the way
+// the front end answers them, and everything it writes to the console and every box it asks
+// for is recorded.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_services.h"
+
+class EngineSession : public host::UserServices {
+ public:
+  struct Box {
+    std::string caption;  // CP932, as the engine gave them
+    std::string text;
+  };
+
+  // options: the engine's options, as separate words; a word beginning with "@" names a file
+  // whose text is appended, as the front end does.
+  explicit EngineSession(const std::vector<std::string>& options = {});
+  ~EngineSession() override;
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+
+  // Start-up, up to the first prompt.
+  void Start();
+  // One key, then the engine runs until it waits for a key again.
+  void TypeKey(uint8_t character);
+  // Each byte as a key, then Enter.
+  void TypeLine(const std::string& cp932);
+  // Resumes the engine until it waits for a key (or has ended), serving its requests.
+  void Pump();
+
+  bool Ended() const { return ended_; }
+  const std::string& Transcript() const { return transcript_; }
+  void ClearTranscript() { transcript_.clear(); }
+  const std::vector<Box>& Boxes() const { return boxes_; }
+  // Transcript in UTF-8 without attribute escapes; boxes as "[box] caption: text" lines.
+  std::string TranscriptUtf8() const;
+  std::string BoxLinesUtf8() const;
+
+  int MessageBox(const char* text, const char* caption, unsigned type) override;
+  void Beep() override { ++beeps_; }
+  int Beeps() const { return beeps_; }
+
+ private:
+  static void Observe(uint8_t c);
+  void ServeRequest();
+
+  std::string transcript_;
+  std::vector<Box> boxes_;
+  bool ended_ = false;
+  int beeps_ = 0;
+};

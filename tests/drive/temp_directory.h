@@ -1,0 +1,19 @@
+// A fresh temporary directory that is the current directory while the object lives.
+#pragma once
+#include <string>
+
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Writes a file (binary) into the current directory.
+void WriteTestFile(const std::string& name, const std::string& bytes);

@@ -1,0 +1,127 @@
+#include "engine/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/command_table.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_seams.h"
+#include "engine/engine_state.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/engine_session.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+class Messages : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetCommandHandler(CMD_FS, nullptr);
+    SetCommandHandler(CMD_TASK, nullptr);
+    gEngineSeams = EngineSeams{};
+    host::SetClock(nullptr);
+  }
+  EngineSession session_;
+};
+
+int16_t gFlagInHandler = -5;
+
+TEST_F(Messages, ReportErrorPrintsAndSetsTheErrorWordAbortOf34ClearsIt) {
+  SetCommandHandler(CMD_FS, [] {
+    ReportError(MSG_COMMAND_ERROR);
+    gFlagInHandler = gErrorFlag;
+  });
+  SetCommandHandler(CMD_TASK, [] { AbortCommand(MSG_COMMAND_ERROR); });
+  session_.Start();
+  session_.TypeLine("FS");
+  EXPECT_EQ(gFlagInHandler, 1);
+  session_.TypeLine("TASK");
+  EXPECT_EQ(gErrorFlag, 0);
+  EXPECT_EQ(session_.TranscriptUtf8(), ">FS\n コマンド エラー\n>TASK\n コマンド エラー\n>");
+  SetCommandHandler(CMD_TASK, [] { AbortCommand(MSG_DATA_ERROR); });
+  session_.TypeLine("TASK");
+  EXPECT_EQ(gErrorFlag, 1);
+}
+
+TEST_F(Messages, ReportErrorOutsideTheEngineOnlyLeavesTheMessagePending) {
+  session_.Start();
+  session_.ClearTranscript();
+  ReportError(MSG_FILE_NOT_FOUND);
+  EXPECT_EQ(gPendingMessage, MSG_FILE_NOT_FOUND + 1);
+  EXPECT_EQ(gErrorFlag, 1);
+  EXPECT_EQ(session_.Transcript(), "");
+  gErrorFlag = 0;
+}
+
+TEST_F(Messages, CustomMessageAndMessageBoxMode) {
+  SetCommandHandler(CMD_FS, [] {
+    std::strcpy(gCustomMessage, "probe says no");
+    ReportError(MSG_CUSTOM);
+  });
+  SetCommandHandler(CMD_TASK, [] {
+    gUseMessageBox = 1;
+    ReportError(MSG_FILE_NOT_FOUND);
+  });
+  session_.Start();
+  session_.TypeLine("FS");
+  session_.TypeLine("TASK");
+  EXPECT_EQ(session_.TranscriptUtf8(), ">FS\nprobe says no\n>TASK\n>");
+  EXPECT_EQ(session_.BoxLinesUtf8(), "[box] ORVENTA ERROR: 指定ファイルがありません\n");
+}
+
+TEST_F(Messages, StatusWordByClass) {
+  struct Case {
+    int n, statusClass;
+    uint16_t code;
+    bool beeps;
+  } cases[] = {
+      {7, 1, 0x801C, true},   // string 728
+      {33, 0, 34, true},      {5, 3, 0x2006, false}, {4096, 4, 4096, true},
+      {7, 5, 0x401C, true},   {0, 2, 0x801D, true},  {0, 9, 0, false},
+  };
+  for (const Case& c : cases) {
+    gStatusCode = 0;
+    int before = session_.Beeps();
+    ReportStatus(c.n, c.statusClass);
+    EXPECT_EQ(gStatusCode, c.code) << c.n << "/" << c.statusClass;
+    EXPECT_EQ(session_.Beeps() - before, c.beeps ? 1 : 0) << c.n << "/" << c.statusClass;
+  }
+  EXPECT_EQ(host::Cp932ToUtf8(gMessageText), "現在使用できないコマンドです");  // class 5 loaded it
+  gEmuErrorFlag = 1;
+  int before = session_.Beeps();
+  ReportStatus(7, 1);
+  EXPECT_EQ(session_.Beeps(), before);
+  EXPECT_EQ(gEmuErrorFlag, 0);
+}
+
+TEST_F(Messages, ErrorBoxOutsideTheEngineMayOfferToEnd) {
+  ShowErrorBox(MSG_INTERNAL_ERROR);
+  gFatalExit = 2;
+  ShowErrorBox(0, "\n  broken");
+  EXPECT_EQ(session_.BoxLinesUtf8(),
+            "[box] ORVENTA ERROR: ＯＲＶＥＮＴＡの内部エラー\n"
+            "[box] ORVENTA ERROR: broken\nORVENTAを終了してもよいですか？\n");
+  EXPECT_EQ(gFatalExit, 0);  // Cancel is the default
+}
+
+TEST_F(Messages, WatchdogOutsideTheEngine) {
+  host::FakeClock clock;
+  host::SetClock(&clock);
+  clock.Advance(100000);
+  ClearTimeoutStart();
+  SetTimeoutInterval(1000);
+  EXPECT_EQ(CheckTargetTimeout(), 0);  // stale start: only re-armed
+  clock.Advance(900);
+  EXPECT_EQ(CheckTargetTimeout(), 0);
+  clock.Advance(5000);
+  EXPECT_EQ(CheckTargetTimeout(), 0);  // more than interval + 2000 later: re-armed again
+  clock.Advance(1500);
+  gPendingMessage = 0;
+  EXPECT_FALSE(RunGuardedRegion(AfterAbort::Skip, [] { CheckTargetTimeout(); }));
+  EXPECT_EQ(gPendingMessage, STR_TARGET_HUNG);
+}
+
+}  // namespace
