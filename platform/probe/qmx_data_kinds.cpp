@@ -1,0 +1,313 @@
+// The probe's data blocks (QmxGetDataEx / QmxSetDataEx), the environment records and
+// the trigger point record.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/probe/byte_codec.h"
+#include "platform/probe/probe_state.h"
+
+using qmx::get_u16;
+using qmx::get_u32;
+using qmx::put_u16;
+using qmx::put_u32;
+using qmx_impl::CallScope;
+using qmx_impl::Probe;
+using qmx_impl::probe;
+using qmx_test::Call;
+
+namespace {
+
+// ---------------------------------------------------------------- record codecs
+
+// Sizes other than byte, halfword and word compare with any access.
+uint16_t AccessSize(uint16_t size) { return size == 1 || size == 2 || size == 4 ? size : v850sim::kAnySize; }
+
+v850sim::AccessBreakConfig DecodeAccessBreaks(const uint8_t* block) {
+  v850sim::AccessBreakConfig config;
+  config.combination = get_u16(block, QMX_ABP_COMBINATION);
+  const size_t offsets[2] = {QMX_ABP_ENTRY_1, QMX_ABP_ENTRY_2};
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t* e = block + offsets[i];
+    v850sim::AccessBreakPoint& p = config.points[i];
+    p.kind = get_u16(e, QMX_ABP_KIND);
+    p.address = get_u32(e, QMX_ABP_ADDRESS);
+    p.address_mask = get_u32(e, QMX_ABP_ADDRESS_MASK);
+    p.size = AccessSize(get_u16(e, QMX_ABP_ACCESS_SIZE));
+    p.data = get_u32(e, QMX_ABP_DATA);
+    p.data_mask = get_u32(e, QMX_ABP_DATA_MASK);
+    p.invert = get_u16(e, QMX_ABP_INVERT);
+  }
+  return config;
+}
+
+bool AccessBreaksValid(const uint8_t* block) {
+  if (get_u16(block, QMX_ABP_COMBINATION) > QMX_ABP_AND) return false;
+  for (size_t off : {QMX_ABP_ENTRY_1, QMX_ABP_ENTRY_2})
+    if (get_u16(block + off, QMX_ABP_KIND) > QMX_ABP_ANY) return false;
+  return true;
+}
+
+v850sim::TraceSettings DecodeTraceMode(const uint8_t* block) {
+  v850sim::TraceSettings s;
+  s.start_on_condition = get_u16(block, QMX_TRC_START_MODE) != 0;
+  s.start_at_address = get_u16(block, QMX_TRC_START_AT_ADDRESS) != 0;
+  s.start_address = get_u32(block, QMX_TRC_START_ADDRESS);
+  s.stop_at_address = get_u16(block, QMX_TRC_STOP_AT_ADDRESS) != 0;
+  s.stop_address = get_u32(block, QMX_TRC_STOP_ADDRESS);
+  s.conditions = get_u32(block, QMX_TRC_CONDITIONS);
+  s.delay = get_u16(block, QMX_TRC_DELAY_ENABLE) != 0;
+  s.delay_count = get_u32(block, QMX_TRC_DELAY_COUNT);
+  return s;
+}
+
+v850sim::EventPoint DecodeEventPoint(const uint8_t* e) {
+  v850sim::EventPoint p;
+  p.in_use = get_u16(e, QMX_EVP_IN_USE) != 0;
+  p.address = get_u32(e, QMX_EVP_ADDRESS);
+  p.compare = get_u16(e, QMX_EVP_COMPARE);
+  p.access = get_u16(e, QMX_EVP_ACCESS_KIND);
+  p.data = get_u32(e, QMX_EVP_DATA);
+  p.data_mask = get_u32(e, QMX_EVP_DATA_MASK);
+  p.data_compare = get_u16(e, QMX_EVP_DATA_COMPARE);
+  p.size = AccessSize(get_u16(e, QMX_EVP_ACCESS_SIZE));
+  return p;
+}
+
+v850sim::EventConfig DecodeEvents(const uint8_t* points, const uint8_t* actions) {
+  v850sim::EventConfig config;
+  for (uint32_t i = 0; i < QMX_EVP_EXECUTION_SLOTS; ++i)
+    config.execution[i] = DecodeEventPoint(points + QMX_EVP_EXECUTION + i * QMX_EVP_SIZE);
+  for (uint32_t i = 0; i < QMX_EVP_ACCESS_SLOTS; ++i)
+    config.access[i] = DecodeEventPoint(points + QMX_EVP_ACCESS + i * QMX_EVP_SIZE);
+  for (size_t i = 0; i < config.actions.size(); ++i) {
+    const uint8_t* a = actions + i * QMX_EVA_SLOT_SIZE;
+    config.actions[i] = {get_u16(a, QMX_EVA_IP), get_u16(a, QMX_EVA_IR), get_u16(a, QMX_EVA_AP),
+                         get_u16(a, QMX_EVA_AR), get_u16(a, QMX_EVA_SEQ)};
+  }
+  return config;
+}
+
+v850sim::TriggerSettings DecodeTrigger(const uint8_t* record) {
+  v850sim::TriggerSettings t;
+  t.trigger_enabled = get_u16(record, QMX_TRIGGER_ENABLE) != 0;
+  t.trigger_address = get_u32(record, QMX_TRIGGER_ADDRESS);
+  t.data[0] = {get_u16(record, QMX_TRIGGER_DT1_ENABLE) != 0, get_u32(record, QMX_TRIGGER_DT1_ADDRESS),
+               get_u32(record, QMX_TRIGGER_DT1_MASK)};
+  t.data[1] = {get_u16(record, QMX_TRIGGER_DT2_ENABLE) != 0, get_u32(record, QMX_TRIGGER_DT2_ADDRESS),
+               get_u32(record, QMX_TRIGGER_DT2_MASK)};
+  return t;
+}
+
+// ---------------------------------------------------------------- flash requests
+
+uint32_t FlashResultCode(v850sim::FlashResult result) {
+  switch (result) {
+    case v850sim::FlashResult::kOk: return QMX_OK;
+    case v850sim::FlashResult::kOutsideArea: return QMX_ERR_FLASH_AREA;
+    case v850sim::FlashResult::kNotErased: return QMX_ERR_FLASH_NOT_ERASED;
+  }
+  return QMX_ERR_PARAMETER;
+}
+
+uint32_t SetFlashAreas(Probe& p, const uint8_t* block) {
+  const uint32_t count = get_u32(block, QMX_FLASH_COUNT);
+  if (count > QMX_FLASH_SLOTS) return QMX_ERR_PARAMETER;
+  std::vector<v850sim::FlashArea> areas;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* slot = block + QMX_FLASH_SLOT + i * QMX_FLASH_SLOT_SIZE;
+    v850sim::FlashArea area;
+    area.type = get_u32(slot, QMX_FLASH_TYPE);
+    area.start = get_u32(slot, QMX_FLASH_START);
+    area.size = get_u32(slot, QMX_FLASH_LENGTH);
+    area.device_width = get_u32(slot, QMX_FLASH_DEVICE_WIDTH);
+    area.bus_width = get_u32(slot, QMX_FLASH_BUS_WIDTH);
+    areas.push_back(area);
+  }
+  if (!p.machine->flash().SetAreas(areas)) return QMX_ERR_FLASH_AREA;
+  std::memcpy(p.flash_areas.data(), block, QMX_FLASH_AREAS_SIZE);
+  return QMX_OK;
+}
+
+// ---------------------------------------------------------------- kinds table
+
+enum Direction : uint8_t { kGet = 1, kSet = 2, kBoth = 3 };
+
+struct KindRow {
+  uint32_t kind;
+  uint32_t size;  // 0: variable (flash program)
+  Direction direction;
+};
+
+constexpr KindRow kKinds[] = {
+    {QMX_KIND_ACCESS_BREAK, QMX_ACCESS_BREAK_SIZE, kBoth},
+    {QMX_KIND_TRACE_MODE, QMX_TRACE_MODE_SIZE, kBoth},
+    {QMX_KIND_EVENT_POINTS, QMX_EVENT_POINTS_SIZE, kBoth},
+    {QMX_KIND_EVENT_ACTIONS, QMX_EVENT_ACTIONS_SIZE, kBoth},
+    {QMX_KIND_RESOURCES, QMX_RESOURCES_SIZE, kGet},
+    {QMX_KIND_FLASH_AREAS, QMX_FLASH_AREAS_SIZE, kBoth},
+    {QMX_KIND_FLASH_PROGRAM, 0, kSet},
+    {QMX_KIND_FLASH_ERASE, QMX_FLASH_ERASE_SIZE, kSet},
+    {QMX_KIND_ERASE_STATE, QMX_ERASE_STATE_SIZE, kGet},
+    {QMX_KIND_FLASH_CANCEL, QMX_FLASH_CANCEL_SIZE, kSet},
+    {QMX_KIND_CAPABILITY, QMX_CAPABILITY_SIZE, kGet},
+    {QMX_KIND_EMULATION_ROM, QMX_EMULATION_ROM_SIZE, kBoth},
+    {QMX_KIND_BUS_TRACE, QMX_BUS_TRACE_SIZE, kBoth},
+    {QMX_KIND_EVENT_NAMES, QMX_EVENT_NAMES_SIZE, kGet},
+    {QMX_KIND_FEATURES, QMX_FEATURES_SIZE, kGet},
+};
+
+const KindRow* FindKind(uint32_t kind, Direction direction) {
+  for (const KindRow& row : kKinds)
+    if (row.kind == kind) return (row.direction & direction) ? &row : nullptr;
+  return nullptr;
+}
+
+uint32_t GetKind(Probe& p, uint32_t kind, uint8_t* buf) {
+  auto copy = [&](const auto& block) { std::memcpy(buf, block.data(), block.size()); };
+  switch (kind) {
+    case QMX_KIND_ACCESS_BREAK: copy(p.access_break); break;
+    case QMX_KIND_TRACE_MODE: copy(p.trace_mode); break;
+    case QMX_KIND_EVENT_POINTS: copy(p.event_points); break;
+    case QMX_KIND_EVENT_ACTIONS: copy(p.event_actions); break;
+    case QMX_KIND_RESOURCES:
+      put_u16(buf, 0, p.board.execution_points);
+      put_u16(buf, 2, p.board.access_points);
+      break;
+    case QMX_KIND_FLASH_AREAS: copy(p.flash_areas); break;
+    case QMX_KIND_ERASE_STATE: put_u32(buf, 0, p.machine->flash().ReadState()); break;
+    case QMX_KIND_CAPABILITY: std::fill(buf, buf + QMX_CAPABILITY_SIZE, 0); break;
+    case QMX_KIND_EMULATION_ROM: {
+      const uint16_t area = get_u16(buf, 0);
+      if (area < 1 || area > 8) return QMX_ERR_PARAMETER;
+      copy(p.emulation_rom[area - 1]);
+      break;
+    }
+    case QMX_KIND_BUS_TRACE: copy(p.bus_trace); break;
+    case QMX_KIND_EVENT_NAMES: {
+      const uint32_t block = get_u32(buf, 0);
+      if (block >= QMX_EVENT_NAME_BLOCKS) return QMX_ERR_PARAMETER;
+      std::fill(buf + 4, buf + QMX_EVENT_NAMES_SIZE, 0);
+      break;
+    }
+    case QMX_KIND_FEATURES: std::fill(buf, buf + QMX_FEATURES_SIZE, 0); break;
+    default: return QMX_ERR_DATA_KIND;
+  }
+  return QMX_OK;
+}
+
+uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
+  v850sim::Machine& m = *p.machine;
+  switch (kind) {
+    case QMX_KIND_ACCESS_BREAK:
+      if (!AccessBreaksValid(buf)) return QMX_ERR_PARAMETER;
+      std::memcpy(p.access_break.data(), buf, QMX_ACCESS_BREAK_SIZE);
+      m.SetAccessBreaks(DecodeAccessBreaks(buf));
+      return QMX_OK;
+    case QMX_KIND_TRACE_MODE:
+      std::memcpy(p.trace_mode.data(), buf, QMX_TRACE_MODE_SIZE);
+      m.SetTraceSettings(DecodeTraceMode(buf));
+      return QMX_OK;
+    case QMX_KIND_EVENT_POINTS:
+      std::memcpy(p.event_points.data(), buf, QMX_EVENT_POINTS_SIZE);
+      m.SetEvents(DecodeEvents(p.event_points.data(), p.event_actions.data()));
+      return QMX_OK;
+    case QMX_KIND_EVENT_ACTIONS:
+      std::memcpy(p.event_actions.data(), buf, QMX_EVENT_ACTIONS_SIZE);
+      m.SetEvents(DecodeEvents(p.event_points.data(), p.event_actions.data()));
+      return QMX_OK;
+    case QMX_KIND_FLASH_AREAS: return SetFlashAreas(p, buf);
+    case QMX_KIND_FLASH_PROGRAM: {
+      const uint32_t n = get_u32(buf, 0);
+      if (n == 0 || n > QMX_FLASH_PROGRAM_MAX || (size != 0 && size != QMX_FLASH_PROGRAM_HEADER + n))
+        return QMX_ERR_PARAMETER;
+      if (p.running) return QMX_ERR_RUNNING;
+      return FlashResultCode(m.flash().Program(get_u32(buf, 8), buf + QMX_FLASH_PROGRAM_HEADER, n));
+    }
+    case QMX_KIND_FLASH_ERASE: {
+      const uint32_t op = get_u32(buf, 0);
+      if (op > QMX_ERASE_SECTOR) return QMX_ERR_PARAMETER;
+      if (p.running) return QMX_ERR_RUNNING;
+      return FlashResultCode(m.flash().Erase(op, get_u32(buf, 8)));
+    }
+    case QMX_KIND_FLASH_CANCEL: m.flash().Cancel(); return QMX_OK;
+    case QMX_KIND_EMULATION_ROM: {
+      const uint16_t area = get_u16(buf, 0);
+      if (area < 1 || area > 8) return QMX_ERR_PARAMETER;
+      std::memcpy(p.emulation_rom[area - 1].data(), buf, QMX_EMULATION_ROM_SIZE);
+      return QMX_OK;
+    }
+    case QMX_KIND_BUS_TRACE: std::memcpy(p.bus_trace.data(), buf, QMX_BUS_TRACE_SIZE); return QMX_OK;
+    default: return QMX_ERR_DATA_KIND;
+  }
+}
+
+}  // namespace
+
+uint32_t QmxGetDataEx(uint32_t handle, uint32_t kind, uint8_t* buffer, uint32_t size) {
+  CallScope call(Call::kGetDataEx, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  call.Note(0, size, kind);
+  const KindRow* row = FindKind(kind, kGet);
+  if (!row || (size != 0 && size != row->size)) return call.Done(QMX_ERR_DATA_KIND);
+  if (!buffer) return call.Done(QMX_ERR_PARAMETER);
+  return call.Done(GetKind(probe(), kind, buffer));
+}
+
+uint32_t QmxSetDataEx(uint32_t handle, uint32_t kind, const uint8_t* buffer, uint32_t size) {
+  CallScope call(Call::kSetDataEx, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  call.Note(kind == QMX_KIND_FLASH_PROGRAM || kind == QMX_KIND_FLASH_ERASE ? (buffer ? get_u32(buffer, 8) : 0) : 0,
+            size, kind);
+  const KindRow* row = FindKind(kind, kSet);
+  if (!row || (size != 0 && row->size != 0 && size != row->size)) return call.Done(QMX_ERR_DATA_KIND);
+  if (!buffer) return call.Done(QMX_ERR_PARAMETER);
+  return call.Done(SetKind(probe(), kind, buffer, size));
+}
+
+uint32_t QmxGetEnv(uint32_t handle, uint8_t* info, uint8_t* settings) {
+  CallScope call(Call::kGetEnv, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  const Probe& p = probe();
+  if (info) {
+    std::fill(info, info + QMX_ENV_INFO_SIZE, 0);
+    put_u16(info, QMX_ENV_INFO_RECORD_SIZE, QMX_ENV_INFO_SIZE);
+    put_u16(info, QMX_ENV_INFO_MODEL, QMX_PROBE_MODEL_2000);
+    put_u16(info, QMX_ENV_INFO_CPU_CODE, p.board.cpu_code);
+    put_u16(info, QMX_ENV_INFO_INTERFACE, static_cast<uint16_t>(p.interface_number));
+  }
+  if (settings) std::memcpy(settings, p.env.data(), QMX_ENV_SETTINGS_SIZE);
+  return call.Done(QMX_OK);
+}
+
+uint32_t QmxSetEnv(uint32_t handle, const uint8_t* settings) {
+  CallScope call(Call::kSetEnv, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  if (!settings) return call.Done(QMX_ERR_PARAMETER);
+  Probe& p = probe();
+  auto kept = p.env;
+  std::memcpy(p.env.data(), settings, QMX_ENV_SETTINGS_SIZE);
+  for (size_t off : {QMX_ENV_CNMI, QMX_ENV_TRACE_HARDWARE, QMX_ENV_COMBO}) put_u16(p.env.data(), off, get_u16(kept.data(), off));
+  p.env[QMX_ENV_MODEL_BYTE] = kept[QMX_ENV_MODEL_BYTE];
+  return call.Done(QMX_OK);
+}
+
+uint32_t QmxSetTrigPointEx(uint32_t handle, const uint8_t* record) {
+  CallScope call(Call::kSetTrigPointEx, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  if (!record || get_u16(record, QMX_TRIGGER_SELECTOR) != 1) return call.Done(QMX_ERR_PARAMETER);
+  Probe& p = probe();
+  std::memcpy(p.trigger.data(), record, QMX_TRIGGER_SIZE);
+  for (size_t off : {QMX_TRIGGER_DT1_MASK, QMX_TRIGGER_DT2_MASK})
+    put_u32(p.trigger.data(), off, get_u32(record, off) & QMX_TRIGGER_MASK_BITS);
+  p.machine->SetTrigger(DecodeTrigger(p.trigger.data()));
+  return call.Done(QMX_OK);
+}
+
+uint32_t QmxGetTrigPointEx(uint32_t handle, uint8_t* record) {
+  CallScope call(Call::kGetTrigPointEx, handle);
+  if (call.refusal()) return call.Done(call.refusal());
+  if (!record || get_u16(record, QMX_TRIGGER_SELECTOR) != 1) return call.Done(QMX_ERR_PARAMETER);
+  std::memcpy(record, probe().trigger.data(), QMX_TRIGGER_SIZE);
+  return call.Done(QMX_OK);
+}

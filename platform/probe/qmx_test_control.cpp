@@ -1,0 +1,73 @@
+#include "platform/probe/qmx_test_control.h"
+
+#include "platform/probe/probe_state.h"
+
+namespace qmx_test {
+
+using qmx_impl::probe;
+
+const char* CallName(Call call) {
+  static constexpr const char* kNames[] = {
+      "QmxSetIFNo", "QmxOpen", "QmxGetErrorString", "QmxInit", "QmxReset", "QmxClose", "QmxCommand",
+      "QmxReadMemory", "QmxWriteMemory", "QmxReadRTRM", "QmxFillMemory",
+      "QmxRun", "QmxStep", "QmxBreak", "QmxSetBreakpoint", "QmxRemoveBreakPoint", "QmxGetBreakStatus", "QmxInfo",
+      "QmxGetEnv", "QmxSetEnv", "QmxMapList", "QmxReadAllReg", "QmxGetReg", "QmxSetReg", "QmxGetReg64", "QmxSetReg64",
+      "QmxSetTrigPointEx", "QmxGetTrigPointEx", "QmxTrace", "QmxOpenTraceEx2", "QmxReadTraceEx2",
+      "QmxGetDataEx", "QmxSetDataEx"};
+  static_assert(std::size(kNames) == static_cast<size_t>(Call::kCount));
+  return kNames[static_cast<size_t>(call)];
+}
+
+void ResetProbe(const v850sim::BoardConfig& board) { qmx_impl::ReplaceProbe(board); }
+
+v850sim::Machine& Target() { return *probe().machine; }
+
+bool LoadBytes(uint32_t address, const uint8_t* data, size_t count) {
+  v850sim::Memory& memory = probe().machine->memory();
+  if (count > UINT32_MAX || !memory.Covered(address, static_cast<uint32_t>(count))) return false;
+  memory.Write(address, data, static_cast<uint32_t>(count));
+  return true;
+}
+
+bool Peek(uint32_t address, uint8_t* out, size_t count) {
+  const v850sim::Memory& memory = probe().machine->memory();
+  if (count > UINT32_MAX || !memory.Covered(address, static_cast<uint32_t>(count))) return false;
+  memory.Read(address, out, static_cast<uint32_t>(count));
+  return true;
+}
+
+uint32_t PeekWord(uint32_t address) {
+  uint8_t b[4] = {};
+  Peek(address, b, 4);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void SetRunBudgets(uint64_t run, uint64_t poll) {
+  probe().run_budget = run;
+  probe().poll_budget = poll;
+}
+
+void SetProbeInterfaces(uint32_t mask) { probe().probe_interfaces = mask; }
+
+void FailCall(Call call, uint32_t code, uint32_t times) {
+  probe().call_faults[static_cast<size_t>(call)] = {code, times};
+}
+
+void SetLinkLost(bool lost) { probe().link_lost = lost; }
+void SetPowerFault(bool fault) {
+  probe().power_fault = fault;
+  if (fault) qmx_impl::StopRun();
+}
+void SetIgnoreBreak(bool ignore) { probe().ignore_break = ignore; }
+void FailNextErase() { probe().machine->flash().FailNextErase(); }
+
+void ClearFaults() {
+  auto& p = probe();
+  p.call_faults = {};
+  p.link_lost = p.power_fault = p.ignore_break = false;
+}
+
+const std::vector<JournalEntry>& Journal() { return probe().journal; }
+void ClearJournal() { probe().journal.clear(); }
+
+}  // namespace qmx_test

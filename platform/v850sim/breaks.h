@@ -1,0 +1,95 @@
+// Execution breakpoints, access breaks and event points of the simulated probe.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+namespace v850sim {
+
+// Execution breakpoints compared with the PC before each instruction. A bitmap over
+// the low address bits filters the PC so that a miss costs one bit test.
+class BreakpointSet {
+ public:
+  static constexpr size_t kCapacity = 256;
+
+  bool empty() const { return addresses_.empty(); }
+  size_t size() const { return addresses_.size(); }
+  const std::vector<uint32_t>& addresses() const { return addresses_; }
+
+  bool Contains(uint32_t address) const {
+    return filter_[(address >> 1) & (kFilterBits - 1)] && ContainsSlow(address);
+  }
+  // False only when the table is full; an address already present is no change.
+  bool Add(uint32_t address);
+  void Remove(uint32_t address);
+  void Clear();
+
+ private:
+  static constexpr size_t kFilterBits = 4096;
+  bool ContainsSlow(uint32_t address) const;
+  void RebuildFilter();
+
+  std::vector<uint32_t> addresses_;  // sorted
+  std::bitset<kFilterBits> filter_;
+};
+
+enum AccessKind : uint16_t { kAccessOff = 0, kAccessExecute = 1, kAccessRead = 2, kAccessWrite = 3, kAccessAny = 4 };
+enum AccessCombination : uint16_t { kCombineOr = 0, kCombineAfter = 1, kCombineAnd = 2 };
+constexpr uint16_t kAnySize = 0xFFFF;
+
+// One access break point; mask bits set are "don't care".
+struct AccessBreakPoint {
+  uint16_t kind = kAccessOff;
+  uint32_t address = 0;
+  uint32_t address_mask = 0;
+  uint16_t size = kAnySize;
+  uint32_t data = 0;
+  uint32_t data_mask = 0xFFFFFFFF;
+  uint16_t invert = 0;  // bit 0 address, bit 1 data
+};
+
+struct AccessBreakConfig {
+  uint16_t combination = kCombineOr;
+  std::array<AccessBreakPoint, 2> points{};
+};
+
+enum EventCompare : uint16_t { kCmpEq = 0, kCmpLt, kCmpGt, kCmpOn, kCmpNe, kCmpGe, kCmpLe };
+
+struct EventPoint {
+  bool in_use = false;
+  uint32_t address = 0;
+  uint16_t compare = kCmpEq;
+  uint16_t access = 3;  // 1 read, 2 write, 3 any
+  uint32_t data = 0;
+  uint32_t data_mask = 0xFFFFFFFF;
+  uint16_t data_compare = 0;  // 0 match, 1 mismatch
+  uint16_t size = kAnySize;
+};
+
+// Point masks of one event action: bit n-1 selects point n, IR/AR pair n the range
+// from point 2n-1 to point 2n.
+struct EventAction {
+  uint16_t ip = 0, ir = 0, ap = 0, ar = 0, seq = 0;
+  bool empty() const { return (ip | ir | ap | ar) == 0; }
+};
+
+constexpr size_t kExecutionPoints = 16;
+constexpr size_t kAccessPoints = 8;
+constexpr size_t kActionBreak = 0, kActionTraceStart = 6, kActionTraceStop = 7;
+
+struct EventConfig {
+  std::array<EventPoint, kExecutionPoints> execution{};
+  std::array<EventPoint, kAccessPoints> access{};
+  std::array<EventAction, 16> actions{};
+};
+
+// The point's address compared with a PC or data address.
+bool EventAddressMatches(const EventPoint& point, uint32_t address);
+// An access matches an access break point (address, size, data under masks, inversion).
+bool AccessMatches(const AccessBreakPoint& point, uint32_t address, uint32_t size, uint32_t value, bool write);
+// An access matches an event access point.
+bool EventAccessMatches(const EventPoint& point, uint32_t address, uint32_t size, uint32_t value, bool write);
+
+}  // namespace v850sim

@@ -1,0 +1,344 @@
+#include "platform/v850sim/machine.h"
+
+#include <cstring>
+
+namespace v850sim {
+
+bool SystemRegisterExists(uint32_t number) { return number <= kPsw || (number >= kCtpc && number <= kDir); }
+
+Machine::Machine(const BoardConfig& board)
+    : board_(board), memory_(board.regions), flash_(memory_), trace_(board.trace_capacity) {
+  pending_data_.reserve(32);
+  ResetCpu();
+}
+
+uint32_t Machine::sysreg(unsigned n) const { return SystemRegisterExists(n) ? sys_[n] : 0; }
+
+void Machine::set_sysreg(unsigned n, uint32_t value) {
+  switch (n) {
+    case kEipsw:
+    case kFepsw:
+    case kPsw:
+    case kCtpsw:
+    case kDbpsw: sys_[n] = value & 0xFF; break;
+    case kCtbp: sys_[n] = value & ~1u; break;
+    case kEipc:
+    case kFepc:
+    case kEcr:
+    case kCtpc:
+    case kDbpc:
+    case kDir: sys_[n] = value; break;
+    default: break;
+  }
+}
+
+void Machine::ResetCpu() {
+  reg_.fill(0);
+  sys_.fill(0);
+  sys_[kPsw] = kPswId;
+  pc_ = board_.reset_pc & ~1u;
+  memory_.ResetIo();
+  break_status_ = 0;
+  halted_ = false;
+  arrived_by_ = kBranchNone;
+}
+
+void Machine::ResetDataCaches() {
+  load_base_ = load_size_ = 0;
+  load_data_ = nullptr;
+  store_base_ = store_size_ = 0;
+  store_data_ = nullptr;
+  store_region_ = nullptr;
+}
+
+const Decoded* Machine::FetchSlow(uint32_t pc) {
+  Region* region = memory_.Find(pc);
+  if (!region) return nullptr;
+  if (region->decoded.empty()) {
+    Memory::PrepareCode(*region);
+    ResetDataCaches();  // the store path must now see this region's code pages
+  }
+  code_region_ = region;
+  code_base_ = region->start;
+  code_size_ = region->size;
+  code_decoded_ = region->decoded.data();
+
+  uint8_t bytes[8] = {};
+  uint32_t available = 0;
+  while (available < 8 && memory_.Covered(pc + available, 2)) {
+    memory_.Read(pc + available, bytes + available, 2);
+    available += 2;
+  }
+  uint16_t hw[4];
+  for (int i = 0; i < 4; ++i) hw[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  const Decoded decoded = Decode(hw);
+  if (decoded.len > available) return nullptr;
+  const uint32_t off = pc - region->start;
+  if (off + decoded.len > region->size) {
+    scratch_ = decoded;  // runs over into the next region: not cached
+    return &scratch_;
+  }
+  region->decoded[off >> 1] = decoded;
+  region->code_pages[off >> 8] = 1;
+  region->code_pages[(off + decoded.len - 1) >> 8] = 1;
+  return &region->decoded[off >> 1];
+}
+
+bool Machine::LoadSlow(uint32_t address, unsigned size, uint32_t& value) {
+  if (!memory_.Covered(address, size)) return false;
+  uint8_t bytes[4] = {};
+  memory_.Read(address, bytes, size);
+  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+  if (watch_) {
+    ObserveAccess(address, size, value, false);
+    return true;
+  }
+  Region* region = memory_.Find(address);
+  load_base_ = region->start;
+  load_size_ = region->size;
+  load_data_ = region->bytes.data();
+  return true;
+}
+
+bool Machine::StoreSlow(uint32_t address, unsigned size, uint32_t value) {
+  if (!memory_.Covered(address, size)) return false;
+  if (watch_) ObserveAccess(address, size, value, true);
+  for (unsigned i = 0; i < size; ++i) {
+    Region* region = memory_.Find(address + i);
+    if (!region->Writable()) continue;  // the program cannot write flash or ROM
+    const uint32_t off = address + i - region->start;
+    region->bytes[off] = static_cast<uint8_t>(value >> (8 * i));
+    Memory::InvalidateCode(*region, off, 1);
+  }
+  if (!watch_) {
+    Region* region = memory_.Find(address);
+    if (region->Writable()) {
+      store_base_ = region->start;
+      store_size_ = region->size;
+      store_data_ = region->bytes.data();
+      store_region_ = region;
+    }
+  }
+  return true;
+}
+
+void Machine::ObserveAccess(uint32_t address, unsigned size, uint32_t value, bool write) {
+  for (int i = 0; i < 2; ++i)
+    if (AccessMatches(access_breaks_.points[i], address, size, value, write)) access_hit_[i] = true;
+
+  const auto& points = events_.access;
+  const unsigned count = std::min<unsigned>(board_.access_points, kAccessPoints);
+  for (unsigned i = 0; i < count; ++i)
+    if (EventAccessMatches(points[i], address, size, value, write)) ap_hits_ |= 1u << i;
+  for (unsigned pair = 0; 2 * pair + 1 < count; ++pair) {
+    const EventPoint& lo = points[2 * pair];
+    const EventPoint& hi = points[2 * pair + 1];
+    if (!lo.in_use || !hi.in_use) continue;
+    if ((lo.access == 1 && write) || (lo.access == 2 && !write)) continue;
+    if (address >= lo.address && address <= hi.address) ap_hits_ |= 1u << (8 + pair);
+  }
+
+  if (recording_) {
+    static constexpr uint16_t kKinds[2][2] = {{kFrameRead1, kFrameWrite1}, {kFrameRead2, kFrameWrite2}};
+    static constexpr uint32_t kConditionBits[2][2] = {{0x1000, 0x2000}, {0x4000, 0x8000}};
+    for (int k = 0; k < 2; ++k) {
+      const auto& dt = trigger_.data[k];
+      if (!dt.enabled || !(trace_settings_.conditions & kConditionBits[k][write])) continue;
+      const uint32_t dont_care = (dt.mask & 0x3FCu) | 3u;
+      if (((address ^ dt.address) & ~dont_care) == 0)
+        pending_data_.push_back({address, value, static_cast<uint16_t>(size), kKinds[k][write]});
+    }
+  }
+}
+
+uint32_t Machine::ExecutionEventHits(uint32_t pc) const {
+  uint32_t hits = 0;
+  const auto& points = events_.execution;
+  const unsigned count = std::min<unsigned>(board_.execution_points, kExecutionPoints);
+  for (unsigned i = 0; i < count; ++i)
+    if (points[i].in_use && EventAddressMatches(points[i], pc)) hits |= 1u << i;
+  for (unsigned pair = 0; 2 * pair + 1 < count; ++pair) {
+    const EventPoint& lo = points[2 * pair];
+    const EventPoint& hi = points[2 * pair + 1];
+    if (lo.in_use && hi.in_use && pc >= lo.address && pc <= hi.address) hits |= 1u << (16 + pair);
+  }
+  return hits;
+}
+
+bool Machine::ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits, bool) const {
+  return (action.ip & exec_hits & 0xFFFF) || (action.ir & (exec_hits >> 16)) || (action.ap & access_hits & 0xFF) ||
+         (action.ar & (access_hits >> 8));
+}
+
+namespace {
+
+// The combination of the two access break points; `before` decides execution points,
+// otherwise the data points of the instruction just executed.
+bool AccessBreakFires(const AccessBreakConfig& config, const bool ie_hit[2], const bool data_hit[2], bool before,
+                      bool& after_latch) {
+  const auto& p = config.points;
+  const bool on0 = p[0].kind != kAccessOff, on1 = p[1].kind != kAccessOff;
+  auto hit_now = [&](int i) {
+    return before ? (p[i].kind == kAccessExecute && ie_hit[i]) : (p[i].kind != kAccessExecute && data_hit[i]);
+  };
+  if (!(on0 && on1) || config.combination == kCombineOr) return (on0 && hit_now(0)) || (on1 && hit_now(1));
+  if (config.combination == kCombineAfter) {
+    const bool fire = hit_now(1) && after_latch;
+    if (hit_now(0)) after_latch = true;
+    return fire;
+  }
+  const bool both_execute = p[0].kind == kAccessExecute && p[1].kind == kAccessExecute;
+  if (before) return both_execute && ie_hit[0] && ie_hit[1];
+  if (both_execute) return false;
+  return (ie_hit[0] || data_hit[0]) && (ie_hit[1] || data_hit[1]);
+}
+
+}  // namespace
+
+bool Machine::BeforeInstruction(uint32_t pc, bool first) {
+  ie_hit_[0] = ie_hit_[1] = false;
+  access_hit_[0] = access_hit_[1] = false;
+  ap_hits_ = 0;
+  pending_data_.clear();
+
+  if (!first && !breakpoints_.empty() && breakpoints_.Contains(pc)) {
+    break_status_ |= kStopSoftwareBreak;
+    return true;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const AccessBreakPoint& p = access_breaks_.points[i];
+    if (p.kind != kAccessExecute) continue;
+    bool hit = ((pc ^ p.address) & ~p.address_mask) == 0;
+    if (p.invert & 1) hit = !hit;
+    ie_hit_[i] = hit;
+  }
+  if (!first && (ie_hit_[0] || ie_hit_[1]) &&
+      AccessBreakFires(access_breaks_, ie_hit_, access_hit_, true, after_hit_)) {
+    break_status_ |= kStopAccessBreak;
+    return true;
+  }
+  const uint32_t exec_hits = ExecutionEventHits(pc);
+  if (exec_hits != 0) {
+    if (!first && ActionFires(events_.actions[kActionBreak], exec_hits, 0, false)) {
+      break_status_ |= kStopEventBreak;
+      return true;
+    }
+    if (ActionFires(events_.actions[kActionTraceStart], exec_hits, 0, false)) StartRecording();
+    if (ActionFires(events_.actions[kActionTraceStop], exec_hits, 0, false)) EndRecording();
+  }
+  if (trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address &&
+      pc == trace_settings_.start_address)
+    StartRecording();
+  return false;
+}
+
+bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
+  uint32_t stop = 0;
+  if ((access_hit_[0] || access_hit_[1]) &&
+      AccessBreakFires(access_breaks_, ie_hit_, access_hit_, false, after_hit_))
+    stop |= kStopAccessBreak;
+  if (ap_hits_ != 0) {
+    if (ActionFires(events_.actions[kActionBreak], 0, ap_hits_, true)) stop |= kStopEventBreak;
+    if (ActionFires(events_.actions[kActionTraceStart], 0, ap_hits_, true)) StartRecording();
+    if (ActionFires(events_.actions[kActionTraceStop], 0, ap_hits_, true)) EndRecording();
+  }
+  if (recording_) {
+    RecordInstruction(pc, d, next);
+    if (delaying_) {
+      if (delay_left_ == 0 || --delay_left_ == 0) EndRecording();
+    } else if (trace_settings_.stop_at_address && pc == trace_settings_.stop_address) {
+      if (trace_settings_.delay && trace_settings_.delay_count > 0) {
+        delaying_ = true;
+        delay_left_ = trace_settings_.delay_count;
+      } else {
+        EndRecording();
+      }
+    }
+  }
+  pending_data_.clear();
+  break_status_ |= stop;
+  return stop != 0;
+}
+
+void Machine::StartRecording() {
+  if (!trace_enabled_ || recording_ || trace_ended_) return;
+  recording_ = true;
+  arrived_by_ = kBranchNone;
+  UpdateModes();
+}
+
+void Machine::EndRecording() {
+  if (!recording_) return;
+  recording_ = false;
+  delaying_ = false;
+  trace_ended_ = true;
+  break_status_ |= kStopTraceEnded;
+  UpdateModes();
+}
+
+void Machine::SetTraceEnabled(bool on) {
+  if (on) {
+    if (!trace_enabled_ || trace_ended_) {
+      trace_enabled_ = true;
+      trace_ended_ = false;
+      delaying_ = false;
+      recording_ = !trace_settings_.start_on_condition;
+      arrived_by_ = kBranchNone;
+    }
+  } else {
+    trace_enabled_ = recording_ = delaying_ = trace_ended_ = false;
+  }
+  UpdateModes();
+}
+
+void Machine::ClearTrace() {
+  trace_.Clear();
+  next_frame_ = 1;
+}
+
+void Machine::SetTraceSettings(const TraceSettings& settings) {
+  trace_settings_ = settings;
+  UpdateModes();
+}
+
+void Machine::SetTrigger(const TriggerSettings& trigger) {
+  trigger_ = trigger;
+  UpdateModes();
+}
+
+void Machine::SetAccessBreaks(const AccessBreakConfig& config) {
+  access_breaks_ = config;
+  after_hit_ = false;
+  UpdateModes();
+}
+
+void Machine::SetEvents(const EventConfig& config) {
+  events_ = config;
+  UpdateModes();
+}
+
+void Machine::UpdateModes() {
+  bool data_breaks = false, execute_breaks = false;
+  for (const AccessBreakPoint& p : access_breaks_.points) {
+    if (p.kind == kAccessExecute) execute_breaks = true;
+    else if (p.kind != kAccessOff) data_breaks = true;
+  }
+  bool exec_events = false, access_events = false;
+  for (size_t slot : {kActionBreak, kActionTraceStart, kActionTraceStop}) {
+    const EventAction& a = events_.actions[slot];
+    exec_events |= (a.ip | a.ir) != 0;
+    access_events |= (a.ap | a.ar) != 0;
+  }
+  const bool data_trace = recording_ && (trigger_.data[0].enabled || trigger_.data[1].enabled);
+  watch_ = data_breaks || access_events || data_trace;
+  slow_ = watch_ || execute_breaks || exec_events || trace_enabled_ || !breakpoints_.empty();
+  ResetDataCaches();
+}
+
+void Machine::Step() {
+  Execute(1, true);
+  break_status_ |= kStopStepEnd;
+  if (!breakpoints_.empty() && breakpoints_.Contains(pc_)) break_status_ |= kStopSoftwareBreak;
+}
+
+}  // namespace v850sim

@@ -1,0 +1,181 @@
+// The simulated V850E microcontroller: CPU, memory, flash, breaks and trace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/v850sim/board.h"
+#include "platform/v850sim/breaks.h"
+#include "platform/v850sim/decoder.h"
+#include "platform/v850sim/flash.h"
+#include "platform/v850sim/memory.h"
+#include "platform/v850sim/trace.h"
+
+namespace v850sim {
+
+// Break status bits (stop cause = 160 + bit number).
+enum StopBit : uint32_t {
+  kStopTraceEnded = 1u << 3,
+  kStopAccessBreak = 1u << 10,
+  kStopEventBreak = 1u << 11,
+  kStopSoftwareBreak = 1u << 12,
+  kStopStepEnd = 1u << 14,
+  kStopForced = 1u << 15,
+  kStopIllegal = 1u << 16,
+  kStopAccessError = 1u << 17,
+  kStopHalt = 1u << 18,
+  kStopDbtrap = 1u << 19,
+};
+constexpr uint32_t kStopCauseBits = 0x00FFFC00u;
+
+constexpr uint32_t kPswZ = 0x01, kPswS = 0x02, kPswOv = 0x04, kPswCy = 0x08;
+constexpr uint32_t kPswSat = 0x10, kPswId = 0x20, kPswEp = 0x40, kPswNp = 0x80;
+
+enum SystemRegister : uint32_t {
+  kEipc = 0, kEipsw = 1, kFepc = 2, kFepsw = 3, kEcr = 4, kPsw = 5,
+  kCtpc = 16, kCtpsw = 17, kDbpc = 18, kDbpsw = 19, kCtbp = 20, kDir = 21,
+};
+// True for the system register numbers this CPU has.
+bool SystemRegisterExists(uint32_t number);
+
+class Machine {
+ public:
+  explicit Machine(const BoardConfig& board);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const BoardConfig& board() const { return board_; }
+  Memory& memory() { return memory_; }
+  FlashController& flash() { return flash_; }
+
+  // ---- architectural state
+  uint32_t gpr(unsigned n) const { return reg_[n & 31]; }
+  void set_gpr(unsigned n, uint32_t value) { if ((n & 31) != 0) reg_[n & 31] = value; }
+  uint32_t pc() const { return pc_; }
+  void set_pc(uint32_t value) { pc_ = value & ~1u; }
+  uint32_t sysreg(unsigned n) const;
+  // As LDSR writes it: PSW-like registers keep their low 8 bits, CTBP is halfword aligned.
+  void set_sysreg(unsigned n, uint32_t value);
+  uint32_t psw() const { return sys_[kPsw]; }
+
+  // r1-r31 = 0, PC = reset address, PSW = ID, other system registers 0, I/O registers
+  // to their reset values, break status 0.
+  void ResetCpu();
+
+  // ---- execution
+  // Runs up to `budget` instructions. The breaks tested before an instruction are not
+  // tested before the first one when `skip_first` is set. Returns true when the CPU
+  // stopped (a cause bit is then set in break_status()).
+  bool Execute(uint64_t budget, bool skip_first);
+  // One instruction; sets the step-end bit and, when it lands on a breakpoint, that bit.
+  void Step();
+
+  uint32_t break_status() const { return break_status_; }
+  void set_break_status(uint32_t status) { break_status_ = status; }
+  void add_break_status(uint32_t bits) { break_status_ |= bits; }
+  bool halted() const { return halted_; }
+  uint64_t instructions() const { return instructions_; }
+  uint64_t cycles() const { return cycles_; }
+
+  // ---- breaks
+  BreakpointSet& breakpoints() { return breakpoints_; }
+  void BreakpointsChanged() { UpdateModes(); }
+  const AccessBreakConfig& access_breaks() const { return access_breaks_; }
+  void SetAccessBreaks(const AccessBreakConfig& config);
+  const EventConfig& events() const { return events_; }
+  void SetEvents(const EventConfig& config);
+
+  // ---- trace
+  TraceBuffer& trace_buffer() { return trace_; }
+  const TraceSettings& trace_settings() const { return trace_settings_; }
+  void SetTraceSettings(const TraceSettings& settings);
+  const TriggerSettings& trigger() const { return trigger_; }
+  void SetTrigger(const TriggerSettings& trigger);
+  // Recording on (QmxTrace(1)) or off.
+  void SetTraceEnabled(bool on);
+  bool trace_enabled() const { return trace_enabled_; }
+  bool trace_recording() const { return recording_; }
+  // Empties the ring and numbers frames from 1 again.
+  void ClearTrace();
+
+ private:
+  struct PendingData {
+    uint32_t address, value;
+    uint16_t size;
+    uint16_t kind;
+  };
+
+  const Decoded* Fetch(uint32_t pc);
+  const Decoded* FetchSlow(uint32_t pc);
+  void ResetDataCaches();
+  void UpdateModes();
+
+  // Data accesses. False: outside memory (the instruction then has no effect).
+  bool Load(uint32_t address, unsigned size, uint32_t& value);
+  bool Store(uint32_t address, unsigned size, uint32_t value);
+  bool LoadSlow(uint32_t address, unsigned size, uint32_t& value);
+  bool StoreSlow(uint32_t address, unsigned size, uint32_t value);
+  void ObserveAccess(uint32_t address, unsigned size, uint32_t value, bool write);
+
+  bool BeforeInstruction(uint32_t pc, bool first);
+  bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next);
+  void RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next);
+  void PushTrace(TraceRecord record);
+  void StartRecording();
+  void EndRecording();
+  uint32_t ExecutionEventHits(uint32_t pc) const;
+  bool ActionFires(const EventAction& action, uint32_t ip_hits, uint32_t ap_hits, bool access_side) const;
+
+  BoardConfig board_;
+  Memory memory_;
+  FlashController flash_;
+
+  std::array<uint32_t, 32> reg_{};
+  uint32_t pc_ = 0;
+  std::array<uint32_t, 32> sys_{};
+
+  uint32_t break_status_ = 0;
+  bool halted_ = false;
+  uint64_t instructions_ = 0;
+  uint64_t cycles_ = 0;
+
+  // Code region of the last fetch.
+  uint32_t code_base_ = 0, code_size_ = 0;
+  Decoded* code_decoded_ = nullptr;
+  Region* code_region_ = nullptr;
+  // Region of the last data load and of the last store (writable regions only); a size
+  // of 0 sends every access through the slow path, as while accesses are watched.
+  uint32_t load_base_ = 0, load_size_ = 0;
+  uint8_t* load_data_ = nullptr;
+  uint32_t store_base_ = 0, store_size_ = 0;
+  uint8_t* store_data_ = nullptr;
+  Region* store_region_ = nullptr;
+
+  // Per-instruction work beyond executing it: breakpoints, breaks, events, trace.
+  bool slow_ = false;
+  bool watch_ = false;  // data accesses are observed
+  Decoded scratch_{};   // an instruction that runs over a region end
+
+  BreakpointSet breakpoints_;
+  AccessBreakConfig access_breaks_;
+  EventConfig events_;
+  bool after_hit_ = false;         // AFTER: point 1 has hit
+  bool ie_hit_[2] = {false, false};
+  bool access_hit_[2] = {false, false};
+  uint32_t ap_hits_ = 0;            // event access points hit by this instruction
+
+  TraceBuffer trace_;
+  TraceSettings trace_settings_;
+  TriggerSettings trigger_;
+  bool trace_enabled_ = false;
+  bool recording_ = false;
+  bool trace_ended_ = false;  // the stop address or a trace-stop event ended recording
+  uint32_t delay_left_ = 0;
+  bool delaying_ = false;
+  uint32_t next_frame_ = 1;
+  uint8_t arrived_by_ = kBranchNone;
+  std::vector<PendingData> pending_data_;
+};
+
+}  // namespace v850sim

@@ -1,0 +1,62 @@
+// The board's memory: regions with their bytes and the decoded-instruction cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/v850sim/board.h"
+#include "platform/v850sim/decoder.h"
+
+namespace v850sim {
+
+struct Region {
+  RegionKind kind;
+  uint32_t start;
+  uint32_t size;
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> sectors;
+  // Decoded instructions by halfword offset, made when code first runs here; code_pages
+  // marks the 256-byte pages that hold a decoded instruction, so that writes elsewhere
+  // cost nothing.
+  std::vector<Decoded> decoded;
+  std::vector<uint8_t> code_pages;
+
+  bool Contains(uint32_t address) const { return address - start < size; }
+  bool Writable() const { return kind == RegionKind::kRam || kind == RegionKind::kIo; }
+};
+
+class Memory {
+ public:
+  explicit Memory(const std::vector<RegionSpec>& specs);
+
+  Region* Find(uint32_t address);
+  const Region* Find(uint32_t address) const;
+  std::vector<Region>& regions() { return regions_; }
+  const std::vector<Region>& regions() const { return regions_; }
+
+  // True when every byte of [address, address + count) lies in some region.
+  bool Covered(uint32_t address, uint32_t count) const;
+  // True when any byte of the range lies in a region of this kind.
+  bool Touches(uint32_t address, uint32_t count, RegionKind kind) const;
+
+  // Byte copies over covered ranges, whatever the region kind. Writes drop the decoded
+  // instructions they overlap.
+  void Read(uint32_t address, uint8_t* out, uint32_t count) const;
+  void Write(uint32_t address, const uint8_t* in, uint32_t count);
+
+  // Drops decoded instructions that overlap [offset, offset + count) of the region.
+  static void InvalidateCode(Region& region, uint32_t offset, uint32_t count);
+  // Makes the decoded-instruction cache of a region.
+  static void PrepareCode(Region& region);
+
+  // Flash reads 0xFF, everything else 0.
+  void Clear();
+  // The peripheral registers return to their reset values.
+  void ResetIo();
+
+ private:
+  std::vector<Region> regions_;
+};
+
+}  // namespace v850sim

@@ -1,0 +1,86 @@
+// Trace memory: a ring of records, one per executed instruction plus data-trace hits.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace v850sim {
+
+enum FrameKind : uint16_t {
+  kFrameTrigger = 2,
+  kFrameOverflow = 3,
+  kFrameBranchTarget = 8,
+  kFrameBranchBoth = 9,
+  kFrameBranchTaken = 10,
+  kFrameWrite1 = 13,
+  kFrameRead1 = 14,
+  kFrameWrite2 = 15,
+  kFrameRead2 = 16,
+  kFramePlain = 17,
+};
+
+// Branch kinds, as indexes of the trace display's names.
+enum BranchKind : uint8_t {
+  kBranchNone = 0xFF,
+  kBranchInt = 0, kBranchTrap, kBranchReti, kBranchJmp, kBranchJr, kBranchJarl, kBranchBcnt,
+  kBranchBcond, kBranchCallt, kBranchSwitch, kBranchDispose, kBranchCtret, kBranchFstart,
+};
+
+struct TraceRecord {
+  uint32_t number = 0;
+  uint32_t address = 0;
+  uint32_t data = 0;
+  uint16_t kind = kFramePlain;
+  uint16_t size_code = 0;
+  uint16_t branch = 0;
+  uint16_t access = 0;  // data frames: size in bytes, bit 8 I/O area
+  std::array<uint16_t, 4> code{};
+  uint64_t time = 0;
+};
+
+class TraceBuffer {
+ public:
+  explicit TraceBuffer(uint32_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+
+  void Clear() { head_ = size_ = 0; lost_ = false; }
+  void Push(const TraceRecord& record);
+  // Records from the oldest; after the ring wrapped the first is an overflow marker
+  // numbered one below the oldest record kept.
+  size_t Count() const { return size_ + (lost_ ? 1 : 0); }
+  TraceRecord At(size_t index) const;
+  uint32_t capacity() const { return static_cast<uint32_t>(ring_.size()); }
+
+ private:
+  std::vector<TraceRecord> ring_;
+  size_t head_ = 0;  // oldest
+  size_t size_ = 0;
+  bool lost_ = false;
+};
+
+// Recording conditions of the trace mode block.
+struct TraceSettings {
+  bool start_on_condition = false;  // wait for the start address or a trace-start event
+  bool start_at_address = false;
+  uint32_t start_address = 0;
+  bool stop_at_address = false;
+  uint32_t stop_address = 0;
+  uint32_t conditions = 0x3FFFF;
+  bool delay = false;
+  uint32_t delay_count = 0;
+};
+
+// The trigger address and the two data-trace conditions.
+struct TriggerSettings {
+  bool trigger_enabled = false;
+  uint32_t trigger_address = 0;
+  struct DataTrace {
+    bool enabled = false;
+    uint32_t address = 0;
+    uint32_t mask = 0;  // address bits 2-9 that do not count
+  };
+  std::array<DataTrace, 2> data{};
+};
+
+}  // namespace v850sim
