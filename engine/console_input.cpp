@@ -16,7 +16,10 @@ bool gFileTurn = false;  // a command file is read on every second call
 uint8_t WaitKeyWithCaret() {
   for (;;) {
     uint8_t c = NextKeyOrFileChar();
-    if (c != 0 && c != 3) return c;
+    if (c != 0 && c != 3) {
+      gDumpContinuation = 0;
+      return c;
+    }
   }
 }
 

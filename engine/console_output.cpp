@@ -17,7 +17,6 @@ struct LineCaptureState {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t write = 0;       // next byte of buffer
-  size_t lineStart = 0;   // start of the line being collected
   uint32_t lines = 0;
   uint32_t column = 0;
 } gLines;
@@ -59,7 +58,6 @@ void CaptureLineChar(uint8_t c) {
       gLines.buffer[gLines.write++] = 0;  // room was kept by StoreLineByte
       ++gLines.lines;
       gLines.column = 0;
-      gLines.lineStart = gLines.write;
     }
   } else {
     StoreLineByte(static_cast<char>(c));

@@ -15,7 +15,7 @@ struct EngineSeams {
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
   void (*afterBuiltin)() = nullptr;
-  // Before every command line: evaluator mode, dump continuation, source reader line mode.
+  // Before every command line: evaluator mode and the source reader's line mode.
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;

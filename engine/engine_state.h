@@ -135,6 +135,9 @@ extern uint16_t gActivity;  // 1 while a built-in command runs
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 extern uint8_t gPromptChar;
 extern uint16_t gHelpContext;  // code of the command last looked up, less 0x80
+// Set by a memory dump so that scrolling down continues it; cleared by every new line and by
+// every key that reaches a caller.
+extern uint16_t gDumpContinuation;
 
 // Configured memory map: pairs of first and last address, ended by a pair of zeros.
 struct MemoryMapEntry {

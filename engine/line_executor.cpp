@@ -81,6 +81,7 @@ void EndIfBlock() {
 void RunLine() {
   gHelpContext = 0;
   gErrorFlag = 0;
+  gDumpContinuation = 0;
   if (gEngineSeams.beforeLine) gEngineSeams.beforeLine();
   gArgPtrs[0] = nullptr;
   gArgCount = 0;

@@ -7,6 +7,7 @@
 #include "engine/console_screen.h"
 #include "engine/host_services.h"
 #include "engine/line_executor.h"
+#include "engine/text_routines.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/formatter.h"
@@ -19,13 +20,6 @@ namespace {
 uint32_t gTimeoutStart = 0;
 uint32_t gTimeoutInterval = 1000;
 uint16_t gTimeoutState = 0;
-
-void CopyCut(char* dst, size_t size, const char* src) {
-  size_t n = src ? std::strlen(src) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
 
 void BeepUnlessProbeError() {
   if (!gEmuErrorFlag) Beep();
@@ -56,7 +50,7 @@ const char* LoadStringText(int id) {
 const char* LoadMessageText(MessageNumber n) {
   const char* s = resources::LoadString(n + 1, gLanguage);
   if (s)
-    CopyCut(gMessageText, sizeof gMessageText, s);
+    CopyString(gMessageText, sizeof gMessageText, s);
   else
     FormatToBuffer(gMessageText, sizeof gMessageText, "\n ERROR %d", n);
   return gMessageText;
@@ -106,11 +100,11 @@ int ShowMessageBox(const char* text, const char* caption, unsigned type) {
 
 void ShowErrorBox(int n, const char* text) {
   if (n == 0xFFFF || n == MSG_CUSTOM)
-    CopyCut(gMessageText, sizeof gMessageText, gCustomMessage);
+    CopyString(gMessageText, sizeof gMessageText, gCustomMessage);
   else if (n != 0)
     LoadMessageText(static_cast<MessageNumber>(n));
   else if (text)
-    CopyCut(gMessageText, sizeof gMessageText, text);
+    CopyString(gMessageText, sizeof gMessageText, text);
   else
     LoadMessageText(MSG_INTERNAL_ERROR);
 
@@ -120,7 +114,7 @@ void ShowErrorBox(int n, const char* text) {
     return;
   }
   char box[kMessageTextSize + 128];
-  CopyCut(box, sizeof box, BoxText(gMessageText));
+  CopyString(box, sizeof box, BoxText(gMessageText));
   unsigned type = host::kBoxIconExclamation;
   bool offerEnd = (gFatalExit & 2) != 0;
   if (offerEnd) {
@@ -161,7 +155,7 @@ void ReportStatus(int n, int statusClass) {
     case 4: gStatusCode = static_cast<uint16_t>(n); break;
     case 5:
       gStatusCode = static_cast<uint16_t>(n + 0x4015);
-      CopyCut(gMessageText, sizeof gMessageText, LoadStringText(((n + 21) & 0xFFF) + 700));
+      CopyString(gMessageText, sizeof gMessageText, LoadStringText(((n + 21) & 0xFFF) + 700));
       break;
     default: return;
   }
@@ -169,12 +163,12 @@ void ReportStatus(int n, int statusClass) {
 }
 
 void ReportTextMessage(const char* text) {
-  CopyCut(gMessageText, sizeof gMessageText, text);
+  CopyString(gMessageText, sizeof gMessageText, text);
   ReportStatus(0, 2);
 }
 
 void ReportTextNotice(const char* text) {
-  CopyCut(gMessageText, sizeof gMessageText, text);
+  CopyString(gMessageText, sizeof gMessageText, text);
   ReportStatus(0, 6);
 }
 

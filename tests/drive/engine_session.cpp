@@ -89,6 +89,10 @@ void EngineSession::Pump() {
       ended_ = true;
       return;
     }
+    if (gStatusCode == 0x4000) {
+      statusTexts_.push_back(BoxText(gMessageText));
+      gStatusCode = 0x2000;
+    }
     if (gRequestCode != REQ_NONE) {
       ServeRequest();
       continue;

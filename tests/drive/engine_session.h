@@ -35,6 +35,8 @@ class EngineSession : public host::UserServices {
   const std::string& Transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
   const std::vector<Box>& Boxes() const { return boxes_; }
+  // Status-bar texts the engine handed over (status code 0x4000), CP932.
+  const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
   // Transcript in UTF-8 without attribute escapes; boxes as "[box] caption: text" lines.
   std::string TranscriptUtf8() const;
   std::string BoxLinesUtf8() const;
@@ -49,6 +51,7 @@ class EngineSession : public host::UserServices {
 
   std::string transcript_;
   std::vector<Box> boxes_;
+  std::vector<std::string> statusTexts_;
   bool ended_ = false;
   int beeps_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/command_table.h"
 #include "engine/console_output.h"
@@ -95,6 +97,15 @@ TEST_F(Messages, StatusWordByClass) {
   ReportStatus(7, 1);
   EXPECT_EQ(session_.Beeps(), before);
   EXPECT_EQ(gEmuErrorFlag, 0);
+}
+
+TEST_F(Messages, StatusTextsWaitForTheFrontEnd) {
+  SetCommandHandler(CMD_FS, [] { ReportTextMessage("\n  hello"); });
+  session_.Start();
+  session_.TypeLine("FS");
+  EXPECT_EQ(session_.StatusTexts(), std::vector<std::string>{"hello"});
+  EXPECT_EQ(gStatusCode, 0x2000);
+  EXPECT_EQ(session_.Beeps(), 0);
 }
 
 TEST_F(Messages, ErrorBoxOutsideTheEngineMayOfferToEnd) {
