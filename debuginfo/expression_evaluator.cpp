@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "debuginfo/expression_lexer.h"
-
-extern int16_t gErrorFlag;
-extern uint16_t gRadix;
+#include "engine/engine_state.h"
+#include "engine/line_executor.h"
 
 uint16_t gEvalMode = kEvalNumeric;
 const char* gEvalCursor = nullptr;
@@ -219,6 +218,14 @@ void TakeLongSuffix(ValueRecord& r) {
   }
 }
 
+// The whole identifier at `text` is `name`.
+bool IsIdentifier(const char* text, const char* name) {
+  size_t length = std::strlen(name);
+  return std::strncmp(text, name, length) == 0 && FindIdentifierEnd(text) == text + length;
+}
+
+bool AtLastLineStatus(const char* t) { return IsIdentifier(t, "__ERR__"); }
+bool AtRunState(const char* t) { return IsIdentifier(t, "__RUN__"); }
 bool AtDollar(const char* t) { return t[0] == '$'; }
 bool AtAt(const char* t) { return t[0] == '@'; }
 bool AtBackslash(const char* t) { return t[0] == '\\'; }
@@ -227,6 +234,14 @@ bool AtQuote(const char* t) { return t[0] == '\''; }
 bool AtHexPrefix(const char* t) { return t[0] == '0' && (t[1] == 'x' || t[1] == 'X'); }
 bool AtDigit(const char* t) { return IsDigit(t[0]); }
 
+void ReadLastLineStatus(ValueRecord& r) {
+  gEvalCursor += std::strlen("__ERR__");
+  r.value = static_cast<uint32_t>(static_cast<int32_t>(gPreviousLineError));
+}
+void ReadRunState(ValueRecord& r) {
+  gEvalCursor += std::strlen("__RUN__");
+  r.value = gRunState;
+}
 void ReadDollarHex(ValueRecord& r) { ReadNumberAfterPrefix(r, 1, 16); }
 void ReadAtBinary(ValueRecord& r) { ReadNumberAfterPrefix(r, 1, 2); }
 void ReadBackslashOctal(ValueRecord& r) { ReadNumberAfterPrefix(r, 1, 8); }
@@ -242,6 +257,8 @@ void ReadConsoleRadixNumber(ValueRecord& r) {
 }
 
 constexpr PrimaryOperandRow kPrimaryOperands[] = {
+    {AtLastLineStatus, kNumericOnly, ReadLastLineStatus},
+    {AtRunState, kNumericOnly, ReadRunState},
     {AtDollar, kNumericOnly, ReadDollarHex},
     {AtAt, kNumericOnly, ReadAtBinary},
     {AtBackslash, kNumericOnly, ReadBackslashOctal},

@@ -3,12 +3,10 @@
 #include <cstring>
 
 #include "debuginfo/expression_evaluator.h"
-
-extern int16_t gErrorFlag;
+#include "engine/engine_state.h"
+#include "engine/sjis.h"
 
 namespace {
-
-bool IsSjisLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 constexpr char kIdentifierDelimiters[] = "+-*/&|!^<>=:().[],% \t";
 

@@ -5,9 +5,8 @@
 
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/expression_lexer.h"
-
-extern int16_t gErrorFlag;
-extern uint16_t gRadix;
+#include "engine/engine_state.h"
+#include "engine/line_executor.h"
 
 namespace {
 
@@ -181,6 +180,28 @@ INSTANTIATE_TEST_SUITE_P(Errors, NumericOperand, ::testing::Values(
     NumericCase{")", 16, 0, 1, nullptr},
     NumericCase{"\"1\"", 16, 0, 1, nullptr},
     NumericCase{"&1", 16, 0, 1, nullptr}));
+
+TEST(NumericOperandState, EngineWordsAsOperands) {
+  gPreviousLineError = -2;
+  gRunState = kRunRunning;
+  const char* texts[] = {"__ERR__", "__RUN__+1", "__ERR__X"};
+  uint32_t values[3];
+  int16_t statuses[3];
+  for (int i = 0; i < 3; ++i) {
+    gErrorFlag = 0;
+    const char* p = texts[i];
+    values[i] = EvaluateNumeric(&p);
+    statuses[i] = gErrorFlag;
+  }
+  gPreviousLineError = 0;
+  gRunState = kRunStopped;
+  gErrorFlag = 0;
+  EXPECT_EQ(values[0], 0xFFFFFFFEu);
+  EXPECT_EQ(statuses[0], 0);
+  EXPECT_EQ(values[1], 2u);
+  EXPECT_EQ(statuses[1], 0);
+  EXPECT_EQ(statuses[2], 1);  // a longer name is not the engine word
+}
 
 TEST(NumericOperandState, AnEarlierErrorStopsAtOnce) {
   gErrorFlag = 1;

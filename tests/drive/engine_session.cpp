@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/console_screen.h"
@@ -41,6 +42,7 @@ void ResetHandOverWords() {
 
 EngineSession::EngineSession(const std::vector<std::string>& options) {
   gCurrent = this;
+  InstallDebugInfoSeams();
   host::SetUserServices(this);
   SetConsoleScreenObserver(&EngineSession::Observe);
   ResetHandOverWords();
