@@ -135,4 +135,38 @@ TEST_F(Messages, WatchdogOutsideTheEngine) {
   EXPECT_EQ(gPendingMessage, STR_TARGET_HUNG);
 }
 
+struct Watch {
+  int stops = 0, resets = 0, result = -1;
+  bool stopped = false;
+  uint16_t pending = 0;
+} gWatch;
+
+TEST_F(Messages, WatchdogInsideTheEngineStopsOrResetsTheTarget) {
+  static host::FakeClock clock;
+  host::SetClock(&clock);
+  gEngineSeams.requestTargetStop = [] { ++gWatch.stops; };
+  gEngineSeams.targetStopped = [] { return gWatch.stopped; };
+  gEngineSeams.resetEmulator = [] { ++gWatch.resets; };
+  SetCommandHandler(CMD_FS, [] {
+    SetTimeoutInterval(1000);
+    ClearTimeoutStart();
+    clock.Advance(10000);
+    CheckTargetTimeout();  // arms
+    clock.Advance(1500);
+    gWatch.result = CheckTargetTimeout();
+    gWatch.pending = gPendingMessage;
+  });
+  session_.Start();
+  for (bool stopped : {true, false}) {
+    gWatch = {};
+    gWatch.stopped = stopped;
+    session_.TypeLine("FS");
+    EXPECT_EQ(gWatch.result, 1);
+    EXPECT_EQ(gWatch.stops, 1);
+    EXPECT_EQ(gWatch.pending, stopped ? STR_PROGRAM_FAILED : 0);
+    EXPECT_EQ(gWatch.resets, stopped ? 0 : 1);
+  }
+  gPendingMessage = 0;
+}
+
 }  // namespace
