@@ -155,7 +155,7 @@ constexpr Row kRows[] = {
     {0x0760, 0x07E0, 0, 0, kStH, fStHW},
     {0x07E0, 0x07E0, 0x0020, 0xFFFF, kLdsr, fSysReg},
     {0x07E0, 0x07E0, 0x0040, 0xFFFF, kStsr, fSysReg},
-    {0x0400, 0xFC00, 0x0100, 0xFFFF, kTrap, fTrap},
+    {0x07E0, 0xFFE0, 0x0100, 0xFFFF, kTrap, fTrap},
 };
 
 // list12 (hw2 bits 5-15, then hw1 bit 0) as a mask of registers r20-r31, bit n = r(20+n).

@@ -123,8 +123,12 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
   uint32_t* const sr = sys_.data();
   while (budget != 0) {
     const uint32_t pc = pc_;
-    if (slow_) {
-      if (BeforeInstruction(pc, first)) return true;
+    if (check_before_) {
+      if (!first && !breakpoints_.empty() && breakpoints_.Contains(pc)) {
+        break_status_ |= kStopSoftwareBreak;
+        return true;
+      }
+      if (before_extra_ && BeforeInstruction(pc, first)) return true;
     }
     first = false;
     const Decoded* dp = Fetch(pc);
@@ -484,7 +488,7 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
       ++instructions_;
       cycles_ += kCycles[d.op];
       --budget;
-      if (slow_ && AfterInstruction(pc, d, next)) {
+      if (check_after_ && AfterInstruction(pc, d, next)) {
         break_status_ |= stop;
         halted_ = stop == kStopHalt;
         return true;
@@ -498,6 +502,8 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
     }
   access_fault:
     pending_data_.clear();
+    access_hit_[0] = access_hit_[1] = false;
+    ap_hits_ = 0;
     break_status_ |= kStopAccessError;
     return true;
   }
@@ -511,7 +517,9 @@ void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
   record.size_code = 4;
   record.time = cycles_ - kCycles[d.op];
   uint8_t bytes[8] = {};
-  if (memory_.Covered(pc, d.len)) memory_.Read(pc, bytes, d.len);
+  const uint32_t off = pc - code_base_;
+  if (off < code_size_ && code_size_ - off >= d.len) std::memcpy(bytes, code_region_->bytes.data() + off, d.len);
+  else if (memory_.Covered(pc, d.len)) memory_.Read(pc, bytes, d.len);
   for (unsigned i = 0; i < d.len / 2u; ++i) record.code[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
 
   uint8_t kind = BranchKindOf(d.op);

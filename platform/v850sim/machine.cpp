@@ -197,14 +197,6 @@ bool AccessBreakFires(const AccessBreakConfig& config, const bool ie_hit[2], con
 
 bool Machine::BeforeInstruction(uint32_t pc, bool first) {
   ie_hit_[0] = ie_hit_[1] = false;
-  access_hit_[0] = access_hit_[1] = false;
-  ap_hits_ = 0;
-  pending_data_.clear();
-
-  if (!first && !breakpoints_.empty() && breakpoints_.Contains(pc)) {
-    break_status_ |= kStopSoftwareBreak;
-    return true;
-  }
   for (int i = 0; i < 2; ++i) {
     const AccessBreakPoint& p = access_breaks_.points[i];
     if (p.kind != kAccessExecute) continue;
@@ -256,6 +248,9 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
     }
   }
   pending_data_.clear();
+  ie_hit_[0] = ie_hit_[1] = false;
+  access_hit_[0] = access_hit_[1] = false;
+  ap_hits_ = 0;
   break_status_ |= stop;
   return stop != 0;
 }
@@ -331,7 +326,10 @@ void Machine::UpdateModes() {
   }
   const bool data_trace = recording_ && (trigger_.data[0].enabled || trigger_.data[1].enabled);
   watch_ = data_breaks || access_events || data_trace;
-  slow_ = watch_ || execute_breaks || exec_events || trace_enabled_ || !breakpoints_.empty();
+  const bool trace_waits = trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address;
+  before_extra_ = execute_breaks || exec_events || trace_waits;
+  check_before_ = before_extra_ || !breakpoints_.empty();
+  check_after_ = watch_ || recording_;
   ResetDataCaches();
 }
 

@@ -152,8 +152,11 @@ class Machine {
   uint8_t* store_data_ = nullptr;
   Region* store_region_ = nullptr;
 
-  // Per-instruction work beyond executing it: breakpoints, breaks, events, trace.
-  bool slow_ = false;
+  // Per-instruction work beyond executing it: breakpoints, and the breaks, events and
+  // trace conditions tested before an instruction; data watches and recording after it.
+  bool check_before_ = false;
+  bool before_extra_ = false;
+  bool check_after_ = false;
   bool watch_ = false;  // data accesses are observed
   Decoded scratch_{};   // an instruction that runs over a region end
 

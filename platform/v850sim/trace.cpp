@@ -4,12 +4,14 @@ namespace v850sim {
 
 void TraceBuffer::Push(const TraceRecord& record) {
   if (size_ < ring_.size()) {
-    ring_[(head_ + size_) % ring_.size()] = record;
+    size_t slot = head_ + size_;
+    if (slot >= ring_.size()) slot -= ring_.size();
+    ring_[slot] = record;
     ++size_;
     return;
   }
   ring_[head_] = record;
-  head_ = (head_ + 1) % ring_.size();
+  if (++head_ == ring_.size()) head_ = 0;
   lost_ = true;
 }
 
