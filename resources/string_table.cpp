@@ -13,6 +13,7 @@ namespace {
 #define STR(id, ja, en) {(id), ja, en},
 const StringRow kRows[] = {
 #include "resources/strings_engine.inc"
+#include "resources/strings_target.inc"
 };
 #undef MSG
 #undef STR

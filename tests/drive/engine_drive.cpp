@@ -1,7 +1,9 @@
 // engine_drive [engine options...] < lines
-// Runs the engine with no window in the current directory. Each line of standard input is typed
-// as keys followed by Enter. At the end it prints what the engine wrote to the console (UTF-8),
-// then each message box it asked for as "[box] <caption>: <text>".
+// Runs the engine with no window in the current directory, against the simulated probe (the
+// configuration file QOVNB85EX.CFG is read from the current directory). Each line of standard
+// input is typed as keys followed by Enter. At the end it prints what the engine wrote to the
+// console (UTF-8), then each message box it asked for as "[box] <caption>: <text>". The exit
+// code is -1 when start-up failed.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,5 +24,5 @@ int main(int argc, char** argv) {
   std::cout << console;
   if (console.empty() || console.back() != '\n') std::cout << '\n';
   std::cout << session.BoxLinesUtf8();
-  return 0;
+  return session.ExitCode();
 }

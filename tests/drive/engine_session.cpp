@@ -10,6 +10,8 @@
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "platform/host/host_text.h"
+#include "target/probe_connection.h"
+#include "target/target_install.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ void ResetHandOverWords() {
 EngineSession::EngineSession(const std::vector<std::string>& options) {
   gCurrent = this;
   InstallDebugInfoSeams();
+  InstallTargetSeams();
   host::SetUserServices(this);
   SetConsoleScreenObserver(&EngineSession::Observe);
   ResetHandOverWords();
@@ -61,11 +64,18 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
   std::strncpy(gStartupOptions, text.c_str(), kStartupOptionsSize - 1);
   gStartupOptions[kStartupOptionsSize - 1] = 0;
   if (!responseFile.empty()) AppendResponseFile(responseFile.c_str());
+  // The front end opens the probe before the engine exists; without a probe it ends start-up.
+  if (OpenEmulator() != 0) {
+    gFatalExit |= 1;
+    ended_ = true;
+    return;
+  }
   CreateConsole();
 }
 
 EngineSession::~EngineSession() {
   DestroyConsoleCoroutine();
+  ShutDownEmulator();
   CloseCommandFile();
   CloseLogFile(false);
   SetConsoleScreenObserver(nullptr);
@@ -94,6 +104,10 @@ void EngineSession::Pump() {
     if (gStatusCode == 0x4000) {
       statusTexts_.push_back(BoxText(gMessageText));
       gStatusCode = 0x2000;
+    }
+    if (gStatusCode == 0x1000) {  // the probe library's text
+      statusTexts_.push_back(gCustomMessage);
+      gStatusCode = 0;
     }
     if (gRequestCode != REQ_NONE) {
       ServeRequest();
@@ -174,3 +188,5 @@ std::string EngineSession::BoxLinesUtf8() const {
   }
   return out;
 }
+
+int EngineSession::ExitCode() const { return (gFatalExit & 1) ? -1 : 0; }

@@ -32,10 +32,13 @@ class EngineSession : public host::UserServices {
   void Pump();
 
   bool Ended() const { return ended_; }
+  // -1 when start-up failed or the engine ended the program after a fatal message, else 0.
+  int ExitCode() const;
   const std::string& Transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
   const std::vector<Box>& Boxes() const { return boxes_; }
-  // Status-bar texts the engine handed over (status code 0x4000), CP932.
+  // Status-bar texts the engine handed over (status code 0x4000, and 0x1000 for the probe
+  // library's text), CP932.
   const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
   // Transcript in UTF-8 without attribute escapes; boxes as "[box] caption: text" lines.
   std::string TranscriptUtf8() const;

@@ -1,0 +1,3 @@
+#include "target/target_seams.h"
+
+TargetSeams gTargetSeams;

@@ -1,0 +1,31 @@
+// Entry points of target modules that are built apart from the probe connection and memory
+// layers (registers, option tables, event settings, run control, flash, system calls) and of
+// other subsystems. The module that owns one fills it in; an unset seam is skipped.
+#pragma once
+#include <cstdint>
+
+struct TargetSeams {
+  // Registers: transfers of the host register copy (row -1 all rows, else one row of the
+  // register table: 1 r1, 2 r2, 32 PC). Each returns 0 or the library result.
+  uint32_t (*readRegisters)(int row) = nullptr;
+  uint32_t (*writeBackRegisters)(int row) = nullptr;
+  // Registers: a row's value in the host copy, read and set.
+  uint32_t (*registerValue)(int row) = nullptr;
+  void (*setRegisterValue)(int row, uint32_t value) = nullptr;
+  // Option tables: the probe unit ("-QMX n") from gStartupOptions into gInterfaceNumber; the
+  // connection opens before the engine reads its options.
+  void (*readUnitNumberOption)() = nullptr;
+  // Event settings: the probe's count of execution and access points.
+  void (*queryEventResources)() = nullptr;
+  // Plug-in: a change of the target's state (4 started, 104 stopped).
+  void (*notifyPluginStatus)(int status) = nullptr;
+};
+
+extern TargetSeams gTargetSeams;
+
+// Register table rows the probe connection names.
+constexpr int kRowAllRegisters = -1;
+constexpr int kRowR1 = 1;
+constexpr int kRowR2 = 2;
+constexpr int kRowSp = 3;
+constexpr int kRowPc = 32;
