@@ -35,6 +35,10 @@ class ProbeTest : public testing::Test {
  protected:
   void SetUp() override {
     qmx_test::ResetProbe();
+    OpenProbe();
+  }
+
+  void OpenProbe() {
     std::array<uint8_t, QMX_OPEN_RECORD_SIZE> record{};
     qmx::put_u32(record.data(), QMX_OPEN_SELECTOR, 1);
     ASSERT_EQ(QmxSetIFNo(0), QMX_OK);

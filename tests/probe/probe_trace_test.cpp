@@ -1,0 +1,237 @@
+// Trace recording and the open/read contract.
+#include "tests/probe/probe_fixture.h"
+#include "tests/v850sim/program_image.h"
+
+namespace probetest {
+namespace {
+
+using namespace simtest;
+
+struct Frame {
+  int32_t number;
+  uint32_t address, data;
+  uint16_t kind, size_code, branch, access;
+  uint16_t code0;
+  uint32_t time_low, time_high;
+};
+
+class TraceTest : public ProbeTest {
+ protected:
+  uint32_t Open(int32_t frame, uint16_t mode = QMX_TRACE_HISTORY_TIME) {
+    uint8_t request[QMX_TRACE_OPEN_SIZE] = {};
+    qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, static_cast<uint32_t>(frame));
+    qmx::put_u16(request, QMX_TRACE_OPEN_MODE, mode);
+    qmx::put_u16(request, 18, 128);
+    return QmxOpenTraceEx2(handle_, request);
+  }
+  uint32_t ReadFrame(Frame& f) {
+    uint8_t raw[QMX_FRAME_SIZE];
+    const uint32_t result = QmxReadTraceEx2(handle_, raw);
+    f = {static_cast<int32_t>(qmx::get_u32(raw, QMX_FRAME_NUMBER)), qmx::get_u32(raw, QMX_FRAME_ADDRESS),
+         qmx::get_u32(raw, QMX_FRAME_DATA), qmx::get_u16(raw, QMX_FRAME_KIND), qmx::get_u16(raw, QMX_FRAME_SIZE_CODE),
+         qmx::get_u16(raw, QMX_FRAME_BRANCH), qmx::get_u16(raw, QMX_FRAME_ACCESS), qmx::get_u16(raw, QMX_FRAME_CODE),
+         qmx::get_u32(raw, QMX_FRAME_TIME_LOW), qmx::get_u32(raw, QMX_FRAME_TIME_HIGH)};
+    return result;
+  }
+  std::vector<Frame> ReadAll(uint16_t mode = QMX_TRACE_HISTORY_TIME) {
+    std::vector<Frame> frames;
+    if (Open(QMX_TRACE_OLDEST, mode) != QMX_OK) return frames;
+    Frame f;
+    while (ReadFrame(f) == QMX_OK) frames.push_back(f);
+    return frames;
+  }
+  // Runs `instructions` instructions with trace on and stops the target.
+  void RunTraced(const Code& code, uint64_t instructions) {
+    LoadCode(kRam, code);
+    qmx_test::SetRunBudgets(instructions, 0);
+    ASSERT_EQ(QmxTrace(handle_, 1), QMX_OK);
+    ASSERT_EQ(QmxRun(handle_), QMX_OK);
+    ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+    ASSERT_EQ(QmxTrace(handle_, 0), QMX_OK);
+  }
+  void SetTraceMode(void (*edit)(uint8_t*)) {
+    uint8_t block[QMX_TRACE_MODE_SIZE];
+    ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_TRACE_MODE, block, 0), QMX_OK);
+    edit(block);
+    ASSERT_EQ(QmxSetDataEx(handle_, QMX_KIND_TRACE_MODE, block, QMX_TRACE_MODE_SIZE), QMX_OK);
+  }
+};
+
+const Code kLoop = Join({AddI5(1, 10), Br(-2)});
+// Eight additions, then back to the first.
+const Code kStraight = Join({AddI5(1, 10), AddI5(1, 10), AddI5(1, 10), AddI5(1, 10), AddI5(1, 10), AddI5(1, 10),
+                             AddI5(1, 10), AddI5(1, 10), Br(-16)});
+
+TEST_F(TraceTest, EmptyTraceOpensWith95) {
+  EXPECT_EQ(Open(QMX_TRACE_OLDEST), QMX_TRACE_EMPTY);
+  Frame f;
+  EXPECT_EQ(ReadFrame(f), QMX_TRACE_END);
+}
+
+TEST_F(TraceTest, OneFramePerInstructionNumberedFromOneWithBranchKinds) {
+  RunTraced(kLoop, 6);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 6u);
+  const uint16_t kinds[] = {QMX_FRAME_PLAIN, QMX_FRAME_BRANCH_TAKEN, QMX_FRAME_BRANCH_TARGET,
+                            QMX_FRAME_BRANCH_TAKEN, QMX_FRAME_BRANCH_TARGET, QMX_FRAME_BRANCH_TAKEN};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(frames[i].number, i + 1);
+    EXPECT_EQ(frames[i].address, kRam + (i % 2) * 2);
+    EXPECT_EQ(frames[i].kind, kinds[i]) << i;
+    EXPECT_EQ(frames[i].size_code, QMX_FRAME_FETCH_CODE);
+    EXPECT_EQ(frames[i].code0, kLoop[i % 2]);
+    EXPECT_EQ(frames[i].time_low, static_cast<uint32_t>(i)) << "one 100 ns cycle per instruction";
+    EXPECT_EQ(frames[i].time_high, 0u);
+  }
+  EXPECT_EQ(frames[1].branch, QMX_BRANCH_BCOND);
+  EXPECT_EQ(frames[2].branch, QMX_BRANCH_BCOND << 8);
+}
+
+TEST_F(TraceTest, OpenPositionsAndReadAdvancesToTheEnd) {
+  RunTraced(kLoop, 6);
+  Frame f;
+  ASSERT_EQ(Open(3), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.number, 3);
+  ASSERT_EQ(Open(QMX_TRACE_NEWEST), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.number, 6);
+  EXPECT_EQ(ReadFrame(f), QMX_TRACE_END);
+  ASSERT_EQ(Open(100), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.number, 6) << "clamped to the newest";
+  ASSERT_EQ(Open(-5), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.number, 1) << "clamped to the oldest";
+
+  ASSERT_EQ(Open(2, QMX_TRACE_HISTORY), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.time_low, 0xFFFFFFFFu) << "history without time tags";
+  EXPECT_EQ(f.time_high, 0xFFu);
+  EXPECT_EQ(Open(2, 2), QMX_ERR_PARAMETER);
+}
+
+TEST_F(TraceTest, OpenWhileRecordingAndRunningIsRefused) {
+  LoadCode(kRam, kLoop);
+  qmx_test::SetRunBudgets(4, 0);
+  ASSERT_EQ(QmxTrace(handle_, 1), QMX_OK);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  EXPECT_EQ(Open(QMX_TRACE_OLDEST), QMX_TRACE_RECORDING);
+  ASSERT_EQ(QmxTrace(handle_, 0), QMX_OK);
+  EXPECT_EQ(Open(QMX_TRACE_OLDEST), QMX_OK) << "readable while running once recording is off";
+}
+
+TEST_F(TraceTest, RunsStopsAndMemoryAccessesKeepTheTraceInitAndResetClearIt) {
+  RunTraced(kLoop, 6);
+  std::vector<uint8_t> out;
+  Read(kRam, 4, out);
+  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam), QMX_OK);
+  ASSERT_EQ(QmxTrace(handle_, 1), QMX_OK);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+  auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 12u);
+  EXPECT_EQ(frames.back().number, 12);
+
+  ASSERT_EQ(QmxInit(handle_), QMX_OK);
+  EXPECT_EQ(Open(QMX_TRACE_OLDEST), QMX_TRACE_EMPTY);
+  RunTraced(kLoop, 2);
+  frames = ReadAll();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].number, 1) << "numbering starts again";
+
+  ASSERT_EQ(QmxReset(handle_), QMX_OK);
+  EXPECT_EQ(Open(QMX_TRACE_OLDEST), QMX_TRACE_EMPTY);
+}
+
+TEST_F(TraceTest, AFullRingWrapsBehindAnOverflowFrame) {
+  v850sim::BoardConfig board = v850sim::DefaultBoard();
+  board.trace_capacity = 16;
+  qmx_test::ResetProbe(board);
+  OpenProbe();
+  RunTraced(kLoop, 40);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 17u);
+  EXPECT_EQ(frames[0].kind, QMX_FRAME_OVERFLOW);
+  EXPECT_EQ(frames[0].number, 24);
+  EXPECT_EQ(frames[1].number, 25);
+  EXPECT_EQ(frames.back().number, 40);
+}
+
+TEST_F(TraceTest, StartAndStopAddressesWithDelay) {
+  SetTraceMode([](uint8_t* b) {
+    qmx::put_u16(b, QMX_TRC_START_MODE, 1);
+    qmx::put_u16(b, QMX_TRC_START_AT_ADDRESS, 1);
+    qmx::put_u32(b, QMX_TRC_START_ADDRESS, kRam + 4);
+    qmx::put_u16(b, QMX_TRC_STOP_AT_ADDRESS, 1);
+    qmx::put_u32(b, QMX_TRC_STOP_ADDRESS, kRam + 8);
+    qmx::put_u16(b, QMX_TRC_DELAY_ENABLE, 1);
+    qmx::put_u32(b, QMX_TRC_DELAY_COUNT, 2);
+  });
+  LoadCode(kRam, kStraight);
+  qmx_test::SetRunBudgets(30, 0);
+  ASSERT_EQ(QmxTrace(handle_, 1), QMX_OK);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  EXPECT_EQ(BreakStatus(), static_cast<uint32_t>(QMX_BRK_TRACE_ENDED));
+  EXPECT_TRUE(Running()) << "the CPU runs on";
+  ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 5u);
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].address, kRam + 4 + 2 * i);
+}
+
+TEST_F(TraceTest, DataTraceAddsFramesWithTheInstructionsNumber) {
+  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
+  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_DT2_ADDRESS, kIo + 0x10);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT2_ENABLE, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_ADDRESS, kRam + 4);
+  qmx::put_u16(trigger, QMX_TRIGGER_ENABLE, 1);
+  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 12, kIo), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 10, 0xABCD), QMX_OK);
+  RunTraced(Join({StW(10, 0x100, 11), LdB(0x12, 12, 13), Nop(), Halt()}), 10);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 6u);
+  EXPECT_EQ(frames[1].number, 1);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_WRITE_1);
+  EXPECT_EQ(frames[1].address, kRam + 0x100);
+  EXPECT_EQ(frames[1].data, 0xABCDu);
+  EXPECT_EQ(frames[1].access, 4u);
+  EXPECT_EQ(frames[3].number, 2);
+  EXPECT_EQ(frames[3].kind, QMX_FRAME_READ_2);
+  EXPECT_EQ(frames[3].access, 1u | QMX_FRAME_ACCESS_IO) << "byte 0x12 lies in the word at 0x10";
+  EXPECT_EQ(frames[2].kind, QMX_FRAME_TRIGGER) << "the trigger address";
+  EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
+}
+
+TEST_F(TraceTest, SameProgramGivesTheSameTraceAndTimeTags) {
+  auto record = [&] {
+    qmx_test::ResetProbe();
+    SetUp();
+    const auto image = ReadProgramImage(TestDataPath("algo.load"));
+    for (const auto& [address, bytes] : image.segments) EXPECT_EQ(Write(address, bytes), QMX_OK);
+    EXPECT_EQ(QmxSetReg(handle_, QMX_REG_PC, image.entry), QMX_OK);
+    EXPECT_EQ(QmxTrace(handle_, 1), QMX_OK);
+    EXPECT_EQ(QmxRun(handle_), QMX_OK);
+    EXPECT_TRUE(WaitStop());
+    QmxTrace(handle_, 0);
+    return ReadAll();
+  };
+  const auto first = record();
+  const auto second = record();
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_GT(first.size(), 8000u);
+  for (size_t i = 0; i < first.size(); ++i) {
+    ASSERT_EQ(first[i].number, second[i].number);
+    ASSERT_EQ(first[i].address, second[i].address);
+    ASSERT_EQ(first[i].time_low, second[i].time_low);
+  }
+  EXPECT_GT(first.back().time_low, first.front().time_low);
+}
+
+}  // namespace
+}  // namespace probetest
