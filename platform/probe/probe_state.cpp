@@ -2,6 +2,37 @@
 
 #include "platform/probe/byte_codec.h"
 
+// The simulator's codes pass through the probe unchanged.
+namespace {
+template <typename A, typename B>
+constexpr bool Same(A a, B b) {
+  return static_cast<uint32_t>(a) == static_cast<uint32_t>(b);
+}
+}  // namespace
+static_assert(Same(v850sim::kStopTraceEnded, QMX_BRK_TRACE_ENDED) && Same(v850sim::kStopAccessBreak, QMX_BRK_ACCESS) &&
+              Same(v850sim::kStopEventBreak, QMX_BRK_EVENT) && Same(v850sim::kStopSoftwareBreak, QMX_BRK_SOFTWARE) &&
+              Same(v850sim::kStopStepEnd, QMX_BRK_STEP) && Same(v850sim::kStopForced, QMX_BRK_FORCED) &&
+              Same(v850sim::kStopIllegal, QMX_BRK_ILLEGAL) && Same(v850sim::kStopAccessError, QMX_BRK_ACCESS_ERROR) &&
+              Same(v850sim::kStopHalt, QMX_BRK_HALT) && Same(v850sim::kStopDbtrap, QMX_BRK_DBTRAP));
+static_assert(Same(v850sim::kFrameTrigger, QMX_FRAME_TRIGGER) && Same(v850sim::kFrameOverflow, QMX_FRAME_OVERFLOW) &&
+              Same(v850sim::kFrameBranchTarget, QMX_FRAME_BRANCH_TARGET) &&
+              Same(v850sim::kFrameBranchBoth, QMX_FRAME_BRANCH_BOTH) &&
+              Same(v850sim::kFrameBranchTaken, QMX_FRAME_BRANCH_TAKEN) && Same(v850sim::kFrameWrite1, QMX_FRAME_WRITE_1) &&
+              Same(v850sim::kFrameRead1, QMX_FRAME_READ_1) && Same(v850sim::kFrameWrite2, QMX_FRAME_WRITE_2) &&
+              Same(v850sim::kFrameRead2, QMX_FRAME_READ_2) && Same(v850sim::kFramePlain, QMX_FRAME_PLAIN));
+static_assert(Same(v850sim::kBranchTrap, QMX_BRANCH_TRAP) && Same(v850sim::kBranchReti, QMX_BRANCH_RETI) &&
+              Same(v850sim::kBranchJmp, QMX_BRANCH_JMP) && Same(v850sim::kBranchJr, QMX_BRANCH_JR) &&
+              Same(v850sim::kBranchJarl, QMX_BRANCH_JARL) && Same(v850sim::kBranchBcond, QMX_BRANCH_BCOND) &&
+              Same(v850sim::kBranchCallt, QMX_BRANCH_CALLT) && Same(v850sim::kBranchSwitch, QMX_BRANCH_SWITCH) &&
+              Same(v850sim::kBranchDispose, QMX_BRANCH_DISPOSE) && Same(v850sim::kBranchCtret, QMX_BRANCH_CTRET));
+static_assert(Same(v850sim::RegionKind::kRam, QMX_MAP_RAM) &&
+              Same(v850sim::RegionKind::kFlash, QMX_MAP_FLASH) &&
+              Same(v850sim::RegionKind::kIo, QMX_MAP_IO) &&
+              Same(v850sim::RegionKind::kRom, QMX_MAP_ROM));
+static_assert(Same(v850sim::kAccessExecute, QMX_ABP_EXECUTE) && Same(v850sim::kAccessRead, QMX_ABP_READ) &&
+              Same(v850sim::kAccessWrite, QMX_ABP_WRITE) && Same(v850sim::kAccessAny, QMX_ABP_ANY) &&
+              Same(v850sim::kCombineAfter, QMX_ABP_AFTER) && Same(v850sim::kCombineAnd, QMX_ABP_AND));
+
 namespace qmx_impl {
 
 using qmx::put_u16;
@@ -66,6 +97,14 @@ void StopRun() {
   Probe& p = probe();
   p.running = false;
   p.first_run_slice = false;
+}
+
+void StopAndClearTrace() {
+  Probe& p = probe();
+  StopRun();
+  p.machine->SetTraceEnabled(false);
+  p.machine->ClearTrace();
+  p.trace_open = false;
 }
 
 }  // namespace qmx_impl

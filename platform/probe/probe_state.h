@@ -85,5 +85,7 @@ class CallScope {
 void Advance(uint64_t budget);
 // Stops a run at once (breaks, init, reset).
 void StopRun();
+// Stops a run, ends recording and empties the trace (init, reset).
+void StopAndClearTrace();
 
 }  // namespace qmx_impl

@@ -177,25 +177,17 @@ uint32_t QmxGetErrorString(uint32_t handle, uint32_t code, char* buffer, uint32_
 uint32_t QmxInit(uint32_t handle) {
   CallScope call(Call::kInit, handle);
   if (call.refusal()) return call.Done(call.refusal());
-  qmx_impl::Probe& p = probe();
-  qmx_impl::StopRun();
-  p.power_fault = false;
-  p.machine->set_break_status(0);
-  p.machine->SetTraceEnabled(false);
-  p.machine->ClearTrace();
-  p.trace_open = false;
+  qmx_impl::StopAndClearTrace();
+  probe().power_fault = false;
+  probe().machine->set_break_status(0);
   return call.Done(QMX_OK);
 }
 
 uint32_t QmxReset(uint32_t handle) {
   CallScope call(Call::kReset, handle);
   if (call.refusal()) return call.Done(call.refusal());
-  qmx_impl::Probe& p = probe();
-  qmx_impl::StopRun();
-  p.machine->ResetCpu();
-  p.machine->SetTraceEnabled(false);
-  p.machine->ClearTrace();
-  p.trace_open = false;
+  qmx_impl::StopAndClearTrace();
+  probe().machine->ResetCpu();
   return call.Done(QMX_OK);
 }
 

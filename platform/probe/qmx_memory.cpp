@@ -27,44 +27,36 @@ uint32_t CheckAccess(uint32_t unit, uint32_t address, uint32_t count, bool write
   return QMX_OK;
 }
 
-uint32_t Read(Call which, uint32_t handle, const uint8_t* access, uint32_t* count, uint8_t* data, bool unit_one) {
+// Reads (data out) or writes (data in) after the checks; *count becomes 0 on a refusal.
+uint32_t Transfer(Call which, uint32_t handle, const uint8_t* access, uint32_t* count, uint8_t* out,
+                  const uint8_t* in, bool write, bool unit_one) {
   CallScope call(which, handle);
   if (call.refusal()) return call.Done(call.refusal());
-  if (!access || !count || (*count && !data)) return call.Done(QMX_ERR_PARAMETER);
+  if (!access || !count || (*count && (write ? !in : !out))) return call.Done(QMX_ERR_PARAMETER);
   const uint32_t unit = unit_one ? 1 : qmx::get_u16(access, QMX_ACCESS_UNIT);
   const uint32_t address = qmx::get_u32(access, QMX_ACCESS_ADDRESS);
   call.Note(address, *count, unit);
-  if (const uint32_t error = CheckAccess(unit, address, *count, false)) {
+  if (const uint32_t error = CheckAccess(unit, address, *count, write)) {
     *count = 0;
     return call.Done(error);
   }
-  probe().machine->memory().Read(address, data, *count);
+  if (write) probe().machine->memory().Write(address, in, *count);
+  else probe().machine->memory().Read(address, out, *count);
   return call.Done(QMX_OK);
 }
 
 }  // namespace
 
 uint32_t QmxReadMemory(uint32_t handle, const uint8_t* access, uint32_t* count, uint8_t* data) {
-  return Read(Call::kReadMemory, handle, access, count, data, false);
+  return Transfer(Call::kReadMemory, handle, access, count, data, nullptr, false, false);
 }
 
 uint32_t QmxReadRTRM(uint32_t handle, const uint8_t* access, uint32_t* count, uint8_t* data) {
-  return Read(Call::kReadRTRM, handle, access, count, data, true);
+  return Transfer(Call::kReadRTRM, handle, access, count, data, nullptr, false, true);
 }
 
 uint32_t QmxWriteMemory(uint32_t handle, const uint8_t* access, uint32_t* count, const uint8_t* data) {
-  CallScope call(Call::kWriteMemory, handle);
-  if (call.refusal()) return call.Done(call.refusal());
-  if (!access || !count || (*count && !data)) return call.Done(QMX_ERR_PARAMETER);
-  const uint32_t unit = qmx::get_u16(access, QMX_ACCESS_UNIT);
-  const uint32_t address = qmx::get_u32(access, QMX_ACCESS_ADDRESS);
-  call.Note(address, *count, unit);
-  if (const uint32_t error = CheckAccess(unit, address, *count, true)) {
-    *count = 0;
-    return call.Done(error);
-  }
-  probe().machine->memory().Write(address, data, *count);
-  return call.Done(QMX_OK);
+  return Transfer(Call::kWriteMemory, handle, access, count, nullptr, data, true, false);
 }
 
 uint32_t QmxFillMemory(uint32_t handle, const uint8_t* access, uint32_t length, uint32_t patternLength,

@@ -208,6 +208,24 @@ TEST_F(TraceTest, DataTraceAddsFramesWithTheInstructionsNumber) {
   EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
 }
 
+TEST_F(TraceTest, TraceConditionsChooseWhatIsRecorded) {
+  SetTraceMode([](uint8_t* b) { qmx::put_u32(b, QMX_TRC_CONDITIONS, QMX_TRC_ALL & ~(QMX_TRC_WR1 | QMX_TRC_JMP)); });
+  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
+  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
+  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 12, kRam + 10), QMX_OK);
+  RunTraced(Join({StW(10, 0x100, 11), LdB(0x100, 11, 13), Jmp(12), Halt()}), 4);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_PLAIN) << "no WR#1 frame";
+  EXPECT_EQ(frames[2].kind, QMX_FRAME_READ_1);
+  EXPECT_EQ(frames[3].kind, QMX_FRAME_PLAIN) << "JMP not recorded as a branch";
+  EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
+}
+
 TEST_F(TraceTest, SameProgramGivesTheSameTraceAndTimeTags) {
   auto record = [&] {
     qmx_test::ResetProbe();
