@@ -19,6 +19,27 @@ struct TargetSeams {
   void (*queryEventResources)() = nullptr;
   // Plug-in: a change of the target's state (4 started, 104 stopped).
   void (*notifyPluginStatus)(int status) = nullptr;
+
+  // Flash areas: a FLASH_MEM or FLASH_MEM2 value of the configuration file, with the lexer
+  // on it. 0 accepted, 1 refused (a format error). Unset, the lines are accepted and ignored.
+  int (*parseFlashMem)() = nullptr;
+  int (*parseFlashMem2)() = nullptr;
+  // Flash start-up: reset 0 builds the write-back buffers from the areas, 1 invalidates their
+  // sectors; then the area table goes to the probe (a failure clears buffers and areas).
+  void (*startUpFlash)(int reset) = nullptr;
+  // Symbol store: drop all debug information (the settings file and peripheral store stay).
+  void (*dropDebugInformation)() = nullptr;
+  // System-call service: close the host files the target opened; switch the hook off.
+  void (*closeSysCallFiles)() = nullptr;
+  void (*sysCallHookOff)() = nullptr;
+  // Trace: arm the trace-stop watch and have the history view refreshed at the next run.
+  void (*armTraceStopWatch)() = nullptr;
+  // Code view: its address and the A address move to pc; with showExecutionPoint the view
+  // shows disassembly at the execution point.
+  void (*setCodeAddress)(uint32_t pc, int showExecutionPoint) = nullptr;
+  // Breakpoints: empty the table. Watches: delete them all.
+  void (*clearBreakpoints)() = nullptr;
+  void (*deleteAllWatches)() = nullptr;
 };
 
 extern TargetSeams gTargetSeams;

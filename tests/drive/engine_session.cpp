@@ -1,15 +1,19 @@
 #include "tests/drive/engine_session.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/console_screen.h"
 #include "engine/coroutine.h"
+#include "engine/host_services.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "platform/host/host_text.h"
+#include "target/config_file.h"
 #include "target/probe_connection.h"
 #include "target/target_install.h"
 
@@ -40,6 +44,20 @@ void ResetHandOverWords() {
   gActivity = 0;
 }
 
+// The default board's configuration goes into a directory that has none, so that the engine
+// starts; a test that wants another (or none) writes (or removes) it before Start.
+void ProvideSampleConfig() {
+  host::FileHandle h = OpenFileHandle(kConfigFileName, 0);
+  if (h > 0) {
+    CloseFileHandle(h);
+    return;
+  }
+  std::ifstream in(ORV_SAMPLE_CONFIG, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::ofstream(kConfigFileName, std::ios::binary) << text.str();
+}
+
 }  // namespace
 
 EngineSession::EngineSession(const std::vector<std::string>& options) {
@@ -64,6 +82,7 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
   std::strncpy(gStartupOptions, text.c_str(), kStartupOptionsSize - 1);
   gStartupOptions[kStartupOptionsSize - 1] = 0;
   if (!responseFile.empty()) AppendResponseFile(responseFile.c_str());
+  ProvideSampleConfig();
   // The front end opens the probe before the engine exists; without a probe it ends start-up.
   if (OpenEmulator() != 0) {
     gFatalExit |= 1;

@@ -15,8 +15,9 @@ class EngineSession : public host::UserServices {
     std::string text;
   };
 
-  // options: the engine's options, as separate words; a word beginning with "@" names a file
-  // whose text is appended, as the front end does.
+  // Opens the simulated probe and, when the current directory has no QOVNB85EX.CFG, writes the
+  // default board's one there (samples/). options: the engine's options, as separate words; a
+  // word beginning with "@" names a file whose text is appended, as the front end does.
   explicit EngineSession(const std::vector<std::string>& options = {});
   ~EngineSession() override;
   EngineSession(const EngineSession&) = delete;

@@ -1,0 +1,75 @@
+#include "target/target_startup.h"
+
+#include "debuginfo/expression_evaluator.h"
+#include "engine/console_main.h"
+#include "engine/console_screen.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "target/config_file.h"
+#include "target/probe_connection.h"
+#include "target/probe_run.h"
+#include "target/target_seams.h"
+
+namespace {
+
+void RequestViewRefresh() {
+  gRequestCode = REQ_REFRESH_VIEWS;
+  YieldToGui();
+}
+
+template <class... A>
+void CallSeam(void (*seam)(A...), A... args) {
+  if (seam) seam(args...);
+}
+
+}  // namespace
+
+void StartUpTarget(int reset) {
+  if (reset) CallSeam(gTargetSeams.dropDebugInformation);
+  InitEmulator(reset);
+  if (ReadConfigFile(reset) == ConfigResult::kFatal) {
+    // At start-up the program cannot go on without its configuration.
+    ConsoleFinished();
+  }
+  CallSeam(gTargetSeams.closeSysCallFiles);
+  CallSeam(gTargetSeams.startUpFlash, reset);
+  if (gTargetSeams.setRegisterValue) {
+    if (gInitPc.given) gTargetSeams.setRegisterValue(kRowPc, gInitPc.value);
+    if (gInitSp.given) gTargetSeams.setRegisterValue(kRowSp, gInitSp.value);
+  }
+  CallSeam(gTargetSeams.armTraceStopWatch);
+  uint32_t pc = gTargetSeams.registerValue ? gTargetSeams.registerValue(kRowPc) : 0;
+  CallSeam(gTargetSeams.setCodeAddress, pc, reset);
+}
+
+void InitCommand() {
+  gRunState = kRunStopped;
+  gErrorFlag = 0;
+  StartUpTarget(1);
+  if (gErrorFlag) return;
+  CallSeam(gTargetSeams.clearBreakpoints);
+  CallSeam(gTargetSeams.sysCallHookOff);
+  CallSeam(gTargetSeams.deleteAllWatches);
+  gPendingMessage = 0;
+  gRadix = 16;
+  gEvalMode = kEvalNumeric;
+  RestoreDefaultViewport();
+  RequestViewRefresh();
+}
+
+void ResetCommand() {
+  ResetEmulator();
+  if (gTargetSeams.readRegisters) gTargetSeams.readRegisters(kRowAllRegisters);
+  RequestViewRefresh();
+}
+
+void MapCommand() {
+  ConsolePrintf("\nMAP: ");
+  ConsolePrintf("[%2d] %08lX - %08lX\n", 0, gMemoryMap[0].first, gMemoryMap[0].last);
+  for (int i = 1; i < kMemoryMapEntries; ++i) {
+    const MemoryMapEntry& e = gMemoryMap[i];
+    if (e.first == 0 && e.last == 0) break;
+    ConsolePrintf("     [%2d] %08lX - %08lX\n", i, e.first, e.last);
+  }
+}

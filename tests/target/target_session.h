@@ -1,0 +1,39 @@
+// An engine session on a fresh default board, for the target's console tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/probe/qmx_test_control.h"
+#include "tests/drive/engine_session.h"
+#include "tests/drive/temp_directory.h"
+
+class TargetSessionTest : public testing::Test {
+ protected:
+  void SetUp() override { qmx_test::ResetProbe(); }
+
+  // Starts the engine (with config, when given, as the configuration file).
+  EngineSession& Start(const std::string* config = nullptr) {
+    if (config) WriteTestFile("QOVNB85EX.CFG", *config);
+    session_ = std::make_unique<EngineSession>();
+    session_->Start();
+    session_->ClearTranscript();
+    return *session_;
+  }
+  EngineSession& Start(const std::string& config) { return Start(&config); }
+
+  // Types the line and returns what followed its echo, without the next prompt character (the
+  // prompt's own line feed stays when the output did not end a line).
+  std::string Run(const std::string& line) {
+    session_->ClearTranscript();
+    session_->TypeLine(line);
+    std::string out = session_->TranscriptUtf8();
+    if (out.rfind(line, 0) == 0) out.erase(0, line.size());
+    if (!out.empty() && out.back() == '>') out.pop_back();
+    session_->ClearTranscript();
+    return out;
+  }
+
+  std::unique_ptr<EngineSession> session_;
+};
