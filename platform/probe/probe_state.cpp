@@ -77,7 +77,8 @@ CallScope::CallScope(qmx_test::Call call, uint32_t handle, bool needs_handle) : 
 }
 
 uint32_t CallScope::Done(uint32_t result) {
-  probe().journal.push_back({call_, address_, size_, kind_, result});
+  Probe& p = probe();
+  if (p.journal_on) p.journal.push_back({call_, address_, size_, kind_, result});
   return result;
 }
 

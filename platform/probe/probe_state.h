@@ -53,6 +53,8 @@ struct Probe {
   size_t trace_cursor = 0;
   uint16_t trace_mode_read = QMX_TRACE_PLAIN;
 
+  // Kept only for tests (ResetProbe turns it on): the program polls for ever.
+  bool journal_on = false;
   std::vector<qmx_test::JournalEntry> journal;
 
   explicit Probe(const v850sim::BoardConfig& config);

@@ -18,7 +18,10 @@ const char* CallName(Call call) {
   return kNames[static_cast<size_t>(call)];
 }
 
-void ResetProbe(const v850sim::BoardConfig& board) { qmx_impl::ReplaceProbe(board); }
+void ResetProbe(const v850sim::BoardConfig& board) {
+  qmx_impl::ReplaceProbe(board);
+  probe().journal_on = true;
+}
 
 v850sim::Machine& Target() { return *probe().machine; }
 

@@ -36,7 +36,8 @@ struct JournalEntry {
   uint32_t result;
 };
 
-// A fresh probe and target on the given board: closed, no faults, empty journal.
+// A fresh probe and target on the given board: closed, no faults, an empty journal that
+// records every call from now on (without ResetProbe nothing is journaled).
 void ResetProbe(const v850sim::BoardConfig& board = v850sim::DefaultBoard());
 // The simulated microcontroller behind the probe.
 v850sim::Machine& Target();
