@@ -10,6 +10,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
+#include "engine/key_files.h"
 #include "engine/key_input.h"
 #include "engine/line_executor.h"
 #include "engine/macro_table.h"
@@ -50,8 +51,9 @@ void StartUp() {
   fedisableexcept(FE_ALL_EXCEPT);
   // 5.
   if (gEngineSeams.createSymbolStore) gEngineSeams.createSymbolStore();
-  // 6. Nothing queued as typed input.
-  gQueuedInput = nullptr;
+  // 6. Key files; nothing queued as typed input.
+  ResetKeyInput();
+  OpenKeyFiles();
   // 7. The prompt at column 0 of the last row.
   LocateCursor(0, ConsoleLastRow());
 }

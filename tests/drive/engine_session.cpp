@@ -1,5 +1,6 @@
 #include "tests/drive/engine_session.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "engine/coroutine.h"
 #include "engine/host_services.h"
 #include "engine/engine_state.h"
+#include "engine/key_files.h"
 #include "engine/messages.h"
 #include "platform/host/host_text.h"
 #include "target/config_file.h"
@@ -95,6 +97,8 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
 EngineSession::~EngineSession() {
   DestroyConsoleCoroutine();
   ShutDownEmulator();
+  CloseKeyPlayback();
+  CloseKeyRecording();
   CloseCommandFile();
   CloseLogFile(false);
   SetConsoleScreenObserver(nullptr);
@@ -139,6 +143,7 @@ void EngineSession::Pump() {
 void EngineSession::ServeRequest() {
   uint16_t request = gRequestCode;
   gRequestCode = REQ_NONE;
+  requests_.push_back({request, gRequestArg1, gRequestArg2, gRequestArg3});
   switch (request) {
     case REQ_MESSAGE_BOX:
       if (gActivity == 2) {
@@ -162,18 +167,90 @@ void EngineSession::ServeRequest() {
   }
 }
 
-void EngineSession::TypeKey(uint8_t character) {
+void EngineSession::TypeKey(uint8_t character) { TypeKeyEvent(character, 0, 0); }
+
+void EngineSession::TypeKeyEvent(uint8_t character, uint16_t code, uint16_t modifiers) {
   if (ended_) return;
   gKeyChar = character;
-  gKeyCode = 0;
-  gKeyModifiers = 0;
+  gKeyCode = code;
+  gKeyModifiers = modifiers;
   Pump();
 }
 
-void EngineSession::TypeLine(const std::string& cp932) {
+bool EngineSession::TypeNamedKey(const std::string& name) {
+  struct Modifier {
+    const char* prefix;
+    uint16_t bit;
+  };
+  static const Modifier kModifiers[] = {{"shift+", 1}, {"ctrl+", 16}, {"alt+", 8}};
+  struct NamedKey {
+    const char* name;
+    uint8_t character;
+    uint8_t code;
+  };
+  static const NamedKey kKeys[] = {
+      {"pgdn", 0, 54},    {"pgup", 0, 55},  {"ins", 0, 56},       {"del", 0, 57},   {"up", 0, 58},
+      {"left", 0, 59},    {"right", 0, 60}, {"down", 0, 61},      {"home", 0, 62},  {"end", 0, 63},
+      {"esc", 27, 0},     {"enter", 13, 0}, {"tab", 9, 0},        {"backspace", 8, 0},
+      {"space", ' ', 0},
+  };
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+  };
+  std::string rest = name;
+  uint16_t modifiers = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const Modifier& m : kModifiers) {
+      size_t n = std::strlen(m.prefix);
+      if (rest.size() > n && lower(rest.substr(0, n)) == m.prefix) {
+        modifiers |= m.bit;
+        rest = rest.substr(n);
+        more = true;
+      }
+    }
+  }
+  std::string key = lower(rest);
+  for (const NamedKey& k : kKeys) {
+    if (key == k.name) {
+      TypeKeyEvent(k.character, k.code, modifiers);
+      return true;
+    }
+  }
+  if (key.size() >= 2 && key[0] == 'f') {
+    int n = std::atoi(key.c_str() + 1);
+    if (n >= 1 && n <= 10 && key == "f" + std::to_string(n)) {
+      TypeKeyEvent(0, static_cast<uint16_t>(97 + n), modifiers);
+      return true;
+    }
+  }
+  if (rest.size() != 1) return false;
+  uint8_t c = static_cast<uint8_t>(rest[0]);
+  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  if ((modifiers & 16) && letter) c &= 0x1F;
+  TypeKeyEvent(c, 0, modifiers);
+  return true;
+}
+
+void EngineSession::TypeText(const std::string& cp932) {
   for (char c : cp932) TypeKey(static_cast<uint8_t>(c));
+}
+
+void EngineSession::TypeLine(const std::string& cp932) {
+  TypeText(cp932);
   TypeKey('\r');
 }
+
+void EngineSession::Tick(int n) {
+  for (int i = 0; i < n && !ended_; ++i) {
+    ++gTickMarker;
+    Pump();
+  }
+}
+
+void EngineSession::Quit() { TypeKeyEvent(0, GEV_QUIT, 0); }
 
 int EngineSession::MessageBox(const char* text, const char* caption, unsigned type) {
   boxes_.push_back({caption ? caption : "", text ? text : ""});

@@ -27,6 +27,19 @@ class EngineSession : public host::UserServices {
   void Start();
   // One key, then the engine runs until it waits for a key again.
   void TypeKey(uint8_t character);
+  // A key with its key code and modifier bits (Shift 1, Alt 8, Ctrl 16), as the front end
+  // leaves them; a code from 0x8000 up is a GUI event.
+  void TypeKeyEvent(uint8_t character, uint16_t code, uint16_t modifiers);
+  // A key by name: an optional chain of "Shift+", "Ctrl+", "Alt+", then PgDn, PgUp, Ins, Del,
+  // Up, Left, Right, Down, Home, End, F1-F10, Esc, Enter, Tab, Backspace, Space or a single
+  // character ("Ctrl+Q" is Ctrl with the character 17). False for a name it does not know.
+  bool TypeNamedKey(const std::string& name);
+  // Each byte as a key, without Enter.
+  void TypeText(const std::string& cp932);
+  // n ticks of the front end's 55 ms timer: the tick marker moves and the engine is resumed.
+  void Tick(int n = 1);
+  // The front end's quit event: the engine saves what it keeps and ends.
+  void Quit();
   // Each byte as a key, then Enter.
   void TypeLine(const std::string& cp932);
   // Resumes the engine until it waits for a key (or has ended), serving its requests.
@@ -38,6 +51,12 @@ class EngineSession : public host::UserServices {
   const std::string& Transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
   const std::vector<Box>& Boxes() const { return boxes_; }
+  struct Request {
+    uint16_t code;
+    intptr_t arg1, arg2, arg3;
+  };
+  // Every request the engine left for the front end, in order (message boxes included).
+  const std::vector<Request>& Requests() const { return requests_; }
   // Status-bar texts the engine handed over (status code 0x4000, and 0x1000 for the probe
   // library's text), CP932.
   const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
@@ -55,6 +74,7 @@ class EngineSession : public host::UserServices {
 
   std::string transcript_;
   std::vector<Box> boxes_;
+  std::vector<Request> requests_;
   std::vector<std::string> statusTexts_;
   bool ended_ = false;
   int beeps_ = 0;

@@ -1,27 +1,16 @@
 // The engine driver program end to end: options on its command line, lines on standard input.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <string>
 
-#include "tests/drive/temp_directory.h"
+#include "tests/drive/run_drive.h"
 
 namespace {
 
 std::string RunDrive(const std::string& args, const std::string& input) {
-  {
-    std::ofstream in("drive-input.txt", std::ios::binary);
-    in << input;
-  }
-  std::string command = std::string(ENGINE_DRIVE_PATH) + " " + args + " < drive-input.txt 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  EXPECT_EQ(pclose(p), 0);
+  int exitCode = -1;
+  std::string out = RunEngineDrive(args, input, &exitCode);
+  EXPECT_EQ(exitCode, 0);
   return out;
 }
 

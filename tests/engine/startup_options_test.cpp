@@ -33,6 +33,7 @@ struct Case {
 
 TEST(StartupOptions, Settings) {
   WriteTestFile("dirs.txt", "src;lib\r\n");
+  WriteTestFile("play.txt", "");
   const Case cases[] = {
       {{}, [] {
          EXPECT_EQ(gDebugAreaBlocks, 4u);

@@ -1,0 +1,25 @@
+// Runs the program engine_drive (ENGINE_DRIVE_PATH, set by the test's CMakeLists) in the current
+// directory with the given arguments and standard input; returns what it printed.
+#pragma once
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+inline std::string RunEngineDrive(const std::string& args, const std::string& input, int* exitCode = nullptr) {
+  {
+    std::ofstream in("drive-input.txt", std::ios::binary);
+    in << input;
+  }
+  std::string command = std::string(ENGINE_DRIVE_PATH) + " " + args + " < drive-input.txt 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}

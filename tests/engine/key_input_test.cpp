@@ -1,0 +1,258 @@
+// Key input: bindings of key codes and control characters, key strings, key playback (-KEY) and
+// recording (-LOG), and the engine driver's key syntax.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/key_bindings.h"
+#include "engine/key_input.h"
+#include "tests/drive/engine_session.h"
+#include "tests/drive/run_drive.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Actions that reached the views, with the prefix flag.
+std::vector<std::pair<int, bool>> gViewActions;
+
+class KeyInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gViewActions.clear();
+    gKeyActionSeams.viewAction = [](int action, bool prefix, bool) {
+      gViewActions.push_back({action, prefix});
+      return 0;
+    };
+  }
+  void TearDown() override {
+    gKeyActionSeams = KeyActionSeams{};
+    gRunState = kRunStopped;
+  }
+  std::string Console() const { return session_.TranscriptUtf8(); }
+  std::vector<uint16_t> RequestCodes() const {
+    std::vector<uint16_t> codes;
+    for (const auto& r : session_.Requests())
+      if (r.code != REQ_STATUS_HINT) codes.push_back(r.code);
+    return codes;
+  }
+  EngineSession session_;
+};
+
+TEST_F(KeyInput, KeysPostTheirRequestsToTheFrontEnd) {
+  session_.Start();
+  struct Case {
+    const char* key;
+    uint16_t request;
+    intptr_t argument;
+  };
+  const Case cases[] = {
+      {"F2", REQ_CYCLE_WINDOW, 0},      {"Ctrl+F2", REQ_CYCLE_WINDOW, 1}, {"Ctrl+O", REQ_CYCLE_WINDOW, 0},
+      {"Ctrl+B", REQ_CYCLE_WINDOW, 1},  {"Shift+F10", REQ_OPTION_DIALOG, 0},
+      {"Ctrl+F1", REQ_TOGGLE_MAXIMIZE, 0}, {"Shift+Ins", REQ_PASTE, 0}, {"Ctrl+Ins", REQ_PAGE_COPY, 0},
+      {"Shift+Ctrl+Ins", REQ_PAGE_COPY, 0}, {"End", REQ_HELP, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    size_t before = session_.Requests().size();
+    ASSERT_TRUE(session_.TypeNamedKey(c.key));
+    ASSERT_EQ(session_.Requests().size(), before + 1);
+    EXPECT_EQ(session_.Requests().back().code, c.request);
+    EXPECT_EQ(session_.Requests().back().arg1, c.argument);
+  }
+  EXPECT_EQ(Console(), ">");
+  EXPECT_TRUE(gViewActions.empty());
+}
+
+TEST_F(KeyInput, CtrlQPrefixReachesExactlyTheNextKeyAction) {
+  session_.Start();
+  session_.TypeNamedKey("Ctrl+J");  // reload layout: only with the prefix
+  session_.TypeNamedKey("Ctrl+Q");
+  session_.TypeNamedKey("Ctrl+J");
+  session_.TypeNamedKey("Ctrl+J");
+  EXPECT_EQ(RequestCodes(), std::vector<uint16_t>{REQ_RELOAD_LAYOUT});
+
+  session_.TypeNamedKey("Ctrl+Q");
+  session_.TypeNamedKey("PgUp");
+  session_.TypeNamedKey("PgUp");
+  session_.TypeNamedKey("Ctrl+R");
+  const std::vector<std::pair<int, bool>> expected = {{16, true}, {16, false}, {16, false}};
+  EXPECT_EQ(gViewActions, expected);
+}
+
+TEST_F(KeyInput, KeyCodesAndControlCharactersSelectTheirViewActions) {
+  session_.Start();
+  const char* keys[] = {"PgDn", "Up", "Down", "Home", "F1", "F3", "Shift+F3", "F9", "Ctrl+F10",
+                        "Shift+PgDn", "Shift+PgUp", "Ctrl+C", "Ctrl+E", "Ctrl+X", "Ctrl+L", "Ctrl+4"};
+  for (const char* k : keys) session_.TypeNamedKey(k);
+  const std::vector<std::pair<int, bool>> expected = {
+      {17, false}, {18, false}, {25, false}, {29, false}, {38, false}, {40, false}, {9, false},
+      {45, false}, {33, false}, {68, false}, {69, false}, {17, false}, {18, false}, {25, false},
+      {20, false}};
+  // Shift+F3 is the editor's letter c: it never reaches the views.
+  std::vector<std::pair<int, bool>> withoutEditor = expected;
+  withoutEditor.erase(withoutEditor.begin() + 6);
+  EXPECT_EQ(gViewActions, withoutEditor);
+}
+
+TEST_F(KeyInput, WithoutAViewInspectReportsItsStatusAndRunKeysBeep) {
+  gKeyActionSeams = KeyActionSeams{};
+  session_.Start();
+  session_.TypeNamedKey("Ctrl+I");
+  EXPECT_EQ(gStatusCode, 0x8015 + 2);  // "cannot inspect"
+  int beeps = session_.Beeps();
+  session_.TypeNamedKey("F5");
+  EXPECT_EQ(session_.Beeps(), beeps + 1);
+  EXPECT_EQ(Console(), ">");
+}
+
+TEST_F(KeyInput, RunKeysStartTheirRunWithKeyModeOffAndAreRefusedWhileRunning) {
+  static std::vector<std::pair<int, uint16_t>> runs;
+  runs.clear();
+  gKeyActionSeams.runRequest = [](int kind) { runs.push_back({kind, gKeyMode}); };
+  session_.Start();
+  for (const char* k : {"F5", "Ctrl+F5", "F7", "F8", "F10"}) session_.TypeNamedKey(k);
+  const std::vector<std::pair<int, uint16_t>> expected = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+  EXPECT_EQ(runs, expected);
+  EXPECT_EQ(gKeyMode, 1);
+  gRunState = kRunRunning;
+  session_.TypeNamedKey("F5");
+  EXPECT_EQ(runs.size(), 5u);
+  EXPECT_EQ(gStatusCode, 0x8015 + 7);  // "not available now"
+}
+
+TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
+  static int stops;
+  stops = 0;
+  gKeyActionSeams.stopRunningTarget = [] { ++stops; };
+  session_.Start();
+  session_.TypeText("AB");
+  gRunState = kRunRunning;
+  session_.TypeNamedKey("Esc");
+  EXPECT_EQ(stops, 1);
+  gRunState = kRunStopped;
+  session_.TypeKey('\r');
+  EXPECT_EQ(Console(), ">AB\n コマンド エラー\n>");
+}
+
+TEST_F(KeyInput, ShiftCtrlFunctionKeyTypesItsKeyString) {
+  session_.Start();
+  SetKeyString(2, "FS\r");
+  session_.TypeNamedKey("Shift+Ctrl+F3");
+  EXPECT_EQ(Console(), ">FS\n コマンド エラー\n>");
+  session_.ClearTranscript();
+  session_.TypeNamedKey("Shift+Ctrl+F4");  // empty: nothing
+  EXPECT_EQ(Console(), "");
+  EXPECT_TRUE(gViewActions.empty());
+}
+
+TEST_F(KeyInput, KeyStringIsCutToTheQueueBufferAtACharacterBoundary) {
+  std::string text(1022, 'A');
+  text += "\x82\xa0";  // a double-byte character across the 1023-byte limit
+  SetKeyString(0, text.c_str());
+  EXPECT_EQ(std::string(KeyStringText(0)), std::string(1022, 'A'));
+  SetKeyString(1, std::string(5000, 'B').c_str());
+  EXPECT_EQ(std::string(KeyStringText(1)).size(), 1023u);
+}
+
+TEST_F(KeyInput, QuitEventEndsTheEngine) {
+  session_.Start();
+  session_.Quit();
+  EXPECT_TRUE(session_.Ended());
+  EXPECT_EQ(gInterpreterStatus, kStatusEnded);
+}
+
+// ---- Key playback and recording files. ----
+
+TEST(KeyPlayback, LinesAreTypedWithCrLfOrLfOnlyLineEnds) {
+  for (const char* file : {"FS\r\nAB\r\n", "FS\nAB\n", "FS\rAB"}) {
+    SCOPED_TRACE(file);
+    WriteTestFile("keys.txt", file);
+    EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""),
+              ">FS\n コマンド エラー\n>AB\n コマンド エラー\n>\n");
+  }
+}
+
+TEST(KeyPlayback, PlaybackThenTheFrontEndsKeys) {
+  WriteTestFile("keys.txt", "FS\r\n\r\n");
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "AB\n"),
+            ">FS\n コマンド エラー\n>\n>AB\n コマンド エラー\n>\n");
+}
+
+TEST(KeyPlayback, LongLineIsCutTo129Characters) {
+  std::string line(200, 'Q');
+  WriteTestFile("keys.txt", line + "\r\nFS\r\n");
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""),
+            ">" + std::string(129, 'Q') + "\n コマンド エラー\n>FS\n コマンド エラー\n>\n");
+}
+
+TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
+  // F1 with no shift; Ctrl-Q (character 17 with Ctrl); PgUp; then a malformed line.
+  WriteTestFile("keys.txt", "*CODE 0 98 0\r\n*code 16 0 17\r\n*CODE 0 55 0\r\n*CODE 0,98,0\r\n");
+  EngineSession session({"-KEY", "keys.txt"});
+  session.Start();
+  const std::vector<std::pair<int, bool>> expected = {{38, false}, {16, true}};
+  EXPECT_EQ(gViewActions, expected);
+  EXPECT_EQ(session.TranscriptUtf8(), ">");
+}
+
+TEST(KeyPlayback, DelaysCountFrontEndTicks) {
+  WriteTestFile("keys.txt", "*TM_MAX 2\r\n*TM_KEY 1\r\nAB\r\n");
+  EngineSession session({"-KEY", "keys.txt"});
+  session.Start();
+  EXPECT_EQ(session.TranscriptUtf8(), ">");
+  session.Tick(1);
+  EXPECT_EQ(session.TranscriptUtf8(), ">");
+  session.Tick(1);  // the line starts after two ticks
+  EXPECT_EQ(session.TranscriptUtf8(), ">A");
+  session.Tick(1);  // one tick before each further key
+  EXPECT_EQ(session.TranscriptUtf8(), ">AB");
+  session.Tick(1);
+  EXPECT_EQ(session.TranscriptUtf8(), ">AB\n コマンド エラー\n>");
+}
+
+TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {
+  WriteTestFile("keys.txt", "*TM_MAX 0\n*TM_KEY 0\nFS\n");
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""), ">FS\n コマンド エラー\n>\n");
+}
+
+TEST(KeyPlayback, MissingFileLeavesTheKeyboard) {
+  EXPECT_EQ(RunEngineDrive("-KEY none.txt", "FS\n"), ">FS\n コマンド エラー\n>\n");
+}
+
+TEST(KeyRecording, EveryKeyBecomesAThreeByteRecord) {
+  RunEngineDrive("-LOG rec.bin", "A\n\\key Shift+Up Ctrl+Q F5\n");
+  const std::string expected = std::string("\0\0A", 3) + std::string("\0\0\r", 3) +
+                               std::string("\x01\x3a\0", 3) + std::string("\x10\0\x11", 3) +
+                               std::string("\0\x66\0", 3);
+  EXPECT_EQ(ReadBytes("rec.bin"), expected);
+}
+
+// ---- The engine driver's input syntax. ----
+
+TEST(EngineDriveSyntax, EscapesTypeTextKeysAndTicks) {
+  int exitCode = -1;
+  std::string out = RunEngineDrive("", "\\type F\n\\tick 3\n\\key S Enter\n\\\\X\n", &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(out, ">FS\n コマンド エラー\n>\\X\n コマンド エラー\n>\n");
+}
+
+TEST(EngineDriveSyntax, UnknownEscapeOrKeyStopsWithStatus2) {
+  for (const char* input : {"\\frob\nFS\n", "\\key Meta+X\nFS\n", "\\tick x\n"}) {
+    SCOPED_TRACE(input);
+    int exitCode = -1;
+    EXPECT_EQ(RunEngineDrive("", input, &exitCode), ">\n");
+    EXPECT_EQ(exitCode, 2);
+  }
+}
+
+}  // namespace
