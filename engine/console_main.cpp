@@ -6,7 +6,7 @@
 #include "engine/command_files.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
@@ -35,7 +35,8 @@ void StartUp() {
   gLexPos = gDispatchLine;
   gOutputOn = 1;
   gLastCharWritten = 0;
-  gCurrentViewport = 0;
+  ResetViewports();
+  SetConsoleGeometry(0);
   gPromptChar = '>';
   ResetStartupSettings();
   static char options[kStartupOptionsSize];
@@ -50,11 +51,14 @@ void StartUp() {
   // 4.
   fedisableexcept(FE_ALL_EXCEPT);
   // 5.
+  AllocTextPage();
   if (gEngineSeams.createSymbolStore) gEngineSeams.createSymbolStore();
   // 6. Key files; nothing queued as typed input.
   ResetKeyInput();
   OpenKeyFiles();
-  // 7. The prompt at column 0 of the last row.
+  // 7. A clear page, the prompt at column 0 of the last row.
+  ClearTextRows(gConsoleRows + 1);
+  SetCommandRegionTop(gConsoleRows * 10 / 13);
   LocateCursor(0, ConsoleLastRow());
 }
 

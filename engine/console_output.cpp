@@ -1,7 +1,7 @@
 #include "engine/console_output.h"
 
 #include "engine/command_files.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/formatter.h"
 #include "engine/sjis.h"

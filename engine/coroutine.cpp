@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"

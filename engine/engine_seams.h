@@ -28,6 +28,9 @@ struct EngineSeams {
   uint32_t (*evaluateNumeric)(const char** text) = nullptr;
   // One byte of target memory for the formatter's target strings; -1 when it cannot be read.
   int (*readTargetByte)(uint32_t address) = nullptr;
+  // Scrolling down past the console's newest line continues the last memory dump or trace
+  // listing by one line.
+  void (*continueListing)() = nullptr;
   // Time-out watchdog: ask the target to stop, test whether it has, reset the probe.
   void (*requestTargetStop)() = nullptr;
   bool (*targetStopped)() = nullptr;

@@ -4,7 +4,7 @@
 
 #include "engine/command_files.h"
 #include "engine/console_output.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/host_services.h"
 #include "engine/line_executor.h"
 #include "engine/text_routines.h"

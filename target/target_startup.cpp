@@ -2,7 +2,7 @@
 
 #include "debuginfo/expression_evaluator.h"
 #include "engine/console_main.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"

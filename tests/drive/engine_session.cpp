@@ -8,7 +8,7 @@
 #include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/host_services.h"
 #include "engine/engine_state.h"
@@ -44,6 +44,8 @@ void ResetHandOverWords() {
   gKeyChar = gKeyCode = gKeyModifiers = 0;
   gRunState = kRunStopped;
   gActivity = 0;
+  gCodeRows = 10;
+  gCommandRows = 10;
 }
 
 // The default board's configuration goes into a directory that has none, so that the engine
@@ -251,6 +253,29 @@ void EngineSession::Tick(int n) {
 }
 
 void EngineSession::Quit() { TypeKeyEvent(0, GEV_QUIT, 0); }
+
+void EngineSession::SetWindowRows(int codeRows, int commandRows) {
+  gCodeRows = static_cast<uint16_t>(codeRows);
+  gCommandRows = static_cast<uint16_t>(commandRows);
+  SetConsoleGeometry(11);
+}
+
+std::string EngineSession::PageRowUtf8(int row) const {
+  std::string text;
+  for (int c = 0; c < kPageColumns; ++c) {
+    char ch = static_cast<char>(gTextPage[row * kPageRowBytes + c * 2]);
+    text += ch ? ch : ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return host::Cp932ToUtf8(text);
+}
+
+std::string EngineSession::CommandWindowUtf8() const {
+  Viewport v = GetViewport(0);
+  std::string out;
+  for (int row = v.top; row < v.end; ++row) out += PageRowUtf8(row) + "\n";
+  return out;
+}
 
 int EngineSession::MessageBox(const char* text, const char* caption, unsigned type) {
   boxes_.push_back({caption ? caption : "", text ? text : ""});

@@ -64,6 +64,13 @@ class EngineSession : public host::UserServices {
   std::string TranscriptUtf8() const;
   std::string BoxLinesUtf8() const;
 
+  // The front end's window sizes: rows of the code and the command window.
+  void SetWindowRows(int codeRows, int commandRows);
+  // Text of one row of the text page (UTF-8, trailing blanks cut) and the rows of the command
+  // region, one line each.
+  std::string PageRowUtf8(int row) const;
+  std::string CommandWindowUtf8() const;
+
   int MessageBox(const char* text, const char* caption, unsigned type) override;
   void Beep() override { ++beeps_; }
   int Beeps() const { return beeps_; }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/command_files.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/host_services.h"
 #include "engine/text_routines.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/command_table.h"
 #include "engine/console_output.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"

@@ -1,0 +1,210 @@
+#include "engine/scroll_back_ring.h"
+
+#include <cstring>
+
+#include "engine/coroutine.h"
+#include "engine/engine_seams.h"
+#include "engine/engine_state.h"
+#include "engine/text_page.h"
+
+namespace {
+
+uint8_t gRing[kScrollBackSize];
+uint32_t gOldest = 0;  // start of the oldest line
+uint32_t gWrite = 0;   // next byte
+uint32_t gNewest = 0;  // start of the line being written (the live line)
+uint32_t gUsed = 0;
+int gLines = 0;        // complete lines
+
+// Browsing: the line shown in the window's top row (0 the oldest), and the window's rows as
+// they were before browsing began, put back at the live end.
+bool gBrowsing = false;
+int gTopLine = 0;
+uint8_t gLiveRows[kMaxConsoleRows * kPageRowBytes];
+Viewport gLiveView{};
+int gPostedLivePosition = -1;
+
+uint32_t Next(uint32_t p) { return (p + 1) % kScrollBackSize; }
+uint32_t Distance(uint32_t from, uint32_t to) { return (to + kScrollBackSize - from) % kScrollBackSize; }
+
+void DropOldestLine() {
+  while (gRing[gOldest] != '\n') {
+    gOldest = Next(gOldest);
+    --gUsed;
+  }
+  gOldest = Next(gOldest);
+  --gUsed;
+  --gLines;
+}
+
+// Lines in the ring, the live line counted.
+int TotalLines() { return gLines + 1; }
+int WindowRows() {
+  Viewport v = GetViewport(0);
+  return v.end > v.top ? v.end - v.top : 0;
+}
+int LiveTopLine() {
+  int top = TotalLines() - WindowRows();
+  return top > 0 ? top : 0;
+}
+
+uint32_t LineStart(int index) {
+  uint32_t p = gOldest;
+  for (int i = 0; i < index; ++i) {
+    while (gRing[p] != '\n') p = Next(p);
+    p = Next(p);
+  }
+  return p;
+}
+
+// One line into one row: the ring's bytes unwrapped, up to the line's end.
+void DrawScrollBackLine(uint32_t start, int row) {
+  static uint8_t line[kScrollBackSize];
+  uint32_t n = 0;
+  for (uint32_t p = start; p != gWrite && gRing[p] != '\n'; p = Next(p)) line[n++] = gRing[p];
+  DrawPageRow(row, line, n);
+}
+
+void DrawBrowsedWindow() {
+  Viewport v = GetViewport(0);
+  uint32_t p = LineStart(gTopLine);
+  for (int row = v.top, line = gTopLine; row < v.end; ++row, ++line) {
+    if (line < TotalLines()) {
+      DrawScrollBackLine(p, row);
+      while (p != gWrite && gRing[p] != '\n') p = Next(p);
+      if (p != gWrite) p = Next(p);
+    } else {
+      DrawPageRow(row, nullptr, 0);
+    }
+  }
+}
+
+bool BeginBrowsing() {
+  if (gCurrentViewport != 0 || WindowRows() == 0) return false;
+  if (gBrowsing) return true;
+  gLiveView = GetViewport(0);
+  std::memcpy(gLiveRows, gTextPage + gLiveView.top * kPageRowBytes,
+              static_cast<size_t>(gLiveView.end - gLiveView.top) * kPageRowBytes);
+  gBrowsing = true;
+  gTopLine = LiveTopLine();
+  return true;
+}
+
+void ShowFromLine(int top) {
+  if (top < 0) top = 0;
+  if (top >= LiveTopLine()) {
+    ReturnToLiveEnd();
+    return;
+  }
+  gTopLine = top;
+  DrawBrowsedWindow();
+  UpdateCommandScrollBar();
+}
+
+int PageLines() {
+  int p = WindowRows() - 1;
+  return p > 0 ? p : 1;
+}
+
+}  // namespace
+
+void ResetScrollBack() {
+  gOldest = gWrite = gNewest = gUsed = 0;
+  gLines = 0;
+  gBrowsing = false;
+  gPostedLivePosition = -1;
+}
+
+void PutScrollBackChar(uint8_t c) {
+  if (gCursorX >= gCaptureLimit && c != '\n' && c != '\r') return;
+  if (c == '\b') {
+    // Only inside the live line: a backspace never takes a line feed back.
+    if (gWrite != gNewest) {
+      gWrite = (gWrite + kScrollBackSize - 1) % kScrollBackSize;
+      --gUsed;
+    }
+    return;
+  }
+  // A byte of the live line keeps one byte free for the line feed that ends it.
+  uint32_t need = c == '\n' ? 1 : 2;
+  while (gUsed + need > kScrollBackSize) {
+    if (gLines == 0) return;  // the live line fills the ring: its further bytes are not kept
+    DropOldestLine();
+  }
+  gRing[gWrite] = c;
+  gWrite = Next(gWrite);
+  ++gUsed;
+  if (c == '\n') {
+    ++gLines;
+    gNewest = gWrite;
+    UpdateCommandScrollBar();
+  }
+}
+
+int ScrollBackLineCount() { return gLines; }
+
+uint16_t ScrollBackWriteOffset() { return static_cast<uint16_t>(gWrite); }
+
+void RestoreScrollBackWriteOffset(uint16_t offset) {
+  if (offset >= kScrollBackSize) return;
+  uint32_t back = Distance(offset, gWrite);
+  if (back > Distance(gNewest, gWrite)) return;
+  gWrite = offset;
+  gUsed -= back;
+}
+
+void ScrollViewPageUp(int toStart) {
+  if (!BeginBrowsing()) return;
+  ShowFromLine(toStart ? 0 : gTopLine - PageLines());
+}
+
+int ScrollViewPageDown(int toEnd) {
+  if (!gBrowsing) return 3;
+  ShowFromLine(toEnd ? LiveTopLine() : gTopLine + PageLines());
+  return 0;
+}
+
+void ScrollViewLineUp() {
+  if (!BeginBrowsing()) return;
+  ShowFromLine(gTopLine - 1);
+}
+
+void ScrollViewLineDown() {
+  if (!gBrowsing) {
+    if (gEngineSeams.continueListing) gEngineSeams.continueListing();
+    return;
+  }
+  ShowFromLine(gTopLine + 1);
+}
+
+bool BrowsingScrollBack() { return gBrowsing; }
+
+void ReturnToLiveEnd() {
+  if (!gBrowsing) return;
+  gBrowsing = false;
+  std::memcpy(gTextPage + gLiveView.top * kPageRowBytes, gLiveRows,
+              static_cast<size_t>(gLiveView.end - gLiveView.top) * kPageRowBytes);
+  UpdateCommandScrollBar();
+}
+
+void UpdateCommandScrollBar() {
+  if (!gInConsole) return;
+  int rows = WindowRows();
+  int position;
+  if (gLines <= rows)
+    position = 0;
+  else if (!gBrowsing)
+    position = 1000;
+  else
+    position = gTopLine * 1000 / (TotalLines() - rows);
+  if (!gBrowsing) {
+    if (position == gPostedLivePosition) return;
+    gPostedLivePosition = position;
+  } else {
+    gPostedLivePosition = -1;
+  }
+  gRequestCode = REQ_SET_SCROLL_POS;
+  gRequestArg1 = 1;
+  gRequestArg2 = position;
+  YieldToGui();
+}

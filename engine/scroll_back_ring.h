@@ -1,0 +1,32 @@
+// The scroll-back ring: the last 16384 bytes of command-region output, kept as whole lines, from
+// which the command window is scrolled back.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kScrollBackSize = 16384;
+
+void ResetScrollBack();
+// Appends one byte of console output (a backspace takes the last byte back).
+void PutScrollBackChar(uint8_t c);
+// Complete lines held.
+int ScrollBackLineCount();
+
+// The line editor redraws its line in place: it notes the write offset when it starts and puts
+// it back before each redraw, so the line enters the ring once. Only a step back inside the
+// line being written is taken.
+uint16_t ScrollBackWriteOffset();
+void RestoreScrollBackWriteOffset(uint16_t offset);
+
+// Browsing the command window. toStart / toEnd jump to the oldest / newest lines.
+void ScrollViewPageUp(int toStart);
+// 3 when the window already shows the live end.
+int ScrollViewPageDown(int toEnd);
+void ScrollViewLineUp();
+// At the live end it continues the last memory dump or trace listing instead.
+void ScrollViewLineDown();
+bool BrowsingScrollBack();
+// Puts the rows the window showed before browsing back (new output and size changes).
+void ReturnToLiveEnd();
+
+// Posts the command window's scroll position (thousandths) inside the engine.
+void UpdateCommandScrollBar();
