@@ -2,12 +2,24 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "target/memory_access.h"
 #include "target/probe_connection.h"
 #include "target/target_startup.h"
 
 namespace {
 
-void AfterDispatch() { gEmuLinkLost = 0; }
+void AfterDispatch() {
+  EmptyReadCache();
+  gEmuLinkLost = 0;
+}
+
+// A byte for the formatter's target strings; what lies outside the map cannot be read.
+int FormatterTargetByte(uint32_t address) {
+  uint16_t pending = gMemoryAccessError;
+  bool mapped = CheckMemoryMap(address) != 0;
+  gMemoryAccessError = pending;
+  return mapped ? ReadTargetByte(address) : -1;
+}
 
 constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_INIT, InitCommand},
@@ -21,5 +33,6 @@ void InstallTargetSeams() {
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
+  gEngineSeams.readTargetByte = FormatterTargetByte;
   InstallCommandHandlers(kTargetHandlers);
 }

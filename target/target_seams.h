@@ -27,6 +27,20 @@ struct TargetSeams {
   // Flash start-up: reset 0 builds the write-back buffers from the areas, 1 invalidates their
   // sectors; then the area table goes to the probe (a failure clears buffers and areas).
   void (*startUpFlash)(int reset) = nullptr;
+  // Flash write-back buffer. flashSpan: how many of the length bytes from address lie on one
+  // side of every flash-area boundary, *inArea set when they lie inside an area. Unset, no
+  // address lies in a flash area.
+  uint32_t (*flashSpan)(uint32_t address, uint32_t length, int* inArea) = nullptr;
+  // A piece inside one area. Reads answer modified sectors from the buffer and the rest from
+  // the probe; writes go into the buffer. 0, or non-zero with the error word set.
+  int (*readFlash)(uint8_t* out, uint32_t address, uint32_t length) = nullptr;
+  int (*writeFlash)(const uint8_t* data, uint32_t address, uint32_t length) = nullptr;
+  // Non-zero after a failed flash operation.
+  int (*flashStatus)() = nullptr;
+  // Writes modified buffers back to the flash (flag 1 before a run, 2 after M and F).
+  void (*flushFlash)(int flag) = nullptr;
+  // Progress window: the user cancelled the long operation under way.
+  int (*progressCancelled)() = nullptr;
   // Symbol store: drop all debug information (the settings file and peripheral store stay).
   void (*dropDebugInformation)() = nullptr;
   // System-call service: close the host files the target opened; switch the hook off.

@@ -1,0 +1,320 @@
+#include "target/memory_access.h"
+
+#include <cstring>
+
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "target/probe_calls.h"
+#include "target/probe_connection.h"
+#include "target/target_seams.h"
+#include "target/target_suspend.h"
+
+uint16_t gMemoryAccessError = 0;
+uint32_t gReadCacheBase = kReadCacheEmpty;
+uint8_t gReadCache[kReadCacheLine];
+CompareMismatch gCompareMismatch;
+uint16_t gBlockCompareMode = 0;
+
+namespace {
+
+constexpr uint32_t kFillPiece = 0x10000;
+constexpr int kMaxFillValues = 16;
+
+// Whether the last flash-area lookup found its address inside an area.
+bool gLastLookupInFlash = false;
+
+bool TargetRuns() { return (gRunState & 1) != 0; }
+
+uint32_t GetLittle(const uint8_t* p, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+void PutLittle(uint8_t* p, uint32_t v, int size) {
+  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Calls piece(offset, address, count, inFlash) for each run of the range that lies wholly
+// inside one flash area or wholly outside every area; stops at the first non-zero result.
+template <class Piece>
+int ForEachFlashPiece(uint32_t address, uint32_t length, Piece piece) {
+  uint32_t done = 0;
+  while (done < length) {
+    uint32_t rest = length - done;
+    int inArea = 0;
+    uint32_t n = gTargetSeams.flashSpan ? gTargetSeams.flashSpan(address + done, rest, &inArea) : rest;
+    if (n == 0 || n > rest) n = rest;
+    gLastLookupInFlash = inArea != 0;
+    if (int r = piece(done, address + done, n, inArea != 0)) return r;
+    done += n;
+  }
+  return 0;
+}
+
+uint32_t ReadProbeUnit(uint32_t address, int size) {
+  uint8_t data[4] = {};
+  EmuAccess access(static_cast<uint16_t>(size), address);
+  uint32_t count = static_cast<uint32_t>(size);
+  if (ReportEmuError(EmuReadMemory(access.bytes, &count, data)) != QMX_OK) return 0;
+  return GetLittle(data, size);
+}
+
+void WriteProbeUnit(uint32_t address, uint32_t value, int size) {
+  uint8_t data[4];
+  PutLittle(data, value, size);
+  EmuAccess access(static_cast<uint16_t>(size), address);
+  uint32_t count = static_cast<uint32_t>(size);
+  ReportEmuError(EmuWriteMemory(access.bytes, &count, data));
+}
+
+bool Cancelled() { return gTargetSeams.progressCancelled && gTargetSeams.progressCancelled(); }
+
+// Compare mode: the block is read and compared with data; the first difference is kept.
+int CompareBlock(const uint8_t* data, uint32_t address, uint32_t length) {
+  uint8_t found[1024];
+  for (uint32_t done = 0; done < length;) {
+    uint32_t n = length - done < sizeof found ? length - done : sizeof found;
+    if (ReadMemoryBlock(found, address + done, n) != kBlockDone) return 1;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (found[i] == data[done + i]) continue;
+      gCompareMismatch = {address + done + i, data[done + i], found[i], 1};
+      gErrorFlag = 1;
+      return 1;
+    }
+    done += n;
+  }
+  return 0;
+}
+
+// The pattern turned so that it starts at offset of the repeated sequence.
+void TurnPattern(const uint8_t* pattern, uint32_t length, uint32_t offset, uint8_t* out) {
+  for (uint32_t i = 0; i < length; ++i) out[i] = pattern[(offset + i) % length];
+}
+
+int FillProbePiece(const uint8_t* pattern, uint32_t patternLength, int unit, int count,
+                   uint32_t offset, uint32_t address, uint32_t length) {
+  uint8_t turned[kMaxFillValues * 4];
+  TurnPattern(pattern, patternLength, offset, turned);
+  for (uint32_t done = 0; done < length;) {
+    uint32_t rest = length - done;
+    uint32_t result;
+    uint32_t n;
+    if (count == 1) {
+      n = rest < kFillPiece ? rest : kFillPiece;
+      EmuAccess access(static_cast<uint16_t>(unit), address + done);
+      result = EmuFillMemory(access.bytes, n, patternLength, turned);
+    } else {
+      n = rest < patternLength ? rest : patternLength;
+      EmuAccess access(static_cast<uint16_t>(unit), address + done);
+      uint32_t written = n;
+      result = EmuWriteMemory(access.bytes, &written, turned);
+    }
+    if (CheckEmuResult(result) != QMX_OK) return 1;
+    done += n;
+  }
+  return 0;
+}
+
+int FillFlashPiece(const uint8_t* pattern, uint32_t patternLength, uint32_t offset, uint32_t address,
+                   uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    WriteMemoryUnit(address + i, pattern[(offset + i) % patternLength], 1);
+    if (gTargetSeams.flashStatus && gTargetSeams.flashStatus()) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void EmptyReadCache() { gReadCacheBase = kReadCacheEmpty; }
+
+// ---------------------------------------------------------------- top layer
+
+int CheckMemoryMap(uint32_t address) {
+  if (gMemoryMap[0].first == 0 && gMemoryMap[0].last == 0) return 1;
+  for (int i = 0; i < kMemoryMapEntries; ++i) {
+    const MemoryMapEntry& e = gMemoryMap[i];
+    if (i > 0 && e.first == 0 && e.last == 0) break;
+    if (e.first <= address && address <= e.last) return 2 * i + 1;
+  }
+  gMemoryAccessError = kAccessOutsideMap;
+  return 0;
+}
+
+uint8_t ReadTargetByte(uint32_t address) {
+  if (!CheckMemoryMap(address)) return 0xFF;
+  if (!TargetRuns()) return static_cast<uint8_t>(ReadMemoryUnit(address, 1));
+  if (gReadCacheBase != kReadCacheEmpty && address - gReadCacheBase < kReadCacheLine)
+    return gReadCache[address - gReadCacheBase];
+  uint32_t line = address & ~(kReadCacheLine - 1);
+  uint8_t bytes[kReadCacheLine];
+  if (ReadTargetBlock(bytes, line, kReadCacheLine) == 0) {
+    std::memcpy(gReadCache, bytes, sizeof bytes);
+    gReadCacheBase = line;
+  }
+  return bytes[address - line];
+}
+
+namespace {
+
+uint32_t ReadTargetValue(uint32_t address, int size) {
+  if (!CheckMemoryMap(address)) return size == 2 ? 0xFFFF : 0xFFFFFFFF;
+  if (!TargetRuns()) return ReadMemoryUnit(address, size);
+  uint8_t bytes[4];
+  for (int i = 0; i < size; ++i) bytes[i] = ReadTargetByte(address + i);
+  return GetLittle(bytes, size);
+}
+
+void WriteTargetValue(uint32_t address, uint32_t value, int size) {
+  if (TargetRuns()) {
+    // Byte by byte, each with its own stop and restart.
+    for (int i = 0; i < size; ++i) WriteTargetByte(address + i, static_cast<uint8_t>(value >> (8 * i)));
+    return;
+  }
+  EmptyReadCache();
+  if (!CheckMemoryMap(address)) return;
+  WriteMemoryUnit(address, value, size);
+}
+
+}  // namespace
+
+uint16_t ReadTargetWord(uint32_t address) { return static_cast<uint16_t>(ReadTargetValue(address, 2)); }
+uint32_t ReadTargetDword(uint32_t address) { return ReadTargetValue(address, 4); }
+
+void WriteTargetByte(uint32_t address, uint8_t value) {
+  EmptyReadCache();
+  if (TargetRuns()) {
+    SuspendTarget();
+    WriteTargetByte(address, value);
+    ResumeTarget();
+    return;
+  }
+  if (!CheckMemoryMap(address)) return;
+  WriteMemoryUnit(address, value, 1);
+}
+
+void WriteTargetWord(uint32_t address, uint16_t value) { WriteTargetValue(address, value, 2); }
+void WriteTargetDword(uint32_t address, uint32_t value) { WriteTargetValue(address, value, 4); }
+
+void WriteVerifyTargetByte(uint32_t address, uint8_t value) {
+  WriteTargetByte(address, value);
+  if (!gLastLookupInFlash && ReadTargetByte(address) != value) gErrorFlag = 1;
+}
+
+void WriteVerifyTargetWord(uint32_t address, uint16_t value) {
+  WriteTargetWord(address, value);
+  if (!gLastLookupInFlash && ReadTargetWord(address) != value) gErrorFlag = 1;
+}
+
+void WriteVerifyTargetDword(uint32_t address, uint32_t value) {
+  WriteTargetDword(address, value);
+  if (!gLastLookupInFlash && ReadTargetDword(address) != value) gErrorFlag = 1;
+}
+
+int ReadTargetBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
+  if (TargetRuns()) {
+    if (!gInConsole) {
+      // A view refresh never stops the target.
+      std::memset(buffer, 0xFF, length);
+      return 1;
+    }
+    SuspendTarget();
+  }
+  int result = ReadMemoryBlock(buffer, address, length);
+  ResumeTarget();
+  return result;
+}
+
+int WriteTargetBlock(const uint8_t* data, uint32_t address, uint32_t length) {
+  if (length == 0) return 0;
+  EmptyReadCache();
+  SuspendTarget();
+  int result = WriteMemoryBlock(data, address, length);
+  ResumeTarget();
+  return result;
+}
+
+// ---------------------------------------------------------------- middle layer
+
+uint32_t ReadMemoryUnit(uint32_t address, int size) {
+  uint8_t bytes[4] = {};
+  ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) {
+      if (gTargetSeams.readFlash) gTargetSeams.readFlash(bytes + offset, at, n);
+    } else if (n == static_cast<uint32_t>(size)) {
+      PutLittle(bytes, ReadProbeUnit(at, size), size);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) bytes[offset + i] = ReadProbeByte(at + i);
+    }
+    return 0;
+  });
+  return GetLittle(bytes, size);
+}
+
+int WriteMemoryUnit(uint32_t address, uint32_t value, int size) {
+  uint8_t bytes[4];
+  PutLittle(bytes, value, size);
+  ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) {
+      if (gTargetSeams.writeFlash) gTargetSeams.writeFlash(bytes + offset, at, n);
+    } else if (n == static_cast<uint32_t>(size)) {
+      WriteProbeUnit(at, value, size);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) WriteProbeByte(at + i, bytes[offset + i]);
+    }
+    return 0;
+  });
+  return 0;
+}
+
+int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
+  if (Cancelled()) return kBlockCancelled;
+  return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) return gTargetSeams.readFlash && gTargetSeams.readFlash(buffer + offset, at, n) ? kBlockFailed : kBlockDone;
+    return ReadProbeBlock(buffer + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
+  });
+}
+
+int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length) {
+  if (Cancelled()) return kBlockCancelled;
+  if (gBlockCompareMode) return CompareBlock(data, address, length) ? kBlockFailed : kBlockDone;
+  return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) return gTargetSeams.writeFlash && gTargetSeams.writeFlash(data + offset, at, n) ? kBlockFailed : kBlockDone;
+    return WriteProbeBlock(data + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
+  });
+}
+
+int FillMemoryRange(uint32_t address, uint32_t length, int count, const uint32_t* values, int unitCode) {
+  if (count < 1) return 1;
+  if (count > kMaxFillValues) count = kMaxFillValues;
+  int unit = 1 << unitCode;
+  uint8_t pattern[kMaxFillValues * 4];
+  for (int i = 0; i < count; ++i) PutLittle(pattern + i * unit, values[i], unit);
+  uint32_t patternLength = static_cast<uint32_t>(count * unit);
+  return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    return flash ? FillFlashPiece(pattern, patternLength, offset, at, n)
+                 : FillProbePiece(pattern, patternLength, unit, count, offset, at, n);
+  });
+}
+
+// ---------------------------------------------------------------- bottom layer
+
+uint8_t ReadProbeByte(uint32_t address) { return static_cast<uint8_t>(ReadProbeUnit(address, 1)); }
+uint16_t ReadProbeWord(uint32_t address) { return static_cast<uint16_t>(ReadProbeUnit(address, 2)); }
+uint32_t ReadProbeDword(uint32_t address) { return ReadProbeUnit(address, 4); }
+void WriteProbeByte(uint32_t address, uint8_t value) { WriteProbeUnit(address, value, 1); }
+void WriteProbeWord(uint32_t address, uint16_t value) { WriteProbeUnit(address, value, 2); }
+void WriteProbeDword(uint32_t address, uint32_t value) { WriteProbeUnit(address, value, 4); }
+
+uint32_t ReadProbeBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
+  EmuAccess access(4, address);
+  uint32_t count = length;
+  return CheckEmuResult(EmuReadMemory(access.bytes, &count, buffer));
+}
+
+uint32_t WriteProbeBlock(const uint8_t* data, uint32_t address, uint32_t length) {
+  EmuAccess access(4, address);
+  uint32_t count = length;
+  return CheckEmuResult(EmuWriteMemory(access.bytes, &count, data));
+}

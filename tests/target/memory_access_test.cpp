@@ -1,0 +1,184 @@
+// The memory access layers outside the engine: map check, fills, flash-area routing, and what
+// the front end gets while the target runs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "platform/probe/qmx_test_control.h"
+#include "target/memory_access.h"
+#include "target/probe_connection.h"
+#include "target/target_seams.h"
+
+namespace {
+
+constexpr uint32_t kRam = 0x100000;
+
+std::vector<uint8_t> Peek(uint32_t address, size_t n) {
+  std::vector<uint8_t> out(n);
+  EXPECT_TRUE(qmx_test::Peek(address, out.data(), n));
+  return out;
+}
+
+std::vector<qmx_test::JournalEntry> Calls(qmx_test::Call call) {
+  std::vector<qmx_test::JournalEntry> out;
+  for (const auto& e : qmx_test::Journal())
+    if (e.call == call) out.push_back(e);
+  return out;
+}
+
+class MemoryAccessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    qmx_test::ResetProbe();
+    ASSERT_EQ(OpenEmulator(), 0);
+    std::memset(gMemoryMap, 0, sizeof gMemoryMap);
+    gMemoryAccessError = 0;
+    gErrorFlag = 0;
+    gRunState = kRunStopped;
+    qmx_test::ClearJournal();
+  }
+  void TearDown() override {
+    gTargetSeams = TargetSeams{};
+    std::memset(gMemoryMap, 0, sizeof gMemoryMap);
+    gRunState = kRunStopped;
+    CloseEmulator();
+  }
+};
+
+TEST_F(MemoryAccessTest, TheMapDecidesWhatIsRead) {
+  const uint8_t bytes[] = {0x11, 0x22, 0x33, 0x44};
+  qmx_test::LoadBytes(kRam + 0xFC, bytes, 4);
+  EXPECT_EQ(ReadTargetDword(kRam + 0xFC), 0x44332211u);  // no map: everything
+  EXPECT_EQ(gMemoryAccessError, 0);
+
+  gMemoryMap[0] = {kRam, kRam + 0xFF};
+  EXPECT_EQ(CheckMemoryMap(kRam + 0xFF), 1);
+  EXPECT_EQ(ReadTargetByte(kRam + 0xFF), 0x44);
+  qmx_test::ClearJournal();
+  EXPECT_EQ(ReadTargetByte(kRam + 0x100), 0xFF);
+  EXPECT_EQ(ReadTargetWord(kRam + 0x100), 0xFFFF);
+  EXPECT_EQ(gMemoryAccessError, kAccessOutsideMap);
+  WriteTargetDword(kRam + 0x100, 0);
+  EXPECT_TRUE(qmx_test::Journal().empty());
+
+  gMemoryMap[1] = {0xFFFF8000, 0xFFFFFFFF};
+  EXPECT_EQ(CheckMemoryMap(0xFFFFFFFF), 3);
+}
+
+TEST_F(MemoryAccessTest, UnitsAndVerifiedWritesAreLittleEndian) {
+  WriteTargetWord(kRam + 1, 0xBEEF);
+  WriteVerifyTargetDword(kRam + 4, 0x12345678);
+  EXPECT_EQ(gErrorFlag, 0);
+  EXPECT_EQ(Peek(kRam, 8), (std::vector<uint8_t>{0, 0xEF, 0xBE, 0, 0x78, 0x56, 0x34, 0x12}));
+  // The probe refuses direct writes into its flash, so the value does not read back.
+  WriteVerifyTargetByte(0x100, 0x5A);
+  EXPECT_EQ(gErrorFlag, 1);
+}
+
+TEST_F(MemoryAccessTest, FillsGoInPiecesAndRepeatTheirPattern) {
+  const uint32_t one[] = {0xA5};
+  ASSERT_EQ(FillMemoryRange(kRam, 0x18000, 1, one, 0), 0);
+  auto fills = Calls(qmx_test::Call::kFillMemory);
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_EQ(fills[0].size, 0x10000u);
+  EXPECT_EQ(fills[1].size, 0x8000u);
+  EXPECT_EQ(Peek(kRam + 0x17FFF, 2), (std::vector<uint8_t>{0xA5, 0}));
+
+  const uint32_t three[] = {1, 2, 3};
+  ASSERT_EQ(FillMemoryRange(kRam, 8, 3, three, 0), 0);
+  EXPECT_EQ(Peek(kRam, 9), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 0xA5}));
+  const uint32_t halves[] = {0x1234, 0xABCD};
+  ASSERT_EQ(FillMemoryRange(kRam, 6, 2, halves, 1), 0);
+  EXPECT_EQ(Peek(kRam, 6), (std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB, 0x34, 0x12}));
+
+  EXPECT_EQ(FillMemoryRange(0x00200000, 16, 1, one, 0), 1);  // no memory there
+  EXPECT_EQ(gErrorFlag, QMX_ERR_ADDRESS);
+}
+
+// A flash area of the write-back buffer, kept apart from the probe's memory.
+struct FakeFlash {
+  static constexpr uint32_t kFirst = kRam + 0x100, kLast = kRam + 0x1FF;
+  static std::map<uint32_t, uint8_t> bytes;
+  static uint32_t Span(uint32_t address, uint32_t length, int* inArea) {
+    uint64_t end = uint64_t{address} + length;
+    *inArea = address >= kFirst && address <= kLast;
+    uint64_t limit = *inArea ? uint64_t{kLast} + 1 : (address < kFirst ? kFirst : end);
+    return static_cast<uint32_t>((end < limit ? end : limit) - address);
+  }
+  static int Read(uint8_t* out, uint32_t address, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) out[i] = bytes.count(address + i) ? bytes[address + i] : 0xEE;
+    return 0;
+  }
+  static int Write(const uint8_t* data, uint32_t address, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+      EXPECT_TRUE(address + i >= kFirst && address + i <= kLast);
+      bytes[address + i] = data[i];
+    }
+    return 0;
+  }
+  static void Install() {
+    bytes.clear();
+    gTargetSeams.flashSpan = Span;
+    gTargetSeams.readFlash = Read;
+    gTargetSeams.writeFlash = Write;
+  }
+};
+std::map<uint32_t, uint8_t> FakeFlash::bytes;
+
+TEST_F(MemoryAccessTest, RangesThatTouchAFlashAreaAreSplitAtItsEdges) {
+  FakeFlash::Install();
+  std::vector<uint8_t> data(0x120);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  ASSERT_EQ(WriteTargetBlock(data.data(), kRam + 0xF0, 0x120), 0);
+  EXPECT_EQ(FakeFlash::bytes.size(), 0x100u);
+  EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x10);
+  EXPECT_EQ(Peek(kRam + 0xFF, 2), (std::vector<uint8_t>{0x0F, 0}));
+  EXPECT_EQ(Peek(kRam + 0x1FF, 2), (std::vector<uint8_t>{0, 0x10}));
+  EXPECT_EQ(Peek(kRam + 0x20F, 1)[0], 0x1F);  // past the area's end, nothing dropped
+
+  std::vector<uint8_t> back(0x120);
+  ASSERT_EQ(ReadTargetBlock(back.data(), kRam + 0xF0, 0x120), 0);
+  EXPECT_EQ(back, data);
+
+  const uint32_t values[] = {0xC0, 0xC1};
+  ASSERT_EQ(FillMemoryRange(kRam + 0x1FE, 4, 2, values, 0), 0);
+  EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FE], 0xC0);
+  EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FF], 0xC1);
+  EXPECT_EQ(Peek(kRam + 0x200, 2), (std::vector<uint8_t>{0xC0, 0xC1}));
+
+  WriteTargetWord(kRam + 0xFF, 0x9988);  // a unit across the edge
+  EXPECT_EQ(Peek(kRam + 0xFF, 1)[0], 0x88);
+  EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x99);
+  EXPECT_EQ(ReadTargetWord(kRam + 0xFF), 0x9988);
+}
+
+TEST_F(MemoryAccessTest, CompareModeKeepsTheFirstDifference) {
+  const uint8_t target[] = {1, 2, 3, 4};
+  qmx_test::LoadBytes(kRam, target, 4);
+  const uint8_t image[] = {1, 2, 9, 9};
+  gBlockCompareMode = 1;
+  gCompareMismatch = {};
+  EXPECT_NE(WriteMemoryBlock(image, kRam, 4), 0);
+  gBlockCompareMode = 0;
+  EXPECT_EQ(gCompareMismatch.address, kRam + 2);
+  EXPECT_EQ(gCompareMismatch.expected, 9);
+  EXPECT_EQ(gCompareMismatch.found, 3);
+  EXPECT_EQ(gCompareMismatch.flag, 1u);
+  EXPECT_EQ(gErrorFlag, 1);
+  EXPECT_EQ(Peek(kRam, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(MemoryAccessTest, TheFrontEndGetsFFBytesWhileTheTargetRuns) {
+  gRunState = kRunRunning;
+  uint8_t buffer[8] = {};
+  EXPECT_NE(ReadTargetBlock(buffer, kRam, 8), 0);
+  for (uint8_t b : buffer) EXPECT_EQ(b, 0xFF);
+  EXPECT_EQ(ReadTargetByte(kRam), 0xFF);
+  EXPECT_EQ(gReadCacheBase, kReadCacheEmpty);  // nothing read, nothing cached
+  EXPECT_TRUE(qmx_test::Journal().empty());
+}
+
+}  // namespace
