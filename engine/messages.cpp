@@ -48,11 +48,10 @@ const char* LoadStringText(int id) {
 }
 
 const char* LoadMessageText(MessageNumber n) {
+  // A number without a text is a fault of the caller, never an index into the table.
   const char* s = resources::LoadString(n + 1, gLanguage);
-  if (s)
-    CopyString(gMessageText, sizeof gMessageText, s);
-  else
-    FormatToBuffer(gMessageText, sizeof gMessageText, "\n ERROR %d", n);
+  if (!s) s = resources::LoadString(MSG_INTERNAL_ERROR + 1, gLanguage);
+  CopyString(gMessageText, sizeof gMessageText, s ? s : "");
   return gMessageText;
 }
 

@@ -4,7 +4,8 @@
 
 #include "engine/engine_state.h"
 
-// Loads string n + 1 into gMessageText and returns it.
+// Loads string n + 1 into gMessageText and returns it; a number without a text gives the
+// internal error message.
 const char* LoadMessageText(MessageNumber n);
 // The CP932 text of string id in the current language; an empty text for an unknown number.
 const char* LoadStringText(int id);

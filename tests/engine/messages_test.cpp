@@ -74,6 +74,15 @@ TEST_F(Messages, CustomMessageAndMessageBoxMode) {
   EXPECT_EQ(session_.BoxLinesUtf8(), "[box] ORVENTA ERROR: 指定ファイルがありません\n");
 }
 
+TEST_F(Messages, ANumberWithoutATextIsAnInternalError) {
+  SetCommandHandler(CMD_FS, [] { ReportError(30000); });
+  SetCommandHandler(CMD_TASK, [] { ReportError(-3); });
+  session_.Start();
+  session_.TypeLine("FS");
+  session_.TypeLine("TASK");
+  EXPECT_EQ(session_.TranscriptUtf8(), ">FS\nＯＲＶＥＮＴＡの内部エラー\n>TASK\nＯＲＶＥＮＴＡの内部エラー\n>");
+}
+
 TEST_F(Messages, StatusWordByClass) {
   struct Case {
     int n, statusClass;
