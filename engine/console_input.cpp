@@ -7,6 +7,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
+#include "engine/line_editor.h"
 #include "engine/line_executor.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool gFileTurn = false;  // a command file is read on every second call
 
 uint8_t WaitKeyWithCaret() {
   for (;;) {
+    UpdateCaret();
     uint8_t c = NextKeyOrFileChar();
     if (c != 0 && c != 3) {
       gDumpContinuation = 0;
@@ -29,7 +31,7 @@ uint8_t NextKeyOrFileChar() {
   if (!gFileTurn) return 0;
   uint8_t c = ReadCommandFileChar();
   uint8_t key = PollKeyOnce();
-  if (key == 27) {
+  if (key == 27 && gKeyEvent.commandLetter == 0) {
     CloseCommandFile();
     gOutputOn = 1;
     return '\r';

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/command_files.h"
+#include "engine/command_history.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
 #include "engine/text_page.h"
@@ -60,6 +61,8 @@ void StartUp() {
   ClearTextRows(gConsoleRows + 1);
   SetCommandRegionTop(gConsoleRows * 10 / 13);
   LocateCursor(0, ConsoleLastRow());
+  // 9. What the last run kept.
+  HistoryClear();
 }
 
 }  // namespace

@@ -1,8 +1,31 @@
-// The console line editor: echoes typed keys, Backspace removes the last character, Enter ends
-// the line.
+// The console line editor: echoes typed keys, edits in place with insert and overwrite, recalls
+// history lines by prefix, copies from the previous line, completes symbol names and hands long
+// lists to the front end's selection dialog. Key actions reach it as Esc with an editor command
+// letter in gKeyEvent.commandLetter.
 #pragma once
+#include <cstdint>
 
-// Reads a command line (at most 1023 characters) into buffer.
+// Caret for the front end: the cell of the text cursor; -1 when there is none.
+extern int16_t gCursorColumn, gCursorRow;
+// 1 while the text cursor stands at the end of the edited text (a line caret), 0 when the
+// character under it is shown as a block.
+extern uint16_t gCaretAtLineEnd;
+
+// Name of global symbol index (0, 1, ...), nullptr past the last one. Set by the symbol store;
+// unset, symbol completion finds nothing.
+extern const char* (*gGlobalSymbolName)(int index);
+
+// Reads a command line (at most 1023 characters) into buffer (kLineSize bytes).
 void ReadCommandLineEdit(char* buffer);
-// flags bit 7: Esc does not abandon the line. Returns 1 with the line, 0 when abandoned.
+// Flags: bit 0 the caller's text is shown highlighted and the first key replaces it; bit 7 Esc
+// does not abandon the line. Returns 1 with the line in buffer, 0 when abandoned.
 int EditLine(char* buffer, int maximum, int flags);
+
+// Places the caret (and tells the front end whether the cursor stands at the line end).
+void UpdateCaret();
+void SetCaretPosition(int column, int row);
+void ClearCaretPosition();
+
+// The symbol completion's comparison: "*" any text, "?" one character, case ignored. A leading
+// underscore of name is ignored unless pattern begins with one.
+bool SymbolNameMatches(const char* pattern, const char* name);

@@ -111,7 +111,19 @@ EngineSession::~EngineSession() {
 void EngineSession::Observe(uint8_t c) {
   if (!gCurrent) return;
   if (c == '\b') {
-    if (!gCurrent->transcript_.empty()) gCurrent->transcript_.pop_back();
+    // A backspace takes back one cell: the attribute escapes behind it go with it.
+    std::string& t = gCurrent->transcript_;
+    for (;;) {
+      size_t n = t.size();
+      if (n >= 1 && static_cast<uint8_t>(t[n - 1]) == 0xFE) {
+        t.pop_back();
+      } else if (n >= 2 && static_cast<uint8_t>(t[n - 2]) == 0xFF && t[n - 1] >= 1 && t[n - 1] <= 7) {
+        t.resize(n - 2);
+      } else {
+        break;
+      }
+    }
+    if (!t.empty()) t.pop_back();
     return;
   }
   gCurrent->transcript_ += static_cast<char>(c);
@@ -164,9 +176,33 @@ void EngineSession::ServeRequest() {
     case REQ_QUIT:
       ended_ = true;
       break;
+    case REQ_HISTORY_DIALOG:
+      ServeListDialog();
+      break;
     default:
       break;
   }
+}
+
+void EngineSession::ServeListDialog() {
+  bool history = gRequestArg1 != 0;
+  int count = static_cast<int>(gRequestArg2);
+  char* text = reinterpret_cast<char*>(gRequestArg3);
+  std::vector<std::string> entries;
+  // The dialog resumes the engine once for each entry and takes the text it leaves.
+  for (int i = 0; i < count && !ended_; ++i) {
+    EnterConsole();
+    entries.push_back(text);
+  }
+  int choice = listChoice_ == kDefaultChoice ? (history ? count - 1 : 0) : listChoice_;
+  listChoice_ = kDefaultChoice;
+  if (choice < 0 || choice >= count) {
+    gRequestArg3 = 0;
+  } else {
+    std::string answer = entries[choice].substr(0, 1023);
+    std::memcpy(text, answer.c_str(), answer.size() + 1);
+  }
+  listDialogs_.push_back(std::move(entries));
 }
 
 void EngineSession::TypeKey(uint8_t character) { TypeKeyEvent(character, 0, 0); }

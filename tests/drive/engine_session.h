@@ -57,6 +57,13 @@ class EngineSession : public host::UserServices {
   };
   // Every request the engine left for the front end, in order (message boxes included).
   const std::vector<Request>& Requests() const { return requests_; }
+  // The selection dialog that the line editor opens for its history list (Shift+F2) and its
+  // symbol completion: each list it was given, in order. The dialog answers with entry
+  // `choice` of the next list; -1 cancels; kDefaultChoice takes the dialog's own first
+  // selection (the newest line, the first symbol).
+  static constexpr int kDefaultChoice = -2;
+  void SetListDialogChoice(int choice) { listChoice_ = choice; }
+  const std::vector<std::vector<std::string>>& ListDialogs() const { return listDialogs_; }
   // Status-bar texts the engine handed over (status code 0x4000, and 0x1000 for the probe
   // library's text), CP932.
   const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
@@ -78,10 +85,13 @@ class EngineSession : public host::UserServices {
  private:
   static void Observe(uint8_t c);
   void ServeRequest();
+  void ServeListDialog();
 
   std::string transcript_;
   std::vector<Box> boxes_;
   std::vector<Request> requests_;
+  std::vector<std::vector<std::string>> listDialogs_;
+  int listChoice_ = kDefaultChoice;
   std::vector<std::string> statusTexts_;
   bool ended_ = false;
   int beeps_ = 0;
