@@ -5,7 +5,7 @@
 #include "engine/command_history.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
-#include "engine/console_screen.h"
+#include "engine/text_page.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"

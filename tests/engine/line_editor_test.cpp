@@ -7,6 +7,7 @@
 #include "engine/command_history.h"
 #include "engine/engine_state.h"
 #include "engine/line_editor.h"
+#include "engine/text_page.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/run_drive.h"
 
@@ -122,6 +123,28 @@ TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {
   EXPECT_EQ(gStatusCode, 0x8015 + 1);
   EXPECT_EQ(session.ListDialogs().size(), 1u);
   gGlobalSymbolName = nullptr;
+}
+
+TEST(LineEditor, TheTextPageShowsTheLineAsEdited) {
+  EngineSession session;
+  session.Start();
+  session.TypeLine("abcdefgh");
+  session.TypeText("xACD");
+  session.TypeNamedKey("Left");
+  session.TypeNamedKey("Left");
+  session.TypeText("B");
+  session.TypeNamedKey("Ctrl+A");
+  session.TypeNamedKey("Del");
+  EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">ABCD");
+  session.TypeNamedKey("Ctrl+U");
+  session.TypeNamedKey("Shift+Up");
+  EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">abcdefgh");
+  session.TypeNamedKey("Ctrl+U");
+  session.TypeText("a");
+  session.TypeKey('\r');
+  // The scroll-back ring has the lines as entered, once each.
+  std::string window = session.CommandWindowUtf8();
+  EXPECT_NE(window.find(">abcdefgh\n コマンド エラー\n>a\n コマンド エラー\n>\n"), std::string::npos) << window;
 }
 
 TEST(LineEditor, CaretFollowsTheTextCursor) {
