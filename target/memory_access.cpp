@@ -149,6 +149,7 @@ uint8_t ReadTargetByte(uint32_t address) {
     return gReadCache[address - gReadCacheBase];
   uint32_t line = address & ~(kReadCacheLine - 1);
   uint8_t bytes[kReadCacheLine];
+  std::memset(bytes, 0xFF, sizeof bytes);
   if (ReadTargetBlock(bytes, line, kReadCacheLine) == 0) {
     std::memcpy(gReadCache, bytes, sizeof bytes);
     gReadCacheBase = line;

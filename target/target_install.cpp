@@ -3,6 +3,9 @@
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
 #include "target/memory_access.h"
+#include "target/memory_blocks.h"
+#include "target/memory_dump.h"
+#include "target/memory_entry.h"
 #include "target/probe_connection.h"
 #include "target/target_startup.h"
 
@@ -25,6 +28,12 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_INIT, InitCommand},
     {CMD_RESET, ResetCommand},
     {CMD_MAP, MapCommand},
+    {CMD_D, DumpCommand},
+    {CMD_E, EnterCommand},
+    {CMD_M, MoveCommand},
+    {CMD_F, FillCommand},
+    {CMD_S, SearchCommand},
+    {CMD_C, CompareCommand},
 };
 
 }  // namespace

@@ -1,0 +1,187 @@
+#include "target/memory_blocks.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/command_files.h"
+#include "engine/command_lexer.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/line_executor.h"
+#include "engine/messages.h"
+#include "target/memory_access.h"
+#include "target/memory_values.h"
+#include "target/target_seams.h"
+
+namespace {
+
+constexpr MessageNumber MSG_SEARCH_NOT_FOUND = 28;
+constexpr MessageNumber MSG_COMPARE_START = 29;
+constexpr MessageNumber MSG_COMPARE_END = 30;
+constexpr MessageNumber MSG_COMPARE_OK = 31;
+constexpr MessageNumber MSG_TARGET_RUNNING = 125;
+constexpr uint32_t kMovePiece = 256;
+constexpr uint32_t kComparePiece = 1024;
+constexpr uint32_t kSearchWindow = 1024;
+
+struct BlockOperands {
+  uint16_t type;
+  uint32_t start, end;
+  uint32_t destination;
+  ValueList values;
+};
+
+// The flash buffers go back to the flash after M and F.
+void FlushFlashAfterChange() {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(2);
+}
+
+// Copies length bytes (>= 1) piece by piece; stops at the first failed read or write.
+void MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
+  uint8_t piece[kMovePiece];
+  const bool upwards = destination <= source;
+  uint64_t done = 0;
+  while (done < length) {
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMovePiece, length - done));
+    // Downwards the pieces are taken from the high end, so that an overlap is copied intact.
+    uint64_t offset = upwards ? done : length - done - n;
+    gErrorFlag = 0;
+    if (ReadTargetBlock(piece, static_cast<uint32_t>(source + offset), n) != 0 || gErrorFlag) return;
+    if (WriteTargetBlock(piece, static_cast<uint32_t>(destination + offset), n) != 0 || gErrorFlag) return;
+    done += n;
+  }
+}
+
+// Bytes of the range through a window of block reads.
+class RangeReader {
+ public:
+  explicit RangeReader(uint32_t last) : last_(last) {}
+  // False when the bytes cannot be read.
+  bool Read(uint32_t address, uint8_t* out, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t a = address + i;
+      if (!loaded_ || a < base_ || a - base_ >= size_) {
+        size_ = static_cast<uint32_t>(std::min<uint64_t>(kSearchWindow, uint64_t{last_} - a + 1));
+        base_ = a;
+        loaded_ = ReadTargetBlock(window_, base_, size_) == 0 && !gErrorFlag;
+        if (!loaded_) return false;
+      }
+      out[i] = window_[a - base_];
+    }
+    return true;
+  }
+
+ private:
+  uint32_t last_;
+  uint32_t base_ = 0, size_ = 0;
+  bool loaded_ = false;
+  uint8_t window_[kSearchWindow];
+};
+
+void Search(const BlockOperands& op) {
+  const int size = UnitSizeOf(op.type);
+  const uint64_t patternLength = static_cast<uint64_t>(op.values.count) * size;
+  uint8_t pattern[kMaxValues * 4];
+  for (int i = 0; i < op.values.count; ++i)
+    for (int b = 0; b < size; ++b) pattern[i * size + b] = static_cast<uint8_t>(op.values.units[i] >> (8 * b));
+  const uint32_t step = op.type == 'B' ? 1 : 2;
+  RangeReader reader(op.end);
+  bool found = false;
+  uint8_t candidate[kMaxValues * 4];
+  for (uint64_t at = op.start; at + patternLength - 1 <= op.end;) {
+    if (!reader.Read(static_cast<uint32_t>(at), candidate, static_cast<uint32_t>(patternLength))) return;
+    if (std::equal(pattern, pattern + patternLength, candidate)) {
+      found = true;
+      PrintAddressLine(static_cast<uint32_t>(at));
+      if (CheckBreakKey()) return;
+      at += patternLength;
+    } else {
+      at += step;
+    }
+  }
+  if (!found) ReportError(MSG_SEARCH_NOT_FOUND);
+}
+
+void Compare(const BlockOperands& op) {
+  ShowMessage(MSG_COMPARE_START);
+  const uint64_t length = uint64_t{op.end} - op.start + 1;
+  uint8_t a[kComparePiece], b[kComparePiece];
+  bool differs = false;
+  for (uint64_t done = 0; done < length;) {
+    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
+    uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
+    gErrorFlag = 0;
+    if (ReadTargetBlock(a, first, n) != 0 || gErrorFlag) return;
+    if (ReadTargetBlock(b, second, n) != 0 || gErrorFlag) return;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (a[i] == b[i]) continue;
+      differs = true;
+      ConsolePrintf("\n%08lx %02x  %02x  %08lx", first + i, a[i], b[i], second + i);
+    }
+    if (CheckBreakKey()) break;
+    done += n;
+  }
+  ShowMessage(differs ? MSG_COMPARE_END : MSG_COMPARE_OK);
+}
+
+}  // namespace
+
+void RefreshViewsAfterChange() {
+  if (gMacroDepth > 0 || gCommandFileHandle != 0) return;
+  gRequestCode = REQ_REFRESH_VIEWS;
+  YieldToGui();
+}
+
+void RunMemoryBlockCommand(BlockCommandMode mode) {
+  if (gRunState & 1) AbortCommand(MSG_TARGET_RUNNING);
+  BlockOperands op{};
+  SkipCommandName(1);
+  op.type = (mode == kBlockFill || mode == kBlockSearch) ? ReadTypeLetter("BWDSLT") : 'B';
+  gErrorFlag = 0;
+  op.start = GetArgument();
+  op.end = GetNextArgument();
+  if (gErrorFlag || *gLexPos != ',') AbortCommand(MSG_ADDRESS_ERROR);
+  if (!CheckMemoryMap(op.start) || !CheckMemoryMap(op.end)) {
+    gMemoryAccessError = 0;
+    ConsolePutChar('\n');
+    AbortCommand(MSG_BUS_ERROR);
+  }
+  if (!IsIntegerType(op.type)) AbortCommand(MSG_ADDRESS_ERROR);
+  ++gLexPos;
+  if (mode == kBlockMove || mode == kBlockCompare) {
+    op.destination = GetArgument();
+    SkipBlanks();
+    if (*gLexPos != 0) gErrorFlag = 1;
+  } else {
+    ParseValueList(op.type, op.values);
+  }
+  if (gErrorFlag || op.end < op.start) AbortCommand(MSG_ADDRESS_ERROR);
+
+  const uint64_t length = uint64_t{op.end} - op.start + 1;
+  switch (mode) {
+    case kBlockMove:
+      MoveBytes(op.start, op.destination, length);
+      FlushFlashAfterChange();
+      RefreshViewsAfterChange();
+      break;
+    case kBlockFill: {
+      uint32_t values[kMaxValues];
+      for (int i = 0; i < op.values.count; ++i) values[i] = static_cast<uint32_t>(op.values.units[i]);
+      const int unitCode = op.type == 'D' ? 2 : op.type == 'W' ? 1 : 0;
+      FillMemoryRange(op.start, static_cast<uint32_t>(length), op.values.count, values, unitCode);
+      FlushFlashAfterChange();
+      RefreshViewsAfterChange();
+      break;
+    }
+    case kBlockSearch: Search(op); break;
+    case kBlockCompare: Compare(op); break;
+  }
+}
+
+void MoveCommand() { RunMemoryBlockCommand(kBlockMove); }
+void FillCommand() { RunMemoryBlockCommand(kBlockFill); }
+void SearchCommand() { RunMemoryBlockCommand(kBlockSearch); }
+void CompareCommand() { RunMemoryBlockCommand(kBlockCompare); }

@@ -1,0 +1,197 @@
+#include "target/memory_dump.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/command_lexer.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/messages.h"
+#include "engine/text_page.h"
+#include "target/memory_access.h"
+#include "target/memory_values.h"
+#include "target/probe_connection.h"
+
+DumpState gDumpState;
+
+namespace {
+
+constexpr int kMaxUnits = 32;
+constexpr int kMaxTextUnits = 128;
+constexpr int kViewportLines = 8;
+
+// Number formats and widths by radix (rows) and unit size 1, 2, 4 (columns).
+struct NumberFormat {
+  const char* format;
+  int width;
+};
+constexpr NumberFormat kFormats[3][3] = {
+    {{"%02lx ", 2}, {"%04lx ", 4}, {"%08lx ", 8}},
+    {{"%4ld ", 4}, {"%6ld ", 6}, {"%11ld ", 11}},
+    {{"%03lo ", 3}, {"%06lo ", 6}, {"%011lo ", 11}},
+};
+constexpr uint16_t kDefaultUnits[3][3] = {{16, 8, 4}, {8, 4, 4}, {8, 4, 4}};
+
+int SizeColumn(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
+
+uint32_t LittleValue(const uint8_t* p, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Signed in the decimal radix for bytes and halfwords; words as their format gives.
+uint32_t ShownValue(uint32_t v, int size, DumpRadix radix) {
+  if (radix != kRadixDecimal) return v;
+  if (size == 1) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+  if (size == 2) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+  return v;
+}
+
+void PutTextColumn(const uint8_t* bytes, int count) {
+  ResetPendingLeadByte();
+  char cell[4];
+  for (int i = 0; i < count; ++i) {
+    FormatPrintableByte(bytes[i], cell);
+    ConsolePutString(cell);
+  }
+  ConsolePutString(ResetPendingLeadByte());
+}
+
+// Characters the values of a line take, for the "????" of a line that cannot be read.
+int ValuesWidth(DumpRadix radix, uint16_t type, int units) {
+  if (type == 'A') return units;
+  int size = UnitSizeOf(type);
+  if (IsFloatType(type)) return size * 3 + 5 + (size == 4 ? 12 : 21);
+  int width = units * (kFormats[radix][SizeColumn(size)].width + 1);
+  return units % 2 == 0 ? width + 1 : width;
+}
+
+void PutUnreadable(int width) {
+  ConsolePutString("????");
+  for (int i = 4; i < width; ++i) ConsolePutChar(' ');
+}
+
+void PutFloatUnit(const uint8_t* bytes, int size) {
+  for (int i = 0; i < size; ++i) ConsolePrintf("%02x ", bytes[i]);
+  char text[48];
+  if (size == 4)
+    FormatFloatValue(text, sizeof text, FloatToDouble(LittleValue(bytes, 4)), false);
+  else
+    FormatFloatValue(text, sizeof text, BitsToDouble(LittleValue(bytes, 4) | uint64_t{LittleValue(bytes + 4, 4)} << 32), true);
+  ConsolePutNumberField(text);
+}
+
+// Radix option letters after ",/".
+bool ReadRadixOption(DumpRadix* radix) {
+  switch (*gLexPos == 0 ? 0 : gLexPos[0] & ~0x20) {
+    case 'H': *radix = kRadixHex; break;
+    case 'D': *radix = kRadixDecimal; break;
+    case 'O': *radix = kRadixOctal; break;
+    default: return false;
+  }
+  ++gLexPos;
+  return true;
+}
+
+bool AtOption() { return gLexPos[0] == ',' && SkipBlanksFrom(gLexPos + 1)[0] == '/'; }
+
+}  // namespace
+
+uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop) {
+  *stop = false;
+  if (gActivity && !CheckMemoryMap(address)) {
+    gMemoryAccessError = 0;
+    ConsolePutChar('\n');
+    ReportError(MSG_BUS_ERROR);
+    *stop = true;
+    return address;
+  }
+  const int size = UnitSizeOf(type);
+  const uint32_t length = static_cast<uint32_t>(units) * static_cast<uint32_t>(size);
+  const uint32_t next = address + length;
+  ConsolePrintf("\n%08lx  ", address);
+  uint8_t bytes[kMaxTextUnits * 8];
+  int read = ReadMemoryBlock(bytes, address, length);
+  if (gEmuLinkLost || read != kBlockDone) {
+    PutUnreadable(ValuesWidth(radix, type, units));
+    return next;
+  }
+  if (type == 'A') {
+    PutTextColumn(bytes, static_cast<int>(length));
+    return next;
+  }
+  if (IsFloatType(type)) {
+    PutFloatUnit(bytes, size);
+    return next;
+  }
+  const NumberFormat& f = kFormats[radix][SizeColumn(size)];
+  for (int i = 0; i < units; ++i) {
+    ConsolePrintf(f.format, ShownValue(LittleValue(bytes + i * size, size), size, radix));
+    if (units % 2 == 0 && i == units / 2 - 1) ConsolePutChar(' ');
+  }
+  ConsolePutChar(' ');
+  PutTextColumn(bytes, static_cast<int>(length));
+  return next;
+}
+
+void DumpCommand() {
+  SkipCommandName(1);
+  uint16_t type;
+  if ((*gLexPos & ~0x20) == 'A') {
+    ++gLexPos;
+    type = 'A';
+  } else {
+    type = ReadTypeLetter("BWDSLT");
+  }
+  gErrorFlag = 0;
+  SkipBlanks();
+  uint32_t start = gDumpState.next;
+  if (*gLexPos != 0 && *gLexPos != ',') start = GetArgument();
+  bool haveEnd = false, haveUnits = false;
+  uint32_t end = start, units = 0;
+  DumpRadix radix = gDumpState.radix;
+  if (!gErrorFlag && *gLexPos == ',' && !AtOption()) {
+    ++gLexPos;
+    SkipBlanks();
+    if (*gLexPos != ',' && *gLexPos != 0) {
+      end = GetArgument();
+      haveEnd = true;
+    }
+    if (!gErrorFlag && *gLexPos == ',' && !AtOption()) {
+      units = GetNextArgument();
+      haveUnits = true;
+    }
+  }
+  while (!gErrorFlag && AtOption()) {
+    gLexPos = SkipBlanksFrom(gLexPos + 1) + 1;
+    if (!ReadRadixOption(&radix)) gErrorFlag = 1;
+  }
+  SkipBlanks();
+  if (*gLexPos != 0) gErrorFlag = 1;
+
+  const int size = UnitSizeOf(type);
+  if (IsFloatType(type))
+    units = 1;
+  else if (!haveUnits)
+    units = type == 'A' ? 32 : kDefaultUnits[radix][SizeColumn(size)];
+  if (gErrorFlag || units == 0 || units > static_cast<uint32_t>(type == 'A' ? kMaxTextUnits : kMaxUnits) ||
+      (haveEnd && end < start)) {
+    AbortCommand(MSG_ADDRESS_ERROR);
+  }
+  const uint32_t lineBytes = units * static_cast<uint32_t>(size);
+  uint64_t last = haveEnd ? end : gCurrentViewport == 0 ? start : uint64_t{start} + lineBytes * kViewportLines - 1;
+
+  gMemoryAccessError = 0;
+  uint64_t address = start;
+  bool stop = false;
+  do {
+    address = PrintDumpLine(static_cast<uint32_t>(address), radix, type, static_cast<uint16_t>(units), &stop);
+    if (!stop && address <= start) address = uint64_t{1} << 32;  // past the top of memory
+  } while (!stop && address <= last && !gMemoryAccessError && !CheckBreakKey());
+  gDumpState = {static_cast<uint32_t>(address), radix, static_cast<uint16_t>(units), type};
+  gDumpContinuation = 1;
+}

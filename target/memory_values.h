@@ -1,0 +1,42 @@
+// What the memory commands share: units by type letter, value lists, float text, 64-bit
+// floats in target memory, and the text column of a dump.
+#pragma once
+#include <cstdint>
+
+// Bytes of one unit of a type letter (B 1, W 2, D 4, S 4, L 8, A 1, T as L).
+int UnitSizeOf(uint16_t typeLetter);
+bool IsIntegerType(uint16_t typeLetter);  // B, W, D
+bool IsFloatType(uint16_t typeLetter);    // S, L, T
+
+// Reads a type letter after a command's name letters: one of letters (upper case) is taken,
+// anything else is left unread and gives B.
+uint16_t ReadTypeLetter(const char* letters);
+// Moves gLexPos past the command's own name letters, which the name table also counts in.
+void SkipCommandName(int letters);
+
+constexpr int kMaxValues = 16;
+// Units as their raw little-endian bits (S: the float's, L and T: the double's).
+struct ValueList {
+  uint64_t units[kMaxValues];
+  int count;
+};
+// Values at gLexPos for type: B with a quote takes the quoted characters; otherwise up to 16
+// comma-separated values up to "/" or the end. 0 and gErrorFlag set on any error.
+int ParseValueList(uint16_t typeLetter, ValueList& values);
+
+// "%#12.6e" of a widened float, "%#21.15e" of a double; the exponent always three digits.
+void FormatFloatValue(char* out, int size, double value, bool wide);
+double FloatToDouble(uint32_t bits);
+uint32_t DoubleToFloat(double value);
+uint64_t DoubleBits(double value);
+double BitsToDouble(uint64_t bits);
+
+// Two words, the low word at the lower address; the write is verified.
+uint64_t ReadTargetDouble(uint32_t address);
+void WriteTargetDouble(uint32_t address, uint64_t bits);
+
+// One byte of a text column into out (up to two characters and a NUL): printable ASCII and
+// half-width katakana as themselves, a Shift-JIS pair when its trail byte comes, else ".".
+void FormatPrintableByte(uint8_t byte, char* out);
+// The text left by a lead byte that no trail byte followed ("." or empty).
+const char* ResetPendingLeadByte();
