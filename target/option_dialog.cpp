@@ -209,7 +209,7 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
         if (*gLexPos) gErrorFlag = 1;
       }
       if (gErrorFlag) {
-        ReportStoreFailure();
+        ReportOptionStoreFailure();
         return false;
       }
     } else if (IsBits(t)) {
@@ -235,9 +235,8 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
   return true;
 }
 
-// The dialog stays open and the status bar says why: a text the failing code left in
-// gCustomMessage (a probe library error), else the message of the error word.
-void TOptDialog::ReportStoreFailure() {
+// The dialog stays open and the status bar says why.
+void ReportOptionStoreFailure() {
   if (gCustomMessage[0] == 0)
     CopyString(gCustomMessage, sizeof gCustomMessage, LoadMessageText(static_cast<MessageNumber>(gErrorFlag)));
   ReportStatus(0x1000, 4);

@@ -53,12 +53,15 @@ class TOptDialog {
   void InitialiseControls(DialogControls& controls, bool first);
   void RunDependency(DialogControls& controls, uint16_t from);
   bool StoreControls(DialogControls& controls, bool onOk);
-  void ReportStoreFailure();
 
   uint16_t helpContext_;
   uint16_t count_;
   const OptionItem* items_;
 };
+
+// A store that failed: the status bar shows the text already in gCustomMessage (a probe
+// library's), else the message of the error word, which is left in gCustomMessage.
+void ReportOptionStoreFailure();
 
 // The window layer's side: shows dialog template dialogId modally, centred on the main window,
 // calls SetupWindow once its controls exist and Command for every notification until one ends it;

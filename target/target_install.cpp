@@ -7,6 +7,7 @@
 #include "target/memory_dump.h"
 #include "target/memory_entry.h"
 #include "target/probe_connection.h"
+#include "target/register_commands.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -44,4 +45,5 @@ void InstallTargetSeams() {
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
   InstallCommandHandlers(kTargetHandlers);
+  InstallRegisterSeams();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
 
@@ -19,6 +20,8 @@ struct Started {
 };
 
 Started StartWith(const std::vector<std::string>& options) {
+  // -QMX opens the probe on its unit: a probe on every interface.
+  qmx_test::SetProbeInterfaces(0xF);
   EngineSession session(options);
   session.Start();
   EXPECT_FALSE(session.Ended());
