@@ -38,21 +38,24 @@ TEST(LineEditor, ShiftUpAndDownRecallLinesThatBeginWithTheTypedText) {
             ">abc" + kError + "xyz" + kError + "xyz" + kError + "\n");
 }
 
+// What "DB 100" prints on the default board (erased flash).
+const std::string kDump = "\n00000100  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................\n>";
+
 TEST(LineEditor, BangRecallsForEditingWithoutRunning) {
   EXPECT_EQ(Drive("abc\nxyz\n!a\n"), ">abc" + kError + "xyz" + kError + "abc\n");
   EXPECT_EQ(Drive("abc\nxyz\n!a\n\\type d\n\\key Enter\n"),
             ">abc" + kError + "xyz" + kError + "abcd" + kError + "\n");
-  EXPECT_EQ(Drive("DB 100\n!!\n"), ">DB 100" + kError + "DB 100\n");
+  EXPECT_EQ(Drive("DB 100\n!!\n"), ">DB 100" + kDump + "DB 100\n");
   // Nothing found: the line stays as typed.
   EXPECT_EQ(Drive("abc\n!q\n"), ">abc" + kError + "!q\n");
 }
 
 TEST(LineEditor, TemplateKeysCopyFromThePreviousLine) {
-  EXPECT_EQ(Drive("DB 100\n\\key Shift+F1\n"), ">DB 100" + kError + "D\n");
-  EXPECT_EQ(Drive("DB 100\n\\key Shift+F1 Right Right\n"), ">DB 100" + kError + "DB \n");
-  EXPECT_EQ(Drive("DB 100\n\\key Shift+F3\n"), ">DB 100" + kError + "DB 100\n");
-  EXPECT_EQ(Drive("DB 100\n\\type DW\n\\key Shift+F3\n"), ">DB 100" + kError + "DW 100\n");
-  EXPECT_EQ(Drive("DB 100\n\\type DB\n\\key Ctrl+F Ctrl+F\n"), ">DB 100" + kError + "DB 100\n");
+  EXPECT_EQ(Drive("DB 100\n\\key Shift+F1\n"), ">DB 100" + kDump + "D\n");
+  EXPECT_EQ(Drive("DB 100\n\\key Shift+F1 Right Right\n"), ">DB 100" + kDump + "DB \n");
+  EXPECT_EQ(Drive("DB 100\n\\key Shift+F3\n"), ">DB 100" + kDump + "DB 100\n");
+  EXPECT_EQ(Drive("DB 100\n\\type DW\n\\key Shift+F3\n"), ">DB 100" + kDump + "DW 100\n");
+  EXPECT_EQ(Drive("DB 100\n\\type DB\n\\key Ctrl+F Ctrl+F\n"), ">DB 100" + kDump + "DB 100\n");
 }
 
 TEST(LineEditor, EditingInsideTheLine) {
