@@ -16,6 +16,7 @@
 #include "engine/line_executor.h"
 #include "engine/macro_table.h"
 #include "engine/messages.h"
+#include "engine/settings_file.h"
 #include "engine/startup_options.h"
 
 namespace {
@@ -63,6 +64,8 @@ void StartUp() {
   LocateCursor(0, ConsoleLastRow());
   // 9. What the last run kept.
   HistoryClear();
+  ClearDefineTexts();
+  LoadSettingsFile();
 }
 
 }  // namespace

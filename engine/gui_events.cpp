@@ -3,12 +3,14 @@
 #include "engine/console_main.h"
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
+#include "engine/settings_file.h"
 
 namespace {
 
 // The front end quits: what the user built up is kept, then the engine ends for good.
 [[noreturn]] void QuitEngine() {
   gKeyCode = 0;
+  SaveSettingsFile();
   CloseKeyRecording();
   ConsoleFinished();
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace host {
@@ -175,6 +176,11 @@ int32_t SeekFile(FileHandle h, int32_t distance, int origin) {
 int RemoveFile(const char* name) {
   if (!name || !*name) return -1;
   return ::unlink(ResolvePath(name).c_str()) == 0 ? 0 : -1;
+}
+
+int RenameFile(const char* from, const char* to) {
+  if (!from || !*from || !to || !*to) return -1;
+  return ::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0 ? 0 : -1;
 }
 
 bool FileExists(const char* name) {

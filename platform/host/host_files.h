@@ -22,6 +22,8 @@ int32_t ReadFile(FileHandle h, void* buffer, uint32_t count);   // bytes read, 0
 int32_t WriteFile(FileHandle h, const void* buffer, uint32_t count);
 int32_t SeekFile(FileHandle h, int32_t distance, int origin);  // 0 start, 1 current, 2 end
 int RemoveFile(const char* name);                              // 0 or -1
+// Renames from to to, replacing a file to in one step; 0 or -1.
+int RenameFile(const char* from, const char* to);
 bool FileExists(const char* name);
 
 // The host path for a name written with '\' or '/' separators. When the name does not exist as
