@@ -6,6 +6,7 @@
 #include "target/memory_blocks.h"
 #include "target/memory_dump.h"
 #include "target/memory_entry.h"
+#include "target/port_commands.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 #include "target/target_startup.h"
@@ -35,6 +36,8 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_F, FillCommand},
     {CMD_S, SearchCommand},
     {CMD_C, CompareCommand},
+    {CMD_PI, PortInCommand},
+    {CMD_PO, PortOutCommand},
 };
 
 }  // namespace

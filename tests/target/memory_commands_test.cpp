@@ -268,3 +268,21 @@ TEST_F(RunningTargetTest, ReadsThroughTheCacheLoadEachLineOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoryCommandsTest, PortsReadAndWriteUnitsWithTheirBits) {
+  EXPECT_EQ(Run("POB FFFFF010,5A"), "\n");
+  EXPECT_EQ(Run("POW FFFFF020,1234"), "\n");
+  EXPECT_EQ(Run("PIB FFFFF010,FFFFF011"),
+            "\naddress  : data     : bit data\nFFFFF010    5A        0101 1010\nFFFFF011    00        0000 0000\n");
+  EXPECT_EQ(Run("PIW FFFFF020"), "\naddress  : data     : bit data\nFFFFF020   1234       0001 0010 0011 0100\n");
+  Run("POD FFFFF024,89ABCDEF");
+  EXPECT_EQ(Run("PID FFFFF024"),
+            "\naddress  : data     : bit data\nFFFFF024   89ABCDEF   1000 1001 1010 1011 1100 1101 1110 1111\n");
+  for (const char* line : {"PIW FFFFF021", "PID FFFFF022", "PIL FFFFF020", "PI FFFFF020,FFFFF010", "PI FFFFF020 X",
+                           "POW FFFFF021,1"})
+    EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
+}
+
+}  // namespace
