@@ -7,7 +7,9 @@
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/option_tables.h"
+#include "engine/console_output.h"
 #include "target/register_commands.h"
+#include "target/register_view.h"
 #include "target/registers.h"
 #include "tests/drive/engine_session.h"
 #include "tests/target/fake_dialog.h"
@@ -238,6 +240,49 @@ TEST_F(Registers, EditDialogWritesTheRegister) {
   EXPECT_EQ(RegisterSettings(nullptr, 0, SETTINGS_DIALOG, 0), 0);
   EXPECT_EQ(RegisterSettings(nullptr, 0, SETTINGS_DIALOG, 37), 0);
   EXPECT_EQ(host.lastDialogId, 110);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Registers, RegisterViewLines) {
+  EXPECT_EQ(CountRegisterWindowLines(), 33);
+  char line[kCaptureBufferSize];
+  EXPECT_STREQ(GetRegisterWindowLine(line, 32), " PC              00000000  ");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 33), "");
+
+  gRegViewFlags = kRegViewSystemSet | kRegViewDecimal | kRegViewMemory;
+  EXPECT_EQ(CountRegisterWindowLines(), 43);
+  EXPECT_STREQ(GetRegisterWindowLine(line, 33), "");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 34), " EIPC(0)         00000000  ");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 42), " CTBP(20)        00000000  ");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 43), "");
+
+  PokeTargetDword(0x100000, 0x12345678);
+  Run("_SP=100000");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 3), " R3(sp)          00100000  (    1048576) *[12345678](  305419896)");
+}
+
+TEST_F(Registers, RegisterViewChanges) {
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 0), 0);  // R0
+  EXPECT_EQ(ChangeRegisterWindowLine(1, 4, 7), 0);  // busy
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 7), 0);
+  EXPECT_EQ(Cpu().gpr(7), 1u);
+
+  gRegViewFlags = kRegViewSystemSet;
+  CountRegisterWindowLines();
+  static int opened = 0;
+  ScriptedDialogHost host([](FakeDialog& c, TOptDialog& d) {
+    ++opened;
+    return d.Command(c, 11, ControlNotify::Clicked);
+  });
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 33), 0);  // the system block's heading
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 39), 0);  // PSW: the dialog, cancelled
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 0, 5), 0);   // R5: the dialog as well
+  EXPECT_EQ(opened, 2);
 }
 
 }  // namespace

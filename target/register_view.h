@@ -1,0 +1,22 @@
+// The Register view's line model: the general set, and the system set below it when the view
+// shows it. The view reads lines by number and asks for changes of a line.
+#pragma once
+#include <cstdint>
+
+// Where the system block starts (its heading line), -1 while it is not shown.
+struct RegisterViewLayout {
+  int16_t systemFirstLine;
+};
+extern RegisterViewLayout gRegisterViewLayout;
+
+// The symbol shown after a value (the symbol display option); the symbol store fills it in.
+// Unset, or nullptr for a value, nothing is shown.
+extern const char* (*gRegisterSymbolText)(uint32_t value);
+
+int CountRegisterWindowLines();
+// The line's text in buffer (at least kCaptureBufferSize bytes); an empty text for a line that
+// does not exist or whose printing was aborted part way (then what was printed so far).
+const char* GetRegisterWindowLine(char* buffer, int line);
+// action 0 opens the edit dialog, 3 clears, 4 increments, 5 decrements a general register;
+// a system register always opens the dialog. 0 when busy, for R0 and for a heading line.
+int ChangeRegisterWindowLine(int busy, int action, int line);
