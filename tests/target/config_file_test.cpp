@@ -8,6 +8,7 @@
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/probe_connection.h"
+#include "target/target_seams.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -133,6 +134,17 @@ TEST_F(ConfigFileTest, AFailedEnvironmentReadKeepsTheFlagsAndSendsNothingBack) {
   bool sent = false;
   for (const qmx_test::JournalEntry& e : qmx_test::Journal()) sent |= e.call == qmx_test::Call::kSetEnv;
   EXPECT_TRUE(sent);
+}
+
+TEST_F(ConfigFileTest, InitialPcAndSpGoIntoTheRegisterCopy) {
+  Start("INIT_PC 100010\r\nINIT_SP FFFFEFF0\r\n");
+  ASSERT_NE(gTargetSeams.registerValue, nullptr);
+  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
+  EXPECT_EQ(gTargetSeams.registerValue(kRowSp), 0xFFFFEFF0u);
+  // Without them INIT leaves the registers as the probe has them.
+  WriteTestFile("QOVNB85EX.CFG", "; nothing\r\n");
+  Run("INIT");
+  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0u);
 }
 
 TEST_F(ConfigFileTest, ResetResetsTheProbe) {
