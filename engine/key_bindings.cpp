@@ -5,6 +5,7 @@
 #include "engine/host_services.h"
 #include "engine/key_input.h"
 #include "engine/messages.h"
+#include "engine/scroll_back_ring.h"
 #include "engine/startup_options.h"
 
 KeyActionSeams gKeyActionSeams;
@@ -43,6 +44,7 @@ enum : uint16_t {
   kCannotInspect = 1 << 6,   // status "cannot inspect" when no view takes it
   kRun = 1 << 7,             // ExecuteRunRequest with the row's argument
   kBeepOtherwise = 1 << 8,
+  kScrolls = 1 << 9,         // without the code view's cursor bar: browses the command window
 };
 
 struct KeyActionRow {
@@ -68,13 +70,13 @@ const KeyActionRow kKeyActions[kKeyActionCount] = {
     Q(REQ_CYCLE_WINDOW, 0),                        // 13
     Q(REQ_SCROLL_TO_PC, 0, kRequestNeedsPrefix),   // 14
     {0, kSetsPrefix, REQ_NONE, 0},                 // 15 Ctrl-Q
-    V(), V(), V(),                                 // 16 page up, 17 page down, 18 line up
+    V(0, kScrolls), V(0, kScrolls), V(0, kScrolls),// 16 page up, 17 page down, 18 line up
     V('f'),                                        // 19 search back / word right / column
     V(),                                           // 20 search forwards
     Q(REQ_CYCLE_WINDOW, 1),                        // 21
     V('d', kLetterNeedsChar),                      // 22 the cursor word as typed input
     V('l'), V('r'),                                // 23, 24 source cursor left, right
-    V(),                                           // 25 line down
+    V(0, kScrolls),                                // 25 line down
     V('i', kLetterNeedsChar),                      // 26 inspect in view mode
     V('u', kLetterNeedsChar | kNoLetterWithPrefix),// 27 watch the word at the cursor
     kNothing,                                      // 28
@@ -108,6 +110,20 @@ uint8_t InjectLetter(char letter) {
   gKeyEvent.commandLetter = static_cast<uint8_t>(letter);
   return 27;
 }
+
+// The command window's browsing keys; the prefix goes to the start or the end.
+struct ScrollRow {
+  int action;
+  void (*scroll)(bool prefix);
+};
+const ScrollRow kScrollRows[] = {
+    {16, [](bool prefix) { ScrollViewPageUp(prefix); }},
+    {17, [](bool prefix) { ScrollViewPageDown(prefix); }},
+    {18, [](bool) { ScrollViewLineUp(); }},
+    {25, [](bool) { ScrollViewLineDown(); }},
+};
+
+bool CodeCursorBarOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
 
 void PostRequest(uint16_t request, intptr_t argument) {
   gRequestCode = request;
@@ -149,6 +165,11 @@ uint8_t RunKeyAction(int n, bool withCharacter) {
     if ((row.flags & kRequestNeedsPrefix) && !prefix) return 0;
     if ((row.flags & kRefusedWhileRunning) && !RequireTargetStopped()) return 0;
     PostRequest(row.request, row.request == REQ_HELP ? gHelpContext : row.argument);
+    return 0;
+  }
+  if ((row.flags & kScrolls) && !CodeCursorBarOn()) {
+    for (const ScrollRow& r : kScrollRows)
+      if (r.action == n) r.scroll(prefix);
     return 0;
   }
   if ((row.flags & kView) && gKeyActionSeams.viewAction) {

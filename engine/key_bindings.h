@@ -1,6 +1,7 @@
 // Key bindings of the console: function, cursor and control keys become one of 72 key actions.
 // Editor actions inject a command letter for the line editor; others post a request to the front
-// end; the rest belong to the views, the code view and run control, which act on them through
+// end; the browsing keys scroll the command window back through its scroll-back ring; the rest
+// belong to the views, the code view and run control, which act on them through
 // gKeyActionSeams.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,7 @@ constexpr int kKeyActionCount = 72;
 // Where other subsystems take over key actions. Unset, an action falls back to its line-editor
 // meaning (when it has one) or does nothing.
 struct KeyActionSeams {
-  // The code view's cursor bar is on.
+  // The code view's cursor bar is on: the browsing keys then go to viewAction as well.
   bool (*codeCursorBarOn)() = nullptr;
   // Performs a view, code-view or run-control action (scrolling, searching, module choice,
   // breakpoint at the cursor, jump history, ...). prefix: Ctrl-Q came just before. Returns the

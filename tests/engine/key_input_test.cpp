@@ -74,6 +74,7 @@ TEST_F(KeyInput, KeysPostTheirRequestsToTheFrontEnd) {
 }
 
 TEST_F(KeyInput, CtrlQPrefixReachesExactlyTheNextKeyAction) {
+  gKeyActionSeams.codeCursorBarOn = [] { return true; };
   session_.Start();
   session_.TypeNamedKey("Ctrl+J");  // reload layout: only with the prefix
   session_.TypeNamedKey("Ctrl+Q");
@@ -90,6 +91,7 @@ TEST_F(KeyInput, CtrlQPrefixReachesExactlyTheNextKeyAction) {
 }
 
 TEST_F(KeyInput, KeyCodesAndControlCharactersSelectTheirViewActions) {
+  gKeyActionSeams.codeCursorBarOn = [] { return true; };
   session_.Start();
   const char* keys[] = {"PgDn", "Up", "Down", "Home", "F1", "F3", "Shift+F3", "F9", "Ctrl+F10",
                         "Shift+PgDn", "Shift+PgUp", "Ctrl+C", "Ctrl+E", "Ctrl+X", "Ctrl+L", "Ctrl+4"};
@@ -102,6 +104,26 @@ TEST_F(KeyInput, KeyCodesAndControlCharactersSelectTheirViewActions) {
   std::vector<std::pair<int, bool>> withoutEditor = expected;
   withoutEditor.erase(withoutEditor.begin() + 6);
   EXPECT_EQ(gViewActions, withoutEditor);
+}
+
+TEST_F(KeyInput, BrowsingKeysScrollTheCommandWindowBack) {
+  session_.SetWindowRows(10, 6);
+  session_.Start();
+  for (int i = 0; i < 12; ++i) session_.TypeLine("L" + std::to_string(i));
+  std::string live = session_.CommandWindowUtf8();
+  session_.TypeNamedKey("PgUp");
+  std::string pageUp = session_.CommandWindowUtf8();
+  EXPECT_NE(pageUp, live);
+  EXPECT_EQ(pageUp.find(">L11"), std::string::npos) << pageUp;
+  session_.TypeNamedKey("Ctrl+Q");
+  session_.TypeNamedKey("PgUp");  // to the start
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">L0\n", 0), 0u) << session_.CommandWindowUtf8();
+  session_.TypeNamedKey("Down");
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>L1\n", 0), 0u) << session_.CommandWindowUtf8();
+  session_.TypeNamedKey("Ctrl+Q");
+  session_.TypeNamedKey("PgDn");  // to the end
+  EXPECT_EQ(session_.CommandWindowUtf8(), live);
+  EXPECT_TRUE(gViewActions.empty());
 }
 
 TEST_F(KeyInput, WithoutAViewInspectReportsItsStatusAndRunKeysBeep) {
@@ -198,6 +220,7 @@ TEST(KeyPlayback, LongLineIsCutTo129Characters) {
 TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
   // F1 with no shift; Ctrl-Q (character 17 with Ctrl); PgUp; then a malformed line.
   WriteTestFile("keys.txt", "*CODE 0 98 0\r\n*code 16 0 17\r\n*CODE 0 55 0\r\n*CODE 0,98,0\r\n");
+  gKeyActionSeams.codeCursorBarOn = [] { return true; };
   EngineSession session({"-KEY", "keys.txt"});
   session.Start();
   const std::vector<std::pair<int, bool>> expected = {{38, false}, {16, true}};
