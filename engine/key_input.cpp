@@ -9,7 +9,7 @@
 #include "engine/key_bindings.h"
 #include "engine/key_files.h"
 #include "engine/messages.h"
-#include "engine/sjis.h"
+#include "engine/text_routines.h"
 
 KeyEvent gKeyEvent;
 const char* gQueuedInput = nullptr;
@@ -32,18 +32,6 @@ uint16_t HintForShift(uint8_t shift) {
   if (shift & kShiftBit) return 20;
   if (shift & kCtrlBit) return 10;
   return 0;
-}
-
-// Copies text into dst (size bytes with the NUL), never splitting a double-byte character.
-void CopyWholeCharacters(char* dst, size_t size, const char* text) {
-  size_t n = 0;
-  while (text[n]) {
-    size_t width = IsSjisLeadByte(static_cast<uint8_t>(text[n])) && text[n + 1] ? 2 : 1;
-    if (n + width > size - 1) break;
-    n += width;
-  }
-  std::memcpy(dst, text, n);
-  dst[n] = 0;
 }
 
 uint8_t NextQueuedByte() {

@@ -98,6 +98,7 @@ void EraseShownTo(EditState& e, int keep) {
 // Shows the line as it now is, rewriting it from the first cell that differs.
 void Redraw(EditState& e, bool whole = false) {
   if (!gOutputOn) return;
+  HideBlockCursor();
   static char cells[kMaxCells];
   int cursorCells = 0;
   int length = Render(e, cells, &cursorCells);
@@ -206,6 +207,7 @@ bool ChooseFromList(bool history, const char* pattern) {
     ReportStatus(1, 1);
     return false;
   }
+  HideBlockCursor();
   UpdateCaret();
   gRequestCode = REQ_HISTORY_DIALOG;
   gRequestArg1 = history ? 1 : 0;
@@ -389,6 +391,7 @@ void ReadCommandLineEdit(char* buffer) {
   while (!EditLine(buffer, kMaxLength, 0x80)) {
   }
   gKeyMode = 0;
+  HideBlockCursor();
 }
 
 void UpdateCaret() {
@@ -402,7 +405,13 @@ void UpdateCaret() {
   Render(*gActive, cells, &cursorCells);
   bool shiftHeld = (gKeyEvent.shift & kShiftBit) != 0;
   gCaretAtLineEnd = !shiftHeld && gActive->cursor >= gActive->end;
-  SetCaretPosition(gActive->startColumn + cursorCells, gCursorY);
+  int column = gActive->startColumn + cursorCells;
+  SetCaretPosition(column, gCursorY);
+  // Inside the text (or with Shift held) the character under the cursor is shown as a block.
+  if (gCaretAtLineEnd)
+    HideBlockCursor();
+  else
+    ShowBlockCursor(column, gCursorY);
 }
 
 void SetCaretPosition(int column, int row) {

@@ -21,7 +21,8 @@ void ReadCommandLineEdit(char* buffer);
 // does not abandon the line. Returns 1 with the line in buffer, 0 when abandoned.
 int EditLine(char* buffer, int maximum, int flags);
 
-// Places the caret (and tells the front end whether the cursor stands at the line end).
+// Places the caret, tells the front end whether the cursor stands at the line end, and shows
+// the block cursor on the text page when it does not.
 void UpdateCaret();
 void SetCaretPosition(int column, int row);
 void ClearCaretPosition();

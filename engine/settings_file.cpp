@@ -6,7 +6,7 @@
 #include "engine/engine_state.h"
 #include "engine/host_services.h"
 #include "engine/key_input.h"
-#include "engine/sjis.h"
+#include "engine/text_routines.h"
 
 namespace {
 
@@ -14,7 +14,6 @@ static_assert(kSettingsRingOffset + kHistoryRingSize == kSettingsStringsOffset);
 constexpr int kFirstBlock = kSettingsHeaderSize + kHistoryRingSize / 2;  // 706
 constexpr int kSecondBlock = kHistoryRingSize / 2;                       // 700
 constexpr int kMinimumFileSize = 1400;
-constexpr int kMaxStringLength = kLineSize - 1;
 // Every string the program writes fits, with its NUL.
 constexpr int kMaxStringBytes = kSettingsStringCount * kLineSize;
 constexpr const char* kTemporaryName = "QOVNB85EX.$$$";
@@ -26,18 +25,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 void Put16(uint8_t* p, int16_t value) {
   p[0] = static_cast<uint8_t>(value & 0xFF);
   p[1] = static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF);
-}
-
-// Copies text, at most kMaxStringLength bytes and never half a double-byte character.
-void StoreText(char* destination, const char* text) {
-  size_t n = 0;
-  while (text[n]) {
-    size_t width = IsSjisLeadByte(static_cast<uint8_t>(text[n])) && text[n + 1] ? 2 : 1;
-    if (n + width > static_cast<size_t>(kMaxStringLength)) break;
-    n += width;
-  }
-  std::memcpy(destination, text, n);
-  destination[n] = 0;
 }
 
 void EnsureMemoFile() {
@@ -133,7 +120,7 @@ const char* DefineText(int index) {
 
 void SetDefineText(int index, const char* text) {
   if (index < 0 || index >= kDefineTextCount) return;
-  StoreText(gDefineTexts[index], text ? text : "");
+  CopyWholeCharacters(gDefineTexts[index], sizeof gDefineTexts[index], text ? text : "");
 }
 
 void ClearDefineTexts() {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/sjis.h"
+
 namespace {
 uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 }  // namespace
@@ -29,6 +31,19 @@ size_t CopyString(char* dst, size_t size, const char* src) {
   if (!dst || size == 0) return 0;
   size_t n = StringLength(src);
   if (n >= size) n = size - 1;
+  std::memmove(dst, src, n);
+  dst[n] = 0;
+  return n;
+}
+
+size_t CopyWholeCharacters(char* dst, size_t size, const char* src) {
+  if (!dst || size == 0) return 0;
+  size_t n = 0;
+  while (src && src[n]) {
+    size_t width = IsSjisLeadByte(static_cast<uint8_t>(src[n])) && src[n + 1] ? 2 : 1;
+    if (n + width > size - 1) break;
+    n += width;
+  }
   std::memmove(dst, src, n);
   dst[n] = 0;
   return n;

@@ -10,6 +10,8 @@ size_t StringLength(const char* s);
 // Copies src into dst (NUL-terminated, cut to size) and returns the length copied.
 size_t CopyString(char* dst, size_t size, const char* src);
 inline size_t CopyText(char* dst, size_t size, const char* src) { return CopyString(dst, size, src); }
+// As CopyString, but a cut never splits a double-byte character.
+size_t CopyWholeCharacters(char* dst, size_t size, const char* src);
 // Appends src to the text in dst (cut to size) and returns the length appended.
 size_t AppendString(char* dst, size_t size, const char* src);
 

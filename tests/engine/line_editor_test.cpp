@@ -156,9 +156,22 @@ TEST(LineEditor, CaretFollowsTheTextCursor) {
   session.TypeText("ABC");
   EXPECT_EQ(gCursorColumn, 4);
   EXPECT_EQ(gCaretAtLineEnd, 1);
+  EXPECT_EQ(GetPageCell(3, ConsoleLastRow()), 0x07);
   session.TypeNamedKey("Left");
   EXPECT_EQ(gCursorColumn, 3);
   EXPECT_EQ(gCaretAtLineEnd, 0);
+  EXPECT_EQ(GetPageCell(3, ConsoleLastRow()), 0x70);  // the block cursor on "C"
+  session.TypeNamedKey("Left");
+  EXPECT_EQ(GetPageCell(3, ConsoleLastRow()), 0x07);
+  EXPECT_EQ(GetPageCell(2, ConsoleLastRow()), 0x70);
+  session.TypeText("X");  // the line is rewritten under the cursor
+  EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">AXBC");
+  EXPECT_EQ(GetPageCell(2, ConsoleLastRow()), 0x07);
+  EXPECT_EQ(GetPageCell(3, ConsoleLastRow()), 0x70);
+  session.TypeKey('\r');
+  Viewport console = GetViewport(0);
+  for (int row = console.top; row < console.end; ++row)
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(GetPageCell(c, row) & 0xF0, 0) << c << "," << row;
 }
 
 TEST(SymbolNames, WildcardComparison) {
