@@ -79,6 +79,21 @@ TEST(SettingsFile, HistoryKeyStringsAndDefinesComeBackAfterARestart) {
   EXPECT_EQ(ReadBytes(kSettingsFileName), saved);
 }
 
+TEST(SettingsFile, LongTextsBeyond4096BytesAreReadBackWhole) {
+  {
+    EngineSession session;
+    session.Start();
+    for (int i = 0; i < kKeyStringCount; ++i) SetKeyString(i, std::string(1000, static_cast<char>('a' + i)).c_str());
+    for (int i = 0; i < kDefineTextCount; ++i) SetDefineText(i, std::string(1023, static_cast<char>('A' + i % 26)).c_str());
+    session.Quit();
+  }
+  EXPECT_EQ(ReadBytes(kSettingsFileName).size(), 1406u + 10 * 1001 + 32 * 1024);
+  EngineSession session;
+  session.Start();
+  EXPECT_EQ(std::string(KeyStringText(9)), std::string(1000, 'j'));
+  EXPECT_EQ(std::string(DefineText(31)), std::string(1023, 'F'));
+}
+
 TEST(SettingsFile, WrappedRingKeepsItsOrderAcrossARestart) {
   std::string input;
   std::vector<std::string> lines;
