@@ -11,16 +11,10 @@
 #include "target/memory_access.h"
 #include "target/probe_connection.h"
 #include "target/target_seams.h"
+#include "tests/target/target_session.h"
 
 namespace {
 
-constexpr uint32_t kRam = 0x100000;
-
-std::vector<uint8_t> Peek(uint32_t address, size_t n) {
-  std::vector<uint8_t> out(n);
-  EXPECT_TRUE(qmx_test::Peek(address, out.data(), n));
-  return out;
-}
 
 std::vector<qmx_test::JournalEntry> Calls(qmx_test::Call call) {
   std::vector<qmx_test::JournalEntry> out;
@@ -72,7 +66,7 @@ TEST_F(MemoryAccessTest, UnitsAndVerifiedWritesAreLittleEndian) {
   WriteTargetWord(kRam + 1, 0xBEEF);
   WriteVerifyTargetDword(kRam + 4, 0x12345678);
   EXPECT_EQ(gErrorFlag, 0);
-  EXPECT_EQ(Peek(kRam, 8), (std::vector<uint8_t>{0, 0xEF, 0xBE, 0, 0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(PeekBytes(kRam, 8), (std::vector<uint8_t>{0, 0xEF, 0xBE, 0, 0x78, 0x56, 0x34, 0x12}));
   // The probe refuses direct writes into its flash, so the value does not read back.
   WriteVerifyTargetByte(0x100, 0x5A);
   EXPECT_EQ(gErrorFlag, 1);
@@ -85,14 +79,14 @@ TEST_F(MemoryAccessTest, FillsGoInPiecesAndRepeatTheirPattern) {
   ASSERT_EQ(fills.size(), 2u);
   EXPECT_EQ(fills[0].size, 0x10000u);
   EXPECT_EQ(fills[1].size, 0x8000u);
-  EXPECT_EQ(Peek(kRam + 0x17FFF, 2), (std::vector<uint8_t>{0xA5, 0}));
+  EXPECT_EQ(PeekBytes(kRam + 0x17FFF, 2), (std::vector<uint8_t>{0xA5, 0}));
 
   const uint32_t three[] = {1, 2, 3};
   ASSERT_EQ(FillMemoryRange(kRam, 8, 3, three, 0), 0);
-  EXPECT_EQ(Peek(kRam, 9), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 0xA5}));
+  EXPECT_EQ(PeekBytes(kRam, 9), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 0xA5}));
   const uint32_t halves[] = {0x1234, 0xABCD};
   ASSERT_EQ(FillMemoryRange(kRam, 6, 2, halves, 1), 0);
-  EXPECT_EQ(Peek(kRam, 6), (std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB, 0x34, 0x12}));
+  EXPECT_EQ(PeekBytes(kRam, 6), (std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB, 0x34, 0x12}));
 
   EXPECT_EQ(FillMemoryRange(0x00200000, 16, 1, one, 0), 1);  // no memory there
   EXPECT_EQ(gErrorFlag, QMX_ERR_ADDRESS);
@@ -135,9 +129,9 @@ TEST_F(MemoryAccessTest, RangesThatTouchAFlashAreaAreSplitAtItsEdges) {
   ASSERT_EQ(WriteTargetBlock(data.data(), kRam + 0xF0, 0x120), 0);
   EXPECT_EQ(FakeFlash::bytes.size(), 0x100u);
   EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x10);
-  EXPECT_EQ(Peek(kRam + 0xFF, 2), (std::vector<uint8_t>{0x0F, 0}));
-  EXPECT_EQ(Peek(kRam + 0x1FF, 2), (std::vector<uint8_t>{0, 0x10}));
-  EXPECT_EQ(Peek(kRam + 0x20F, 1)[0], 0x1F);  // past the area's end, nothing dropped
+  EXPECT_EQ(PeekBytes(kRam + 0xFF, 2), (std::vector<uint8_t>{0x0F, 0}));
+  EXPECT_EQ(PeekBytes(kRam + 0x1FF, 2), (std::vector<uint8_t>{0, 0x10}));
+  EXPECT_EQ(PeekBytes(kRam + 0x20F, 1)[0], 0x1F);  // past the area's end, nothing dropped
 
   std::vector<uint8_t> back(0x120);
   ASSERT_EQ(ReadTargetBlock(back.data(), kRam + 0xF0, 0x120), 0);
@@ -147,10 +141,10 @@ TEST_F(MemoryAccessTest, RangesThatTouchAFlashAreaAreSplitAtItsEdges) {
   ASSERT_EQ(FillMemoryRange(kRam + 0x1FE, 4, 2, values, 0), 0);
   EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FE], 0xC0);
   EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FF], 0xC1);
-  EXPECT_EQ(Peek(kRam + 0x200, 2), (std::vector<uint8_t>{0xC0, 0xC1}));
+  EXPECT_EQ(PeekBytes(kRam + 0x200, 2), (std::vector<uint8_t>{0xC0, 0xC1}));
 
   WriteTargetWord(kRam + 0xFF, 0x9988);  // a unit across the edge
-  EXPECT_EQ(Peek(kRam + 0xFF, 1)[0], 0x88);
+  EXPECT_EQ(PeekBytes(kRam + 0xFF, 1)[0], 0x88);
   EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x99);
   EXPECT_EQ(ReadTargetWord(kRam + 0xFF), 0x9988);
 }
@@ -168,7 +162,7 @@ TEST_F(MemoryAccessTest, CompareModeKeepsTheFirstDifference) {
   EXPECT_EQ(gCompareMismatch.found, 3);
   EXPECT_EQ(gCompareMismatch.flag, 1u);
   EXPECT_EQ(gErrorFlag, 1);
-  EXPECT_EQ(Peek(kRam, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(PeekBytes(kRam, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST_F(MemoryAccessTest, TheFrontEndGetsFFBytesWhileTheTargetRuns) {

@@ -13,13 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kRam = 0x100000;
-
-std::vector<uint8_t> Peek(uint32_t address, size_t n) {
-  std::vector<uint8_t> out(n);
-  EXPECT_TRUE(qmx_test::Peek(address, out.data(), n));
-  return out;
-}
 
 void Load(uint32_t address, const std::vector<uint8_t>& bytes) {
   ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
@@ -74,7 +67,7 @@ TEST_F(MemoryCommandsTest, DumpsShowKnownMemory) {
 TEST_F(MemoryCommandsTest, FloatDumpsAndEntriesShowOneValueALine) {
   EXPECT_EQ(Run("ES 100040,1.5"), "\n");
   EXPECT_EQ(Run("EL 100048,-2.25e-10"), "\n");
-  EXPECT_EQ(Peek(0x100040, 4), (std::vector<uint8_t>{0, 0, 0xC0, 0x3F}));
+  EXPECT_EQ(PeekBytes(0x100040, 4), (std::vector<uint8_t>{0, 0, 0xC0, 0x3F}));
   EXPECT_EQ(Run("DS 100040,100047"),
             "\n00100040  00 00 C0 3F      1.500000e+000"
             "\n00100044  00 00 00 00      0.000000e+000\n");
@@ -112,11 +105,11 @@ TEST_F(MemoryCommandsTest, ALostLinkShowsQuestionMarksAndTheNextCommandRecovers)
 
 TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
   EXPECT_EQ(Run("EB 100000,'ABC'"), "\n");
-  EXPECT_EQ(Peek(kRam, 4), (std::vector<uint8_t>{0x41, 0x42, 0x43, 0}));
+  EXPECT_EQ(PeekBytes(kRam, 4), (std::vector<uint8_t>{0x41, 0x42, 0x43, 0}));
   Run("EW 100010,1234,-2");
   Run("ED 100020,89ABCDEF");
-  EXPECT_EQ(Peek(0x100010, 4), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF}));
-  EXPECT_EQ(Peek(0x100020, 4), (std::vector<uint8_t>{0xEF, 0xCD, 0xAB, 0x89}));
+  EXPECT_EQ(PeekBytes(0x100010, 4), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF}));
+  EXPECT_EQ(PeekBytes(0x100020, 4), (std::vector<uint8_t>{0xEF, 0xCD, 0xAB, 0x89}));
   EXPECT_EQ(Run("EB 100000,'ABC'DEF"), "\n データ指定が誤りです\n");
   EXPECT_EQ(Run("EB 100000,1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11"), "\n データ指定が誤りです\n");
 
@@ -135,7 +128,7 @@ TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
             "\n00100002 'C' 103   67 43  -"
             "\n00100001 'Z' 132   90 5A  /100020"
             "\n00100020 '.' 357  -17 EF  .\n>");
-  EXPECT_EQ(Peek(kRam + 1, 1)[0], 0x5A);
+  EXPECT_EQ(PeekBytes(kRam + 1, 1)[0], 0x5A);
   // E alone continues where the last E left off.
   session_->ClearTranscript();
   session_->TypeLine("EW");
@@ -147,11 +140,11 @@ TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
 
 TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
   EXPECT_EQ(Run("F 100000,10000F,1,2,3"), "\n");
-  EXPECT_EQ(Peek(kRam, 17), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 0}));
+  EXPECT_EQ(PeekBytes(kRam, 17), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 0}));
   Run("FW 100020,100025,ABCD");
-  EXPECT_EQ(Peek(0x100020, 7), (std::vector<uint8_t>{0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0}));
+  EXPECT_EQ(PeekBytes(0x100020, 7), (std::vector<uint8_t>{0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0}));
   Run("FB 100030,100033,'xy'");
-  EXPECT_EQ(Peek(0x100030, 4), (std::vector<uint8_t>{'x', 'y', 'x', 'y'}));
+  EXPECT_EQ(PeekBytes(0x100030, 4), (std::vector<uint8_t>{'x', 'y', 'x', 'y'}));
   for (const char* line : {"F 100010,100000,1", "F 100000,10000F", "FL 100000,10000F,1", "SL 100000,10000F,1"})
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
 }
@@ -160,11 +153,11 @@ TEST_F(MemoryCommandsTest, MoveKeepsOverlapsInBothDirections) {
   const auto bytes = Counting(0x100);
   Load(kRam, bytes);
   Run("M 100000,1000FF,100080");  // downwards from the high end
-  EXPECT_EQ(Peek(0x100080, 0x100), bytes);
+  EXPECT_EQ(PeekBytes(0x100080, 0x100), bytes);
   Load(kRam, std::vector<uint8_t>(0x200, 0));
   Load(0x100080, bytes);
   Run("M 100080,10017F,100000");  // upwards from the low end
-  EXPECT_EQ(Peek(kRam, 0x100), bytes);
+  EXPECT_EQ(PeekBytes(kRam, 0x100), bytes);
 }
 
 TEST_F(MemoryCommandsTest, MoveStopsAtTheFirstFailedReadEitherWay) {
@@ -174,12 +167,12 @@ TEST_F(MemoryCommandsTest, MoveStopsAtTheFirstFailedReadEitherWay) {
   Load(0x1FFF00, bytes);
   // Downwards: the first piece, at the high end, lies past the RAM; nothing is written.
   Run("M 1FFF00,2000FF,1FFF80");
-  EXPECT_EQ(Peek(0x1FFF80, 0x80), std::vector<uint8_t>(bytes.begin() + 0x80, bytes.end()));
+  EXPECT_EQ(PeekBytes(0x1FFF80, 0x80), std::vector<uint8_t>(bytes.begin() + 0x80, bytes.end()));
   // Upwards: the first piece is copied, the second cannot be read.
   Load(0x100000, std::vector<uint8_t>(0x200, 0));
   Run("M 1FFF00,2000FF,100000");
-  EXPECT_EQ(Peek(0x100000, 0x100), bytes);
-  EXPECT_EQ(Peek(0x100100, 0x100), std::vector<uint8_t>(0x100, 0));
+  EXPECT_EQ(PeekBytes(0x100000, 0x100), bytes);
+  EXPECT_EQ(PeekBytes(0x100100, 0x100), std::vector<uint8_t>(0x100, 0));
 }
 
 TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
@@ -225,7 +218,7 @@ class RunningTargetTest : public MemoryCommandsTest {
 TEST_F(RunningTargetTest, EnterStopsTheTargetWritesAndStartsItAgain) {
   StartLoop();
   EXPECT_EQ(Run("EB 100100,5A"), "\n");
-  EXPECT_EQ(Peek(0x100100, 1)[0], 0x5A);
+  EXPECT_EQ(PeekBytes(0x100100, 1)[0], 0x5A);
   std::vector<qmx_test::Call> order;
   for (const auto& e : qmx_test::Journal())
     if (e.call == qmx_test::Call::kBreak || e.call == qmx_test::Call::kWriteMemory || e.call == qmx_test::Call::kRun)

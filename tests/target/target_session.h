@@ -1,13 +1,24 @@
-// An engine session on a fresh default board, for the target's console tests.
+// An engine session on a fresh default board, for the target's console tests, and helpers.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
+
+constexpr uint32_t kRam = 0x100000;  // the default board's external RAM
+
+// The simulated target's bytes, read without side effects.
+inline std::vector<uint8_t> PeekBytes(uint32_t address, size_t n) {
+  std::vector<uint8_t> out(n);
+  EXPECT_TRUE(qmx_test::Peek(address, out.data(), n));
+  return out;
+}
 
 class TargetSessionTest : public testing::Test {
  protected:
