@@ -64,7 +64,7 @@ const KeyActionRow kKeyActions[kKeyActionCount] = {
     kNothing,                                      // 0
     L('i'), L('d'), L('u'), L('n'), L('f'),        // 1-5
     L('r'), L('l'), L('a'), L('c'),                // 6-9
-    V('a', kBeepOtherwise),                        // 10 word left in the source view
+    V('a'),                                        // 10 word left in the source view
     V(0, kCannotInspect),                          // 11 inspect the word at the cursor
     Q(REQ_RELOAD_LAYOUT, 0, kRequestNeedsPrefix),  // 12
     Q(REQ_CYCLE_WINDOW, 0),                        // 13

@@ -18,7 +18,8 @@ struct KeyActionSeams {
   // key to deliver (usually 0), or -1 when the line editor's meaning applies instead.
   int (*viewAction)(int action, bool prefix, bool withCharacter) = nullptr;
   // Starts a run: 0 go, 1 go to the return address, 2 to the cursor line, 3 step into, 4 step
-  // over. The caller has refused it while the target runs.
+  // over (run control also forgets the breakpoint it last stopped at). The caller has refused it
+  // while the target runs.
   void (*runRequest)(int kind) = nullptr;
   // Esc while the target runs: ask run control to stop it.
   void (*stopRunningTarget)() = nullptr;
