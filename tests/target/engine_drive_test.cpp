@@ -1,11 +1,9 @@
 // The engine_drive program against the simulated probe: start, type, read the console.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "tests/drive/run_drive.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -16,15 +14,9 @@ struct DriveResult {
 };
 
 DriveResult RunDrive(const std::string& input) {
-  WriteTestFile("drive-input.txt", input);
-  std::string command = std::string(ENGINE_DRIVE_PATH) + " < drive-input.txt 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1000};
+  DriveResult r;
+  r.out = RunEngineDrive("", input, &r.exitCode);
+  return r;
 }
 
 TEST(TargetDrive, DumpsTheDefaultBoardsMemory) {
