@@ -3,9 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "engine/command_lexer.h"
+#include "engine/engine_seams.h"
 #include "engine/formatter.h"
+#include "engine/host_services.h"
+#include "engine/macro_table.h"
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "engine/text_routines.h"
 #include "platform/host/host_services.h"
 
 host::FileHandle gCommandFileHandle = 0;
@@ -13,14 +18,92 @@ host::FileHandle gLogFileHandle = 0;
 char gStartupOptions[kStartupOptionsSize];
 
 namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
 uint8_t gLastCommandFileByte = 0;
 bool gLogLeadByte = false;
+
+// The file name of a statement: its text after the name, without blanks around it.
+std::string StatementFileName(const char* text) {
+  std::string name = SkipBlanksFrom(text);
+  while (!name.empty() && static_cast<uint8_t>(name.back()) <= ' ') name.pop_back();
+  return name;
+}
+
+// ">>": the file is continued; a closing Ctrl-Z is written over, any other last byte is kept.
+host::FileHandle OpenForAppending(const char* name) {
+  host::FileHandle h = OpenFileHandle(name, 2);
+  if (h <= 0) return h;
+  if (SeekFileHandle(h, 0, 2) > 0) {
+    uint8_t last = 0;
+    SeekFileHandle(h, -1, 2);
+    if (ReadFileBytes(h, &last, 1) == 1 && last == kCtrlZ)
+      SeekFileHandle(h, -1, 2);
+    else
+      SeekFileHandle(h, 0, 2);
+  }
+  return h;
+}
+
 }  // namespace
+
+void InputFileStatement() {
+  CloseCommandFile();
+  std::string name = StatementFileName(gArgPtrs[0]);
+  if (name.empty()) return;
+  host::FileHandle h = OpenFileHandle(name.c_str(), 0);
+  if (h <= 0) {
+    if (!BuiltinFeedActive()) AbortCommand(MSG_FILE_NOT_FOUND);
+    return;
+  }
+  gCommandFileHandle = h;
+}
+
+void OpenLogFile(int append, const char* text) {
+  CloseLogFile(true);
+  std::string given = StatementFileName(text);
+  if (given.empty()) return;
+  char name[kLineSize];
+  CopyString(name, sizeof name, given.c_str());
+  if (gEngineSeams.prefixSourceDirectory) gEngineSeams.prefixSourceDirectory(name, sizeof name);
+  host::FileHandle h = append ? OpenForAppending(name) : 0;
+  if (h <= 0) h = CreateFileHandle(name);
+  if (h <= 0) AbortCommand(MSG_FILE_NOT_CREATED);
+  gLogFileHandle = h;
+  gLogLeadByte = false;
+}
+
+void LogStatement() { OpenLogFile(0, gArgPtrs[0]); }
+void LogAppendStatement() { OpenLogFile(1, gArgPtrs[0]); }
+
+void WriteMacroListing(const char* text) {
+  std::string name = StatementFileName(text);
+  if (name.empty()) {
+    gErrorFlag = 1;
+    return;
+  }
+  OpenLogFile(0, name.c_str());
+  WriteLogText("* loading ");
+  WriteLogText(name.c_str());
+  WriteLogText("\nnlist\n");
+  for (int i = MacroNameCount() - 1; i >= 0; --i) {
+    const char* macro = MacroNameAt(i);
+    const char* body = macro + std::strlen(macro) + 1;
+    if (IsBuiltinBody(reinterpret_cast<const uint8_t*>(body))) continue;
+    WriteLogText("{");
+    WriteLogText(macro);
+    WriteLogText("\n");
+    WriteLogText(body);
+    WriteLogText("}\n");
+  }
+  WriteLogText("list\n* load end\n");
+  CloseLogFile(false);
+}
 
 uint8_t ReadCommandFileChar() {
   if (gCommandFileHandle == 0) return 0;
   uint8_t c = 0;
-  if (host::ReadFile(gCommandFileHandle, &c, 1) != 1 || c == 0x1A) {
+  if (host::ReadFile(gCommandFileHandle, &c, 1) != 1 || c == kCtrlZ) {
     CloseCommandFile();
     return 0;
   }
@@ -70,10 +153,14 @@ void WriteLogChar(uint8_t c) {
   WriteLogByte(c);
 }
 
+void WriteLogText(const char* text) {
+  for (; *text; ++text) WriteLogChar(*text == '\r' ? '\n' : static_cast<uint8_t>(*text));
+}
+
 void CloseLogFile(bool endMark) {
   if (gLogFileHandle == 0) return;
   if (endMark) {
-    uint8_t z = 0x1A;
+    uint8_t z = kCtrlZ;
     host::WriteFile(gLogFileHandle, &z, 1);
   }
   host::CloseFile(gLogFileHandle);
@@ -94,7 +181,7 @@ bool AppendResponseFile(const char* name) {
   int32_t n;
   while ((n = host::ReadFile(h, chunk, sizeof chunk)) > 0 && text.size() < kStartupOptionsSize) text.append(chunk, n);
   host::CloseFile(h);
-  if (!text.empty() && text.back() == 0x1A) text.pop_back();
+  if (!text.empty() && text.back() == kCtrlZ) text.pop_back();
   for (size_t i = 0; i + 1 < text.size(); ++i)
     if (text[i] == '\r' && text[i + 1] == '\n') text[i] = text[i + 1] = ' ';
   text += ' ';

@@ -16,9 +16,21 @@ extern char gStartupOptions[kStartupOptionsSize];
 uint8_t ReadCommandFileChar();
 void CloseCommandFile();
 
+// "<" name: the file's characters are typed into the line editor from now on.
+void InputFileStatement();
+// ">" name and ">>" name: a new log, or one that continues a file; alone, the log ends.
+void LogStatement();
+void LogAppendStatement();
+// Finishes an open log (Ctrl-Z), then opens the named one; append 1 continues the file.
+void OpenLogFile(int append, const char* name);
+// MLIST >name: a command file that defines every user macro again.
+void WriteMacroListing(const char* name);
+
 // The filter between the console and the log file.
 void WriteLogChar(uint8_t c);
 void WriteLogByte(uint8_t c);
+// Each byte through WriteLogChar, a CR taken as a new line.
+void WriteLogText(const char* text);
 // Closes the log; with the end mark, a Ctrl-Z is written first.
 void CloseLogFile(bool endMark);
 

@@ -14,6 +14,7 @@
 #include "engine/key_files.h"
 #include "engine/key_input.h"
 #include "engine/line_executor.h"
+#include "engine/macro_statements.h"
 #include "engine/macro_table.h"
 #include "engine/messages.h"
 #include "engine/settings_file.h"
@@ -49,6 +50,7 @@ void StartUp() {
   // 2. The target: probe start-up, configuration file, flash buffers, initial PC and SP.
   if (gEngineSeams.startUpTarget) gEngineSeams.startUpTarget(0);
   // 3. The macro area, with the feed of the built-in names.
+  InstallMacroStatements();
   AllocMacroArea();
   // 4.
   fedisableexcept(FE_ALL_EXCEPT);

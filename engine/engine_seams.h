@@ -11,6 +11,9 @@ struct EngineSeams {
   void (*finishTargetStop)() = nullptr;
   // One check of a running target before every command line.
   void (*checkTargetStop)() = nullptr;
+  // A breakpoint that carries a command text has stopped the target: that text, once (the
+  // pending number is cleared in any case); nullptr when there is none.
+  const char* (*takeBreakCommand)() = nullptr;
   // After every built-in command: the one-entry memory cache and the link-lost word.
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
@@ -19,6 +22,12 @@ struct EngineSeams {
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;
+  // User symbols of the "." statement in the symbol store: remove one (false when there was
+  // none) and add one (false when the store is full).
+  bool (*removeUserSymbol)(const char* name) = nullptr;
+  bool (*addUserSymbol)(const char* name, uint32_t value) = nullptr;
+  // A relative file name of a log becomes one in the working directory, when one is set.
+  void (*prefixSourceDirectory)(char* path, unsigned size) = nullptr;
   // A line that begins with "&": a pass-through probe command.
   void (*passThroughCommand)() = nullptr;
   // An engine abort switches the code view's cursor bar off.

@@ -9,8 +9,10 @@
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
+#include "engine/macro_calls.h"
 #include "engine/macro_table.h"
 #include "engine/messages.h"
+#include "engine/text_routines.h"
 
 uint8_t gMacroDepth = 0;
 uint8_t gIfLevel = 0;
@@ -19,6 +21,7 @@ uint8_t gMacroBreak = 0;
 uint8_t gEchoMacroLines = 1;
 uint8_t gBlockInput = 0;
 int16_t gPreviousLineError = 0;
+uint8_t gSuppressEchoReturn = 0;
 
 namespace {
 
@@ -74,6 +77,26 @@ void EndIfBlock() {
     return;
   }
   ReportCommandError();
+}
+
+bool BeginsWithKeyin(const char* line) { return MatchPrefix("KEYIN", SkipBlanksFrom(line)) != nullptr; }
+
+// A body line of the running macro; 0 when none comes.
+int NextMacroLine() {
+  if (gMacroBreak) return 0;
+  uint8_t key = ReadKey();
+  if (key == 27) {
+    gMacroBreak = 2;
+    return 0;
+  }
+  if (key == 19) {
+    while (!PollKeyOnce()) {
+    }
+  }
+  if (!ExpandParameters()) return 0;
+  if (!gBlockInput && BeginsWithKeyin(gCommandLine)) ReadCommandLineEdit(gCommandLine);
+  EchoMacroLine();
+  return 1;
 }
 
 }  // namespace
@@ -138,11 +161,11 @@ void RunNamedCommand() {
     RebuildCommandLine(m);
     CallBuiltin(body, m.length);
   } else if (body >= 0x82 && body <= 0x9F) {
-    gLexPos = first + m.length;
+    gArgPtrs[0] = first + m.length;
+    gLexPos = gArgPtrs[0];
     RunStatement(body);
   } else {
-    // User macros run once the macro language is in place.
-    AbortCommand(MSG_COMMAND_ERROR);
+    CallMacro(m);
   }
 }
 
@@ -163,10 +186,36 @@ int NextInputLine() {
     ConsolePutChar(gPromptChar);
     return 0;
   }
-  if (gMacroDepth > 0) return 0;
+  if (gEngineSeams.takeBreakCommand) {
+    if (const char* command = gEngineSeams.takeBreakCommand()) {
+      CopyString(gCommandLine, sizeof gCommandLine, command);
+      ConsolePutString(gCommandLine);
+      return 1;
+    }
+  }
+  if (gMacroDepth > 0) return NextMacroLine();
+  if (gMacroBreak == 2) DiscardPendingKeys();
   gMacroBreak = 0;
   ReadCommandLineEdit(gCommandLine);
   return 1;
+}
+
+void DiscardPendingKeys() {
+  while (KeyHandOver(kStatusBusyPoll)) {
+  }
+}
+
+void EchoMacroLine() {
+  if (!gEchoMacroLines) return;
+  ConsolePutString(gCommandLine);
+  if (gSuppressEchoReturn)
+    gSuppressEchoReturn = 0;
+  else
+    ConsolePutChar('\r');
+}
+
+void EchoMacroChar(uint8_t c) {
+  if (gEchoMacroLines) ConsolePutChar(c);
 }
 
 int ReadBlockLine() {
@@ -186,6 +235,7 @@ void ResetPerCommandState() {
   gIfLevel = 0;
   gTakenLevel = 0;
   gMacroBreak = 0;
+  gSuppressEchoReturn = 0;
   gActivity = 0;
   if (OutputCaptureActive()) EndOutputCapture();
   if (gLineCapture) EndLineCapture();

@@ -44,6 +44,18 @@ int CompareNames(const char* a, const char* b) {
   }
 }
 
+// Index of the user macro named exactly name, or -1.
+int FindUserMacroIndex(const char* name) {
+  for (int i = 0; i < gNameCount; ++i) {
+    if (CompareNames(gMacroNames[i], name) != 0) continue;
+    const char* body = gMacroNames[i] + std::strlen(gMacroNames[i]) + 1;
+    return IsBuiltinBody(reinterpret_cast<const uint8_t*>(body)) ? -1 : i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool IsBlockOpeningLine(const char* line) {
   static const char* const kOpeners[] = {"WHILE{", "DO{", "IF{", "}ELSEIF{", "FOR{", "}ELSE{", "REPEAT{"};
   line = SkipBlanksFrom(line);
@@ -53,18 +65,20 @@ bool IsBlockOpeningLine(const char* line) {
   return false;
 }
 
-// Stores the lines of a block up to its closing line at the free position.
-void CollectMacroBody() {
+int BlockNestingChange(const char* line) {
+  line = SkipBlanksFrom(line);
+  return (IsBlockOpeningLine(line) ? 1 : 0) - (*line == '}' ? 1 : 0);
+}
+
+const char* CollectMacroBody() {
+  char* body = gFreePosition;
   char* areaEnd = gMacroBodies + gBodySize;
   int nesting = 1;
   for (;;) {
     if (!ReadBlockLine()) AbortCommand(MSG_MACRO_NOT_CLOSED);
     SplitArguments();
     const char* line = SkipBlanksFrom(gCommandLine);
-    if (IsBlockOpeningLine(line))
-      ++nesting;
-    else if (*line == '}')
-      --nesting;
+    nesting += BlockNestingChange(line);
     if (nesting == 0) break;
     size_t n = std::strlen(gCommandLine);
     if (gFreePosition + n + 1 + 80 >= areaEnd) AbortCommand(MSG_MACRO_BUFFER_FULL);
@@ -74,9 +88,11 @@ void CollectMacroBody() {
     gErrorFlag = 0;
   }
   *gFreePosition++ = 0;
+  return body;
 }
 
-}  // namespace
+MacroAreaMark::MacroAreaMark() : free_(gFreePosition) {}
+MacroAreaMark::~MacroAreaMark() { gFreePosition = free_; }
 
 void AllocMacroArea() {
   FreeBlock(gMacroNames);
@@ -115,6 +131,27 @@ bool FindMacroPrefix(const char* text, MacroMatch* match) {
 }
 
 int MacroNameCount() { return gNameCount; }
+
+const char* FindUserMacro(const char* name) {
+  int i = FindUserMacroIndex(name);
+  return i < 0 ? nullptr : gMacroNames[i] + std::strlen(gMacroNames[i]) + 1;
+}
+
+bool RemoveUserMacro(const char* name) {
+  int index = FindUserMacroIndex(name);
+  if (index < 0) return false;
+  char* start = gMacroNames[index];
+  char* end = start + std::strlen(start) + 1;
+  end += std::strlen(end) + 1;
+  size_t removed = static_cast<size_t>(end - start);
+  std::memmove(start, end, static_cast<size_t>(gFreePosition - end));
+  gFreePosition -= removed;
+  std::memmove(&gMacroNames[index], &gMacroNames[index + 1], (gNameCount - index - 1) * sizeof(char*));
+  gMacroNames[--gNameCount] = nullptr;
+  for (int i = 0; i < gNameCount; ++i)
+    if (gMacroNames[i] > start) gMacroNames[i] -= removed;
+  return true;
+}
 const char* MacroNameAt(int index) { return index >= 0 && index < gNameCount ? gMacroNames[index] : nullptr; }
 
 void DefineMacro(const char* line) {

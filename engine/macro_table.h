@@ -18,11 +18,38 @@ struct MacroMatch {
 bool FindMacroPrefix(const char* text, MacroMatch* match);
 int MacroNameCount();
 const char* MacroNameAt(int index);
+// A built-in's body is its one code byte (0x80 and up); a user macro's body is text.
+inline bool IsBuiltinBody(const uint8_t* body) { return (body[0] & 0x80) != 0; }
+// Body of the user macro named exactly name (upper case), or nullptr.
+const char* FindUserMacro(const char* name);
+// Removes a user macro and its text from the area; false when name is no user macro.
+bool RemoveUserMacro(const char* name);
 
 // A line "{name": defines a macro whose body is read with ReadBlockLine.
 void DefineMacro(const char* line);
 // Puts the table back as it was before a definition that did not finish.
 void UndoUnfinishedDefinition();
+
+// The line opens a block: "{", WHILE{, DO{, IF{, }ELSEIF{, FOR{, }ELSE{ or REPEAT{.
+bool IsBlockOpeningLine(const char* line);
+// How a line changes the nesting of blocks: an opening line adds one, a line that begins with
+// "}" takes one away (so }ELSE{ leaves it as it is).
+int BlockNestingChange(const char* line);
+// Reads the lines of a block up to the line that closes it and stores them at the free
+// position as a body; the closing line stays in gCommandLine.
+const char* CollectMacroBody();
+// Blocks collected while a mark lives are discarded when it ends (loops run their block from
+// the free position and give the space back).
+class MacroAreaMark {
+ public:
+  MacroAreaMark();
+  ~MacroAreaMark();
+  MacroAreaMark(const MacroAreaMark&) = delete;
+  MacroAreaMark& operator=(const MacroAreaMark&) = delete;
+
+ private:
+  char* free_;
+};
 
 // The next line of the built-in definition feed into line; false when the feed has ended
 // (true only while it runs).

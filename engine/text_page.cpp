@@ -203,6 +203,12 @@ void SetCommandRegionTop(int top) {
   if (gCurrentViewport == kCodeViewport) StoreCurrent(code);
 }
 
+void ClearViewport() {
+  if (gCurrentViewport == 0) ReturnToLiveEnd();
+  for (int r = gViewTop; r < gViewEnd && r < kPageRows; ++r) BlankRow(r);
+  LocateCursor(0, gViewTop);
+}
+
 void ClearTextRows(int n) {
   if (n > kPageRows) n = kPageRows;
   for (int r = 0; r < n; ++r) BlankRow(r);

@@ -42,6 +42,8 @@ void AllocTextPage();
 void SetConsoleGeometry(int changedKind);
 // The command region begins at row top; the code region ends on the row above it.
 void SetCommandRegionTop(int top);
+// Blanks the rows of the current viewport; the cursor goes to its top row.
+void ClearViewport();
 // Blanks the first n rows with attribute 7.
 void ClearTextRows(int n);
 

@@ -108,9 +108,8 @@ TEST_F(Dispatch, CodesWithoutACommandAndTheEmptyLine) {
   EXPECT_EQ(Type("   "), "   \n>");
 }
 
-TEST_F(Dispatch, UnknownStatementsAndTheMacroQAreCommandErrors) {
-  EXPECT_EQ(Type("WHILE{ 1"), "WHILE{ 1\n コマンド エラー\n>");
-  EXPECT_EQ(Type("Q"), "Q\n コマンド エラー\n>");
+TEST_F(Dispatch, TheMacroQRunsExitAndABlockEndWithoutABlockIsAnError) {
+  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
   EXPECT_EQ(Type("}"), "}\n コマンド エラー\n>");
   EXPECT_EQ(Type("{D"), "{D\n マクロ名が内部コマンドと重複しています\n>");
 }

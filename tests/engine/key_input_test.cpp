@@ -211,10 +211,10 @@ TEST(KeyPlayback, PlaybackThenTheFrontEndsKeys) {
 }
 
 TEST(KeyPlayback, LongLineIsCutTo129Characters) {
-  std::string line(200, 'Q');
+  std::string line(200, 'J');
   WriteTestFile("keys.txt", line + "\r\nFS\r\n");
   EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""),
-            ">" + std::string(129, 'Q') + "\n コマンド エラー\n>FS\n コマンド エラー\n>\n");
+            ">" + std::string(129, 'J') + "\n コマンド エラー\n>FS\n コマンド エラー\n>\n");
 }
 
 TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
