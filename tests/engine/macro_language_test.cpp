@@ -101,19 +101,19 @@ TEST_F(MacroLanguage, DefinitionsThatCannotStand) {
 }
 
 TEST_F(MacroLanguage, KillRemovesOneMacroAndKeepsTheOthersWhole) {
-  Type({"SALL", "{M1", "PF 'one'", "}", "{M2", "PF 'two'", "}", "{M3", "PF 'three'", "}"});
-  EXPECT_EQ(Type("KILL m2"), "KILL m2\n>");
-  EXPECT_EQ(Type("M1"), "M1one\n>");
-  EXPECT_EQ(Type("M3"), "M3three\n>");
-  EXPECT_EQ(Type("KILL M2"), "KILL M2\nM2 は登録されていません\n>");
+  Type({"SALL", "{J1", "PF 'one'", "}", "{J2", "PF 'two'", "}", "{J3", "PF 'three'", "}"});
+  EXPECT_EQ(Type("KILL j2"), "KILL j2\n>");
+  EXPECT_EQ(Type("J1"), "J1one\n>");
+  EXPECT_EQ(Type("J3"), "J3three\n>");
+  EXPECT_EQ(Type("KILL J2"), "KILL J2\nJ2 は登録されていません\n>");
   EXPECT_EQ(Type("KILL D"), "KILL D\nD は登録されていません\n>");
   EXPECT_EQ(Type("KILL"), "KILL\n コマンドのフォーマットが不正です\n>");
-  EXPECT_EQ(Type("MLIST"), "MLIST\nM1\nM3\nQ\n>");  // Q is a built-in name with a macro body
-  EXPECT_EQ(Type("MLIST M3"), "MLIST M3\nPF 'three'\n>");
+  EXPECT_EQ(Type("MLIST"), "MLIST\nJ1\nJ3\nQ\n>");  // Q is a built-in name with a macro body
+  EXPECT_EQ(Type("MLIST J3"), "MLIST J3\nPF 'three'\n>");
   // KILL * forgets every user macro; the built-in names come back.
   Type("LALL");
   EXPECT_EQ(Type("KILL *"), "KILL *\n>");
-  EXPECT_EQ(Type("M1"), "M1\n コマンド エラー\n>");
+  EXPECT_EQ(Type("J1"), "J1\n コマンド エラー\n>");
   EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
   EXPECT_EQ(Type("PF 'still'"), "PF 'still'\nstill\n>");
 }
