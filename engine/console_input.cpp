@@ -30,8 +30,10 @@ uint8_t NextKeyOrFileChar() {
   gFileTurn = !gFileTurn;
   if (!gFileTurn) return 0;
   uint8_t c = ReadCommandFileChar();
-  uint8_t key = PollKeyOnce();
-  if (key == 27 && gKeyEvent.commandLetter == 0) {
+  // The keyboard is looked at by the timed check, so the file is typed at full speed and Esc
+  // or Ctrl-S still act within 100 ms.
+  uint8_t key = ReadKey();
+  if (key == 27) {
     CloseCommandFile();
     gOutputOn = 1;
     return '\r';

@@ -4,7 +4,7 @@
 
 #include <map>
 #include <string>
-#include <vector>
+#include <initializer_list>
 
 #include "engine/engine_seams.h"
 #include "engine/line_executor.h"
@@ -20,12 +20,12 @@ class MacroLanguage : public ::testing::Test {
   void TearDown() override { gEngineSeams = EngineSeams{}; }
 
   // Types the lines (UTF-8) and returns what the console showed meanwhile.
-  std::string Type(const std::vector<std::string>& lines) {
+  std::string Type(std::initializer_list<std::string> lines) {
     session_.ClearTranscript();
     for (const std::string& line : lines) session_.TypeLine(host::Utf8ToCp932(line));
     return session_.TranscriptUtf8();
   }
-  std::string Type(const std::string& line) { return Type(std::vector<std::string>{line}); }
+  std::string Type(const std::string& line) { return Type({line}); }
 
   EngineSession session_;
 };
@@ -180,7 +180,7 @@ TEST_F(MacroLanguage, UserSymbolsGoToTheSymbolStore) {
   EXPECT_EQ(Type(". N=CAN"), ". N=CAN\n>");
   EXPECT_EQ(Type(". N=CAN"), ". N=CAN\n データ指定が誤りです\n>");
   EXPECT_EQ(Type(". N=("), ". N=(\n データ指定が誤りです\n>");
-  EXPECT_EQ(Type(std::vector<std::string>{". O", "7"}), ". O\n7\n シンボルを登録しました\n>");
+  EXPECT_EQ(Type({". O", "7"}), ". O\n7\n シンボルを登録しました\n>");
   EXPECT_EQ(Type(". P=1"), ". P=1\n デバッグ情報領域がいっぱいです(起動時の-Bｵﾌﾟｼｮﾝ参照)\n>");
 }
 

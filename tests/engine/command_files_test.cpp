@@ -1,0 +1,107 @@
+// Command files ("<"), logs (">", ">>") and the macro listing of MLIST >file, end to end at the
+// console.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <initializer_list>
+
+#include "platform/host/host_text.h"
+#include "tests/drive/engine_session.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+std::string ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CommandFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { session_.Start(); }
+
+  std::string Type(std::initializer_list<std::string> lines) {
+    session_.ClearTranscript();
+    for (const std::string& line : lines) session_.TypeLine(host::Utf8ToCp932(line));
+    return session_.TranscriptUtf8();
+  }
+  std::string Type(const std::string& line) { return Type({line}); }
+
+  EngineSession session_;
+};
+
+TEST_F(CommandFiles, LinesRunAsIfTypedWhateverTheirLineEnds) {
+  for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+    WriteTestFile("cmd.txt", std::string("PF 'one'") + lineEnd + "PF 'two'" + lineEnd);
+    EXPECT_EQ(Type("<cmd.txt"), "<cmd.txt\n>PF 'one'\none\n>PF 'two'\ntwo\n>") << "line end " << lineEnd[0] + 0;
+  }
+}
+
+TEST_F(CommandFiles, ALastLineWithoutLineEndWaitsForEnter) {
+  WriteTestFile("cmd.txt", "PF 'one'\nPF 'two'\x1A" "PF 'never'");
+  EXPECT_EQ(Type("<cmd.txt"), "<cmd.txt\n>PF 'one'\none\n>PF 'two'");
+  EXPECT_EQ(Type(""), "\ntwo\n>");
+}
+
+TEST_F(CommandFiles, AMissingFileIsReported) {
+  EXPECT_EQ(Type("<nothing.txt"), "<nothing.txt\n 指定ファイルがありません\n>");
+  EXPECT_EQ(Type("<"), "<\n>");
+}
+
+TEST_F(CommandFiles, MacroFileWithLfLineEndsDefinesItsMacros) {
+  WriteTestFile("add.mcr", "{ADD\nPF '&d',%0+%1\n}\n");
+  Type("<add.mcr");
+  EXPECT_EQ(Type("ADD 9,9"), "ADD 9,9\n>PF '&d',9+9\r\n18\n>");
+}
+
+TEST_F(CommandFiles, ALogKeepsTheConsoleTextInCrLfLines) {
+  Type({">log.txt", "PF 'x'", "PF 'ＡＢ\\377\\003c\\376d'", ">"});
+  EXPECT_EQ(ReadFileBytes("log.txt"),
+            host::Utf8ToCp932("\r\n>PF 'x'\r\nx\r\n>PF 'ＡＢ\\377\\003c\\376d'\r\nＡＢcd\r\n>>\x1A"));
+  // Without a log, ">" alone changes nothing.
+  EXPECT_EQ(Type(">"), ">\n>");
+}
+
+TEST_F(CommandFiles, AppendingOverwritesOnlyAClosingCtrlZ) {
+  Type({">log.txt", "PF 'a'", ">"});
+  Type({">>log.txt", "PF 'b'", ">"});
+  EXPECT_EQ(ReadFileBytes("log.txt"), "\r\n>PF 'a'\r\na\r\n>>\r\n>PF 'b'\r\nb\r\n>>\x1A");
+  WriteTestFile("plain.txt", "kept text");
+  Type({">>plain.txt", ">"});
+  EXPECT_EQ(ReadFileBytes("plain.txt"), "kept text\r\n>>\x1A");
+  Type({">>new.txt", ">"});
+  EXPECT_EQ(ReadFileBytes("new.txt"), "\r\n>>\x1A");
+}
+
+TEST_F(CommandFiles, ALogThatCannotBeCreatedIsReported) {
+  EXPECT_EQ(Type(">no/such/dir/log.txt"), ">no/such/dir/log.txt\n ファイルがクリエートできません\n>");
+}
+
+TEST_F(CommandFiles, ABackspaceTypedWhileLoggingTakesTheByteBack) {
+  Type(">log.txt");
+  for (char c : std::string("PF 'abc")) session_.TypeKey(static_cast<uint8_t>(c));
+  session_.TypeKey('\b');
+  session_.TypeLine("'");
+  Type(">");
+  EXPECT_EQ(ReadFileBytes("log.txt"), "\r\n>PF 'ab'\r\nab\r\n>>\x1A");
+}
+
+TEST_F(CommandFiles, MacroListingIsACommandFileThatDefinesTheMacrosAgain) {
+  Type({"{ADD", "PF '&d',%0+%1", "}", "{TWICE", "ADD %0,%0", "}"});
+  EXPECT_EQ(Type("MLIST >macros.mcr"), "MLIST >macros.mcr\n>");
+  EXPECT_EQ(ReadFileBytes("macros.mcr"),
+            "* loading macros.mcr\r\nnlist\r\n"
+            "{ADD\r\nPF '&d',%0+%1\r\n}\r\n{Q\r\nEXIT %0\r\n}\r\n{TWICE\r\nADD %0,%0\r\n}\r\n"
+            "list\r\n* load end\r\n");
+  Type("KILL *");
+  // Read back with output off between nlist and list.
+  EXPECT_EQ(Type("<macros.mcr"), "<macros.mcr\n>* loading macros.mcr\n>nlist\n>* load end\n>");
+  EXPECT_EQ(Type("SALL"), "SALL\n>");
+  EXPECT_EQ(Type("TWICE 4"), "TWICE 48\n>");
+}
+
+}  // namespace
