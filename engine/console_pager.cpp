@@ -7,6 +7,7 @@
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
+#include "engine/line_editor.h"
 #include "engine/messages.h"
 #include "engine/text_page.h"
 
@@ -19,6 +20,7 @@ int AskContinue() {
   bool waiting = gKeyChar != 0;
   const char* prompt = waiting ? "\n" : LoadMessageText(MSG_ASK_CONTINUE);
   ConsolePutString(prompt);
+  SetCaretPosition(gCursorX, gCursorY);
   uint8_t key;
   do key = PollKeyOnce();
   while (key == 0);

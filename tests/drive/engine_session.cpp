@@ -151,6 +151,12 @@ void EngineSession::Pump() {
       continue;
     }
     if (gInterpreterStatus == kStatusIdle) return;
+    if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty()) {
+      gKeyChar = busyKeys_.front();
+      gKeyCode = 0;
+      gKeyModifiers = 0;
+      busyKeys_.erase(busyKeys_.begin());
+    }
   }
 }
 

@@ -40,6 +40,9 @@ class EngineSession : public host::UserServices {
   void Tick(int n = 1);
   // The front end's quit event: the engine saves what it keeps and ends.
   void Quit();
+  // A key that the front end hands over the next time the engine looks for one while it is
+  // busy (status 9): how a user presses Esc during a running macro.
+  void TypeKeyWhenBusy(uint8_t character) { busyKeys_.push_back(character); }
   // Each byte as a key, then Enter.
   void TypeLine(const std::string& cp932);
   // Resumes the engine until it waits for a key (or has ended), serving its requests.
@@ -93,6 +96,7 @@ class EngineSession : public host::UserServices {
   std::vector<std::vector<std::string>> listDialogs_;
   int listChoice_ = kDefaultChoice;
   std::vector<std::string> statusTexts_;
+  std::vector<uint8_t> busyKeys_;
   bool ended_ = false;
   int beeps_ = 0;
 };

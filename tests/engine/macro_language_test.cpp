@@ -9,6 +9,7 @@
 #include "engine/engine_seams.h"
 #include "engine/line_executor.h"
 #include "engine/text_page.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/engine_session.h"
 
@@ -118,6 +119,22 @@ TEST_F(MacroLanguage, KillRemovesOneMacroAndKeepsTheOthersWhole) {
   EXPECT_EQ(Type("PF 'still'"), "PF 'still'\nstill\n>");
 }
 
+TEST_F(MacroLanguage, LongListingsPauseAfterEachWindowOfLines) {
+  for (int i = 1; i <= 7; ++i) Type({"{J" + std::to_string(i), "* nothing", "}"});
+  const std::string pause = "\n 中断：＾Ｃキー，継続：その他のキー";
+  // The command region has 5 rows: 4 lines, then the pause, which a key other than Esc ends.
+  EXPECT_EQ(Type("MLIST"), "MLIST\nJ1\nJ2\nJ3\nJ4" + pause);
+  session_.ClearTranscript();
+  session_.TypeKey(' ');
+  std::string rest = session_.TranscriptUtf8();
+  EXPECT_EQ(rest.substr(rest.find("J5")), "J5\nJ6\nJ7\nQ\n>");
+  EXPECT_EQ(Type("MLIST"), "MLIST\nJ1\nJ2\nJ3\nJ4" + pause);
+  session_.ClearTranscript();
+  session_.TypeKey(27);
+  EXPECT_EQ(session_.TranscriptUtf8().find("J5"), std::string::npos);
+  EXPECT_EQ(Type("PF 'ok'"), "PF 'ok'\nok\n>");
+}
+
 TEST_F(MacroLanguage, AnAbortedDefinitionLeavesTheTableAsItWas) {
   EngineSession small({"-B,1"});  // the smallest macro area
   small.Start();
@@ -161,6 +178,21 @@ TEST_F(MacroLanguage, EchoOfMacroLinesFollowsSallAndLall) {
   EXPECT_EQ(Type("HI"), "HIhi\n>");
   Type("LALL");
   EXPECT_EQ(Type("HI"), "HI\n>* a comment\r\n>PF 'hi'\r\nhi\n>");
+}
+
+TEST_F(MacroLanguage, EscStopsEveryRunningMacroAndLoop) {
+  host::FakeClock clock;  // WAIT sleeps on it, and the key checks follow it
+  host::SetClock(&clock);
+  Type({"SALL", "{SPIN", "WHILE{ 1", "WAIT 1", "}", "PF 'spin after'", "}", "{OUTER", "SPIN",
+        "PF 'outer after'", "}"});
+  session_.TypeKeyWhenBusy(27);
+  EXPECT_EQ(Type("OUTER"), "OUTER\n>");
+  EXPECT_EQ(gMacroBreak, 0);
+  EXPECT_EQ(Type("PF 'ok'"), "PF 'ok'ok\n>");
+  uint32_t before = clock.Ticks();
+  Type("WAIT 5");
+  EXPECT_EQ(clock.Ticks() - before, 500u);
+  host::SetClock(nullptr);
 }
 
 std::map<std::string, uint32_t> gSymbols;
