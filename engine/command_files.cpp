@@ -7,6 +7,7 @@
 #include "engine/engine_seams.h"
 #include "engine/formatter.h"
 #include "engine/host_services.h"
+#include "engine/key_input.h"
 #include "engine/macro_table.h"
 #include "engine/messages.h"
 #include "engine/sjis.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;
 uint8_t gLastCommandFileByte = 0;
+bool gInitMacroTried = false;
 bool gLogLeadByte = false;
 
 // The file name of a statement: its text after the name, without blanks around it.
@@ -46,6 +48,17 @@ host::FileHandle OpenForAppending(const char* name) {
 }
 
 }  // namespace
+
+void ArmInitMacro() { gInitMacroTried = false; }
+
+void QueueInitMacroOnce() {
+  if (gInitMacroTried || !gWindowsBuilt) return;
+  gInitMacroTried = true;
+  host::FileHandle h = OpenFileHandle("init.mcr", 0);
+  if (h <= 0) return;
+  CloseFileHandle(h);
+  gQueuedInput = "<init.mcr\r";
+}
 
 void InputFileStatement() {
   CloseCommandFile();

@@ -16,6 +16,12 @@ extern char gStartupOptions[kStartupOptionsSize];
 uint8_t ReadCommandFileChar();
 void CloseCommandFile();
 
+// Start-up: "init.mcr" may run again (once).
+void ArmInitMacro();
+// At a key poll: the first time after the windows exist, a file "init.mcr" in the current
+// directory is run by queueing the line "<init.mcr" as typed input.
+void QueueInitMacroOnce();
+
 // "<" name: the file's characters are typed into the line editor from now on.
 void InputFileStatement();
 // ">" name and ">>" name: a new log, or one that continues a file; alone, the log ends.

@@ -59,6 +59,7 @@ void StartUp() {
   if (gEngineSeams.createSymbolStore) gEngineSeams.createSymbolStore();
   // 6. Key files; nothing queued as typed input.
   ResetKeyInput();
+  ArmInitMacro();
   OpenKeyFiles();
   // 7. A clear page, the prompt at column 0 of the last row.
   ClearTextRows(gConsoleRows + 1);

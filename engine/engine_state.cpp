@@ -25,6 +25,7 @@ uint16_t gLanguage = 1;
 uint8_t gPromptChar = '>';
 uint16_t gHelpContext = 0;
 uint16_t gDumpContinuation = 0;
+uint16_t gWindowsBuilt = 0;
 
 MemoryMapEntry gMemoryMap[kMemoryMapEntries];
 

@@ -138,6 +138,8 @@ extern uint16_t gHelpContext;  // code of the command last looked up, less 0x80
 // Set by a memory dump so that scrolling down continues it; cleared by every new line and by
 // every key that reaches a caller.
 extern uint16_t gDumpContinuation;
+// Set by the front end once its windows exist; "init.mcr" runs at the first key poll after.
+extern uint16_t gWindowsBuilt;
 
 // Configured memory map: pairs of first and last address, ended by a pair of zeros.
 struct MemoryMapEntry {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/command_files.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/gui_events.h"
@@ -156,6 +157,7 @@ uint8_t PollKeyOnce() {
 }
 
 uint8_t PollKey() {
+  QueueInitMacroOnce();
   if (gQueuedInput) {
     uint8_t c = NextQueuedByte();
     if (c) return c;

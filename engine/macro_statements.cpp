@@ -7,7 +7,6 @@
 #include "engine/command_files.h"
 #include "engine/command_lexer.h"
 #include "engine/command_table.h"
-#include "engine/console_input.h"
 #include "engine/console_output.h"
 #include "engine/console_pager.h"
 #include "engine/coroutine.h"

@@ -44,6 +44,7 @@ void ResetHandOverWords() {
   gKeyChar = gKeyCode = gKeyModifiers = 0;
   gRunState = kRunStopped;
   gActivity = 0;
+  gWindowsBuilt = 1;  // the session stands in for a front end whose windows exist
   gCodeRows = 10;
   gCommandRows = 10;
 }

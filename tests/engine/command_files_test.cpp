@@ -104,4 +104,20 @@ TEST_F(CommandFiles, MacroListingIsACommandFileThatDefinesTheMacrosAgain) {
   EXPECT_EQ(Type("TWICE 4"), "TWICE 48\n>");
 }
 
+TEST(InitMacro, RunsOnceAtTheFirstKeyPoll) {
+  WriteTestFile("init.mcr", "PF 'init ran'\n");
+  EngineSession session;
+  session.Start();
+  EXPECT_EQ(session.TranscriptUtf8(), "><init.mcr\n>PF 'init ran'\ninit ran\n>");
+  session.ClearTranscript();
+  for (const char* line : {"PF 'x'", "KILL *", "PF 'y'"}) session.TypeLine(line);
+  EXPECT_EQ(session.TranscriptUtf8(), "PF 'x'\nx\n>KILL *\n>PF 'y'\ny\n>");
+}
+
+TEST(InitMacro, NothingRunsWithoutTheFile) {
+  EngineSession session;
+  session.Start();
+  EXPECT_EQ(session.TranscriptUtf8(), ">");
+}
+
 }  // namespace
