@@ -297,6 +297,12 @@ void EngineSession::Tick(int n) {
 
 void EngineSession::Quit() { TypeKeyEvent(0, GEV_QUIT, 0); }
 
+std::string EngineSession::TypeLinesUtf8(std::initializer_list<std::string> lines) {
+  ClearTranscript();
+  for (const std::string& line : lines) TypeLine(host::Utf8ToCp932(line));
+  return TranscriptUtf8();
+}
+
 void EngineSession::SetWindowRows(int codeRows, int commandRows) {
   gCodeRows = static_cast<uint16_t>(codeRows);
   gCommandRows = static_cast<uint16_t>(commandRows);

@@ -3,6 +3,7 @@
 // for is recorded.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ class EngineSession : public host::UserServices {
   // A key that the front end hands over the next time the engine looks for one while it is
   // busy (status 9): how a user presses Esc during a running macro.
   void TypeKeyWhenBusy(uint8_t character) { busyKeys_.push_back(character); }
+  // Types each line (UTF-8) with Enter; returns what the console showed meanwhile (UTF-8).
+  std::string TypeLinesUtf8(std::initializer_list<std::string> lines);
   // Each byte as a key, then Enter.
   void TypeLine(const std::string& cp932);
   // Resumes the engine until it waits for a key (or has ended), serving its requests.

@@ -24,11 +24,7 @@ class CommandFiles : public ::testing::Test {
  protected:
   void SetUp() override { session_.Start(); }
 
-  std::string Type(std::initializer_list<std::string> lines) {
-    session_.ClearTranscript();
-    for (const std::string& line : lines) session_.TypeLine(host::Utf8ToCp932(line));
-    return session_.TranscriptUtf8();
-  }
+  std::string Type(std::initializer_list<std::string> lines) { return session_.TypeLinesUtf8(lines); }
   std::string Type(const std::string& line) { return Type({line}); }
 
   EngineSession session_;

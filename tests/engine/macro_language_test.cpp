@@ -10,7 +10,6 @@
 #include "engine/line_executor.h"
 #include "engine/text_page.h"
 #include "platform/host/host_clock.h"
-#include "platform/host/host_text.h"
 #include "tests/drive/engine_session.h"
 
 namespace {
@@ -20,12 +19,7 @@ class MacroLanguage : public ::testing::Test {
   void SetUp() override { session_.Start(); }
   void TearDown() override { gEngineSeams = EngineSeams{}; }
 
-  // Types the lines (UTF-8) and returns what the console showed meanwhile.
-  std::string Type(std::initializer_list<std::string> lines) {
-    session_.ClearTranscript();
-    for (const std::string& line : lines) session_.TypeLine(host::Utf8ToCp932(line));
-    return session_.TranscriptUtf8();
-  }
+  std::string Type(std::initializer_list<std::string> lines) { return session_.TypeLinesUtf8(lines); }
   std::string Type(const std::string& line) { return Type({line}); }
 
   EngineSession session_;
