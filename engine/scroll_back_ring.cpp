@@ -25,7 +25,6 @@ Viewport gLiveView{};
 int gPostedLivePosition = -1;
 
 uint32_t Next(uint32_t p) { return (p + 1) % kScrollBackSize; }
-uint32_t Distance(uint32_t from, uint32_t to) { return (to + kScrollBackSize - from) % kScrollBackSize; }
 
 void DropOldestLine() {
   while (gRing[gOldest] != '\n') {
@@ -142,16 +141,6 @@ void PutScrollBackChar(uint8_t c) {
 }
 
 int ScrollBackLineCount() { return gLines; }
-
-uint16_t ScrollBackWriteOffset() { return static_cast<uint16_t>(gWrite); }
-
-void RestoreScrollBackWriteOffset(uint16_t offset) {
-  if (offset >= kScrollBackSize) return;
-  uint32_t back = Distance(offset, gWrite);
-  if (back > Distance(gNewest, gWrite)) return;
-  gWrite = offset;
-  gUsed -= back;
-}
 
 void ScrollViewPageUp(int toStart) {
   if (!BeginBrowsing()) return;

@@ -11,12 +11,6 @@ void PutScrollBackChar(uint8_t c);
 // Complete lines held.
 int ScrollBackLineCount();
 
-// The line editor redraws its line in place: it notes the write offset when it starts and puts
-// it back before each redraw, so the line enters the ring once. Only a step back inside the
-// line being written is taken.
-uint16_t ScrollBackWriteOffset();
-void RestoreScrollBackWriteOffset(uint16_t offset);
-
 // Browsing the command window. toStart / toEnd jump to the oldest / newest lines.
 void ScrollViewPageUp(int toStart);
 // 3 when the window already shows the live end.

@@ -306,10 +306,6 @@ void PutPageChar(uint8_t c) {
   StoreCell(c);
 }
 
-void PutPageString(const char* s) {
-  while (s && *s) PutPageChar(static_cast<uint8_t>(*s++));
-}
-
 void PutScreenChar(uint8_t c) {
   if (gObserver && gCurrentViewport == 0) gObserver(c);
   if (!gInConsole && gCurrentViewport == 0) return;

@@ -62,7 +62,6 @@ void SwitchViewport(uint16_t attribute, int flag);
 
 // Writes one byte at the cursor of the current viewport (control and colour bytes included).
 void PutPageChar(uint8_t c);
-void PutPageString(const char* s);
 // The console's screen writer: the page and, for viewport 0, the scroll-back ring.
 void PutScreenChar(uint8_t c);
 
