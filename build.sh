@@ -2,6 +2,8 @@
 # One entry point for building and testing.
 #   ./build.sh test    install what is missing, build into build/ and run the tests
 #   ./build.sh asan    the same with AddressSanitizer + UBSan, in build-asan/
+#   ./build.sh fuzz    build the libFuzzer targets with clang into build-fuzz/ and run each one
+#                      a bounded number of times (FUZZ_RUNS, default 20000) from its seed corpus
 #   ./build.sh deps    only install the packages
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,9 +31,27 @@ build_and_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 }
 
+# Each fuzz/corpus/<name> holds the seeds of build-fuzz/fuzz/fuzz_<name>. New inputs go to a
+# scratch corpus, so the seeds stay as they are; a crash leaves its input in build-fuzz/.
+run_fuzzers() {
+  cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz --target fuzzers
+  # Absolute paths: the targets work in a temporary directory of their own.
+  local seeds name scratch
+  for seeds in "$PWD"/fuzz/corpus/*/; do
+    name=$(basename "$seeds")
+    scratch=$PWD/build-fuzz/corpus/$name
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    echo "== fuzz_$name"
+    "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-20000}" -seed=1 -timeout=60 -rss_limit_mb=2048 \
+      -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 "$scratch" "$seeds"
+  done
+}
+
 case "${1:-test}" in
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;
   asan) install_deps; build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;
-  *) echo "usage: $0 [test|asan|deps]" >&2; exit 2 ;;
+  fuzz) PACKAGES+=(clang libclang-rt-14-dev); install_deps; run_fuzzers ;;
+  *) echo "usage: $0 [test|asan|fuzz|deps]" >&2; exit 2 ;;
 esac
