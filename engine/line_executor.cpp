@@ -201,7 +201,8 @@ int NextInputLine() {
 }
 
 void DiscardPendingKeys() {
-  while (KeyHandOver(kStatusBusyPoll)) {
+  // A front-end event is no typed key: it stays for the next key poll.
+  while (KeyHandOver(kStatusBusyPoll) && (gKeyCode & 0xFF00) == 0) {
   }
 }
 

@@ -24,7 +24,7 @@ int ReadBlockLine();
 // With echo on (LALL): the macro line in gCommandLine and a CR; one character.
 void EchoMacroLine();
 void EchoMacroChar(uint8_t c);
-// Takes every key the front end has waiting and drops it.
+// Takes every key the front end has waiting and drops it (events stay).
 void DiscardPendingKeys();
 // What the command loop resets before every prompt after an abort.
 void ResetPerCommandState();
