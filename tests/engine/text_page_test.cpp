@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/command_table.h"
 #include "engine/console_output.h"
+#include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "engine/scroll_back_ring.h"
 #include "tests/drive/engine_session.h"
@@ -166,6 +168,27 @@ TEST_F(TextPage, ScrollBackKeepsWholeLinesAndBrowsesThem) {
   session_.TypeLine("");
   EXPECT_FALSE(BrowsingScrollBack());
   EXPECT_EQ(session_.PageRowUtf8(7), NumberedLine(1999));
+}
+
+TEST_F(TextPage, TheCommandWindowsScrollPositionGoesToTheFrontEnd) {
+  auto positions = [this] {
+    std::vector<intptr_t> seen;
+    for (const EngineSession::Request& r : session_.Requests())
+      if (r.code == REQ_SET_SCROLL_POS && r.arg1 == 1) seen.push_back(r.arg2);
+    return seen;
+  };
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "\n" + NumberedLine(i);
+  Print(text);
+  Print("\nmore");
+  // While the ring holds no more than a window of lines 0, then the live end, each once.
+  EXPECT_EQ(positions(), (std::vector<intptr_t>{0, 1000}));
+  session_.TypeNamedKey("PgUp");
+  ASSERT_EQ(positions().size(), 3u);
+  EXPECT_LT(positions().back(), 1000);
+  EXPECT_GT(positions().back(), 900);
+  session_.TypeNamedKey("PgDn");
+  EXPECT_EQ(positions().back(), 1000);
 }
 
 TEST_F(TextPage, LongRunsWithoutLineFeedsKeepTheRingWhole) {
