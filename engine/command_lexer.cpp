@@ -30,6 +30,8 @@ uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 // character with it. Returns the position of the next character to look at.
 const char* TrackNesting(const char* p) {
   uint8_t c = static_cast<uint8_t>(*p);
+  // The second byte of a double-byte character may look like "\", "[" or "]".
+  if (IsSjisLeadByte(c) && p[1]) return p + 2;
   if (gQuoteState & kInQuotes) {
     if (c == '\\' && p[1]) return p + 2;
     if (c == '\'') gQuoteState &= ~kInQuotes;
@@ -83,12 +85,13 @@ struct Splitter {
   void Put(char c) {
     if (w < limit) *w++ = c;
   }
-  // Copies a quoted run from the opening quote up to and including the closing one.
+  // Copies a quoted run from the opening quote up to and including the closing one. A backslash
+  // or the first byte of a double-byte character takes the next byte with it.
   void CopyQuoted() {
     Put(*r++);
     for (;;) {
       if (*r == 0) SplitError();
-      if (*r == '\\' && r[1]) {
+      if ((IsSjisLeadByte(static_cast<uint8_t>(*r)) || *r == '\\') && r[1]) {
         Put(*r++);
         Put(*r++);
         continue;

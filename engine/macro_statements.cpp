@@ -20,6 +20,7 @@
 #include "engine/macro_calls.h"
 #include "engine/macro_table.h"
 #include "engine/messages.h"
+#include "engine/sjis.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
 
@@ -274,10 +275,16 @@ void SymbolStatement() {
 
 // ---- Output ----
 
-// \b \n \r \t, a backslash and octal digits, or a backslash and any other character.
+// \b \n \r \t, a backslash and octal digits, or a backslash and any other character. A
+// double-byte character whose second byte is a backslash stays as it is.
 std::string ReplaceEscapes(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size()) {
+      out += text[i];
+      out += text[++i];
+      continue;
+    }
     if (text[i] != '\\' || i + 1 >= text.size()) {
       out += text[i];
       continue;

@@ -36,6 +36,7 @@ TEST(SplitArguments, Lines) {
       {"PRINTF 'a,b',1", {"PRINTF 'a,b'", "1"}},
       {"E 'it\\'s,x'", {"E 'it\\'s,x'"}},
       {"E \x81,x", {"E \x81,x"}},
+      {"PF '\x83\x5C',1", {"PF '\x83\x5C'", "1"}},  // a second byte like a backslash
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -128,6 +129,7 @@ TEST(Lexer, OperandBoundaries) {
       {"100,/D", "100", ",/D"},       {"100/D", "100", "/D"},      {"100/DATA", "100/DATA", ""},
       {"'a b,c' x", "'a b,c'", " x"}, {"f(a, b) z", "f(a, b)", " z"}, {"<int>p q", "<int>p", " q"},
       {"a<b c", "a<b", " c"},         {"'\\'' k", "'\\''", " k"},  {"'\\\\' k", "'\\\\'", " k"},
+      {"'\x83\x5C' k", "'\x83\x5C'", " k"}, {"[\x83\x5D,1] k", "[\x83\x5D,1]", " k"},
   };
   for (const Case& c : cases) {
     gSeen.clear();

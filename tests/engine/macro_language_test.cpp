@@ -147,6 +147,8 @@ TEST_F(MacroLanguage, PrintfFormatsAndEscapes) {
   // Values in radix 16; "%" is an ordinary character; octal and other escapes.
   EXPECT_EQ(Type("PF '&04x|&-3d|&c|100%|\\101\\t\\\\',10,-1,41"),
             "PF '&04x|&-3d|&c|100%|\\101\\t\\\\',10,-1,41\n0010|-1 |A|100%|A\t\\\n>");
+  // Second bytes that look like a backslash are no escapes.
+  EXPECT_EQ(Type("PF 'ソ表\\n'"), "PF 'ソ表\\n'\nソ表\n>");
   EXPECT_EQ(Type("PF"), "PF\n\n コマンド エラー\n>");
   EXPECT_EQ(Type("PF '&d',("), "PF '&d',(\n\n コマンド エラー\n>");
 }
