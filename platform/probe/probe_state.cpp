@@ -89,6 +89,7 @@ void Advance(uint64_t budget) {
     p.running = false;
     return;
   }
+  if (budget == 0) return;  // the start's breakpoint stays untested until something runs
   const bool first = p.first_run_slice;
   p.first_run_slice = false;
   if (p.machine->Execute(budget, first)) p.running = false;

@@ -219,8 +219,8 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
     case QMX_KIND_FLASH_AREAS: return SetFlashAreas(p, buf);
     case QMX_KIND_FLASH_PROGRAM: {
       const uint32_t n = get_u32(buf, 0);
-      if (n == 0 || n > QMX_FLASH_PROGRAM_MAX || (size != 0 && size != QMX_FLASH_PROGRAM_HEADER + n))
-        return QMX_ERR_PARAMETER;
+      if (n == 0 || n > QMX_FLASH_PROGRAM_MAX) return QMX_ERR_PARAMETER;
+      if (size != 0 && size != QMX_FLASH_PROGRAM_HEADER + n) return QMX_ERR_DATA_KIND;
       if (p.running) return QMX_ERR_RUNNING;
       return FlashResultCode(m.flash().Program(get_u32(buf, 8), buf + QMX_FLASH_PROGRAM_HEADER, n));
     }

@@ -336,6 +336,9 @@ void Machine::UpdateModes() {
 void Machine::Step() {
   Execute(1, true);
   break_status_ |= kStopStepEnd;
+  // A step refused by an illegal instruction or an access error stays where it was: its
+  // own cause must stay the one reported, even at a breakpoint.
+  if (break_status_ & (kStopIllegal | kStopAccessError)) return;
   if (!breakpoints_.empty() && breakpoints_.Contains(pc_)) break_status_ |= kStopSoftwareBreak;
 }
 

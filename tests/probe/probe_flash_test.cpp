@@ -123,7 +123,7 @@ TEST_F(FlashTest, AreasAndRangesAreChecked) {
 
   uint8_t request[QMX_FLASH_PROGRAM_HEADER + 2] = {};
   qmx::put_u32(request, 0, 2);
-  EXPECT_EQ(QmxSetDataEx(handle_, QMX_KIND_FLASH_PROGRAM, request, 13), QMX_ERR_PARAMETER) << "size says 1 byte";
+  EXPECT_EQ(QmxSetDataEx(handle_, QMX_KIND_FLASH_PROGRAM, request, 13), QMX_ERR_DATA_KIND) << "size says 1 byte";
   EXPECT_EQ(QmxSetDataEx(handle_, QMX_KIND_FLASH_ERASE, request, 8), QMX_ERR_DATA_KIND);
   EXPECT_EQ(QmxGetDataEx(handle_, QMX_KIND_FLASH_PROGRAM, request, 0), QMX_ERR_DATA_KIND) << "write only";
   EXPECT_EQ(QmxSetDataEx(handle_, QMX_KIND_ERASE_STATE, request, 0), QMX_ERR_DATA_KIND) << "read only";

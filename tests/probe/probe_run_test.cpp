@@ -96,6 +96,15 @@ TEST_F(ProbeTest, RunBudgetsAndPolls) {
   BreakStatus();
   EXPECT_EQ(qmx_test::Target().instructions(), 19u);
   EXPECT_EQ(QmxStep(handle_), QMX_ERR_RUNNING);
+
+  // A run that executes nothing at once still leaves its start's breakpoint for the first poll.
+  ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+  qmx_test::SetRunBudgets(0, 3);
+  LoadCode(kRam, kCountLoop);
+  ASSERT_EQ(QmxSetBreakpoint(handle_, Spec(kRam).data()), QMX_OK);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  EXPECT_EQ(BreakStatus(), static_cast<uint32_t>(QMX_BRK_SOFTWARE));
+  EXPECT_EQ(qmx_test::Target().instructions(), 21u) << "once round the loop, back at the breakpoint";
 }
 
 struct StepCase {
@@ -132,6 +141,11 @@ TEST_F(ProbeTest, StepOntoABreakpointSetsBothBits) {
   EXPECT_EQ(BreakStatus(), static_cast<uint32_t>(QMX_BRK_STEP));
   ASSERT_EQ(QmxStep(handle_), QMX_OK);
   EXPECT_EQ(BreakStatus(), static_cast<uint32_t>(QMX_BRK_STEP | QMX_BRK_SOFTWARE));
+
+  // A step that cannot leave a breakpoint's illegal instruction reports that, not the breakpoint.
+  LoadCode(kRam, {0x07E0, 0x0060});
+  ASSERT_EQ(QmxStep(handle_), QMX_ERR_STEP_ABNORMAL);
+  EXPECT_EQ(BreakStatus(), static_cast<uint32_t>(QMX_BRK_STEP | QMX_BRK_ILLEGAL));
 }
 
 TEST_F(ProbeTest, AbnormalStopsLeaveThePcWhereTheContractSays) {
