@@ -3,7 +3,7 @@
 #   ./build.sh test    install what is missing, build into build/ and run the tests
 #   ./build.sh asan    the same with AddressSanitizer + UBSan, in build-asan/
 #   ./build.sh fuzz    build the libFuzzer targets with clang into build-fuzz/ and run each one
-#                      a bounded number of times (FUZZ_RUNS, default 20000) from its seed corpus
+#                      from its seed corpus for a bounded number of inputs (FUZZ_RUNS overrides)
 #   ./build.sh deps    only install the packages
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,6 +33,9 @@ build_and_test() {
 
 # Each fuzz/corpus/<name> holds the seeds of build-fuzz/fuzz/fuzz_<name>. New inputs go to a
 # scratch corpus, so the seeds stay as they are; a crash leaves its input in build-fuzz/.
+# The targets that start an engine session for each input take a few hundred inputs a second,
+# the others thousands: they run fewer.
+declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000)
 run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz --target fuzzers
@@ -43,8 +46,9 @@ run_fuzzers() {
     scratch=$PWD/build-fuzz/corpus/$name
     rm -rf "$scratch" && mkdir -p "$scratch"
     echo "== fuzz_$name"
-    "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-20000}" -seed=1 -timeout=60 -rss_limit_mb=2048 \
-      -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 "$scratch" "$seeds"
+    "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-${FUZZ_RUNS_OF[$name]:-20000}}" -seed=1 \
+      -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 \
+      "$scratch" "$seeds"
   done
 }
 

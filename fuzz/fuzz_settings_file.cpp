@@ -17,11 +17,14 @@ void ForgetEverything() {
   ClearDefineTexts();
 }
 
+// Every line once towards the oldest (recall goes round from there to the newest), then back.
 void WalkHistory() {
   char line[kLineSize];
   HistoryNewest(line);
   HistoryBrowseFromNewest();
-  for (int i = 0; i < kHistoryRingSize && HistoryRecall("", line, 1); ++i) {
+  if (!HistoryRecall("", line, 1)) return;
+  int16_t newest = gHistory.browse;
+  for (int i = 0; i < kHistoryRingSize && HistoryRecall("", line, 1) && gHistory.browse != newest; ++i) {
   }
   for (int i = 0; i < kHistoryRingSize && HistoryRecall("", line, 0); ++i) {
   }

@@ -1,25 +1,28 @@
 #include "fuzz/fuzz_support.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "engine/engine_state.h"
-#include "platform/host/host_services.h"
+#include "platform/host/host_clock.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
 
-class QuietServices : public host::UserServices {
+class ImpatientClock : public host::FakeClock {
  public:
-  int MessageBox(const char*, const char*, unsigned type) override {
-    unsigned buttons = type & 0xF;
-    bool second = (type & host::kBoxDefaultButton2) != 0;
-    if (buttons == host::kBoxOkCancel) return second ? host::kAnswerCancel : host::kAnswerOk;
-    if (buttons == host::kBoxYesNo) return second ? host::kAnswerNo : host::kAnswerYes;
-    return host::kAnswerOk;
+  uint32_t Ticks() override {
+    Advance(150);
+    if (++looks_ > kPatience && gKeyChar == 0) gKeyChar = 27;
+    return FakeClock::Ticks();
   }
-  void Beep() override {}
+  void Restart() { looks_ = 0; }
+
+ private:
+  uint32_t looks_ = 0;
 };
 
 }  // namespace
@@ -41,18 +44,17 @@ std::string ReadWholeFile(const char* name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::string InputText(const uint8_t* data, size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  return text.c_str();
+bool HasPathSeparator(const uint8_t* data, size_t size) {
+  return std::memchr(data, '/', size) || std::memchr(data, '\\', size);
 }
 
-void AnswerBoxesQuietly() {
-  static QuietServices services;
-  host::SetUserServices(&services);
-}
-
-uint32_t ImpatientClock::Ticks() {
-  Advance(150);
-  if (++looks_ > patience_ && gKeyChar == 0) gKeyChar = 27;
-  return FakeClock::Ticks();
+std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& options) {
+  static ImpatientClock clock;
+  host::SetClock(&clock);
+  clock.Restart();
+  qmx_test::ResetProbe();
+  auto session = std::make_unique<EngineSession>(options);
+  session->Start();
+  clock.Restart();
+  return session;
 }

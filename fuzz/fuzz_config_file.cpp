@@ -1,0 +1,15 @@
+// The configuration file QOVNB85EX.CFG, read the two ways the program reads it: at start-up,
+// where a bad line ends the program, and again by INIT, where bad lines are reported and
+// skipped; MAP then prints the memory map that was read.
+#include "fuzz/fuzz_support.h"
+#include "target/config_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EnterCleanDirectory();
+  WriteInputFile(kConfigFileName, data, size);
+  auto session = StartSession();
+  if (session->Ended()) return 0;
+  session->TypeLine("INIT");
+  session->TypeLine("MAP");
+  return 0;
+}
