@@ -2,6 +2,7 @@
 // recording (-LOG), and the engine driver's key syntax.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
+#include "platform/host/host_clock.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/run_drive.h"
 #include "tests/drive/temp_directory.h"
@@ -191,6 +193,28 @@ TEST_F(KeyInput, QuitEventEndsTheEngine) {
   session_.Quit();
   EXPECT_TRUE(session_.Ended());
   EXPECT_EQ(gInterpreterStatus, kStatusEnded);
+}
+
+TEST_F(KeyInput, QuitEventEndsTheEngineWhereverItWaitsAndKeepsTheSettings) {
+  host::FakeClock clock;  // WAIT sleeps on it
+  host::SetClock(&clock);
+  for (const char* waiting : {"MLIST", "WAIT"}) {
+    SCOPED_TRACE(waiting);
+    std::filesystem::remove("QOVNB85EX.DAT");
+    EngineSession session;
+    session.Start();
+    session.SetWindowRows(4, 3);  // MLIST pauses after two names
+    for (const char* name : {"{J1", "{J2", "{J3"}) {
+      session.TypeLine(name);
+      session.TypeLine("}");
+    }
+    session.TypeLine(waiting);
+    ASSERT_FALSE(session.Ended());
+    session.Quit();
+    EXPECT_TRUE(session.Ended());
+    EXPECT_NE(ReadBytes("QOVNB85EX.DAT").find(waiting), std::string::npos);
+  }
+  host::SetClock(nullptr);
 }
 
 // ---- Key playback and recording files. ----
