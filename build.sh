@@ -40,15 +40,17 @@ run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz --target fuzzers
   # Absolute paths: the targets work in a temporary directory of their own.
-  local seeds name scratch
+  local seeds name scratch dict
   for seeds in "$PWD"/fuzz/corpus/*/; do
     name=$(basename "$seeds")
     scratch=$PWD/build-fuzz/corpus/$name
     rm -rf "$scratch" && mkdir -p "$scratch"
+    dict=()
+    [ -f "fuzz/$name.dict" ] && dict=(-dict="$PWD/fuzz/$name.dict")
     echo "== fuzz_$name"
     "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-${FUZZ_RUNS_OF[$name]:-20000}}" -seed=1 \
       -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 \
-      "$scratch" "$seeds"
+      "${dict[@]}" "$scratch" "$seeds"
   done
 }
 

@@ -203,7 +203,7 @@ bool AppendResponseFile(const char* name) {
   bool whole = text.size() <= room;
   if (!whole) {
     // Keep whole options only: cut at the last blank that fits.
-    size_t cut = text.rfind(' ', room ? room - 1 : 0);
+    size_t cut = room ? text.rfind(' ', room - 1) : std::string::npos;
     text.resize(cut == std::string::npos ? 0 : cut + 1);
   }
   std::memcpy(gStartupOptions + used, text.data(), text.size());

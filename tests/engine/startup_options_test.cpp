@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
@@ -171,6 +172,13 @@ TEST(StartupOptions, OverlongOptionTextsAreCutAndReported) {
   EXPECT_NE(s.boxes.find("不正なオプション指定 : -N -N"), std::string::npos);
   EXPECT_EQ(s.console, ">");
   EXPECT_EQ(gTabSize, 8);  // beyond the cut
+
+  // A command line that fills the option text leaves no room for the file, not even a blank.
+  WriteTestFile("lead.rsp", "\r\n-TAB4");
+  std::vector<std::string> full(kStartupOptionsSize / 3, "-N");
+  full.push_back("@lead.rsp");
+  StartWith(full);
+  EXPECT_EQ(gTabSize, 8);
 
   std::string huge(40000, 'A');
   WriteTestFile("huge.rsp", huge);
