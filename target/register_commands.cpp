@@ -66,6 +66,8 @@ int EditRegister(int row, uint32_t item) {
     return 1;
   }
   uint32_t value = EvaluateArgument();
+  // "10 00" is not the value 10: what follows the value makes the line a mistake.
+  if (!gErrorFlag && *SkipBlanksFrom(gLexPos) != 0) gErrorFlag = 1;
   if (gErrorFlag) return gErrorFlag;
   *r.value = value;
   WriteBackRegisters(row);

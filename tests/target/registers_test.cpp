@@ -100,7 +100,7 @@ TEST_F(Registers, AssignmentWritesThroughTheProbeAndReadsBack) {
 
 TEST_F(Registers, RefusedAssignments) {
   qmx_test::ClearJournal();
-  const char* refused[] = {"_R0=1", "_ECR=1", "_r0=0", "_PC=", "_PC=12G"};
+  const char* refused[] = {"_R0=1", "_ECR=1", "_r0=0", "_PC=", "_PC=12G", "_PC=10 00"};
   for (const char* line : refused)
     EXPECT_EQ(Run(line), std::string(line) + "\n データ指定が誤りです\n>") << line;
   EXPECT_EQ(Run("_PC 1000"), "_PC 1000\n コマンド エラー\n>");  // not an assignment at all
