@@ -50,6 +50,8 @@ int16_t ReadUnitNumberOption() {
       continue;
     }
     ++p;
+    // "-Q" alone is the engine's setup option, not a misspelt unit number.
+    if (*p == 0 || IsBlank(*p)) continue;
     if (Upper(p[0]) != 'M' || Upper(p[1]) != 'X') {
       gErrorFlag = 1;
       return gErrorFlag;

@@ -29,7 +29,8 @@ TEST(ProbeOptions, UnitNumberFromTheOptionText) {
       {" -QMX7", 0, 0},       // above 3: unit 0
       {" prog.elf -QMX2", 1, 0},  // options end at the program name
       {" -SD c:\\a-b -QMX2", 2, 0},
-      {" -Q", 1, 1},
+      {" -Q -QMX2", 2, 0},  // -Q is the setup option
+      {" -QX", 1, 1},
       {" -QMX", 1, 1},
   };
   for (const Case& c : cases) {
