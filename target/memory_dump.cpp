@@ -162,8 +162,13 @@ void DumpCommand() {
       haveEnd = true;
     }
     if (!gErrorFlag && *gLexPos == ',' && !AtOption()) {
-      units = GetNextArgument();
-      haveUnits = true;
+      const char* next = SkipBlanksFrom(gLexPos + 1);
+      if (*next == ',' && SkipBlanksFrom(next + 1)[0] == '/') {
+        gLexPos = next;  // an empty units field before the radix, like an empty end
+      } else {
+        units = GetNextArgument();
+        haveUnits = true;
+      }
     }
   }
   while (!gErrorFlag && AtOption()) {

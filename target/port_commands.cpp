@@ -1,6 +1,7 @@
 #include "target/port_commands.h"
 
 #include "engine/command_lexer.h"
+#include "engine/console_input.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
@@ -112,6 +113,8 @@ void PortInCommand() {
     }
     ConsolePutChar('\n');
     at += static_cast<uint32_t>(size);
+    // A long range can be stopped like a dump.
+    if (CheckBreakKey()) return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/probe_calls.h"
@@ -52,6 +53,7 @@ TEST_F(MemoryCommandsTest, DumpsShowKnownMemory) {
       {"DW 100000,,8,/D",
        "\n00100000   16961     67 -32513   2687  -24446   8369  12849  13363  ABC.....\x82\xa0\xb1 1234\n"},
       {"DB 100000,100007,/O", "\n00100000  101 102 103 000  377 200 177 012  ABC.....\n"},
+      {"DB 100000,100007,,/O", "\n00100000  101 102 103 000  377 200 177 012  ABC.....\n"},
       {"DB 100000,,4,/H", "\n00100000  41 42  43 00  ABC.\n"},
       {"DA 100000,,8", "\n00100000  ABC.....\n"},
       {"DB 100000,100017,8",
@@ -276,6 +278,51 @@ TEST_F(MemoryCommandsTest, PortsReadAndWriteUnitsWithTheirBits) {
   for (const char* line : {"PIW FFFFF021", "PID FFFFF022", "PIL FFFFF020", "PI FFFFF020,FFFFF010", "PI FFFFF020 X",
                            "POW FFFFF021,1"})
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
+}
+
+}  // namespace
+
+namespace {
+
+// Each look at the clock is a millisecond later, so a loop that polls the keyboard gets its turn
+// without the test waiting.
+class StepClock : public host::FakeClock {
+ public:
+  uint32_t Ticks() override {
+    Advance(1);
+    return FakeClock::Ticks();
+  }
+};
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(MemoryCommandsTest, PortLoopsEndAtAKey) {
+  StepClock clock;
+  host::SetClock(&clock);
+  Run("POB FFFFF010,5A");
+  const std::string reading = "FFFFF010    5A        0101 1010";
+  struct Case {
+    const char* line;
+    const char* separator;  // after each reading
+  } cases[] = {{"PIB FFFFF010,/C", "\r"}, {"PIB FFFFF010,/C,/S", "\n"}};
+  for (const Case& c : cases) {
+    session_->TypeKeyWhenBusy('x');
+    std::string out = Run(c.line);
+    EXPECT_EQ(out.rfind("\naddress  : data     : bit data\n" + reading + c.separator + reading, 0), 0u) << out;
+  }
+  // The whole I/O area, one line a byte, stops at Esc.
+  session_->TypeKeyWhenBusy(27);
+  std::string range = Run("PIB FFFFF000,FFFFFFFF");
+  EXPECT_GT(CountOf(range, "\n"), 2u);
+  EXPECT_LT(CountOf(range, "\n"), 0x1000u);
+  session_->TypeKeyWhenBusy('x');
+  EXPECT_EQ(Run("POW FFFFF020,BEEF,/C,2"), "\n");
+  EXPECT_EQ(PeekBytes(0xFFFFF020, 2), (std::vector<uint8_t>{0xEF, 0xBE}));
+  host::SetClock(nullptr);
 }
 
 }  // namespace
