@@ -130,8 +130,12 @@ const char* SkipBlanksFrom(const char* text) {
 
 const char* MatchPrefix(const char* keyword, const char* text) {
   if (!keyword || !text) return nullptr;
-  for (; *keyword; ++keyword, ++text)
-    if (Upper(static_cast<uint8_t>(*text)) != static_cast<uint8_t>(*keyword)) return nullptr;
+  bool trail = false;  // the second byte of a double-byte character is no letter
+  for (; *keyword; ++keyword, ++text) {
+    uint8_t c = static_cast<uint8_t>(*text);
+    if ((trail ? c : Upper(c)) != static_cast<uint8_t>(*keyword)) return nullptr;
+    trail = !trail && IsSjisLeadByte(c);
+  }
   return text;
 }
 

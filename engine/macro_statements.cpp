@@ -34,8 +34,7 @@ void Fail() { gErrorFlag = 1; }
 const char* StatementText() { return SkipBlanksFrom(gArgPtrs[0]); }
 
 std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  UpperCaseText(text.data(), text.size());
   return text;
 }
 

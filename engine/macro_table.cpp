@@ -11,6 +11,7 @@
 #include "engine/line_executor.h"
 #include "engine/messages.h"
 #include "engine/startup_options.h"
+#include "engine/text_routines.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ struct UndoRecord {
 // Feed of the built-in definitions: the entry being fed and its line (0 "{name", 1 body, 2 "}").
 int gFeedIndex = -1;
 int gFeedLine = 0;
-
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 int CompareNames(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -170,8 +169,9 @@ void DefineMacro(const char* line) {
   gUndo.countBefore = gNameCount;
   gUndo.freeBefore = gFreePosition;
   char* name = gFreePosition;
-  for (size_t i = 0; i < length; ++i) name[i] = static_cast<char>(Upper(static_cast<uint8_t>(p[i])));
+  std::memcpy(name, p, length);
   name[length] = 0;
+  UpperCaseText(name, length);
   gFreePosition += length + 1;
 
   int index = 0;

@@ -25,6 +25,16 @@ int CompareStringsNoCase(const char* a, const char* b) {
   }
 }
 
+void UpperCaseText(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (IsSjisLeadByte(c) && i + 1 < length)
+      ++i;
+    else
+      text[i] = static_cast<char>(Upper(c));
+  }
+}
+
 size_t StringLength(const char* s) { return s ? std::strlen(s) : 0; }
 
 size_t CopyString(char* dst, size_t size, const char* src) {

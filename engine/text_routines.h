@@ -14,6 +14,9 @@ inline size_t CopyText(char* dst, size_t size, const char* src) { return CopyStr
 size_t CopyWholeCharacters(char* dst, size_t size, const char* src);
 // Appends src to the text in dst (cut to size) and returns the length appended.
 size_t AppendString(char* dst, size_t size, const char* src);
+// Upper-cases the letters of length bytes of text; the second byte of a double-byte character
+// is no letter.
+void UpperCaseText(char* text, size_t length);
 
 // Overlapping areas are copied correctly.
 void CopyBytes(const void* src, void* dst, uint32_t count);

@@ -39,6 +39,12 @@ TEST_F(MacroLanguage, TheLongestMatchingNameWinsWithoutRegardToCase) {
   Type({"{QQ", "PF 'QQ:%0'", "}", "{QQQ", "PF 'QQQ:%0'", "}"});
   EXPECT_EQ(Type("qqq5"), "qqq5\n>PF 'QQQ:5'\r\nQQQ:5\n>");
   EXPECT_EQ(Type("QQX"), "QQX\n>PF 'QQ:X'\r\nQQ:X\n>");
+  // Second bytes of double-byte names are no letters: ニ is not カ, and both keep their names.
+  Type({"SALL", "{ニ", "PF 'ni'", "}", "{カ", "PF 'ka'", "}"});
+  EXPECT_EQ(Type("ニ"), "ニni\n>");
+  EXPECT_EQ(Type("MLIST ニ"), "MLIST ニ\nPF 'ni'\n>");
+  Type("KILL ニ");
+  EXPECT_EQ(Type("カ"), "カka\n>");
 }
 
 TEST_F(MacroLanguage, IfRunsExactlyOneBranch) {
