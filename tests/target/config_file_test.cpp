@@ -118,6 +118,16 @@ TEST_F(ConfigFileTest, InitRereadsTheFileAndOnlyReportsItsErrors) {
             host::Utf8ToCp932("環境ファイル(QOVNB85EX.CFG)が見つかりません"));
 }
 
+TEST_F(ConfigFileTest, TheFileIsReadInHexWhateverTheConsoleRadix) {
+  Start("MAP 100000,1FFFFF\r\nINIT_PC 100010\r\n");
+  gRadix = 10;  // N 10, or a project saved with the decimal radix
+  Run("INIT");
+  EXPECT_TRUE(session_->Boxes().empty());
+  EXPECT_EQ(Run("MAP"), "\nMAP: [ 0] 00100000 - 001FFFFF\n");
+  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
+  gRadix = 16;
+}
+
 TEST_F(ConfigFileTest, AFailedEnvironmentReadKeepsTheFlagsAndSendsNothingBack) {
   Start();
   ASSERT_EQ(gTraceHardware & 1, 1);
