@@ -171,7 +171,11 @@ int StoreRegisterControl(DialogControls* dialog, uint32_t item, int row) {
   dialog->GetControlText(static_cast<uint16_t>(item), text, sizeof text);
   gErrorFlag = 0;
   gLexPos = text;
+  // The field shows "%08lX", so it is read back in hex whatever the console radix.
+  const uint16_t consoleRadix = gRadix;
+  gRadix = 16;
   uint32_t value = EvaluateArgument();
+  gRadix = consoleRadix;
   if (!gErrorFlag) {
     SkipBlanks();
     if (*gLexPos) gErrorFlag = 1;

@@ -169,6 +169,14 @@ TEST_F(OptionDialog, OkStoresEveryControlAndApplies) {
   EXPECT_EQ(gApplyCalls, 1);
 }
 
+TEST_F(OptionDialog, HexFieldsAreReadBackInHexWhateverTheConsoleRadix) {
+  gRadix = 10;
+  EXPECT_EQ(Click(10), 1);
+  EXPECT_EQ(t.address, 0x1000u);  // shown as 00001000
+  EXPECT_EQ(gRadix, 10);
+  gRadix = 16;
+}
+
 TEST_F(OptionDialog, AnUncheckedOffBoxStoresItsOffValueAndSkipsItsField) {
   t.asid = 5;
   dialog_.SetupWindow(controls_);

@@ -236,6 +236,12 @@ TEST_F(Registers, EditDialogWritesTheRegister) {
   EXPECT_EQ(host.lastDialogId, 110);
   EXPECT_EQ(Cpu().sysreg(5), 0x21u);
   EXPECT_EQ(gTargetRegs[kRowPsw], 0x21u);
+  // The field shows hex, so OK keeps the value when the console works in decimal.
+  gRadix = 10;
+  ScriptedDialogHost unchanged([](FakeDialog& c, TOptDialog& d) { return d.Command(c, 10, ControlNotify::Clicked); });
+  EXPECT_EQ(RegisterSettings(nullptr, 0, SETTINGS_DIALOG, kRowPsw), 1);
+  gRadix = 16;
+  EXPECT_EQ(gTargetRegs[kRowPsw], 0x21u);
   // R0 and ECR have no dialog.
   EXPECT_EQ(RegisterSettings(nullptr, 0, SETTINGS_DIALOG, 0), 0);
   EXPECT_EQ(RegisterSettings(nullptr, 0, SETTINGS_DIALOG, 37), 0);
