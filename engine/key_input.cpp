@@ -91,8 +91,8 @@ int KeyHandOver(uint16_t status) {
   YieldToGui();
   gInterpreterStatus = kStatusRunning;
   // The front end is closing: whatever waits for a key here (a paged listing, WAIT, a busy
-  // loop) would drop the event, and the settings would be lost.
-  if (gKeyCode == GEV_QUIT) HandleGuiEvent();
+  // loop) would drop the event, and the settings would be lost. Only the engine can end itself.
+  if (gKeyCode == GEV_QUIT && gInConsole) HandleGuiEvent();
   gUseMessageBox = 0;
   if ((gKeyCode >> 8) == 0) {
     gKeyEvent.shift = static_cast<uint8_t>(gKeyModifiers);
