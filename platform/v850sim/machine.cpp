@@ -102,7 +102,8 @@ bool Machine::LoadSlow(uint32_t address, unsigned size, uint32_t& value) {
 
 bool Machine::StoreSlow(uint32_t address, unsigned size, uint32_t value) {
   if (!memory_.Covered(address, size)) return false;
-  if (watch_) ObserveAccess(address, size, value, true);
+  // The bus carries only the stored bytes, not the rest of the source register.
+  if (watch_) ObserveAccess(address, size, size >= 4 ? value : value & ((1u << (8 * size)) - 1), true);
   for (unsigned i = 0; i < size; ++i) {
     Region* region = memory_.Find(address + i);
     if (!region->Writable()) continue;  // the program cannot write flash or ROM

@@ -208,6 +208,22 @@ TEST_F(TraceTest, DataTraceAddsFramesWithTheInstructionsNumber) {
   EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
 }
 
+TEST_F(TraceTest, DataFramesHoldOnlyTheBytesStored) {
+  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
+  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
+  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 10, 0x89ABCDEF), QMX_OK);
+  RunTraced(Join({StB(10, 0x101, 11), StH(10, 0x102, 11), Halt()}), 3);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_WRITE_1);
+  EXPECT_EQ(frames[1].data, 0xEFu);
+  EXPECT_EQ(frames[3].data, 0xCDEFu);
+}
+
 TEST_F(TraceTest, TraceConditionsChooseWhatIsRecorded) {
   SetTraceMode([](uint8_t* b) { qmx::put_u32(b, QMX_TRC_CONDITIONS, QMX_TRC_ALL & ~(QMX_TRC_WR1 | QMX_TRC_JMP)); });
   uint8_t trigger[QMX_TRIGGER_SIZE] = {};
