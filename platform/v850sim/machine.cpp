@@ -205,8 +205,10 @@ bool Machine::BeforeInstruction(uint32_t pc, bool first) {
     if (p.invert & 1) hit = !hit;
     ie_hit_[i] = hit;
   }
-  if (!first && (ie_hit_[0] || ie_hit_[1]) &&
-      AccessBreakFires(access_breaks_, ie_hit_, access_hit_, true, after_hit_)) {
+  // The run's first instruction does not stop on its execution point, but it still
+  // counts as point 1 of an AFTER pair.
+  if ((ie_hit_[0] || ie_hit_[1]) && AccessBreakFires(access_breaks_, ie_hit_, access_hit_, true, after_hit_) &&
+      !first) {
     break_status_ |= kStopAccessBreak;
     return true;
   }

@@ -109,6 +109,11 @@ TEST_F(BreakTest, AfterCountsPointTwoOnlyOncePointOneHit) {
   const Stop stop = RunToStop();
   EXPECT_EQ(stop, Stop(QMX_BRK_ACCESS, kRam));
   EXPECT_EQ(Reg(13), 1u) << "the first pass of point 2 did not count";
+
+  // Point 1 at the instruction the run starts with still counts, though it cannot stop there.
+  LoadCode(kRam, kAccesses);
+  ASSERT_EQ(SetAccessBreaks(QMX_ABP_AFTER, {QMX_ABP_EXECUTE, kRam}, {QMX_ABP_WRITE, kVar}), QMX_OK);
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_ACCESS, kRam + 4));
 }
 
 TEST_F(BreakTest, AndNeedsBothPointsInOneInstruction) {
