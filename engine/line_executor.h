@@ -11,7 +11,6 @@ extern uint8_t gEchoMacroLines; // LALL on, SALL off
 extern uint8_t gBlockInput;     // set while ReadBlockLine fetches a line
 extern int16_t gPreviousLineError;
 extern uint8_t gSuppressEchoReturn;  // LOCATE: the next echoed line ends without its CR
-extern uint8_t gSuppressEchoReturn;  // LOCATE: the next echoed line ends without its CR
 
 void RunLine();
 void ExecuteLine();
