@@ -49,6 +49,14 @@ class TraceTest : public ProbeTest {
     ASSERT_EQ(QmxBreak(handle_), QMX_OK);
     ASSERT_EQ(QmxTrace(handle_, 0), QMX_OK);
   }
+  // Data trace 1 alone, at one address.
+  void TraceDataAt(uint32_t address) {
+    uint8_t trigger[QMX_TRIGGER_SIZE] = {};
+    qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
+    qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, address);
+    qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
+    ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  }
   void SetTraceMode(void (*edit)(uint8_t*)) {
     uint8_t block[QMX_TRACE_MODE_SIZE];
     ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_TRACE_MODE, block, 0), QMX_OK);
@@ -209,11 +217,7 @@ TEST_F(TraceTest, DataTraceAddsFramesWithTheInstructionsNumber) {
 }
 
 TEST_F(TraceTest, DataFramesHoldOnlyTheBytesStored) {
-  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
-  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
-  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
-  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
-  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  TraceDataAt(kRam + 0x100);
   ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
   ASSERT_EQ(QmxSetReg(handle_, 10, 0x89ABCDEF), QMX_OK);
   RunTraced(Join({StB(10, 0x101, 11), StH(10, 0x102, 11), Halt()}), 3);
@@ -226,11 +230,7 @@ TEST_F(TraceTest, DataFramesHoldOnlyTheBytesStored) {
 
 TEST_F(TraceTest, TraceConditionsChooseWhatIsRecorded) {
   SetTraceMode([](uint8_t* b) { qmx::put_u32(b, QMX_TRC_CONDITIONS, QMX_TRC_ALL & ~(QMX_TRC_WR1 | QMX_TRC_JMP)); });
-  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
-  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
-  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
-  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
-  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  TraceDataAt(kRam + 0x100);
   ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
   ASSERT_EQ(QmxSetReg(handle_, 12, kRam + 10), QMX_OK);
   RunTraced(Join({StW(10, 0x100, 11), LdB(0x100, 11, 13), Jmp(12), Halt()}), 4);
