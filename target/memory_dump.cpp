@@ -200,3 +200,17 @@ void DumpCommand() {
   gDumpState = {static_cast<uint32_t>(address), radix, static_cast<uint16_t>(units), type};
   gDumpContinuation = 1;
 }
+
+void ContinueDump() {
+  if (!gDumpContinuation) return;
+  // Past the end of the map there is nothing more to show.
+  if (!CheckMemoryMap(gDumpState.next)) {
+    gMemoryAccessError = 0;
+    gDumpContinuation = 0;
+    return;
+  }
+  const int16_t error = gErrorFlag;
+  bool stop = false;
+  gDumpState.next = PrintDumpLine(gDumpState.next, gDumpState.radix, gDumpState.type, gDumpState.units, &stop);
+  gErrorFlag = error;
+}

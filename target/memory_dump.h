@@ -17,3 +17,6 @@ void DumpCommand();
 // One line from address; returns the address after it. *stop is set when the range must end
 // (the address lies outside the memory map).
 uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop);
+// Line down at the console's newest line while the last command was a dump: one more line of
+// it, with the type, units and radix it used.
+void ContinueDump();

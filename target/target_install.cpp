@@ -47,6 +47,7 @@ void InstallTargetSeams() {
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
+  gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
 }

@@ -66,6 +66,25 @@ TEST_F(MemoryCommandsTest, DumpsShowKnownMemory) {
   }
 }
 
+TEST_F(MemoryCommandsTest, LineDownAtThePromptContinuesTheLastDump) {
+  Load(0x1FFFE0, Counting(32, 1));
+  Run("DW 1FFFE0,,4,/D");
+  auto down = [this] {
+    session_->ClearTranscript();
+    session_->TypeNamedKey("Down");
+    return session_->TranscriptUtf8();
+  };
+  // Its type, units and radix, not the defaults of a plain D.
+  EXPECT_EQ(down(), "\n001FFFE8    2569   3083    3597   4111  ........");
+  EXPECT_EQ(down(), "\n001FFFF0    4625   5139    5653   6167  ........");
+  EXPECT_EQ(down(), "\n001FFFF8    6681   7195    7709   8223  ....... ");
+  EXPECT_EQ(down(), "");  // the end of the map
+  // A key typed at the prompt ends the continuation.
+  Run("DB 100000");
+  session_->TypeText("X");
+  EXPECT_EQ(down(), "");
+}
+
 TEST_F(MemoryCommandsTest, FloatDumpsAndEntriesShowOneValueALine) {
   EXPECT_EQ(Run("ES 100040,1.5"), "\n");
   EXPECT_EQ(Run("EL 100048,-2.25e-10"), "\n");
