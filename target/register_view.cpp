@@ -27,7 +27,10 @@ void PrintGeneralLine(int row) {
   uint32_t value = gTargetRegs[row];
   if (gRegViewFlags & kRegViewDecimal) ConsolePrintf("(%11ld)", value);
   if (gRegViewFlags & kRegViewMemory) {
+    // A view line must not leave an access error for the next command to report.
+    const uint16_t pendingError = gMemoryAccessError;
     uint32_t word = ReadTargetDword(value);
+    gMemoryAccessError = pendingError;
     ConsolePrintf(" *[%08lx]", word);
     if (gRegViewFlags & kRegViewDecimal) ConsolePrintf("(%11ld)", word);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
+#include "target/memory_access.h"
 #include "target/option_tables.h"
 #include "engine/console_output.h"
 #include "target/register_commands.h"
@@ -268,6 +269,11 @@ TEST_F(Registers, RegisterViewLines) {
   PokeTargetDword(0x100000, 0x12345678);
   Run("_SP=100000");
   EXPECT_STREQ(GetRegisterWindowLine(line, 3), " R3(sp)          00100000  (    1048576) *[12345678](  305419896)");
+  // A register that points outside the map shows all ones and leaves no access error behind
+  // for the next command to report.
+  Run("_R5=200000");
+  EXPECT_STREQ(GetRegisterWindowLine(line, 5), " R5(tp)          00200000  (    2097152) *[FFFFFFFF](         -1)");
+  EXPECT_EQ(gMemoryAccessError, 0);
 }
 
 TEST_F(Registers, RegisterViewChanges) {
