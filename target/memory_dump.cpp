@@ -65,7 +65,8 @@ void PutTextColumn(const uint8_t* bytes, int count) {
 int ValuesWidth(DumpRadix radix, uint16_t type, int units) {
   if (type == 'A') return units;
   int size = UnitSizeOf(type);
-  if (IsFloatType(type)) return size * 3 + 5 + (size == 4 ? 12 : 21);
+  // The raw bytes, the number field's five blanks and the float text with its 3-digit exponent.
+  if (IsFloatType(type)) return size * 3 + 5 + (size == 4 ? 13 : 22);
   int width = units * (kFormats[radix][SizeColumn(size)].width + 1);
   return units % 2 == 0 ? width + 1 : width;
 }

@@ -120,6 +120,9 @@ TEST_F(MemoryCommandsTest, ALostLinkShowsQuestionMarksAndTheNextCommandRecovers)
   Load(kRam, {1, 2, 3});
   qmx_test::SetLinkLost(true);
   EXPECT_EQ(Run("DB 100000"), "\n00100000  ????" + std::string(49 - 4, ' ') + "\n");
+  // As wide as a float line: "00 00 C0 3F      1.500000e+000".
+  EXPECT_EQ(Run("DS 100000"), "\n00100000  ????" + std::string(30 - 4, ' ') + "\n");
+  EXPECT_EQ(Run("DL 100000"), "\n00100000  ????" + std::string(51 - 4, ' ') + "\n");
   qmx_test::SetLinkLost(false);
   EXPECT_EQ(Run("DB 100000,,4"), "\n00100000  01 02  03 00  ....\n");
 }
