@@ -1,0 +1,40 @@
+// A line typed at the console after one of the target's command names: memory dumps, entries,
+// fills, moves, searches and compares, the port commands, the register commands and the
+// register assignment line. A few lines of "." follow, to end an entry or edit prompt.
+#include <cstring>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+const char* const kCommands[] = {
+    "D",  "DB", "DW", "DD", "DS", "DL", "DT", "DA", "E",   "EB",   "EW",  "ED",  "ES", "EL", "ET",
+    "F",  "FW", "FD", "S",  "SW", "SD", "M",  "C",  "PIB", "PIW", "PID", "POB", "POW", "POD",
+    "R",  "STAT", "_PC=", "_", "MAP", "INIT", "RESET",
+};
+constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+std::unique_ptr<EngineSession> gSession;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  EnterCleanDirectory();
+  gSession = StartSession();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || gSession->Ended()) return 0;
+  std::string line = kCommands[data[0] % kCommandCount];
+  for (size_t i = 1; i < size && i < 200; ++i) {
+    char c = static_cast<char>(data[i]);
+    if (c == '\r' || c == '\n' || c == 0) break;
+    line += c;
+  }
+  gSession->TypeLine(line);
+  for (int i = 0; i < 3; ++i) gSession->TypeLine(".");
+  gSession->ClearTranscript();
+  return 0;
+}
