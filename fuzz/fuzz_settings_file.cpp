@@ -1,8 +1,6 @@
 // The settings file QOVNB85EX.DAT as start-up reads it. Whatever the reader accepts, the
 // history it leaves is walked line by line, and what the writer then saves reads back to the
 // same file.
-#include <cstring>
-
 #include "engine/command_history.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
