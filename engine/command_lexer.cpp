@@ -209,12 +209,15 @@ uint32_t GetNextArgument() {
 uint32_t GetNextArgumentAlt() { return GetNextArgument(); }
 
 uint32_t GetDecimalArgument() {
-  uint16_t savedRadix = gRadix;
   const char* p = SkipBlanksFrom(gLexPos);
-  if (*p != '!' && *p != '$' && *p != '@') gRadix = 10;
-  uint32_t value = ScanArgument();
-  gRadix = savedRadix;
-  return value;
+  RadixScope radix(*p != '!' && *p != '$' && *p != '@' ? 10 : gRadix);
+  return ScanArgument();
+}
+
+void RequireFieldEnd() {
+  if (gErrorFlag) return;
+  SkipBlanks();
+  if (*gLexPos) gErrorFlag = 1;
 }
 
 void ParseFloatArgument(double* result) {

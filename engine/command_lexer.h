@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/engine_state.h"
+
 constexpr int kMaxArguments = 40;
 extern const char* gArgPtrs[kMaxArguments + 1];  // ended by nullptr when fewer than 40
 extern uint8_t gArgCount;
@@ -32,6 +34,22 @@ uint32_t GetNextArgumentAlt();
 // Radix 10 unless the operand begins with "!", "$" or "@".
 uint32_t GetDecimalArgument();
 void ParseFloatArgument(double* result);
+
+// Operands are read in another radix while it lives; the console's radix comes back afterwards,
+// also when the reading aborts.
+class RadixScope {
+ public:
+  explicit RadixScope(uint16_t radix) : saved_(gRadix) { gRadix = radix; }
+  ~RadixScope() { gRadix = saved_; }
+  RadixScope(const RadixScope&) = delete;
+  RadixScope& operator=(const RadixScope&) = delete;
+
+ private:
+  uint16_t saved_;
+};
+
+// After a field's value has been read: text left behind it (other than blanks) sets gErrorFlag.
+void RequireFieldEnd();
 
 // Splits gCommandLine into gArgPtrs; a malformed line aborts the command with message 2.
 void SplitArguments();

@@ -49,19 +49,17 @@ int16_t ClampDelay(int32_t value) {
 }
 
 // Reads decimal operands from text through the console's operand reader, leaving the
-// console's own input position, error word and radix as they were.
+// console's own input position and error word as they were.
 bool ReadDecimals(char* text, uint32_t* values, int count) {
   const char* savedPos = gLexPos;
   int16_t savedError = gErrorFlag;
-  uint16_t savedRadix = gRadix;
   gLexPos = text;
   gErrorFlag = 0;
   for (int i = 0; i < count; ++i) values[i] = GetDecimalArgument();
-  SkipBlanks();
-  bool ok = gErrorFlag == 0 && *gLexPos == 0;
+  RequireFieldEnd();
+  bool ok = gErrorFlag == 0;
   gLexPos = savedPos;
   gErrorFlag = savedError;
-  gRadix = savedRadix;
   return ok;
 }
 

@@ -179,8 +179,7 @@ int ApplyConfigLine(int keyword, const char* value) {
   gErrorFlag = 0;
   gLexPos = value;
   // The file's numbers are hexadecimal even when the console works in decimal.
-  const uint16_t consoleRadix = gRadix;
-  gRadix = 16;
+  RadixScope hex(16);
   int result = 1;
   switch (keyword) {
     case kKeyMap: result = ParseMapValue(); break;
@@ -195,7 +194,6 @@ int ApplyConfigLine(int keyword, const char* value) {
     case kKeyFlashMem: result = ParseFlashValue(gTargetSeams.parseFlashMem); break;
     default: break;
   }
-  gRadix = consoleRadix;
   if (result) gErrorFlag = 1;
   return result;
 }

@@ -203,15 +203,12 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
       size_t labelLength = item.label ? std::strlen(item.label) : 0;
       if (labelLength && std::strncmp(p, item.label, labelLength) == 0) p += labelLength;
       gLexPos = p;
-      // The controls show hexadecimal text, whatever radix the console works in.
-      const uint16_t consoleRadix = gRadix;
-      gRadix = 16;
-      ReadOptionValue(item);
-      gRadix = consoleRadix;
-      if (!gErrorFlag) {
-        SkipBlanks();
-        if (*gLexPos) gErrorFlag = 1;
+      {
+        // The controls show hexadecimal text, whatever radix the console works in.
+        RadixScope hex(16);
+        ReadOptionValue(item);
       }
+      RequireFieldEnd();
       if (gErrorFlag) {
         ReportOptionStoreFailure();
         return false;

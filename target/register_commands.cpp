@@ -171,15 +171,13 @@ int StoreRegisterControl(DialogControls* dialog, uint32_t item, int row) {
   dialog->GetControlText(static_cast<uint16_t>(item), text, sizeof text);
   gErrorFlag = 0;
   gLexPos = text;
-  // The field shows "%08lX", so it is read back in hex whatever the console radix.
-  const uint16_t consoleRadix = gRadix;
-  gRadix = 16;
-  uint32_t value = EvaluateArgument();
-  gRadix = consoleRadix;
-  if (!gErrorFlag) {
-    SkipBlanks();
-    if (*gLexPos) gErrorFlag = 1;
+  uint32_t value;
+  {
+    // The field shows "%08lX", so it is read back in hex whatever the console radix.
+    RadixScope hex(16);
+    value = EvaluateArgument();
   }
+  RequireFieldEnd();
   if (gErrorFlag) {
     ReportOptionStoreFailure();
     return 0;
