@@ -191,6 +191,7 @@ void ApplyPrefixOperator(ValueRecord& r) {
   const PrefixOperatorRow* row = LongestMatch(kPrefixOperators, gEvalCursor);
   if (!row || r.level > row->levelLimit) return Fail();
   if (!ModeOpen(row->openModes)) return Fail(row->refusal);
+  if (!row->action) return Fail();  // an operator of the C modes not built yet
   gEvalCursor += std::strlen(row->text);
   row->action(r);
 }
@@ -303,6 +304,10 @@ LoopEnd RunOperatorLoop(ValueRecord& r) {
     if (!Takes(*row, r.level)) return LoopEnd::Stopped;
     if (!ModeOpen(row->openModes)) {
       Fail(row->refusal);
+      return LoopEnd::Stopped;
+    }
+    if (!row->action && row->taken != Taken::ClosesAt) {
+      Fail();  // an operator of the C modes not built yet
       return LoopEnd::Stopped;
     }
     gEvalCursor += std::strlen(row->text);
