@@ -50,7 +50,7 @@ int16_t ClampDelay(int32_t value) {
 
 // Reads decimal operands from text through the console's operand reader, leaving the
 // console's own input position and error word as they were.
-bool ReadDecimals(char* text, uint32_t* values, int count) {
+bool ReadDecimals(const char* text, uint32_t* values, int count) {
   const char* savedPos = gLexPos;
   int16_t savedError = gErrorFlag;
   gLexPos = text;
@@ -91,16 +91,18 @@ int NextPlaybackKey() {
     return -1;
   }
   uint32_t v[3];
-  if (const char* rest = MatchPrefix("*TM_MAX", gPlaybackLine)) {
-    if (ReadDecimals(gPlaybackLine + (rest - gPlaybackLine), v, 1)) gLineDelay = ClampDelay(v[0]);
-    return 0;
-  }
-  if (const char* rest = MatchPrefix("*TM_KEY", gPlaybackLine)) {
-    if (ReadDecimals(gPlaybackLine + (rest - gPlaybackLine), v, 1)) gCharacterDelay = ClampDelay(v[0]);
-    return 0;
+  static const struct {
+    const char* keyword;
+    int16_t* delay;
+  } kDelays[] = {{"*TM_MAX", &gLineDelay}, {"*TM_KEY", &gCharacterDelay}};
+  for (const auto& d : kDelays) {
+    if (const char* rest = MatchPrefix(d.keyword, gPlaybackLine)) {
+      if (ReadDecimals(rest, v, 1)) *d.delay = ClampDelay(v[0]);
+      return 0;
+    }
   }
   if (const char* rest = MatchPrefix("*CODE ", gPlaybackLine)) {
-    if (!ReadDecimals(gPlaybackLine + (rest - gPlaybackLine), v, 3)) return 0;
+    if (!ReadDecimals(rest, v, 3)) return 0;
     gKeyEvent = {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]), 0};
     return 1;
   }
