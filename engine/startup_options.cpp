@@ -112,17 +112,25 @@ bool ScanProbeOrSetup() {
   return true;
 }
 
-bool ReadSourceListFile(ScanState& s) {
-  ++gLexPos;  // "$"
-  std::string name;
+// A text in double quotes (which may hold blanks), else a word up to the next blank; false
+// when the closing quote is missing (text is then left as it was).
+bool ReadQuotedOrWord(std::string& text) {
   if (*gLexPos == '"') {
     const char* close = std::strchr(gLexPos + 1, '"');
     if (!close) return false;
-    name.assign(gLexPos + 1, close);
+    text.assign(gLexPos + 1, close);
     gLexPos = close + 1;
-  } else {
-    while (!AtOptionEnd()) name += *gLexPos++;
+    return true;
   }
+  text.clear();
+  while (!AtOptionEnd()) text += *gLexPos++;
+  return true;
+}
+
+bool ReadSourceListFile(ScanState& s) {
+  ++gLexPos;  // "$"
+  std::string name;
+  if (!ReadQuotedOrWord(name)) return false;
   host::FileHandle h = OpenFileHandle(name.c_str(), 0);
   if (h < 0) return false;
   std::string text(kMaxSourceListFile, '\0');
@@ -139,16 +147,7 @@ bool ReadSourceListFile(ScanState& s) {
 bool ScanSourceList(ScanState& s) {
   if (MatchKeyword("D") != 0) return false;
   if (*gLexPos == '$') return ReadSourceListFile(s);
-  if (*gLexPos == '"') {
-    const char* close = std::strchr(gLexPos + 1, '"');
-    if (!close) return false;
-    s.sourceList.assign(gLexPos + 1, close);
-    gLexPos = close + 1;
-    return true;
-  }
-  s.sourceList.clear();
-  while (!AtOptionEnd()) s.sourceList += *gLexPos++;
-  return true;
+  return ReadQuotedOrWord(s.sourceList);
 }
 
 bool ScanTextOptions() {
