@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
@@ -18,6 +16,7 @@
 #include "target/config_file.h"
 #include "target/probe_connection.h"
 #include "target/target_install.h"
+#include "tests/drive/temp_directory.h"
 
 namespace {
 
@@ -57,10 +56,7 @@ void ProvideSampleConfig() {
     CloseFileHandle(h);
     return;
   }
-  std::ifstream in(ORV_SAMPLE_CONFIG, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::ofstream(kConfigFileName, std::ios::binary) << text.str();
+  WriteTestFile(kConfigFileName, ReadTestFile(ORV_SAMPLE_CONFIG));
 }
 
 }  // namespace

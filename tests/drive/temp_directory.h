@@ -17,3 +17,5 @@ class TempDirectory {
 
 // Writes a file (binary) into the current directory.
 void WriteTestFile(const std::string& name, const std::string& bytes);
+// The bytes of a file; empty when it cannot be read.
+std::string ReadTestFile(const std::string& name);

@@ -2,8 +2,6 @@
 // console.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <initializer_list>
 
@@ -12,13 +10,6 @@
 #include "tests/drive/temp_directory.h"
 
 namespace {
-
-std::string ReadFileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class CommandFiles : public ::testing::Test {
  protected:
@@ -56,7 +47,7 @@ TEST_F(CommandFiles, MacroFileWithLfLineEndsDefinesItsMacros) {
 
 TEST_F(CommandFiles, ALogKeepsTheConsoleTextInCrLfLines) {
   Type({">log.txt", "PF 'x'", "PF 'ＡＢ\\377\\003c\\376d'", ">"});
-  EXPECT_EQ(ReadFileBytes("log.txt"),
+  EXPECT_EQ(ReadTestFile("log.txt"),
             host::Utf8ToCp932("\r\n>PF 'x'\r\nx\r\n>PF 'ＡＢ\\377\\003c\\376d'\r\nＡＢcd\r\n>>\x1A"));
   // Without a log, ">" alone changes nothing.
   EXPECT_EQ(Type(">"), ">\n>");
@@ -65,12 +56,12 @@ TEST_F(CommandFiles, ALogKeepsTheConsoleTextInCrLfLines) {
 TEST_F(CommandFiles, AppendingOverwritesOnlyAClosingCtrlZ) {
   Type({">log.txt", "PF 'a'", ">"});
   Type({">>log.txt", "PF 'b'", ">"});
-  EXPECT_EQ(ReadFileBytes("log.txt"), "\r\n>PF 'a'\r\na\r\n>>\r\n>PF 'b'\r\nb\r\n>>\x1A");
+  EXPECT_EQ(ReadTestFile("log.txt"), "\r\n>PF 'a'\r\na\r\n>>\r\n>PF 'b'\r\nb\r\n>>\x1A");
   WriteTestFile("plain.txt", "kept text");
   Type({">>plain.txt", ">"});
-  EXPECT_EQ(ReadFileBytes("plain.txt"), "kept text\r\n>>\x1A");
+  EXPECT_EQ(ReadTestFile("plain.txt"), "kept text\r\n>>\x1A");
   Type({">>new.txt", ">"});
-  EXPECT_EQ(ReadFileBytes("new.txt"), "\r\n>>\x1A");
+  EXPECT_EQ(ReadTestFile("new.txt"), "\r\n>>\x1A");
 }
 
 TEST_F(CommandFiles, ALogThatCannotBeCreatedIsReported) {
@@ -83,13 +74,13 @@ TEST_F(CommandFiles, ABackspaceTypedWhileLoggingTakesTheByteBack) {
   session_.TypeKey('\b');
   session_.TypeLine("'");
   Type(">");
-  EXPECT_EQ(ReadFileBytes("log.txt"), "\r\n>PF 'ab'\r\nab\r\n>>\x1A");
+  EXPECT_EQ(ReadTestFile("log.txt"), "\r\n>PF 'ab'\r\nab\r\n>>\x1A");
 }
 
 TEST_F(CommandFiles, MacroListingIsACommandFileThatDefinesTheMacrosAgain) {
   Type({"{ADD", "PF '&d',%0+%1", "}", "{TWICE", "ADD %0,%0", "}"});
   EXPECT_EQ(Type("MLIST >macros.mcr"), "MLIST >macros.mcr\n>");
-  EXPECT_EQ(ReadFileBytes("macros.mcr"),
+  EXPECT_EQ(ReadTestFile("macros.mcr"),
             "* loading macros.mcr\r\nnlist\r\n"
             "{ADD\r\nPF '&d',%0+%1\r\n}\r\n{Q\r\nEXIT %0\r\n}\r\n{TWICE\r\nADD %0,%0\r\n}\r\n"
             "list\r\n* load end\r\n");

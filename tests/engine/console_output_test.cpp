@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "engine/text_page.h"
 #include "engine/host_services.h"
 #include "engine/text_routines.h"
+#include "tests/drive/temp_directory.h"
 
 namespace {
 
@@ -93,10 +92,7 @@ TEST_F(ConsoleOutput, LogKeepsTextAndDropsControlBytes) {
   ConsolePutString("xy\b");
   ConsolePutString("z");
   CloseLogFile(true);
-  std::ifstream in("out.log", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "a\tb\r\n\x83\x5C" "cxz\x1A");
+  EXPECT_EQ(ReadTestFile("out.log"), "a\tb\r\n\x83\x5C" "cxz\x1A");
 }
 
 TEST(TextRoutines, StringsAndBytes) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +16,6 @@
 #include "tests/drive/temp_directory.h"
 
 namespace {
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Actions that reached the views, with the prefix flag.
 std::vector<std::pair<int, bool>> gViewActions;
@@ -212,7 +205,7 @@ TEST_F(KeyInput, QuitEventEndsTheEngineWhereverItWaitsAndKeepsTheSettings) {
     ASSERT_FALSE(session.Ended());
     session.Quit();
     EXPECT_TRUE(session.Ended());
-    EXPECT_NE(ReadBytes("QOVNB85EX.DAT").find(waiting), std::string::npos);
+    EXPECT_NE(ReadTestFile("QOVNB85EX.DAT").find(waiting), std::string::npos);
   }
   host::SetClock(nullptr);
 }
@@ -281,7 +274,7 @@ TEST(KeyRecording, EveryKeyBecomesAThreeByteRecord) {
   const std::string expected = std::string("\0\0A", 3) + std::string("\0\0\r", 3) +
                                std::string("\x01\x3a\0", 3) + std::string("\x10\0\x11", 3) +
                                std::string("\0\x66\0", 3);
-  EXPECT_EQ(ReadBytes("rec.bin"), expected);
+  EXPECT_EQ(ReadTestFile("rec.bin"), expected);
 }
 
 // ---- The engine driver's input syntax. ----

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,11 +19,6 @@
 namespace {
 
 const std::string kError = "\n コマンド エラー\n>";
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string U16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 
@@ -43,7 +36,7 @@ std::string SettingsFile(int write, int oldest, int nonEmpty, const std::string&
 TEST(SettingsFile, QuitWritesTheLayoutByteForByte) {
   RunEngineDrive("", "AB\nC\n");
   std::string expected = SettingsFile(5, 0, 1, std::string("AB\0C\0", 5), {});
-  EXPECT_EQ(ReadBytes(kSettingsFileName), expected);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName), expected);
   EXPECT_EQ(expected.size(), 1406u + 42u);
   EXPECT_TRUE(std::filesystem::exists(kMemoFileName));
   EXPECT_FALSE(std::filesystem::exists("QOVNB85EX.$$$"));
@@ -60,7 +53,7 @@ TEST(SettingsFile, HistoryKeyStringsAndDefinesComeBackAfterARestart) {
     session.Quit();
     ASSERT_TRUE(session.Ended());
   }
-  std::string saved = ReadBytes(kSettingsFileName);
+  std::string saved = ReadTestFile(kSettingsFileName);
   EngineSession session;
   session.Start();
   for (int i = 0; i < kKeyStringCount; ++i) EXPECT_STREQ(KeyStringText(i), ("KEY" + std::to_string(i)).c_str());
@@ -76,7 +69,7 @@ TEST(SettingsFile, HistoryKeyStringsAndDefinesComeBackAfterARestart) {
   // Saving again writes the same file.
   session.TypeNamedKey("Ctrl+U");
   session.Quit();
-  EXPECT_EQ(ReadBytes(kSettingsFileName), saved);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName), saved);
 }
 
 TEST(SettingsFile, LongTextsBeyond4096BytesAreReadBackWhole) {
@@ -87,7 +80,7 @@ TEST(SettingsFile, LongTextsBeyond4096BytesAreReadBackWhole) {
     for (int i = 0; i < kDefineTextCount; ++i) SetDefineText(i, std::string(1023, static_cast<char>('A' + i % 26)).c_str());
     session.Quit();
   }
-  EXPECT_EQ(ReadBytes(kSettingsFileName).size(), 1406u + 10 * 1001 + 32 * 1024);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName).size(), 1406u + 10 * 1001 + 32 * 1024);
   EngineSession session;
   session.Start();
   EXPECT_EQ(std::string(KeyStringText(9)), std::string(1000, 'j'));
@@ -102,7 +95,7 @@ TEST(SettingsFile, WrappedRingKeepsItsOrderAcrossARestart) {
     input += lines.back() + "\n";
   }
   RunEngineDrive("", input);
-  std::string first = ReadBytes(kSettingsFileName);
+  std::string first = ReadTestFile(kSettingsFileName);
   int write = static_cast<uint8_t>(first[0]) | (static_cast<uint8_t>(first[1]) << 8);
   int oldest = static_cast<uint8_t>(first[2]) | (static_cast<uint8_t>(first[3]) << 8);
   EXPECT_LT(write, oldest);  // the ring has wrapped
@@ -129,7 +122,7 @@ TEST(SettingsFile, WrappedRingKeepsItsOrderAcrossARestart) {
   session.TypeNamedKey("Ctrl+U");
   // Loading and saving again gives the same bytes.
   session.Quit();
-  EXPECT_EQ(ReadBytes(kSettingsFileName), first);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName), first);
 }
 
 struct BadFile {
@@ -168,7 +161,7 @@ TEST(SettingsFile, ShortOrMalformedFilesLeaveAnEmptyHistoryAndNoKeyStrings) {
       session.TypeLine("X");
       session.Quit();
     }
-    std::string saved = ReadBytes(kSettingsFileName);
+    std::string saved = ReadTestFile(kSettingsFileName);
     EXPECT_EQ(saved.substr(0, 1406 + 10), SettingsFile(2, 0, 1, std::string("X\0", 2), {}).substr(0, 1406 + 10));
   }
   // The good file itself loads.
@@ -185,7 +178,7 @@ TEST(SettingsFile, FileShorterThan1400BytesIsDeletedAtStartUp) {
   WriteTestFile(kSettingsFileName, std::string(1000, 'x'));
   EXPECT_EQ(RunEngineDrive("", ""), ">\n");
   // The quit writes a new one.
-  EXPECT_EQ(ReadBytes(kSettingsFileName).size(), 1406u + 42u);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName).size(), 1406u + 42u);
   WriteTestFile(kSettingsFileName, std::string(1000, 'x'));
   {
     EngineSession session;
@@ -218,7 +211,7 @@ TEST(SettingsFile, AFailedSaveKeepsThePreviousFile) {
   WriteTestFile(kSettingsFileName, previous);
   std::filesystem::create_directory("QOVNB85EX.$$$");  // the temporary file cannot be created
   RunEngineDrive("", "NEW\n");
-  EXPECT_EQ(ReadBytes(kSettingsFileName), previous);
+  EXPECT_EQ(ReadTestFile(kSettingsFileName), previous);
 }
 
 }  // namespace
