@@ -192,8 +192,7 @@ uint32_t ScanArgument() {
   // The evaluator sees the operand alone, as if its end were a NUL.
   std::string operand(start, p);
   const char* text = operand.c_str();
-  auto evaluate = gEngineSeams.evaluateNumeric ? gEngineSeams.evaluateNumeric : ParsePlainNumber;
-  uint32_t value = evaluate(&text);
+  uint32_t value = EvaluateNumber(&text);
   gLexPos = start + (text - operand.c_str());
   return value;
 }
@@ -302,6 +301,11 @@ void SplitArguments() {
     }
   }
   gArgPtrs[kMaxArguments] = nullptr;
+}
+
+uint32_t EvaluateNumber(const char** text) {
+  auto evaluate = gEngineSeams.evaluateNumeric ? gEngineSeams.evaluateNumeric : ParsePlainNumber;
+  return evaluate(text);
 }
 
 uint32_t ParsePlainNumber(const char** text) {

@@ -54,6 +54,10 @@ void RequireFieldEnd();
 // Splits gCommandLine into gArgPtrs; a malformed line aborts the command with message 2.
 void SplitArguments();
 
+// Evaluates the expression at *text with the installed evaluator, else with ParsePlainNumber;
+// *text is left where the reading stopped.
+uint32_t EvaluateNumber(const char** text);
+
 // The numeric evaluator used until the expression evaluator is installed: a number in gRadix,
 // or with a prefix "$" hexadecimal, "@" binary, "\" octal, "_" decimal, "0x" hexadecimal.
 uint32_t ParsePlainNumber(const char** text);

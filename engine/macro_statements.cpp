@@ -52,8 +52,7 @@ uint32_t EvaluateText(const std::string& text) {
     Fail();
     return 0;
   }
-  auto evaluate = gEngineSeams.evaluateNumeric ? gEngineSeams.evaluateNumeric : ParsePlainNumber;
-  return evaluate(&p);
+  return EvaluateNumber(&p);
 }
 
 // A loop goes on while its condition holds, nothing broke it and no error came.
