@@ -101,7 +101,7 @@ void WriteMacroListing(const char* text) {
   WriteLogText("\nnlist\n");
   for (int i = MacroNameCount() - 1; i >= 0; --i) {
     const char* macro = MacroNameAt(i);
-    const char* body = macro + std::strlen(macro) + 1;
+    const char* body = MacroBodyOf(macro);
     if (IsBuiltinBody(reinterpret_cast<const uint8_t*>(body))) continue;
     WriteLogText("{");
     WriteLogText(macro);

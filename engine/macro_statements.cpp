@@ -1,6 +1,5 @@
 #include "engine/macro_statements.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -223,8 +222,7 @@ void ListMacroNames() {
   ResetPagedLines();
   for (int i = MacroNameCount() - 1; i >= 0; --i) {
     const char* name = MacroNameAt(i);
-    const uint8_t* body = reinterpret_cast<const uint8_t*>(name + std::strlen(name) + 1);
-    if (IsBuiltinBody(body)) continue;
+    if (IsBuiltinBody(reinterpret_cast<const uint8_t*>(MacroBodyOf(name)))) continue;
     if (PagedNewline()) return;
     ConsolePutString(name);
   }

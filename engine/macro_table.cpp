@@ -47,8 +47,7 @@ int CompareNames(const char* a, const char* b) {
 int FindUserMacroIndex(const char* name) {
   for (int i = 0; i < gNameCount; ++i) {
     if (CompareNames(gMacroNames[i], name) != 0) continue;
-    const char* body = gMacroNames[i] + std::strlen(gMacroNames[i]) + 1;
-    return IsBuiltinBody(reinterpret_cast<const uint8_t*>(body)) ? -1 : i;
+    return IsBuiltinBody(reinterpret_cast<const uint8_t*>(MacroBodyOf(gMacroNames[i]))) ? -1 : i;
   }
   return -1;
 }
@@ -133,7 +132,7 @@ int MacroNameCount() { return gNameCount; }
 
 const char* FindUserMacro(const char* name) {
   int i = FindUserMacroIndex(name);
-  return i < 0 ? nullptr : gMacroNames[i] + std::strlen(gMacroNames[i]) + 1;
+  return i < 0 ? nullptr : MacroBodyOf(gMacroNames[i]);
 }
 
 bool RemoveUserMacro(const char* name) {

@@ -3,6 +3,7 @@
 // the body area behind it. Also the feed that defines the built-in names.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // Allocates the two blocks (sizes from gMacroAreaSetting) and resets them.
 void AllocMacroArea();
@@ -18,6 +19,8 @@ struct MacroMatch {
 bool FindMacroPrefix(const char* text, MacroMatch* match);
 int MacroNameCount();
 const char* MacroNameAt(int index);
+// The body stored right behind a name of the table.
+inline const char* MacroBodyOf(const char* name) { return name + std::strlen(name) + 1; }
 // A built-in's body is its one code byte (0x80 and up); a user macro's body is text.
 inline bool IsBuiltinBody(const uint8_t* body) { return (body[0] & 0x80) != 0; }
 // Body of the user macro named exactly name (upper case), or nullptr.
