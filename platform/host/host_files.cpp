@@ -75,6 +75,12 @@ bool FindNoCase(const std::string& dir, const std::string& part, std::string& fo
   return ok;
 }
 
+// dir/name; a dir that is empty (the current one) or "/" takes no extra slash.
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
 }  // namespace
 
 std::string ResolvePath(const char* name) {
@@ -93,12 +99,12 @@ std::string ResolvePath(const char* name) {
     std::string part = path.substr(pos, next - pos);
     pos = next + 1;
     if (part.empty()) continue;
-    std::string candidate = result.empty() ? part : (result.back() == '/' ? result + part : result + "/" + part);
+    std::string candidate = Join(result, part);
     if (!Exists(candidate) && part != "." && part != "..") {
       std::string found;
       std::string dir = result.empty() ? "." : result;
       if (!FindNoCase(dir, part, found)) return path;  // not there in any case
-      candidate = result.empty() ? found : (result.back() == '/' ? result + found : result + "/" + found);
+      candidate = Join(result, found);
     }
     result = candidate;
   }
