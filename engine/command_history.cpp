@@ -99,19 +99,11 @@ int HistoryRecall(const char* prefix, char* destination, int direction) {
   int count = 0;
   if (!ListLines(gHistory, starts, &count) || count == 0) return 0;
   int at = BrowseIndex(starts, count);
-  if (direction == 1) {
-    // Older; from the oldest line the search goes round to the newest.
-    int from = (at == 0 || at == count) ? count : at;
-    for (int i = from - 1; i >= 0; --i) {
-      if (LineHasPrefix(starts[i], prefix)) {
-        gHistory.browse = starts[i];
-        CopyLine(starts[i], destination);
-        return 1;
-      }
-    }
-    return 0;
-  }
-  for (int i = at == count ? 0 : at + 1; i < count; ++i) {
+  // Older (1): from the oldest line the search goes round to the newest. Newer: from the live
+  // end it begins at the oldest.
+  int step = direction == 1 ? -1 : 1;
+  int first = direction == 1 ? ((at == 0 || at == count) ? count : at) - 1 : (at == count ? 0 : at + 1);
+  for (int i = first; i >= 0 && i < count; i += step) {
     if (LineHasPrefix(starts[i], prefix)) {
       gHistory.browse = starts[i];
       CopyLine(starts[i], destination);
