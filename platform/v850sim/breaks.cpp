@@ -49,8 +49,6 @@ bool EventAddressMatches(const EventPoint& point, uint32_t address) {
 
 namespace {
 
-uint32_t SizeMask(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
-
 bool DataMatches(uint32_t value, uint32_t size, uint32_t data, uint32_t dont_care) {
   return ((value ^ data) & ~dont_care & SizeMask(size)) == 0;
 }
@@ -65,8 +63,7 @@ bool AccessMatches(const AccessBreakPoint& point, uint32_t address, uint32_t siz
     default: return false;
   }
   if (point.size != kAnySize && point.size != size) return false;
-  bool address_hit = ((address ^ point.address) & ~point.address_mask) == 0;
-  if (point.invert & 1) address_hit = !address_hit;
+  const bool address_hit = AccessAddressMatches(point, address);
   bool data_hit = DataMatches(value, size, point.data, point.data_mask);
   if (point.invert & 2) data_hit = !data_hit;
   return address_hit && data_hit;

@@ -87,6 +87,12 @@ struct EventConfig {
 
 // The point's address compared with a PC or data address.
 bool EventAddressMatches(const EventPoint& point, uint32_t address);
+// The bits of a value that an access of `size` bytes carries.
+inline uint32_t SizeMask(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
+// The address under the point's mask, inverted when bit 0 of `invert` asks for it.
+inline bool AccessAddressMatches(const AccessBreakPoint& point, uint32_t address) {
+  return (((address ^ point.address) & ~point.address_mask) == 0) != ((point.invert & 1) != 0);
+}
 // An access matches an access break point (address, size, data under masks, inversion).
 bool AccessMatches(const AccessBreakPoint& point, uint32_t address, uint32_t size, uint32_t value, bool write);
 // An access matches an event access point.

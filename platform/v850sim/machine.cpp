@@ -103,7 +103,7 @@ bool Machine::LoadSlow(uint32_t address, unsigned size, uint32_t& value) {
 bool Machine::StoreSlow(uint32_t address, unsigned size, uint32_t value) {
   if (!memory_.Covered(address, size)) return false;
   // The bus carries only the stored bytes, not the rest of the source register.
-  if (watch_) ObserveAccess(address, size, size >= 4 ? value : value & ((1u << (8 * size)) - 1), true);
+  if (watch_) ObserveAccess(address, size, value & SizeMask(size), true);
   for (unsigned i = 0; i < size; ++i) {
     Region* region = memory_.Find(address + i);
     if (!region->Writable()) continue;  // the program cannot write flash or ROM
@@ -197,13 +197,9 @@ bool AccessBreakFires(const AccessBreakConfig& config, const bool ie_hit[2], con
 }  // namespace
 
 bool Machine::BeforeInstruction(uint32_t pc, bool first) {
-  ie_hit_[0] = ie_hit_[1] = false;
   for (int i = 0; i < 2; ++i) {
     const AccessBreakPoint& p = access_breaks_.points[i];
-    if (p.kind != kAccessExecute) continue;
-    bool hit = ((pc ^ p.address) & ~p.address_mask) == 0;
-    if (p.invert & 1) hit = !hit;
-    ie_hit_[i] = hit;
+    ie_hit_[i] = p.kind == kAccessExecute && AccessAddressMatches(p, pc);
   }
   // The run's first instruction does not stop on its execution point, but it still
   // counts as point 1 of an AFTER pair.
