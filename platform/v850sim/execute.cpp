@@ -488,12 +488,8 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
       ++instructions_;
       cycles_ += kCycles[d.op];
       --budget;
-      if (check_after_ && AfterInstruction(pc, d, next)) {
-        break_status_ |= stop;
-        halted_ = stop == kStopHalt;
-        return true;
-      }
-      if (stop != 0) {
+      const bool after_stop = check_after_ && AfterInstruction(pc, d, next);
+      if (after_stop || stop != 0) {
         break_status_ |= stop;
         halted_ = stop == kStopHalt;
         return true;

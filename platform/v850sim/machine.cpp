@@ -166,7 +166,7 @@ uint32_t Machine::ExecutionEventHits(uint32_t pc) const {
   return hits;
 }
 
-bool Machine::ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits, bool) const {
+bool Machine::ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits) const {
   return (action.ip & exec_hits & 0xFFFF) || (action.ir & (exec_hits >> 16)) || (action.ap & access_hits & 0xFF) ||
          (action.ar & (access_hits >> 8));
 }
@@ -210,12 +210,12 @@ bool Machine::BeforeInstruction(uint32_t pc, bool first) {
   }
   const uint32_t exec_hits = ExecutionEventHits(pc);
   if (exec_hits != 0) {
-    if (!first && ActionFires(events_.actions[kActionBreak], exec_hits, 0, false)) {
+    if (!first && ActionFires(events_.actions[kActionBreak], exec_hits, 0)) {
       break_status_ |= kStopEventBreak;
       return true;
     }
-    if (ActionFires(events_.actions[kActionTraceStart], exec_hits, 0, false)) StartRecording();
-    if (ActionFires(events_.actions[kActionTraceStop], exec_hits, 0, false)) EndRecording();
+    if (ActionFires(events_.actions[kActionTraceStart], exec_hits, 0)) StartRecording();
+    if (ActionFires(events_.actions[kActionTraceStop], exec_hits, 0)) EndRecording();
   }
   if (trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address &&
       pc == trace_settings_.start_address)
@@ -229,9 +229,9 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
       AccessBreakFires(access_breaks_, ie_hit_, access_hit_, false, after_hit_))
     stop |= kStopAccessBreak;
   if (ap_hits_ != 0) {
-    if (ActionFires(events_.actions[kActionBreak], 0, ap_hits_, true)) stop |= kStopEventBreak;
-    if (ActionFires(events_.actions[kActionTraceStart], 0, ap_hits_, true)) StartRecording();
-    if (ActionFires(events_.actions[kActionTraceStop], 0, ap_hits_, true)) EndRecording();
+    if (ActionFires(events_.actions[kActionBreak], 0, ap_hits_)) stop |= kStopEventBreak;
+    if (ActionFires(events_.actions[kActionTraceStart], 0, ap_hits_)) StartRecording();
+    if (ActionFires(events_.actions[kActionTraceStop], 0, ap_hits_)) EndRecording();
   }
   if (recording_) {
     RecordInstruction(pc, d, next);
@@ -246,12 +246,16 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
       }
     }
   }
-  pending_data_.clear();
+  ForgetAccessHits();
   ie_hit_[0] = ie_hit_[1] = false;
-  access_hit_[0] = access_hit_[1] = false;
-  ap_hits_ = 0;
   break_status_ |= stop;
   return stop != 0;
+}
+
+void Machine::ForgetAccessHits() {
+  pending_data_.clear();
+  access_hit_[0] = access_hit_[1] = false;
+  ap_hits_ = 0;
 }
 
 void Machine::StartRecording() {

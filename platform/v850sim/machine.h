@@ -117,6 +117,8 @@ class Machine {
   bool LoadSlow(uint32_t address, unsigned size, uint32_t& value);
   bool StoreSlow(uint32_t address, unsigned size, uint32_t value);
   void ObserveAccess(uint32_t address, unsigned size, uint32_t value, bool write);
+  // Drops what this instruction's data accesses hit: its end, or an access error.
+  void ForgetAccessHits();
 
   bool BeforeInstruction(uint32_t pc, bool first);
   bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next);
@@ -125,7 +127,7 @@ class Machine {
   void StartRecording();
   void EndRecording();
   uint32_t ExecutionEventHits(uint32_t pc) const;
-  bool ActionFires(const EventAction& action, uint32_t ip_hits, uint32_t ap_hits, bool access_side) const;
+  bool ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits) const;
 
   BoardConfig board_;
   Memory memory_;
