@@ -25,6 +25,14 @@ static_assert(Same(v850sim::kBranchTrap, QMX_BRANCH_TRAP) && Same(v850sim::kBran
               Same(v850sim::kBranchJarl, QMX_BRANCH_JARL) && Same(v850sim::kBranchBcond, QMX_BRANCH_BCOND) &&
               Same(v850sim::kBranchCallt, QMX_BRANCH_CALLT) && Same(v850sim::kBranchSwitch, QMX_BRANCH_SWITCH) &&
               Same(v850sim::kBranchDispose, QMX_BRANCH_DISPOSE) && Same(v850sim::kBranchCtret, QMX_BRANCH_CTRET));
+static_assert(Same(v850sim::kTraceException, QMX_TRC_EXP) && Same(v850sim::kTraceReti, QMX_TRC_RETI) &&
+              Same(v850sim::kTraceJmp, QMX_TRC_JMP) && Same(v850sim::kTraceJr, QMX_TRC_JR) &&
+              Same(v850sim::kTraceJarl, QMX_TRC_JARL) && Same(v850sim::kTraceCallt, QMX_TRC_CALLT) &&
+              Same(v850sim::kTraceSwitch, QMX_TRC_SWITCH) && Same(v850sim::kTraceDispose, QMX_TRC_DISPOSE) &&
+              Same(v850sim::kTraceCtret, QMX_TRC_CTRET) && Same(v850sim::kTraceRead1, QMX_TRC_RD1) &&
+              Same(v850sim::kTraceWrite1, QMX_TRC_WR1) && Same(v850sim::kTraceRead2, QMX_TRC_RD2) &&
+              Same(v850sim::kTraceWrite2, QMX_TRC_WR2) && Same(v850sim::kTraceTrigger, QMX_TRC_TRG) &&
+              Same(v850sim::kTraceAll, QMX_TRC_ALL));
 static_assert(Same(v850sim::RegionKind::kRam, QMX_MAP_RAM) &&
               Same(v850sim::RegionKind::kFlash, QMX_MAP_FLASH) &&
               Same(v850sim::RegionKind::kIo, QMX_MAP_IO) &&

@@ -54,15 +54,15 @@ constexpr uint8_t BranchKindOf(Op op) {
 // The trace condition bit that records a branch kind as a branch (0: always).
 constexpr uint32_t TraceConditionOf(uint8_t kind) {
   switch (kind) {
-    case kBranchTrap: return 0x2;
-    case kBranchReti: return 0x4;
-    case kBranchJmp: return 0x8;
-    case kBranchJr: return 0x10;
-    case kBranchJarl: return 0x20;
-    case kBranchCallt: return 0x100;
-    case kBranchSwitch: return 0x200;
-    case kBranchDispose: return 0x400;
-    case kBranchCtret: return 0x800;
+    case kBranchTrap: return kTraceException;
+    case kBranchReti: return kTraceReti;
+    case kBranchJmp: return kTraceJmp;
+    case kBranchJr: return kTraceJr;
+    case kBranchJarl: return kTraceJarl;
+    case kBranchCallt: return kTraceCallt;
+    case kBranchSwitch: return kTraceSwitch;
+    case kBranchDispose: return kTraceDispose;
+    case kBranchCtret: return kTraceCtret;
     default: return 0;
   }
 }
@@ -497,9 +497,7 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
       continue;
     }
   access_fault:
-    pending_data_.clear();
-    access_hit_[0] = access_hit_[1] = false;
-    ap_hits_ = 0;
+    ForgetAccessHits();
     break_status_ |= kStopAccessError;
     return true;
   }
@@ -525,7 +523,7 @@ void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
   const bool arrived = arrived_by_ != kBranchNone;
   record.kind = taken && arrived ? kFrameBranchBoth : taken ? kFrameBranchTaken : arrived ? kFrameBranchTarget : kFramePlain;
   record.branch = static_cast<uint16_t>((taken ? kind : 0) | (arrived ? arrived_by_ << 8 : 0));
-  if (trigger_.trigger_enabled && pc == trigger_.trigger_address && (trace_settings_.conditions & 0x10000))
+  if (trigger_.trigger_enabled && pc == trigger_.trigger_address && (trace_settings_.conditions & kTraceTrigger))
     record.kind = kFrameTrigger;
   arrived_by_ = taken ? kind : static_cast<uint8_t>(kBranchNone);
   trace_.Push(record);

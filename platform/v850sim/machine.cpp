@@ -141,7 +141,7 @@ void Machine::ObserveAccess(uint32_t address, unsigned size, uint32_t value, boo
 
   if (recording_) {
     static constexpr uint16_t kKinds[2][2] = {{kFrameRead1, kFrameWrite1}, {kFrameRead2, kFrameWrite2}};
-    static constexpr uint32_t kConditionBits[2][2] = {{0x1000, 0x2000}, {0x4000, 0x8000}};
+    static constexpr uint32_t kConditionBits[2][2] = {{kTraceRead1, kTraceWrite1}, {kTraceRead2, kTraceWrite2}};
     for (int k = 0; k < 2; ++k) {
       const auto& dt = trigger_.data[k];
       if (!dt.enabled || !(trace_settings_.conditions & kConditionBits[k][write])) continue;

@@ -28,6 +28,15 @@ enum BranchKind : uint8_t {
   kBranchBcond, kBranchCallt, kBranchSwitch, kBranchDispose, kBranchCtret, kBranchFstart,
 };
 
+// Trace conditions: which branches are recorded as branches, which data accesses the
+// two data-trace points record, and whether the trigger address marks its frame.
+enum TraceCondition : uint32_t {
+  kTraceException = 0x2, kTraceReti = 0x4, kTraceJmp = 0x8, kTraceJr = 0x10, kTraceJarl = 0x20,
+  kTraceCallt = 0x100, kTraceSwitch = 0x200, kTraceDispose = 0x400, kTraceCtret = 0x800,
+  kTraceRead1 = 0x1000, kTraceWrite1 = 0x2000, kTraceRead2 = 0x4000, kTraceWrite2 = 0x8000,
+  kTraceTrigger = 0x10000, kTraceAll = 0x3FFFF,
+};
+
 struct TraceRecord {
   uint32_t number = 0;
   uint32_t address = 0;
@@ -66,7 +75,7 @@ struct TraceSettings {
   uint32_t start_address = 0;
   bool stop_at_address = false;
   uint32_t stop_address = 0;
-  uint32_t conditions = 0x3FFFF;
+  uint32_t conditions = kTraceAll;
   bool delay = false;
   uint32_t delay_count = 0;
 };
