@@ -25,16 +25,6 @@ bool gLastLookupInFlash = false;
 
 bool TargetRuns() { return (gRunState & 1) != 0; }
 
-uint32_t GetLittle(const uint8_t* p, int size) {
-  uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void PutLittle(uint8_t* p, uint32_t v, int size) {
-  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Calls piece(offset, address, count, inFlash) for each run of the range that lies wholly
 // inside one flash area or wholly outside every area; stops at the first non-zero result.
 template <class Piece>
@@ -126,6 +116,16 @@ int FillFlashPiece(const uint8_t* pattern, uint32_t patternLength, uint32_t offs
 }
 
 }  // namespace
+
+uint32_t GetLittle(const uint8_t* bytes, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes[i];
+  return v;
+}
+
+void PutLittle(uint8_t* bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 void EmptyReadCache() { gReadCacheBase = kReadCacheEmpty; }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 
 constexpr uint16_t kAccessOutsideMap = 3;
+// A value of size (1-4) bytes in target order, and back.
+uint32_t GetLittle(const uint8_t* bytes, int size);
+void PutLittle(uint8_t* bytes, uint32_t value, int size);
+
 // 0 none; 3 the last address CheckMemoryMap tested lay outside the map (message 108 for the
 // command that reads and clears it).
 extern uint16_t gMemoryAccessError;

@@ -86,7 +86,7 @@ void Search(const BlockOperands& op) {
   const uint64_t patternLength = static_cast<uint64_t>(op.values.count) * size;
   uint8_t pattern[kMaxValues * 4];
   for (int i = 0; i < op.values.count; ++i)
-    for (int b = 0; b < size; ++b) pattern[i * size + b] = static_cast<uint8_t>(op.values.units[i] >> (8 * b));
+    PutLittle(pattern + i * size, static_cast<uint32_t>(op.values.units[i]), size);
   const uint32_t step = op.type == 'B' ? 1 : 2;
   RangeReader reader(op.end);
   bool found = false;

@@ -37,12 +37,6 @@ constexpr uint16_t kDefaultUnits[3][3] = {{16, 8, 4}, {8, 4, 4}, {8, 4, 4}};
 
 int SizeColumn(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 
-uint32_t LittleValue(const uint8_t* p, int size) {
-  uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
 // Signed in the decimal radix for bytes and halfwords; words as their format gives.
 uint32_t ShownValue(uint32_t v, int size, DumpRadix radix) {
   if (radix != kRadixDecimal) return v;
@@ -80,9 +74,9 @@ void PutFloatUnit(const uint8_t* bytes, int size) {
   for (int i = 0; i < size; ++i) ConsolePrintf("%02x ", bytes[i]);
   char text[48];
   if (size == 4)
-    FormatFloatValue(text, sizeof text, FloatToDouble(LittleValue(bytes, 4)), false);
+    FormatFloatValue(text, sizeof text, FloatToDouble(GetLittle(bytes, 4)), false);
   else
-    FormatFloatValue(text, sizeof text, BitsToDouble(LittleValue(bytes, 4) | uint64_t{LittleValue(bytes + 4, 4)} << 32), true);
+    FormatFloatValue(text, sizeof text, BitsToDouble(GetLittle(bytes, 4) | uint64_t{GetLittle(bytes + 4, 4)} << 32), true);
   ConsolePutNumberField(text);
 }
 
@@ -131,7 +125,7 @@ uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_
   }
   const NumberFormat& f = kFormats[radix][SizeColumn(size)];
   for (int i = 0; i < units; ++i) {
-    ConsolePrintf(f.format, ShownValue(LittleValue(bytes + i * size, size), size, radix));
+    ConsolePrintf(f.format, ShownValue(GetLittle(bytes + i * size, size), size, radix));
     if (units % 2 == 0 && i == units / 2 - 1) ConsolePutChar(' ');
   }
   ConsolePutChar(' ');
