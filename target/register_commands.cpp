@@ -204,6 +204,12 @@ int RunRegisterDialog(int row) {
   return 1;
 }
 
+// R and STAT: with a register name that register is edited, without one the set is printed.
+void EditOrPrintRegisterSet(uint32_t set) {
+  if (RegisterSettings(nullptr, set, SETTINGS_CONSOLE, 0) == -1) RegisterSettings(nullptr, set, SETTINGS_PRINT, kAllRows);
+  if (gErrorFlag) ReportError(MSG_DATA_ERROR);
+}
+
 }  // namespace
 
 void PrintRegisterRow(int row, bool console) {
@@ -246,17 +252,8 @@ int RegisterSettings(DialogControls* dialog, uint32_t item, int mode, uint32_t a
   }
 }
 
-void RegisterCommand() {
-  if (RegisterSettings(nullptr, kGeneralSet, SETTINGS_CONSOLE, 0) == -1)
-    RegisterSettings(nullptr, kGeneralSet, SETTINGS_PRINT, kAllRows);
-  if (gErrorFlag) ReportError(MSG_DATA_ERROR);
-}
-
-void StatCommand() {
-  if (RegisterSettings(nullptr, kSystemSet, SETTINGS_CONSOLE, 0) == -1)
-    RegisterSettings(nullptr, kSystemSet, SETTINGS_PRINT, kAllRows);
-  if (gErrorFlag) ReportError(MSG_DATA_ERROR);
-}
+void RegisterCommand() { EditOrPrintRegisterSet(kGeneralSet); }
+void StatCommand() { EditOrPrintRegisterSet(kSystemSet); }
 
 void NdpCommand() {}
 
