@@ -113,7 +113,6 @@ class ConfigLineReader {
         *tooLong = true;
     }
   }
-  bool Ended() const { return ended_; }
 
  private:
   int Peek() {
