@@ -20,11 +20,6 @@ constexpr int kMaxInitialisationRestarts = 8;
 // Value controls are read up to this many characters.
 constexpr size_t kValueTextSize = 33;
 
-bool IsBits(uint8_t t) { return t >= OPT_BITS8 && t <= OPT_BITS32; }
-bool IsRadio(uint8_t t) { return t >= OPT_RADIO8 && t <= OPT_RADIO32; }
-bool IsChoice(uint8_t t) { return t >= OPT_CHOICE8 && t <= OPT_CHOICE32; }
-bool IsOff(uint8_t t) { return t >= OPT_OFF8 && t <= OPT_OFF32; }
-
 uint32_t Word(const void* p) { return p ? *static_cast<const uint32_t*>(p) : 0; }
 
 // The text a value item shows in its edit control.
@@ -105,20 +100,20 @@ void TOptDialog::InitialiseControls(DialogControls& controls, bool first) {
         FormatValueText(item, text, sizeof text);
         controls.SetControlText(id, text);
       }
-    } else if (IsBits(t) || IsOff(t)) {
+    } else if (IsOptionBits(t) || IsOptionOff(t)) {
       controls.SetCheck(id, OptionItemChecked(item));
       if (item.flags & (OPTF_ENABLES_NEXT | OPTF_DISABLES_NEXT)) RunDependency(controls, i);
-    } else if (IsRadio(t)) {
+    } else if (IsOptionRadio(t)) {
       bool checked = OptionItemChecked(item);
       controls.SetCheck(id, checked);
       if (checked && (item.flags & (OPTF_ENABLES_NEXT | OPTF_DISABLES_NEXT))) RunDependency(controls, i);
-    } else if (IsChoice(t)) {
+    } else if (IsOptionChoice(t)) {
       const char* label = item.label ? item.label : "";
       if (first && i >= choicesAdded) controls.AddChoice(id, label);
       if (OptionItemChecked(item)) controls.SelectChoice(id, label);
     } else if (t == OPT_TEXT) {
       controls.SetControlText(id, item.label ? item.label : "");
-    } else if (t >= OPT_CALLBACK && t <= OPT_CALLBACK_SELECT && item.routine) {
+    } else if (IsOptionCallback(t) && item.routine) {
       int result = item.routine(&controls, id, SETTINGS_INIT_CONTROL, item.aux);
       if (result == kSettingsRunDependency) {
         RunDependency(controls, i);
@@ -140,7 +135,7 @@ void TOptDialog::RunDependency(DialogControls& controls, uint16_t from) {
   uint16_t j = static_cast<uint16_t>(from + 1);
   if (head.flags & OPTF_DISABLES_NEXT) {
     enabled = !enabled;
-    if (IsRadio(OptionTypeOf(head))) ++j;
+    if (IsOptionRadio(OptionTypeOf(head))) ++j;
   }
   for (; j < count_ && !(items_[j].flags & OPTF_RUN_END); ++j) {
     const OptionItem& item = items_[j];
@@ -150,14 +145,14 @@ void TOptDialog::RunDependency(DialogControls& controls, uint16_t from) {
       controls.EnableControl(item.controlId, false);
       continue;
     }
-    if (IsOff(t) && (item.flags & OPTF_TAKES_NEXT) && !OptionItemChecked(item)) {
+    if (IsOptionOff(t) && (item.flags & OPTF_TAKES_NEXT) && !OptionItemChecked(item)) {
       // Its value field follows the check box, which is off.
       controls.EnableControl(item.controlId, true);
       ++j;
       continue;
     }
     controls.EnableControl(item.controlId, !(item.flags & OPTF_DISABLED));
-    if ((IsBits(t) || IsOff(t)) && (item.flags & OPTF_ENABLES_NEXT) && !controls.IsChecked(item.controlId)) break;
+    if ((IsOptionBits(t) || IsOptionOff(t)) && (item.flags & OPTF_ENABLES_NEXT) && !controls.IsChecked(item.controlId)) break;
   }
 }
 
@@ -181,7 +176,7 @@ int TOptDialog::Command(DialogControls& controls, uint16_t id, ControlNotify not
     result = item.routine(&controls, id, SETTINGS_NOTIFY, item.aux);
   } else if (t == OPT_CALLBACK_SELECT && item.routine) {
     if (notify == ControlNotify::SelectionChanged) result = item.routine(&controls, id, SETTINGS_NOTIFY, item.aux);
-  } else if (IsOff(t)) {
+  } else if (IsOptionOff(t)) {
     StoreOptionVariable(item, controls.IsChecked(id) ? 0 : item.aux);
   }
   if (result == 0) InitialiseControls(controls, false);
@@ -213,21 +208,21 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
         ReportOptionStoreFailure();
         return false;
       }
-    } else if (IsBits(t)) {
+    } else if (IsOptionBits(t)) {
       uint32_t v = LoadOptionVariable(item);
       StoreOptionVariable(item, controls.IsChecked(id) ? (v | item.aux) : (v & ~item.aux));
-    } else if (IsOff(t)) {
+    } else if (IsOptionOff(t)) {
       if (!controls.IsChecked(id)) {
         StoreOptionVariable(item, item.aux);
         ++i;
       }
-    } else if (IsRadio(t)) {
+    } else if (IsOptionRadio(t)) {
       if (controls.IsChecked(id)) StoreOptionVariable(item, item.aux);
-    } else if (IsChoice(t)) {
+    } else if (IsOptionChoice(t)) {
       char selected[128];
       controls.GetSelectedChoice(id, selected, sizeof selected);
       if (std::strcmp(selected, item.label ? item.label : "") == 0) StoreOptionVariable(item, item.aux);
-    } else if (t >= OPT_CALLBACK && t <= OPT_CALLBACK_SELECT && item.routine) {
+    } else if (IsOptionCallback(t) && item.routine) {
       if (id == kControlOk && !onOk) continue;
       // The routine has said why, if anything is to be said.
       if (item.routine(&controls, id, SETTINGS_APPLY, item.aux) == 0) return false;

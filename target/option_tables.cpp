@@ -50,10 +50,9 @@ uint32_t CutToWidth(uint32_t value, int width) {
   return width == 4 ? value : value & ((1u << (8 * width)) - 1);
 }
 
-bool IsCallback(uint8_t t) { return t >= OPT_CALLBACK && t <= OPT_CALLBACK_SELECT; }
 bool IsPositional(const OptionItem& item) {
   uint8_t t = OptionTypeOf(item);
-  return item.keyword == nullptr && (IsOptionValueType(t) || IsCallback(t));
+  return item.keyword == nullptr && (IsOptionValueType(t) || IsOptionCallback(t));
 }
 
 // A masked 64-bit value: up to 16 digits, the last eight the low word.
@@ -124,7 +123,7 @@ void StorePExpression(const OptionItem& item, uint32_t value) {
     return;
   }
   StoreWord(item.target, WidthOf(t), value);
-  if (t >= OPT_MASKED8 && t <= OPT_MASKED32) StoreWord(item.auxPointer, WidthOf(t), 0xFFFFFFFFu);
+  if (IsOptionMasked32(t)) StoreWord(item.auxPointer, WidthOf(t), 0xFFFFFFFFu);
 }
 
 // The index of the item after the next group marker at or after from, or 0 when there is none.
@@ -139,10 +138,10 @@ void SetPreviousItem(uint32_t index, const OptionItem* items) {
   if (index == 0) return;
   const OptionItem& before = items[index - 1];
   uint8_t t = OptionTypeOf(before);
-  if (t >= OPT_BITS8 && t <= OPT_BITS32) {
+  if (IsOptionBits(t)) {
     int width = WidthOf(t);
     StoreWord(before.target, width, LoadWord(before.target, width) | before.aux);
-  } else if (IsCallback(t) && before.routine) {
+  } else if (IsOptionCallback(t) && before.routine) {
     before.routine(nullptr, before.controlId, SETTINGS_APPLY, before.aux);
   }
 }
@@ -151,7 +150,7 @@ void SetPreviousItem(uint32_t index, const OptionItem* items) {
 void TakeValue(uint32_t index, uint16_t count, const OptionItem* items) {
   const OptionItem& item = items[index];
   uint8_t t = OptionTypeOf(item);
-  if (IsCallback(t)) {
+  if (IsOptionCallback(t)) {
     if (!item.routine || item.routine(nullptr, item.controlId, SETTINGS_APPLY, item.aux) == 0)
       gErrorFlag = 1;
     return;
@@ -180,14 +179,14 @@ bool ApplyKeyword(uint32_t index, uint16_t count, const OptionItem* items) {
     return true;
   }
   int width = WidthOf(t);
-  if (t >= OPT_BITS8 && t <= OPT_BITS32) {
+  if (IsOptionBits(t)) {
     uint32_t v = LoadWord(item.target, width);
     StoreWord(item.target, width, negated ? (v & ~item.aux) : (v | item.aux));
-  } else if (t >= OPT_RADIO8 && t <= OPT_CHOICE32) {
+  } else if (IsOptionSelection(t)) {
     StoreWord(item.target, width, item.aux);
-  } else if (t >= OPT_OFF8 && t <= OPT_OFF32) {
+  } else if (IsOptionOff(t)) {
     if (negated) StoreWord(item.target, width, item.aux);
-  } else if (IsCallback(t)) {
+  } else if (IsOptionCallback(t)) {
     int result = item.routine ? item.routine(nullptr, item.controlId, SETTINGS_APPLY, item.aux) : 0;
     if (result == 0) return false;
     // Only an explicit request hands the value that follows to the next item.
@@ -294,23 +293,23 @@ void ReadOptionValue(const OptionItem& item) {
   }
   if (gErrorFlag) return;
   StoreWord(item.target, WidthOf(t), v);
-  if (t >= OPT_MASKED8 && t <= OPT_MASKED32) StoreWord(item.auxPointer, WidthOf(t), mask);
+  if (IsOptionMasked32(t)) StoreWord(item.auxPointer, WidthOf(t), mask);
 }
 
 bool OptionItemChecked(const OptionItem& item) {
   uint8_t t = OptionTypeOf(item);
   uint32_t v = LoadOptionVariable(item);
   uint32_t aux = CutToWidth(item.aux, WidthOf(t));
-  if (t >= OPT_BITS8 && t <= OPT_BITS32) return (v & aux) != 0;
-  if (t >= OPT_RADIO8 && t <= OPT_CHOICE32) return v == aux;
-  if (t >= OPT_OFF8 && t <= OPT_OFF32) return v != aux;
+  if (IsOptionBits(t)) return (v & aux) != 0;
+  if (IsOptionSelection(t)) return v == aux;
+  if (IsOptionOff(t)) return v != aux;
   return false;
 }
 
 const OptionItem* FindSelectedOption(uint16_t count, const OptionItem* items, const void* variable) {
   for (uint16_t i = 0; i < count; ++i) {
     uint8_t t = OptionTypeOf(items[i]);
-    if (items[i].target == variable && t >= OPT_RADIO8 && t <= OPT_CHOICE32 && OptionItemChecked(items[i]))
+    if (items[i].target == variable && IsOptionSelection(t) && OptionItemChecked(items[i]))
       return &items[i];
   }
   return nullptr;

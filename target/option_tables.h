@@ -94,6 +94,16 @@ const OptionItem* FindSelectedOption(uint16_t count, const OptionItem* items, co
 void ReadOptionValue(const OptionItem& item);
 bool IsOptionValueType(uint8_t type);
 inline uint8_t OptionTypeOf(const OptionItem& item) { return item.type & 0x7F; }
+// The families of item types by their widths 8, 16 and 32 (callbacks: the three kinds); the
+// 64-bit masked pair is not among the masked ones.
+inline bool IsOptionMasked32(uint8_t t) { return t >= OPT_MASKED8 && t <= OPT_MASKED32; }
+inline bool IsOptionBits(uint8_t t) { return t >= OPT_BITS8 && t <= OPT_BITS32; }
+inline bool IsOptionRadio(uint8_t t) { return t >= OPT_RADIO8 && t <= OPT_RADIO32; }
+inline bool IsOptionChoice(uint8_t t) { return t >= OPT_CHOICE8 && t <= OPT_CHOICE32; }
+inline bool IsOptionOff(uint8_t t) { return t >= OPT_OFF8 && t <= OPT_OFF32; }
+inline bool IsOptionCallback(uint8_t t) { return t >= OPT_CALLBACK && t <= OPT_CALLBACK_SELECT; }
+// Radio buttons and combo entries: the variable takes aux when the item is chosen.
+inline bool IsOptionSelection(uint8_t t) { return IsOptionRadio(t) || IsOptionChoice(t); }
 // The variable of an item as a 32-bit value, by the type's width.
 uint32_t LoadOptionVariable(const OptionItem& item);
 void StoreOptionVariable(const OptionItem& item, uint32_t value);
