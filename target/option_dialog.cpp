@@ -32,11 +32,7 @@ void FormatValueText(const OptionItem& item, char* out, size_t size) {
     case OPT_MASKED8:
     case OPT_MASKED16:
     case OPT_MASKED32: {
-      uint32_t mask = item.auxPointer ? (t == OPT_MASKED8    ? *static_cast<const uint8_t*>(item.auxPointer)
-                                         : t == OPT_MASKED16 ? *static_cast<const uint16_t*>(item.auxPointer)
-                                                             : Word(item.auxPointer))
-                                      : 0xFFFFFFFFu;
-      FormatMaskedValue(masked, sizeof masked, v, mask, t == OPT_MASKED32 ? 8 : 4);
+      FormatMaskedValue(masked, sizeof masked, v, LoadOptionMask(item), t == OPT_MASKED32 ? 8 : 4);
       FormatToBuffer(out, size, "%s%s", label, masked);
       return;
     }

@@ -210,6 +210,9 @@ uint32_t LoadOptionVariable(const OptionItem& item) { return LoadWord(item.targe
 void StoreOptionVariable(const OptionItem& item, uint32_t value) {
   StoreWord(item.target, WidthOf(OptionTypeOf(item)), value);
 }
+uint32_t LoadOptionMask(const OptionItem& item) {
+  return item.auxPointer ? LoadWord(item.auxPointer, WidthOf(OptionTypeOf(item))) : 0xFFFFFFFFu;
+}
 
 int MatchOptionKeyword(const char* keyword) {
   if (!keyword || !*keyword) return 1;

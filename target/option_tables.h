@@ -107,3 +107,5 @@ inline bool IsOptionSelection(uint8_t t) { return IsOptionRadio(t) || IsOptionCh
 // The variable of an item as a 32-bit value, by the type's width.
 uint32_t LoadOptionVariable(const OptionItem& item);
 void StoreOptionVariable(const OptionItem& item, uint32_t value);
+// The mask of a masked item of 8 to 32 bits, by the type's width; all ones when it has none.
+uint32_t LoadOptionMask(const OptionItem& item);
