@@ -29,7 +29,7 @@ void ShowPrompt() {
 }
 
 void StartUp() {
-  // 1. Defaults and the options.
+  // Defaults, then the options.
   gErrorFlag = 0;
   gRadix = 16;
   SetTimeoutInterval(1000);
@@ -47,25 +47,25 @@ void StartUp() {
   options[kStartupOptionsSize - 1] = 0;
   gStartupOptions[0] = 0;
   ScanStartupOptions(options);
-  // 2. The target: probe start-up, configuration file, flash buffers, initial PC and SP.
+  // The target: probe start-up, configuration file, flash buffers, initial PC and SP.
   if (gEngineSeams.startUpTarget) gEngineSeams.startUpTarget(0);
-  // 3. The macro area, with the feed of the built-in names.
+  // The macro area, with the feed of the built-in names.
   InstallMacroStatements();
   AllocMacroArea();
-  // 4.
+  // A floating-point fault gives its special value, never a trap.
   fedisableexcept(FE_ALL_EXCEPT);
-  // 5.
+  // The text page and the store of debug symbols.
   AllocTextPage();
   if (gEngineSeams.createSymbolStore) gEngineSeams.createSymbolStore();
-  // 6. Key files; nothing queued as typed input.
+  // Key files; nothing queued as typed input.
   ResetKeyInput();
   ArmInitMacro();
   OpenKeyFiles();
-  // 7. A clear page, the prompt at column 0 of the last row.
+  // A clear page, the prompt at column 0 of the last row.
   ClearTextRows(gConsoleRows + 1);
   SetCommandRegionTop(gConsoleRows * 10 / 13);
   LocateCursor(0, ConsoleLastRow());
-  // 9. What the last run kept.
+  // What the last run kept.
   HistoryClear();
   ClearDefineTexts();
   LoadSettingsFile();
