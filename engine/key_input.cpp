@@ -26,7 +26,7 @@ uint32_t gNextTimedCheck = 0;
 uint32_t gTimedInterval = 300;
 int gLastTimedResult = 0;
 bool gQueuedAfterCr = false;
-char gKeyStrings[kKeyStringCount][kQueueBufferSize];
+TextSlots<kKeyStringCount, kQueueBufferSize> gKeyStrings;
 
 uint16_t HintForShift(uint8_t shift) {
   if ((shift & (kShiftBit | kCtrlBit)) == (kShiftBit | kCtrlBit)) return 0x8000;
@@ -194,19 +194,9 @@ int GetFunctionKeyNumber(uint8_t code) {
   return 0;
 }
 
-const char* KeyStringText(int index) {
-  if (index < 0 || index >= kKeyStringCount) return "";
-  return gKeyStrings[index];
-}
-
-void SetKeyString(int index, const char* text) {
-  if (index < 0 || index >= kKeyStringCount) return;
-  CopyWholeCharacters(gKeyStrings[index], sizeof gKeyStrings[index], text ? text : "");
-}
-
-void ClearKeyStrings() {
-  for (auto& s : gKeyStrings) s[0] = 0;
-}
+const char* KeyStringText(int index) { return gKeyStrings.Get(index); }
+void SetKeyString(int index, const char* text) { gKeyStrings.Set(index, text); }
+void ClearKeyStrings() { gKeyStrings.Clear(); }
 
 void QueueKeyString(int index) {
   const char* text = KeyStringText(index);

@@ -18,7 +18,7 @@ constexpr int kMinimumFileSize = 1400;
 constexpr int kMaxStringBytes = kSettingsStringCount * kLineSize;
 constexpr const char* kTemporaryName = "QOVNB85EX.$$$";
 
-char gDefineTexts[kDefineTextCount][kLineSize];
+TextSlots<kDefineTextCount, kLineSize> gDefineTexts;
 int gMemoUnavailable = 0;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -95,8 +95,8 @@ uint32_t EncodeSettings(uint8_t* out) {
   for (int i = 0; i < kKeyStringCount; ++i) put(KeyStringText(i));
   bool ended = false;
   for (int i = 0; i < kDefineTextCount; ++i) {
-    ended = ended || gDefineTexts[i][0] == 0;
-    put(ended ? "" : gDefineTexts[i]);
+    ended = ended || *DefineText(i) == 0;
+    put(ended ? "" : DefineText(i));
   }
   return used;
 }
@@ -113,19 +113,9 @@ bool WriteAll(host::FileHandle h, const uint8_t* bytes, uint32_t length) {
 
 }  // namespace
 
-const char* DefineText(int index) {
-  if (index < 0 || index >= kDefineTextCount) return "";
-  return gDefineTexts[index];
-}
-
-void SetDefineText(int index, const char* text) {
-  if (index < 0 || index >= kDefineTextCount) return;
-  CopyWholeCharacters(gDefineTexts[index], sizeof gDefineTexts[index], text ? text : "");
-}
-
-void ClearDefineTexts() {
-  for (auto& text : gDefineTexts) text[0] = 0;
-}
+const char* DefineText(int index) { return gDefineTexts.Get(index); }
+void SetDefineText(int index, const char* text) { gDefineTexts.Set(index, text); }
+void ClearDefineTexts() { gDefineTexts.Clear(); }
 
 void LoadSettingsFile() {
   EnsureMemoFile();

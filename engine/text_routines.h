@@ -14,6 +14,23 @@ inline size_t CopyText(char* dst, size_t size, const char* src) { return CopyStr
 size_t CopyWholeCharacters(char* dst, size_t size, const char* src);
 // Appends src to the text in dst (cut to size) and returns the length appended.
 size_t AppendString(char* dst, size_t size, const char* src);
+// A fixed set of texts, each cut to its slot without splitting a double-byte character. An
+// index out of range reads "" and stores nothing.
+template <int Count, size_t Size>
+class TextSlots {
+ public:
+  const char* Get(int index) const { return InRange(index) ? texts_[index] : ""; }
+  void Set(int index, const char* text) {
+    if (InRange(index)) CopyWholeCharacters(texts_[index], Size, text ? text : "");
+  }
+  void Clear() {
+    for (auto& text : texts_) text[0] = 0;
+  }
+
+ private:
+  static bool InRange(int index) { return index >= 0 && index < Count; }
+  char texts_[Count][Size] = {};
+};
 // Upper-cases the letters of length bytes of text; the second byte of a double-byte character
 // is no letter.
 void UpperCaseText(char* text, size_t length);
