@@ -72,7 +72,6 @@ struct EventPoint {
 // from point 2n-1 to point 2n.
 struct EventAction {
   uint16_t ip = 0, ir = 0, ap = 0, ar = 0, seq = 0;
-  bool empty() const { return (ip | ir | ap | ar) == 0; }
 };
 
 constexpr size_t kExecutionPoints = 16;

@@ -76,25 +76,19 @@ class Machine {
   void add_break_status(uint32_t bits) { break_status_ |= bits; }
   bool halted() const { return halted_; }
   uint64_t instructions() const { return instructions_; }
-  uint64_t cycles() const { return cycles_; }
 
   // ---- breaks
   BreakpointSet& breakpoints() { return breakpoints_; }
   void BreakpointsChanged() { UpdateModes(); }
-  const AccessBreakConfig& access_breaks() const { return access_breaks_; }
   void SetAccessBreaks(const AccessBreakConfig& config);
-  const EventConfig& events() const { return events_; }
   void SetEvents(const EventConfig& config);
 
   // ---- trace
   TraceBuffer& trace_buffer() { return trace_; }
-  const TraceSettings& trace_settings() const { return trace_settings_; }
   void SetTraceSettings(const TraceSettings& settings);
-  const TriggerSettings& trigger() const { return trigger_; }
   void SetTrigger(const TriggerSettings& trigger);
   // Recording on (QmxTrace(1)) or off.
   void SetTraceEnabled(bool on);
-  bool trace_enabled() const { return trace_enabled_; }
   bool trace_recording() const { return recording_; }
   // Empties the ring and numbers frames from 1 again.
   void ClearTrace();
