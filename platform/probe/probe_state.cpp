@@ -47,7 +47,7 @@ using qmx::put_u16;
 using qmx::put_u32;
 
 Probe::Probe(const v850sim::BoardConfig& config)
-    : board(config), machine(std::make_unique<v850sim::Machine>(config)) {
+    : machine(std::make_unique<v850sim::Machine>(config)) {
   env[QMX_ENV_MODEL_BYTE] = 0x90;
   put_u16(env.data(), QMX_ENV_TRACE_HARDWARE, 1);
   put_u16(trigger.data(), QMX_TRIGGER_SELECTOR, 1);

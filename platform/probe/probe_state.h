@@ -18,7 +18,6 @@ struct CallFault {
 };
 
 struct Probe {
-  v850sim::BoardConfig board;
   std::unique_ptr<v850sim::Machine> machine;
 
   uint32_t interface_number = 0;

@@ -93,7 +93,7 @@ std::string RunProbeCommand(const std::string& line) {
            "nromd  delete the emulation ROM areas\nnsbp   probe breakpoints\nnsbpd  delete the probe breakpoints\n";
   if (word == "nc")
     return "Interface " + std::to_string(p.interface_number) + ": QMX-2000-LX connected, CPU code " +
-           std::to_string(p.board.cpu_code) + "\n";
+           std::to_string(p.machine->board().cpu_code) + "\n";
   if (word == "nrom" || word == "nromd") {
     std::string reply;
     for (auto& entry : p.emulation_rom) {

@@ -171,8 +171,8 @@ uint32_t GetKind(Probe& p, uint32_t kind, uint8_t* buf) {
     case QMX_KIND_EVENT_POINTS: copy(p.event_points); break;
     case QMX_KIND_EVENT_ACTIONS: copy(p.event_actions); break;
     case QMX_KIND_RESOURCES:
-      put_u16(buf, 0, p.board.execution_points);
-      put_u16(buf, 2, p.board.access_points);
+      put_u16(buf, 0, p.machine->board().execution_points);
+      put_u16(buf, 2, p.machine->board().access_points);
       break;
     case QMX_KIND_FLASH_AREAS: copy(p.flash_areas); break;
     case QMX_KIND_ERASE_STATE: put_u32(buf, 0, p.machine->flash().ReadState()); break;
@@ -273,7 +273,7 @@ uint32_t QmxGetEnv(uint32_t handle, uint8_t* info, uint8_t* settings) {
     std::fill(info, info + QMX_ENV_INFO_SIZE, 0);
     put_u16(info, QMX_ENV_INFO_RECORD_SIZE, QMX_ENV_INFO_SIZE);
     put_u16(info, QMX_ENV_INFO_MODEL, QMX_PROBE_MODEL_2000);
-    put_u16(info, QMX_ENV_INFO_CPU_CODE, p.board.cpu_code);
+    put_u16(info, QMX_ENV_INFO_CPU_CODE, p.machine->board().cpu_code);
     put_u16(info, QMX_ENV_INFO_INTERFACE, static_cast<uint16_t>(p.interface_number));
   }
   if (settings) std::memcpy(settings, p.env.data(), QMX_ENV_SETTINGS_SIZE);
