@@ -26,13 +26,6 @@ void BeepUnlessProbeError() {
   gEmuErrorFlag = 0;
 }
 
-// The text of a box without one leading line feed and leading blanks.
-const char* BoxText(const char* text) {
-  if (*text == '\n') ++text;
-  while (*text == ' ') ++text;
-  return text;
-}
-
 // Waits in the engine until the front end has taken the status text.
 void WaitForStatusTaken(uint16_t status) {
   gInterpreterStatus = status;
@@ -91,6 +84,12 @@ void AbortCommand(MessageNumber n) {
 void AbortInternalError() {
   RestoreDefaultViewport();
   AbortCommand(MSG_INTERNAL_ERROR);
+}
+
+const char* BoxText(const char* text) {
+  if (*text == '\n') ++text;
+  while (*text == ' ') ++text;
+  return text;
 }
 
 int ShowMessageBox(const char* text, const char* caption, unsigned type) {

@@ -17,6 +17,8 @@ void ShowMessage(MessageNumber n);
 
 // The platform message box (text and caption CP932).
 int ShowMessageBox(const char* text, const char* caption, unsigned type);
+// What a box shows of a message text: without one leading line feed and the blanks after it.
+const char* BoxText(const char* text);
 // A fatal text: message n (0xFFFF / -1 the custom message), or with n = 0 the given text.
 void ShowErrorBox(int n, const char* text = nullptr);
 

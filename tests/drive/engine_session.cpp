@@ -24,13 +24,6 @@ EngineSession* gCurrent = nullptr;
 // Resumes without the engine asking for a key: a busy engine gets this many turns per key.
 constexpr int kMaxResumesPerPump = 1000000;
 
-// A box shows its text without one leading line feed and leading blanks.
-std::string BoxText(const char* text) {
-  if (*text == '\n') ++text;
-  while (*text == ' ') ++text;
-  return text;
-}
-
 void ResetHandOverWords() {
   gRequestCode = REQ_NONE;
   gRequestArg1 = gRequestArg2 = gRequestArg3 = gRequestResult = 0;
