@@ -52,21 +52,13 @@ void RunStatement(uint8_t code) {
 // after a comma: the text the handler parses.
 void RebuildCommandLine(const MacroMatch& m) {
   char line[kLineSize];
-  size_t used = 0;
-  auto append = [&](const char* s) {
-    size_t n = std::strlen(s);
-    if (n > kLineSize - 1 - used) n = kLineSize - 1 - used;
-    std::memcpy(line + used, s, n);
-    used += n;
-  };
-  append(m.name);
-  append(gArgPtrs[0] + m.length);
+  CopyString(line, sizeof line, m.name);
+  AppendString(line, sizeof line, gArgPtrs[0] + m.length);
   for (int i = 1; i < gArgCount && gArgPtrs[i]; ++i) {
-    append(",");
-    append(gArgPtrs[i]);
+    AppendString(line, sizeof line, ",");
+    AppendString(line, sizeof line, gArgPtrs[i]);
   }
-  line[used] = 0;
-  std::memcpy(gCommandLine, line, used + 1);
+  CopyString(gCommandLine, sizeof gCommandLine, line);
 }
 
 // A line "}": the end of the innermost IF{ block.
