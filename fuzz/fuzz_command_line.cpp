@@ -7,24 +7,15 @@
 #include "engine/engine_state.h"
 #include "fuzz/fuzz_support.h"
 
-namespace {
-std::unique_ptr<EngineSession> gSession;
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterCleanDirectory();
-  gSession = StartSession();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  EngineSession& session = RunSession();
   size_t n = size < kLineSize - 1 ? size : kLineSize - 1;
   std::memcpy(gCommandLine, data, n);
   gCommandLine[n] = 0;
   RunGuardedRegion(AfterAbort::Skip, [] { SplitArguments(); });
   for (int i = 0; i < gArgCount && gArgPtrs[i]; ++i)
     if (std::strlen(gArgPtrs[i]) >= kLineSize) __builtin_trap();
-  gSession->ClearTranscript();
+  session.ClearTranscript();
   gErrorFlag = 0;
   return 0;
 }

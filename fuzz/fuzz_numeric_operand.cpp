@@ -8,17 +8,11 @@
 #include "fuzz/fuzz_support.h"
 
 namespace {
-std::unique_ptr<EngineSession> gSession;
 constexpr int kMaxOperands = 64;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterCleanDirectory();
-  gSession = StartSession();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunSession();  // the console's state the lexer and evaluator read
   std::string text(reinterpret_cast<const char*>(data), size);
   const char* line = text.c_str();
   for (uint16_t radix : {16, 10}) {

@@ -58,3 +58,11 @@ std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& opti
   clock.Restart();
   return session;
 }
+
+EngineSession& RunSession() {
+  static std::unique_ptr<EngineSession> session = [] {
+    EnterCleanDirectory();
+    return StartSession();
+  }();
+  return *session;
+}

@@ -25,3 +25,6 @@ bool HasPathSeparator(const uint8_t* data, size_t size);
 // and fuzz inputs stay below 4096 bytes unless a seed is longer.
 constexpr uint32_t kPatience = 5000;
 std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& options = {});
+// The one session of a target whose inputs all go to the same console, started in the clean
+// directory on first use and kept for the whole run.
+EngineSession& RunSession();

@@ -19,19 +19,16 @@ constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One console for the whole run: memory, registers and dump state carry over between lines.
-  static std::unique_ptr<EngineSession> session = [] {
-    EnterCleanDirectory();
-    return StartSession();
-  }();
-  if (size == 0 || session->Ended()) return 0;
+  EngineSession& session = RunSession();
+  if (size == 0 || session.Ended()) return 0;
   std::string line = kCommands[data[0] % kCommandCount];
   for (size_t i = 1; i < size && i < 200; ++i) {
     char c = static_cast<char>(data[i]);
     if (c == '\r' || c == '\n' || c == 0) break;
     line += c;
   }
-  session->TypeLine(line);
-  for (int i = 0; i < 3; ++i) session->TypeLine(".");
-  session->ClearTranscript();
+  session.TypeLine(line);
+  for (int i = 0; i < 3; ++i) session.TypeLine(".");
+  session.ClearTranscript();
   return 0;
 }
