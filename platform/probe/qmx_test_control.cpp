@@ -1,5 +1,6 @@
 #include "platform/probe/qmx_test_control.h"
 
+#include "platform/probe/byte_codec.h"
 #include "platform/probe/probe_state.h"
 
 namespace qmx_test {
@@ -42,7 +43,7 @@ bool Peek(uint32_t address, uint8_t* out, size_t count) {
 uint32_t PeekWord(uint32_t address) {
   uint8_t b[4] = {};
   Peek(address, b, 4);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return qmx::get_u32(b, 0);
 }
 
 void SetRunBudgets(uint64_t run, uint64_t poll) {
