@@ -181,16 +181,12 @@ void SetConsoleGeometry(int changedKind) {
   Viewport& command = ViewportWords(0, scratch);
   // The cursor keeps its distance from the end row, inside the region.
   int fromEnd = command.end > command.cursorY ? command.end - command.cursorY : 1;
-  command.top = gCodeRows;
   command.end = static_cast<uint16_t>(rows);
   int row = command.end - fromEnd;
-  if (row < command.top) row = command.top;
+  if (row < gCodeRows) row = gCodeRows;
   command.cursorY = static_cast<uint16_t>(row);
   if (gCurrentViewport == 0) StoreCurrent(command);
-
-  Viewport& code = ViewportWords(kCodeViewport, scratch);
-  code.end = static_cast<uint16_t>(gCodeRows > 0 ? gCodeRows - 1 : 0);
-  if (gCurrentViewport == kCodeViewport) StoreCurrent(code);
+  SetCommandRegionTop(gCodeRows);
 }
 
 void SetCommandRegionTop(int top) {
