@@ -28,14 +28,6 @@ constexpr uint32_t kOpenErrorTextSize = 100;
 
 bool IsLinkLost(uint32_t code) { return code == QMX_ERR_LINK_LOST || code == QMX_ERR_LINK_LOST_2; }
 
-// Text and status bar of a failed call; the error word is the caller's business.
-void ShowLibraryError(uint32_t code) {
-  gEmuErrorFlag = 1;
-  EmuGetErrorString(code, gCustomMessage, kCustomMessageSize);
-  if (IsLinkLost(code)) gEmuLinkLost = 1;
-  ReportStatus(0x1000, 4);
-}
-
 }  // namespace
 
 int OpenEmulator() {
@@ -84,21 +76,20 @@ void CloseEmulator() {
 void ShutDownEmulator() { CloseEmulator(); }
 
 uint32_t CheckEmuResult(uint32_t code) {
-  if (code == QMX_OK) {
-    gEmuLinkLost = 0;
-    return 0;
-  }
-  ShowLibraryError(code);
-  gErrorFlag = code == QMX_NOTICE ? 0 : static_cast<int16_t>(code);
+  if (ReportEmuError(code) != QMX_OK) gErrorFlag = code == QMX_NOTICE ? 0 : static_cast<int16_t>(code);
   return code;
 }
 
+// Text and status bar of a failed call; the error word is the caller's business.
 uint32_t ReportEmuError(uint32_t code) {
   if (code == QMX_OK) {
     gEmuLinkLost = 0;
     return 0;
   }
-  ShowLibraryError(code);
+  gEmuErrorFlag = 1;
+  EmuGetErrorString(code, gCustomMessage, kCustomMessageSize);
+  if (IsLinkLost(code)) gEmuLinkLost = 1;
+  ReportStatus(0x1000, 4);
   return code;
 }
 
