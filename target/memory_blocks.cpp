@@ -39,6 +39,16 @@ void FlushFlashAfterChange() {
   if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(2);
 }
 
+// A block transfer of a piece that left no error behind.
+bool ReadPiece(uint8_t* buffer, uint32_t address, uint32_t length) {
+  gErrorFlag = 0;
+  return ReadTargetBlock(buffer, address, length) == 0 && !gErrorFlag;
+}
+bool WritePiece(const uint8_t* data, uint32_t address, uint32_t length) {
+  gErrorFlag = 0;
+  return WriteTargetBlock(data, address, length) == 0 && !gErrorFlag;
+}
+
 // Copies length bytes (>= 1) piece by piece; stops at the first failed read or write.
 void MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
   uint8_t piece[kMovePiece];
@@ -48,9 +58,8 @@ void MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMovePiece, length - done));
     // Downwards the pieces are taken from the high end, so that an overlap is copied intact.
     uint64_t offset = upwards ? done : length - done - n;
-    gErrorFlag = 0;
-    if (ReadTargetBlock(piece, static_cast<uint32_t>(source + offset), n) != 0 || gErrorFlag) return;
-    if (WriteTargetBlock(piece, static_cast<uint32_t>(destination + offset), n) != 0 || gErrorFlag) return;
+    if (!ReadPiece(piece, static_cast<uint32_t>(source + offset), n)) return;
+    if (!WritePiece(piece, static_cast<uint32_t>(destination + offset), n)) return;
     done += n;
   }
 }
@@ -113,9 +122,7 @@ void Compare(const BlockOperands& op) {
   for (uint64_t done = 0; done < length;) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    gErrorFlag = 0;
-    if (ReadTargetBlock(a, first, n) != 0 || gErrorFlag) return;
-    if (ReadTargetBlock(b, second, n) != 0 || gErrorFlag) return;
+    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) return;
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] == b[i]) continue;
       differs = true;
