@@ -46,13 +46,9 @@ uint32_t ShownValue(uint32_t v, int size, DumpRadix radix) {
 }
 
 void PutTextColumn(const uint8_t* bytes, int count) {
-  ResetPendingLeadByte();
-  char cell[4];
-  for (int i = 0; i < count; ++i) {
-    FormatPrintableByte(bytes[i], cell);
-    ConsolePutString(cell);
-  }
-  ConsolePutString(ResetPendingLeadByte());
+  char text[kMaxTextUnits * 8 + 1];
+  FormatTextColumn(bytes, count, text);
+  ConsolePutString(text);
 }
 
 // Characters the values of a line take, for the "????" of a line that cannot be read.

@@ -1,7 +1,5 @@
 #include "target/memory_entry.h"
 
-#include <cstring>
-
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
@@ -51,14 +49,10 @@ void PrintCurrentValue(uint32_t address, uint16_t type) {
   } else {
     uint32_t value = size == 1 ? ReadTargetByte(address) : size == 2 ? ReadTargetWord(address) : ReadTargetDword(address);
     int32_t shown = size == 1 ? static_cast<int8_t>(value) : size == 2 ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
-    char text[12] = {};
-    char cell[4];
-    ResetPendingLeadByte();
-    for (int i = 0; i < size; ++i) {
-      FormatPrintableByte(static_cast<uint8_t>(value >> (8 * i)), cell);
-      std::strcat(text, cell);
-    }
-    std::strcat(text, ResetPendingLeadByte());
+    uint8_t bytes[4];
+    PutLittle(bytes, value, size);
+    char text[8];
+    FormatTextColumn(bytes, size, text);
     ConsolePrintf(LayoutOf(type).format, text, value, shown, value);
   }
   ConsolePutString("  ");

@@ -11,8 +11,6 @@
 
 namespace {
 
-uint8_t gPendingLead = 0;
-
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 }  // namespace
@@ -139,31 +137,28 @@ void WriteTargetDouble(uint32_t address, uint64_t bits) {
   WriteVerifyTargetDword(address + 4, static_cast<uint32_t>(bits >> 32));
 }
 
-void FormatPrintableByte(uint8_t byte, char* out) {
+void FormatTextColumn(const uint8_t* bytes, int count, char* out) {
   int n = 0;
-  if (gPendingLead) {
-    if (IsSjisTrailByte(byte)) {
-      out[0] = static_cast<char>(gPendingLead);
-      out[1] = static_cast<char>(byte);
-      out[2] = 0;
-      gPendingLead = 0;
-      return;
+  uint8_t lead = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    if (lead) {
+      if (IsSjisTrailByte(byte)) {
+        out[n++] = static_cast<char>(lead);
+        out[n++] = static_cast<char>(byte);
+        lead = 0;
+        continue;
+      }
+      out[n++] = '.';
+      lead = 0;
     }
-    out[n++] = '.';
-    gPendingLead = 0;
+    if (IsSjisLeadByte(byte))
+      lead = byte;
+    else if ((byte >= 0x20 && byte < 0x7F) || IsHalfWidthKana(byte))
+      out[n++] = static_cast<char>(byte);
+    else
+      out[n++] = '.';
   }
-  if (IsSjisLeadByte(byte)) {
-    gPendingLead = byte;
-  } else if ((byte >= 0x20 && byte < 0x7F) || IsHalfWidthKana(byte)) {
-    out[n++] = static_cast<char>(byte);
-  } else {
-    out[n++] = '.';
-  }
+  if (lead) out[n++] = '.';
   out[n] = 0;
-}
-
-const char* ResetPendingLeadByte() {
-  bool pending = gPendingLead != 0;
-  gPendingLead = 0;
-  return pending ? "." : "";
 }

@@ -35,8 +35,7 @@ double BitsToDouble(uint64_t bits);
 uint64_t ReadTargetDouble(uint32_t address);
 void WriteTargetDouble(uint32_t address, uint64_t bits);
 
-// One byte of a text column into out (up to two characters and a NUL): printable ASCII and
-// half-width katakana as themselves, a Shift-JIS pair when its trail byte comes, else ".".
-void FormatPrintableByte(uint8_t byte, char* out);
-// The text left by a lead byte that no trail byte followed ("." or empty).
-const char* ResetPendingLeadByte();
+// The text column of count bytes into out (room for count + 1): printable ASCII and half-width
+// katakana as themselves, a Shift-JIS pair as itself, anything else (a lead byte whose trail
+// byte is not among them included) as ".".
+void FormatTextColumn(const uint8_t* bytes, int count, char* out);
