@@ -63,7 +63,7 @@ void Pad(FormatSink sink, void* ctx, char c, uint32_t n) {
 
 }  // namespace
 
-char* FormatUnsignedDigits(uint32_t value, unsigned radix, char* end) {
+char* FormatUnsigned(uint32_t value, unsigned radix, char* end) {
   char* p = end;
   if (radix < 2 || radix > 16) radix = 10;
   do {
@@ -71,10 +71,6 @@ char* FormatUnsignedDigits(uint32_t value, unsigned radix, char* end) {
     value /= radix;
   } while (value != 0);
   return p;
-}
-
-char* FormatUnsigned(uint32_t value, unsigned radix, char* end) {
-  return FormatUnsignedDigits(value, radix, end);
 }
 
 void FormatEngine(FormatSink sink, void* ctx, const char* format, const FormatArg* argList, size_t count) {

@@ -47,5 +47,4 @@ int FormatToBuffer(char* buffer, size_t size, const char* format, const A&... ar
 }
 
 // Digits of value in radix (2..16) written backwards before end; returns the first digit.
-char* FormatUnsignedDigits(uint32_t value, unsigned radix, char* end);
 char* FormatUnsigned(uint32_t value, unsigned radix, char* end);
