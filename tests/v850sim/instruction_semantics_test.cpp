@@ -28,6 +28,13 @@ Value R(unsigned n, uint32_t v) { return {Value::kReg, n, v}; }
 Value Sys(unsigned n, uint32_t v) { return {Value::kSys, n, v}; }
 Value Psw(uint32_t v) { return Sys(v850sim::kPsw, v); }
 Value W(uint32_t address, uint32_t v) { return {Value::kWord, address, v}; }
+
+// Places the code at kCode and points the PC at it.
+void LoadCode(Machine& m, const Code& code) {
+  const auto bytes = Bytes(code);
+  m.memory().Write(kCode, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  m.set_pc(kCode);
+}
 Value B(uint32_t address, uint32_t v) { return {Value::kByte, address, v}; }
 Value Pc(uint32_t v) { return {Value::kPc, 0, v}; }
 
@@ -87,9 +94,7 @@ class Semantics : public testing::TestWithParam<Case> {};
 TEST_P(Semantics, OneInstruction) {
   const Case& c = GetParam();
   Machine m(v850sim::DefaultBoard());
-  const auto bytes = Bytes(c.code);
-  m.memory().Write(kCode, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  m.set_pc(kCode);
+  LoadCode(m, c.code);
   m.set_sysreg(v850sim::kPsw, 0);
   for (const Value& v : c.before) {
     uint8_t b[4] = {static_cast<uint8_t>(v.value), static_cast<uint8_t>(v.value >> 8),
@@ -103,7 +108,7 @@ TEST_P(Semantics, OneInstruction) {
     }
   }
   EXPECT_FALSE(m.Execute(1, true)) << "stopped with status " << std::hex << m.break_status();
-  uint32_t pc = kCode + static_cast<uint32_t>(bytes.size());
+  uint32_t pc = kCode + 2 * static_cast<uint32_t>(c.code.size());
   for (const Value& v : c.after) {
     uint8_t b[4] = {};
     switch (v.kind) {
@@ -354,9 +359,7 @@ class Stops : public testing::TestWithParam<StopCase> {};
 TEST_P(Stops, StopWithTheirCause) {
   const StopCase& c = GetParam();
   Machine m(v850sim::DefaultBoard());
-  const auto bytes = Bytes(c.code);
-  m.memory().Write(kCode, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  m.set_pc(kCode);
+  LoadCode(m, c.code);
   m.set_gpr(5, 0x7FFFFFF0);
   EXPECT_TRUE(m.Execute(1, true)) << c.name;
   EXPECT_EQ(m.break_status(), c.status) << c.name;
@@ -375,9 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Cause, Stops, testing::Values(
 
 TEST(Fetch, OutsideMemoryStopsWithAnAccessError) {
   Machine m(v850sim::DefaultBoard());
-  const auto bytes = Bytes(Jmp(5));
-  m.memory().Write(kCode, bytes.data(), 2);
-  m.set_pc(kCode);
+  LoadCode(m, Jmp(5));
   m.set_gpr(5, 0x00080000);
   EXPECT_TRUE(m.Execute(2, true));
   EXPECT_EQ(m.break_status(), v850sim::kStopAccessError);
@@ -389,11 +390,9 @@ TEST(Fetch, CodeRewrittenByTheProgramRunsAsRewritten) {
   // st.h r2, 6[r1]; nop; nop; halt. The first run stores into data and leaves every
   // instruction decoded; the second rewrites the second NOP into "mov 7, r10".
   Machine m(v850sim::DefaultBoard());
-  const auto bytes = Bytes(Join({StH(2, 6, 1), Nop(), Nop(), Halt()}));
-  m.memory().Write(kCode, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  LoadCode(m, Join({StH(2, 6, 1), Nop(), Nop(), Halt()}));
   m.set_gpr(2, MovI5(7, 10)[0]);
   m.set_gpr(1, kData);
-  m.set_pc(kCode);
   ASSERT_TRUE(m.Execute(10, true));
   EXPECT_EQ(m.gpr(10), 0u);
   m.set_gpr(1, kCode);
