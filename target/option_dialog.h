@@ -29,11 +29,6 @@ class DialogControls {
 // Notifications the dialog reacts to; anything else is the window layer's own business.
 enum class ControlNotify { Clicked, SelectionChanged, FocusGained };
 
-// Common controls of every settings dialog.
-constexpr uint16_t kControlHelp = 9;
-constexpr uint16_t kControlOk = 10;
-constexpr uint16_t kControlCancel = 11;
-
 class TOptDialog {
  public:
   static constexpr int kStayOpen = -1;

@@ -373,7 +373,7 @@ int ParseOptionTable(uint16_t count, const OptionItem* items) {
     }
   }
   for (uint16_t i = 0; i < count; ++i)
-    if (items[i].controlId == 10 && items[i].routine)
-      return items[i].routine(nullptr, 10, SETTINGS_APPLY, items[i].aux);
+    if (items[i].controlId == kControlOk && items[i].routine)
+      return items[i].routine(nullptr, kControlOk, SETTINGS_APPLY, items[i].aux);
   return 1;
 }

@@ -55,9 +55,14 @@ enum : uint8_t {
   OPTF_DISABLED = 0x80,       // the control is always disabled
 };
 
+// Common controls of every settings dialog.
+constexpr uint16_t kControlHelp = 9;
+constexpr uint16_t kControlOk = 10;
+constexpr uint16_t kControlCancel = 11;
+
 struct OptionItem {
   const char* keyword;      // upper case; nullptr for a positional item
-  uint16_t controlId;       // 0 none; 10 (OK) marks the table's apply callback
+  uint16_t controlId;       // 0 none; kControlOk marks the table's apply callback
   const char* label;        // value prefix, choice text, or the text of an OPT_TEXT item
   uint8_t type;             // OptionType in the low seven bits
   uint8_t flags;
