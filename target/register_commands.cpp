@@ -72,7 +72,7 @@ int EditRegister(int row, uint32_t item) {
   *r.value = value;
   WriteBackRegisters(row);
   ReadRegisters(row);
-  if (row == kRowPcRegister && gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(*r.value, 1);
+  if (row == kRowPc && gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(*r.value, 1);
   return gErrorFlag ? 1 : 0;
 }
 
@@ -112,7 +112,7 @@ void PrintGeneralSet() {
       if (row % 2 == 0) ConsolePutChar('\n');
       PrintRegisterRow(row, true);
     }
-    ConsolePrintf("\n PC      = %08lX", gTargetRegs[kRowPcRegister]);
+    ConsolePrintf("\n PC      = %08lX", gTargetRegs[kRowPc]);
     return;
   }
   ConsolePutString("\n       R0 / R8  R1 / R9  R2 /R10  R3 /R11  R4 /R12  R5 /R13  R6 /R14  R7 /R15");
@@ -121,7 +121,7 @@ void PrintGeneralSet() {
     ConsolePrintf("\nR%2d-%2d:", first, first + 7);
     for (int row = first; row < first + 8; ++row) ConsolePrintf("%08lX ", gTargetRegs[row]);
   }
-  ConsolePrintf("\n    PC:%08lX", gTargetRegs[kRowPcRegister]);
+  ConsolePrintf("\n    PC:%08lX", gTargetRegs[kRowPc]);
 }
 
 int PrintRegisters(uint32_t item, uint32_t arg) {

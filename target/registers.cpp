@@ -92,7 +92,7 @@ uint32_t ReadRegisters(int row) {
   return CheckEmuResult(result);
 }
 
-uint32_t GetProgramCounter() { return gTargetRegs[kRowPcRegister]; }
+uint32_t GetProgramCounter() { return gTargetRegs[kRowPc]; }
 
 void RegisterLabel(int row, char* out, int size) {
   const RegisterRow& r = gRegisterTable[row];

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "platform/probe/qmx.h"
+#include "target/target_seams.h"  // kRowPc and the other rows the probe connection names
 
 constexpr int kRegisterCount = 42;  // R0-R31, PC, nine system registers
 constexpr int kGeneralRegisterCount = 33;  // R0-R31 and PC
 constexpr int kSystemRegisterCount = kRegisterCount - kGeneralRegisterCount;
-constexpr int kRowPcRegister = 32;
 constexpr int kRowPsw = 38;
 
 // Register kinds.

@@ -199,7 +199,7 @@ TEST_F(Registers, TransfersOfRunControl) {
   qmx_test::FailCall(Call::kSetReg, QMX_ERR_RUNNING);
   EXPECT_EQ(WriteBackRegisters(10), static_cast<uint32_t>(QMX_ERR_RUNNING));
   EXPECT_EQ(gLibraryRegs[10], 0x10u);
-  EXPECT_EQ(GetProgramCounter(), gTargetRegs[kRowPcRegister]);
+  EXPECT_EQ(GetProgramCounter(), gTargetRegs[kRowPc]);
   gErrorFlag = 0;
 }
 
