@@ -131,7 +131,6 @@ void DestroyConsoleCoroutine() {
   gEnded = false;
 }
 
-bool ConsoleCoroutineExists() { return gStackMapping != nullptr; }
 bool ConsoleCoroutineEnded() { return gEnded; }
 
 void EnterConsole() {

@@ -17,7 +17,6 @@ struct AbortSignal {};
 void CreateConsoleCoroutine(void (*entry)());
 // Unwinds a suspended engine (its frames release what they hold) and frees its stack.
 void DestroyConsoleCoroutine();
-bool ConsoleCoroutineExists();
 bool ConsoleCoroutineEnded();
 
 // GUI side: run the engine until it yields. Does nothing once the engine has ended.
