@@ -7,12 +7,6 @@
 namespace probetest {
 namespace {
 
-std::array<uint8_t, QMX_OPEN_RECORD_SIZE> OpenRecord() {
-  std::array<uint8_t, QMX_OPEN_RECORD_SIZE> record{};
-  qmx::put_u32(record.data(), QMX_OPEN_SELECTOR, 1);
-  return record;
-}
-
 std::string Command(uint32_t handle, const std::string& text) {
   std::vector<uint8_t> buffer(QMX_CMD_BUF_SIZE, 0xAA);
   buffer[0] = QMX_CMD_TEXT;

@@ -16,8 +16,7 @@ TEST_F(ProbeTest, AFailedCallReturnsItsCodeOnceOrNTimesAndDoesNothing) {
   EXPECT_EQ(Reg(5), 3u);
 
   qmx_test::FailCall(Call::kOpen, QMX_ERR_NO_PROBE);
-  std::array<uint8_t, QMX_OPEN_RECORD_SIZE> record{};
-  qmx::put_u32(record.data(), QMX_OPEN_SELECTOR, 1);
+  auto record = OpenRecord();
   EXPECT_EQ(QmxOpen(record.data()), 0u);
   EXPECT_EQ(qmx::get_u16(record.data(), QMX_OPEN_ERROR), QMX_ERR_NO_PROBE);
   EXPECT_EQ(QmxOpen(record.data()), handle_);

@@ -31,6 +31,13 @@ inline std::array<uint8_t, QMX_BREAKPOINT_SPEC_SIZE> Spec(uint32_t address) {
   return s;
 }
 
+// The record QmxOpen takes, asking for the probe.
+inline std::array<uint8_t, QMX_OPEN_RECORD_SIZE> OpenRecord() {
+  std::array<uint8_t, QMX_OPEN_RECORD_SIZE> record{};
+  qmx::put_u32(record.data(), QMX_OPEN_SELECTOR, 1);
+  return record;
+}
+
 class ProbeTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -39,8 +46,7 @@ class ProbeTest : public testing::Test {
   }
 
   void OpenProbe() {
-    std::array<uint8_t, QMX_OPEN_RECORD_SIZE> record{};
-    qmx::put_u32(record.data(), QMX_OPEN_SELECTOR, 1);
+    auto record = OpenRecord();
     ASSERT_EQ(QmxSetIFNo(0), QMX_OK);
     handle_ = QmxOpen(record.data());
     ASSERT_NE(handle_, 0u);
