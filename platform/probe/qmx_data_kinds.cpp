@@ -129,6 +129,12 @@ uint32_t SetFlashAreas(Probe& p, const uint8_t* block) {
   return QMX_OK;
 }
 
+// The emulation ROM record named by the area number (1-8) at the head of a block; null for others.
+std::array<uint8_t, QMX_EMULATION_ROM_SIZE>* EmulationRom(Probe& p, const uint8_t* block) {
+  const uint16_t area = get_u16(block, 0);
+  return area >= 1 && area <= p.emulation_rom.size() ? &p.emulation_rom[area - 1] : nullptr;
+}
+
 // ---------------------------------------------------------------- kinds table
 
 enum Direction : uint8_t { kGet = 1, kSet = 2, kBoth = 3 };
@@ -178,9 +184,9 @@ uint32_t GetKind(Probe& p, uint32_t kind, uint8_t* buf) {
     case QMX_KIND_ERASE_STATE: put_u32(buf, 0, p.machine->flash().ReadState()); break;
     case QMX_KIND_CAPABILITY: std::fill(buf, buf + QMX_CAPABILITY_SIZE, 0); break;
     case QMX_KIND_EMULATION_ROM: {
-      const uint16_t area = get_u16(buf, 0);
-      if (area < 1 || area > 8) return QMX_ERR_PARAMETER;
-      copy(p.emulation_rom[area - 1]);
+      const auto* rom = EmulationRom(p, buf);
+      if (!rom) return QMX_ERR_PARAMETER;
+      copy(*rom);
       break;
     }
     case QMX_KIND_BUS_TRACE: copy(p.bus_trace); break;
@@ -232,9 +238,9 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
     }
     case QMX_KIND_FLASH_CANCEL: m.flash().Cancel(); return QMX_OK;
     case QMX_KIND_EMULATION_ROM: {
-      const uint16_t area = get_u16(buf, 0);
-      if (area < 1 || area > 8) return QMX_ERR_PARAMETER;
-      std::memcpy(p.emulation_rom[area - 1].data(), buf, QMX_EMULATION_ROM_SIZE);
+      auto* rom = EmulationRom(p, buf);
+      if (!rom) return QMX_ERR_PARAMETER;
+      std::memcpy(rom->data(), buf, QMX_EMULATION_ROM_SIZE);
       return QMX_OK;
     }
     case QMX_KIND_BUS_TRACE: std::memcpy(p.bus_trace.data(), buf, QMX_BUS_TRACE_SIZE); return QMX_OK;

@@ -97,6 +97,7 @@ TEST_F(ProbeTest, UnknownKindsAndKeptBlocks) {
   qmx::put_u32(rom, 16, 0x300000);
   ASSERT_EQ(QmxSetDataEx(handle_, QMX_KIND_EMULATION_ROM, rom, 0), QMX_OK);
   uint8_t other[QMX_EMULATION_ROM_SIZE] = {};
+  EXPECT_EQ(QmxGetDataEx(handle_, QMX_KIND_EMULATION_ROM, other, 0), QMX_ERR_PARAMETER) << "area 0";
   qmx::put_u16(other, 0, 4);
   ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_EMULATION_ROM, other, 0), QMX_OK);
   EXPECT_EQ(qmx::get_u32(other, 16), 0u);
