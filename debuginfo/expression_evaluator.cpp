@@ -27,10 +27,6 @@ constexpr uint16_t kLevelUnaryLimit = 15;  // "+" and "~" are open only up to he
 constexpr uint16_t kLevelPrefixOperand = 120;
 constexpr uint16_t kNoLevelLimit = 0xFFFF;
 
-void Fail(int16_t status = kEvalError) {
-  if (!gErrorFlag) gErrorFlag = status;
-}
-
 void SkipBlanks() {
   while (*gEvalCursor >= 1 && *gEvalCursor <= ' ') ++gEvalCursor;
 }
@@ -169,7 +165,7 @@ void Complement(ValueRecord& r) {
 }
 void Parenthesised(ValueRecord& r) {
   // Only a ")" ends the operand; a stray "]" must not close it.
-  if (RunLevel(r, kLevelParenthesis) != LoopEnd::Closed) Fail();
+  if (RunLevel(r, kLevelParenthesis) != LoopEnd::Closed) FailEvaluation();
 }
 
 constexpr PrefixOperatorRow kPrefixOperators[] = {
@@ -189,9 +185,9 @@ bool IsPrefixCharacter(char c) {
 
 void ApplyPrefixOperator(ValueRecord& r) {
   const PrefixOperatorRow* row = LongestMatch(kPrefixOperators, gEvalCursor);
-  if (!row || r.level > row->levelLimit) return Fail();
-  if (!ModeOpen(row->openModes)) return Fail(row->refusal);
-  if (!row->action) return Fail();  // an operator of the C modes not built yet
+  if (!row || r.level > row->levelLimit) return FailEvaluation();
+  if (!ModeOpen(row->openModes)) return FailEvaluation(row->refusal);
+  if (!row->action) return FailEvaluation();  // an operator of the C modes not built yet
   gEvalCursor += std::strlen(row->text);
   row->action(r);
 }
@@ -293,21 +289,21 @@ LoopEnd RunOperatorLoop(ValueRecord& r) {
     if (gErrorFlag) return LoopEnd::Stopped;
     if (*gEvalCursor == 0) {
       // The text ended inside "(" or "[".
-      if (r.level >= 1 && r.level <= kLevelParenthesis) Fail();
+      if (r.level >= 1 && r.level <= kLevelParenthesis) FailEvaluation();
       return LoopEnd::Stopped;
     }
     const BinaryOperatorRow* row = LongestMatch(kBinaryOperators, gEvalCursor);
     if (!row) {
-      Fail();
+      FailEvaluation();
       return LoopEnd::Stopped;
     }
     if (!Takes(*row, r.level)) return LoopEnd::Stopped;
     if (!ModeOpen(row->openModes)) {
-      Fail(row->refusal);
+      FailEvaluation(row->refusal);
       return LoopEnd::Stopped;
     }
     if (!row->action && row->taken != Taken::ClosesAt) {
-      Fail();  // an operator of the C modes not built yet
+      FailEvaluation();  // an operator of the C modes not built yet
       return LoopEnd::Stopped;
     }
     gEvalCursor += std::strlen(row->text);
@@ -334,6 +330,10 @@ LoopEnd RunLevel(ValueRecord& r, uint16_t level) {
 }
 
 }  // namespace
+
+void FailEvaluation(int16_t status) {
+  if (!gErrorFlag) gErrorFlag = status;
+}
 
 int16_t EvaluateLevel(ValueRecord& r, uint16_t level) {
   RunLevel(r, level);

@@ -38,6 +38,9 @@ enum EvalStatus : int16_t {
 extern uint16_t gEvalMode;
 extern const char* gEvalCursor;
 
+// Leaves status in gErrorFlag, unless an earlier failure's status is there already.
+void FailEvaluation(int16_t status = kEvalError);
+
 // Evaluates the numeric operand at *text, advances *text to where evaluation stopped and returns
 // the value (0 on failure). The status is left in gErrorFlag.
 uint32_t EvaluateNumeric(const char** text);

@@ -3,16 +3,11 @@
 #include <cstring>
 
 #include "debuginfo/expression_evaluator.h"
-#include "engine/engine_state.h"
 #include "engine/sjis.h"
 
 namespace {
 
 constexpr char kIdentifierDelimiters[] = "+-*/&|!^<>=:().[],% \t";
-
-void SetError() {
-  if (!gErrorFlag) gErrorFlag = kEvalError;
-}
 
 // The matching ">" of the "<" at `open`, or null when a blank or control byte comes first.
 const char* AngleBracketEnd(const char* open) {
@@ -91,7 +86,7 @@ uint32_t ParseNumber(const char** text, uint16_t radix) {
       anyDigit = true;
     }
   }
-  if (!anyDigit) SetError();
+  if (!anyDigit) FailEvaluation();
   *text = p;
   return value;
 }
@@ -119,7 +114,7 @@ uint32_t ParseCharConstant() {
     }
     ++count;
   }
-  if (count == 0) SetError();
+  if (count == 0) FailEvaluation();
   gEvalCursor = p;
   return value;
 }
