@@ -28,7 +28,6 @@ struct EditState {
   char text[kLineSize];
   int cursor = 0, end = 0;
   int maximum = kMaxLength;
-  int flags = 0;
   bool insert = true;
   bool browsing = false;
   bool highlighted = false;
@@ -337,7 +336,6 @@ void TypeCharacter(EditState& e, uint8_t c) {
 int EditLine(char* buffer, int maximum, int flags) {
   EditState e;
   e.maximum = maximum < 1 ? 1 : (maximum > kMaxLength ? kMaxLength : maximum);
-  e.flags = flags;
   e.startColumn = gCursorX;
   if (flags & 1) {
     SetText(e, buffer);
