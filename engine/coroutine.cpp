@@ -22,7 +22,6 @@
 uint32_t gInConsole = 0;
 uint32_t gRecoveryArmed = 0;
 uint32_t gOnConsoleStack = 0;
-uint32_t gRecoveryNested = 0;
 
 namespace {
 
@@ -115,7 +114,6 @@ void CreateConsoleCoroutine(void (*entry)()) {
   gInConsole = 0;
   gRecoveryArmed = 0;
   gOnConsoleStack = 0;
-  gRecoveryNested = 0;
   gRegionDepth = 0;
 }
 
@@ -153,15 +151,8 @@ void CheckNestedRecovery() {
   if (gRegionDepth == 0) ShowErrorBox(0, "ABORT(RETMAIN1)");
 }
 
-RecoveryRegionScope::RecoveryRegionScope() {
-  ++gRegionDepth;
-  gRecoveryNested = 1;
-}
-
-RecoveryRegionScope::~RecoveryRegionScope() {
-  --gRegionDepth;
-  gRecoveryNested = gRegionDepth > 0;
-}
+RecoveryRegionScope::RecoveryRegionScope() { ++gRegionDepth; }
+RecoveryRegionScope::~RecoveryRegionScope() { --gRegionDepth; }
 
 void AbortToRecoveryPoint() {
   if (!gInConsole) {

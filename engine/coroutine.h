@@ -7,7 +7,6 @@
 extern uint32_t gInConsole;        // 1 while the engine coroutine runs
 extern uint32_t gRecoveryArmed;    // set by the command loop before the first line runs
 extern uint32_t gOnConsoleStack;   // GUI-side work running on the engine stack
-extern uint32_t gRecoveryNested;   // 1 while a guarded region is open
 
 // The exception that an abort throws. Only recovery points catch it.
 struct AbortSignal {};
@@ -27,6 +26,7 @@ void YieldToGui();
 // Never returns: throws AbortSignal after the checks and texts of an abort.
 [[noreturn]] void AbortToRecoveryPoint();
 
+// True while a guarded region is open.
 bool IsRecoveryNested();
 // Outside any guarded region on the GUI side: the fatal text "ABORT(RETMAIN1)".
 void CheckNestedRecovery();
