@@ -13,7 +13,6 @@
 namespace {
 uint32_t gLapBase = 0;  // milliseconds since midnight
 bool gLapBaseSet = false;
-constexpr uint32_t kDayMs = 24u * 60 * 60 * 1000;
 }  // namespace
 
 void* AllocBlock(uint32_t bytes) {
@@ -60,7 +59,7 @@ void PrintTimeOfDay(bool clear) {
     gLapBaseSet = true;
   }
   // A lap that crosses midnight counts on into the next day.
-  uint32_t lap = now >= gLapBase ? now - gLapBase : now + kDayMs - gLapBase;
+  uint32_t lap = now >= gLapBase ? now - gLapBase : now + host::kDayMs - gLapBase;
   ConsolePrintf("  (LapTime= %d.%03d sec)", lap / 1000, lap % 1000);
 }
 

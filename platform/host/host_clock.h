@@ -7,6 +7,7 @@ namespace host {
 struct LocalTime {
   int hour, minute, second, millisecond;
 };
+constexpr uint32_t kDayMs = 24u * 60 * 60 * 1000;
 
 class Clock {
  public:
@@ -25,8 +26,6 @@ class FakeClock : public Clock {
   void Advance(uint32_t milliseconds);
   // Milliseconds since midnight of the local time.
   void SetTimeOfDay(uint32_t milliseconds) { dayMs_ = milliseconds % kDayMs; }
-
-  static constexpr uint32_t kDayMs = 24u * 60 * 60 * 1000;
 
  private:
   uint32_t ticks_ = 0;

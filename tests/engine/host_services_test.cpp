@@ -41,7 +41,7 @@ TEST_F(TimeOfDay, LapTimes) {
 }
 
 TEST_F(TimeOfDay, LapAcrossMidnight) {
-  clock_.SetTimeOfDay(host::FakeClock::kDayMs - 500);
+  clock_.SetTimeOfDay(host::kDayMs - 500);
   EXPECT_EQ(Captured([] { PrintTimeOfDay(true); }), "\n23:59:59.500  (LapTime= 0.000 sec)");
   clock_.Advance(1000);
   EXPECT_EQ(Captured([] { PrintTimeOfDay(false); }), "\n00:00:00.500  (LapTime= 1.000 sec)");

@@ -39,7 +39,7 @@ TEST(HostClock, FakeClockWrapsAndSleepAdvances) {
   clock.Advance(0xFFFFFFF0u);
   host::Sleep(0x20);
   EXPECT_EQ(host::TickCount(), 0x10u);
-  clock.SetTimeOfDay(host::FakeClock::kDayMs - 1);
+  clock.SetTimeOfDay(host::kDayMs - 1);
   clock.Advance(2);
   host::LocalTime t = host::Now();
   EXPECT_EQ(t.hour, 0);
