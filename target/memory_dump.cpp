@@ -68,11 +68,10 @@ void PutUnreadable(int width) {
 
 void PutFloatUnit(const uint8_t* bytes, int size) {
   for (int i = 0; i < size; ++i) ConsolePrintf("%02x ", bytes[i]);
+  uint64_t bits = GetLittle(bytes, 4);
+  if (size == 8) bits |= uint64_t{GetLittle(bytes + 4, 4)} << 32;
   char text[48];
-  if (size == 4)
-    FormatFloatValue(text, sizeof text, FloatToDouble(GetLittle(bytes, 4)), false);
-  else
-    FormatFloatValue(text, sizeof text, BitsToDouble(GetLittle(bytes, 4) | uint64_t{GetLittle(bytes + 4, 4)} << 32), true);
+  FormatFloatUnit(text, sizeof text, bits, size);
   ConsolePutNumberField(text);
 }
 

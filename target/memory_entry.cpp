@@ -41,10 +41,7 @@ void PrintCurrentValue(uint32_t address, uint16_t type) {
   const int size = UnitSizeOf(type);
   if (IsFloatType(type)) {
     char text[48];
-    if (size == 4)
-      FormatFloatValue(text, sizeof text, FloatToDouble(ReadTargetDword(address)), false);
-    else
-      FormatFloatValue(text, sizeof text, BitsToDouble(ReadTargetDouble(address)), true);
+    FormatFloatUnit(text, sizeof text, size == 4 ? ReadTargetDword(address) : ReadTargetDouble(address), size);
     ConsolePutNumberField(text);
   } else {
     uint32_t value = size == 1 ? ReadTargetByte(address) : size == 2 ? ReadTargetWord(address) : ReadTargetDword(address);

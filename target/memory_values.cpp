@@ -1,5 +1,6 @@
 #include "target/memory_values.h"
 
+#include <bit>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -89,24 +90,6 @@ int ParseValueList(uint16_t typeLetter, ValueList& values) {
   return values.count;
 }
 
-void FormatFloatValue(char* out, int size, double value, bool wide) {
-  char text[64];
-  std::snprintf(text, sizeof text, wide ? "%#21.15e" : "%#12.6e", value);
-  // A two-digit exponent gets a 0 after its sign.
-  char* e = std::strchr(text, 'e');
-  if (e && (e[1] == '+' || e[1] == '-') && std::strlen(e + 2) == 2) {
-    std::memmove(e + 3, e + 2, 3);
-    e[2] = '0';
-  }
-  std::snprintf(out, static_cast<size_t>(size), "%s", text);
-}
-
-double FloatToDouble(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
 uint32_t DoubleToFloat(double value) {
   float f = static_cast<float>(value);
   uint32_t bits;
@@ -120,10 +103,18 @@ uint64_t DoubleBits(double value) {
   return bits;
 }
 
-double BitsToDouble(uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+void FormatFloatUnit(char* out, int size, uint64_t bits, int unitSize) {
+  const bool wide = unitSize == 8;
+  const double value = wide ? std::bit_cast<double>(bits) : std::bit_cast<float>(static_cast<uint32_t>(bits));
+  char text[64];
+  std::snprintf(text, sizeof text, wide ? "%#21.15e" : "%#12.6e", value);
+  // A two-digit exponent gets a 0 after its sign.
+  char* e = std::strchr(text, 'e');
+  if (e && (e[1] == '+' || e[1] == '-') && std::strlen(e + 2) == 2) {
+    std::memmove(e + 3, e + 2, 3);
+    e[2] = '0';
+  }
+  std::snprintf(out, static_cast<size_t>(size), "%s", text);
 }
 
 uint64_t ReadTargetDouble(uint32_t address) {

@@ -24,12 +24,11 @@ struct ValueList {
 // comma-separated values up to "/" or the end. 0 and gErrorFlag set on any error.
 int ParseValueList(uint16_t typeLetter, ValueList& values);
 
-// "%#12.6e" of a widened float, "%#21.15e" of a double; the exponent always three digits.
-void FormatFloatValue(char* out, int size, double value, bool wide);
-double FloatToDouble(uint32_t bits);
+// The text of a float unit's raw bits: "%#12.6e" of a widened float (unitSize 4, the low 32
+// bits), "%#21.15e" of a double (unitSize 8); the exponent always three digits.
+void FormatFloatUnit(char* out, int size, uint64_t bits, int unitSize);
 uint32_t DoubleToFloat(double value);
 uint64_t DoubleBits(double value);
-double BitsToDouble(uint64_t bits);
 
 // Two words, the low word at the lower address; the write is verified.
 uint64_t ReadTargetDouble(uint32_t address);
