@@ -44,12 +44,7 @@ void ResetHandOverWords() {
 // The default board's configuration goes into a directory that has none, so that the engine
 // starts; a test that wants another (or none) writes (or removes) it before Start.
 void ProvideSampleConfig() {
-  host::FileHandle h = OpenFileHandle(kConfigFileName, 0);
-  if (h > 0) {
-    CloseFileHandle(h);
-    return;
-  }
-  WriteTestFile(kConfigFileName, ReadTestFile(ORV_SAMPLE_CONFIG));
+  if (!host::FileExists(kConfigFileName)) WriteTestFile(kConfigFileName, ReadTestFile(ORV_SAMPLE_CONFIG));
 }
 
 }  // namespace
