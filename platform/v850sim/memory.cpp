@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace v850sim {
 
@@ -18,9 +19,7 @@ Memory::Memory(const std::vector<RegionSpec>& specs) {
 }
 
 Region* Memory::Find(uint32_t address) {
-  for (Region& region : regions_)
-    if (region.Contains(address)) return &region;
-  return nullptr;
+  return const_cast<Region*>(std::as_const(*this).Find(address));
 }
 
 const Region* Memory::Find(uint32_t address) const {
