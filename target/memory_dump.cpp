@@ -39,10 +39,7 @@ int SizeColumn(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 
 // Signed in the decimal radix for bytes and halfwords; words as their format gives.
 uint32_t ShownValue(uint32_t v, int size, DumpRadix radix) {
-  if (radix != kRadixDecimal) return v;
-  if (size == 1) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
-  if (size == 2) return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
-  return v;
+  return radix == kRadixDecimal ? static_cast<uint32_t>(SignedUnit(v, size)) : v;
 }
 
 void PutTextColumn(const uint8_t* bytes, int count) {

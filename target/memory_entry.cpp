@@ -45,7 +45,7 @@ void PrintCurrentValue(uint32_t address, uint16_t type) {
     ConsolePutNumberField(text);
   } else {
     uint32_t value = size == 1 ? ReadTargetByte(address) : size == 2 ? ReadTargetWord(address) : ReadTargetDword(address);
-    int32_t shown = size == 1 ? static_cast<int8_t>(value) : size == 2 ? static_cast<int16_t>(value) : static_cast<int32_t>(value);
+    const int32_t shown = SignedUnit(value, size);
     uint8_t bytes[4];
     PutLittle(bytes, value, size);
     char text[8];

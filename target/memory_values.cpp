@@ -28,6 +28,12 @@ int UnitSizeOf(uint16_t typeLetter) {
 bool IsIntegerType(uint16_t t) { return t == 'B' || t == 'W' || t == 'D'; }
 bool IsFloatType(uint16_t t) { return t == 'S' || t == 'L' || t == 'T'; }
 
+int32_t SignedUnit(uint32_t value, int size) {
+  if (size == 1) return static_cast<int8_t>(value);
+  if (size == 2) return static_cast<int16_t>(value);
+  return static_cast<int32_t>(value);
+}
+
 uint16_t ReadTypeLetter(const char* letters) {
   char c = Upper(*gLexPos);
   if (c != 0 && std::strchr(letters, c)) {

@@ -7,6 +7,8 @@
 int UnitSizeOf(uint16_t typeLetter);
 bool IsIntegerType(uint16_t typeLetter);  // B, W, D
 bool IsFloatType(uint16_t typeLetter);    // S, L, T
+// An integer unit of size 1, 2 or 4 bytes as a signed number.
+int32_t SignedUnit(uint32_t value, int size);
 
 // Reads a type letter after a command's name letters: one of letters (upper case) is taken,
 // anything else is left unread and gives B.
