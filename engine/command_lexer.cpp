@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "engine/text_routines.h"
 
 const char* gArgPtrs[kMaxArguments + 1];
 uint8_t gArgCount = 0;
@@ -24,7 +25,6 @@ constexpr uint16_t kInQuotes = 0x8000;
 char gSplitBuffer[kLineSize + kMaxArguments + 8];
 
 bool IsBlank(uint8_t c) { return c >= 1 && c <= 32; }
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 // Quote and bracket tracking of one character; a backslash inside quotes takes the next
 // character with it. Returns the position of the next character to look at.
@@ -57,7 +57,7 @@ bool EndsOperand(const char* p) {
   char c = *p;
   if (c == 0 || c == ' ' || c == '\t' || c == ',' || c == ';') return true;
   if (c == '/') {
-    char s = static_cast<char>(Upper(static_cast<uint8_t>(p[1])));
+    char s = static_cast<char>(UpperAscii(static_cast<uint8_t>(p[1])));
     if ((s == 'N' || s == 'H' || s == 'O' || s == 'D') && (p[2] == 0 || p[2] == ',')) return true;
   }
   return c == ':' && gColonEndsOperand;
@@ -65,7 +65,7 @@ bool EndsOperand(const char* p) {
 
 int DigitValue(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
+  c = UpperAscii(c);
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
   return -1;
 }
@@ -133,7 +133,7 @@ const char* MatchPrefix(const char* keyword, const char* text) {
   bool trail = false;  // the second byte of a double-byte character is no letter
   for (; *keyword; ++keyword, ++text) {
     uint8_t c = static_cast<uint8_t>(*text);
-    if ((trail ? c : Upper(c)) != static_cast<uint8_t>(*keyword)) return nullptr;
+    if ((trail ? c : UpperAscii(c)) != static_cast<uint8_t>(*keyword)) return nullptr;
     trail = !trail && IsSjisLeadByte(c);
   }
   return text;
@@ -156,7 +156,7 @@ int AtArgumentsEnd() { return AtEndOrDot(); }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 void ParseTypeSuffix() {
-  uint8_t c = Upper(static_cast<uint8_t>(*gLexPos));
+  uint8_t c = UpperAscii(static_cast<uint8_t>(*gLexPos));
   if (c == 'B' || c == 'D' || c == 'L' || c == 'S' || c == 'W') {
     gTypeLetter = c;
     ++gLexPos;

@@ -11,6 +11,7 @@
 #include "engine/key_input.h"
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "engine/text_routines.h"
 
 int16_t gCursorColumn = -1, gCursorRow = -1;
 uint16_t gCaretAtLineEnd = 1;
@@ -421,7 +422,6 @@ void ClearCaretPosition() { SetCaretPosition(-1, -1); }
 
 bool SymbolNameMatches(const char* pattern, const char* name) {
   if (*name == '_' && *pattern != '_') ++name;
-  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
   // Greedy match with one backtrack point for the last "*".
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -429,7 +429,7 @@ bool SymbolNameMatches(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' || (*pattern && upper(*pattern) == upper(*name))) {
+    } else if (*pattern == '?' || (*pattern && UpperAscii(*pattern) == UpperAscii(*name))) {
       ++pattern;
       ++name;
     } else if (star) {

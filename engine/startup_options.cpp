@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/host_services.h"
 #include "engine/messages.h"
+#include "engine/text_routines.h"
 #include "platform/host/host_text.h"
 
 uint32_t gDebugAreaBlocks = kMinDebugAreaBlocks;
@@ -38,7 +39,6 @@ struct ScanState {
 };
 
 bool AtOptionEnd() { return static_cast<uint8_t>(*gLexPos) <= ' '; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // A word up to the next blank into buffer; false when it does not fit.
 bool ReadWord(char* buffer, size_t size) {
@@ -107,7 +107,7 @@ bool ScanProbeOrSetup() {
     gInterfaceNumber = unit > 3 ? 0 : unit;
     return true;
   }
-  if (Upper(*gLexPos) == 'M') return false;
+  if (UpperAscii(*gLexPos) == 'M') return false;
   gRunSetupAfterFailure = 1;
   return true;
 }
@@ -189,7 +189,7 @@ bool ScanDebugFlavour() {
       break;
     }
   }
-  if (!selected && Upper(*gLexPos) != 'R') ++gLexPos;  // any other letter selects nothing
+  if (!selected && UpperAscii(*gLexPos) != 'R') ++gLexPos;  // any other letter selects nothing
   if (MatchKeyword("R") == 0) {
     uint32_t n = GetDecimalArgument();
     if (gErrorFlag || n > 31) return false;
@@ -275,7 +275,7 @@ void ScanStartupOptions(const char* text) {
       break;
     }
     ++gLexPos;
-    char letter = Upper(*gLexPos);
+    char letter = UpperAscii(*gLexPos);
     if (letter) ++gLexPos;
     bool ok = ScanOption(letter, s) && gErrorFlag == 0 && AtOptionEnd();
     if (!ok) {

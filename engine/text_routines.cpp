@@ -4,10 +4,6 @@
 
 #include "engine/sjis.h"
 
-namespace {
-uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-}  // namespace
-
 int CompareStrings(const char* a, const char* b) {
   for (;; ++a, ++b) {
     signed char x = static_cast<signed char>(*a), y = static_cast<signed char>(*b);
@@ -18,8 +14,8 @@ int CompareStrings(const char* a, const char* b) {
 
 int CompareStringsNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    signed char x = static_cast<signed char>(Upper(static_cast<uint8_t>(*a)));
-    signed char y = static_cast<signed char>(Upper(static_cast<uint8_t>(*b)));
+    signed char x = static_cast<signed char>(UpperAscii(static_cast<uint8_t>(*a)));
+    signed char y = static_cast<signed char>(UpperAscii(static_cast<uint8_t>(*b)));
     if (x != y) return x < y ? -1 : 1;
     if (!x) return 0;
   }
@@ -31,7 +27,7 @@ void UpperCaseText(char* text, size_t length) {
     if (IsSjisLeadByte(c) && i + 1 < length)
       ++i;
     else
-      text[i] = static_cast<char>(Upper(c));
+      text[i] = static_cast<char>(UpperAscii(c));
   }
 }
 

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// An ASCII letter in upper case; any other byte as it is.
+constexpr uint8_t UpperAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+constexpr char UpperAscii(char c) { return static_cast<char>(UpperAscii(static_cast<uint8_t>(c))); }
+
 int CompareStrings(const char* a, const char* b);        // by the first differing (signed) byte
 int CompareStringsNoCase(const char* a, const char* b);  // the same on upper-cased bytes
 size_t StringLength(const char* s);
