@@ -116,7 +116,7 @@ void WriteMacroListing(const char* text) {
 uint8_t ReadCommandFileChar() {
   if (gCommandFileHandle == 0) return 0;
   uint8_t c = 0;
-  if (host::ReadFile(gCommandFileHandle, &c, 1) != 1 || c == kCtrlZ) {
+  if (ReadFileBytes(gCommandFileHandle, &c, 1) != 1 || c == kCtrlZ) {
     CloseCommandFile();
     return 0;
   }
@@ -128,7 +128,7 @@ uint8_t ReadCommandFileChar() {
 }
 
 void CloseCommandFile() {
-  if (gCommandFileHandle != 0) host::CloseFile(gCommandFileHandle);
+  if (gCommandFileHandle != 0) CloseFileHandle(gCommandFileHandle);
   gCommandFileHandle = 0;
   gLastCommandFileByte = 0;
 }
@@ -136,11 +136,11 @@ void CloseCommandFile() {
 void WriteLogByte(uint8_t c) {
   if (gLogFileHandle == 0) return;
   if (c == '\b') {
-    host::SeekFile(gLogFileHandle, -1, 1);
+    SeekFileHandle(gLogFileHandle, -1, 1);
     return;
   }
-  if (host::WriteFile(gLogFileHandle, &c, 1) != 1) {
-    host::CloseFile(gLogFileHandle);
+  if (WriteFileBytes(gLogFileHandle, &c, 1) != 1) {
+    CloseFileHandle(gLogFileHandle);
     gLogFileHandle = 0;
     AbortCommand(MSG_DISK_FULL);
   }
@@ -174,15 +174,15 @@ void CloseLogFile(bool endMark) {
   if (gLogFileHandle == 0) return;
   if (endMark) {
     uint8_t z = kCtrlZ;
-    host::WriteFile(gLogFileHandle, &z, 1);
+    WriteFileBytes(gLogFileHandle, &z, 1);
   }
-  host::CloseFile(gLogFileHandle);
+  CloseFileHandle(gLogFileHandle);
   gLogFileHandle = 0;
   gLogLeadByte = false;
 }
 
 bool AppendResponseFile(const char* name) {
-  host::FileHandle h = host::OpenFile(name, host::FileAccess::Read, host::FileShare::Read);
+  host::FileHandle h = OpenFileHandle(name, 0);
   if (h < 0) {
     char text[300];
     FormatToBuffer(text, sizeof text, "Can't Open %s", name ? name : "");
@@ -192,8 +192,8 @@ bool AppendResponseFile(const char* name) {
   std::string text;
   char chunk[4096];
   int32_t n;
-  while ((n = host::ReadFile(h, chunk, sizeof chunk)) > 0 && text.size() < kStartupOptionsSize) text.append(chunk, n);
-  host::CloseFile(h);
+  while ((n = ReadFileBytes(h, chunk, sizeof chunk)) > 0 && text.size() < kStartupOptionsSize) text.append(chunk, n);
+  CloseFileHandle(h);
   if (!text.empty() && text.back() == kCtrlZ) text.pop_back();
   for (size_t i = 0; i + 1 < text.size(); ++i)
     if (text[i] == '\r' && text[i + 1] == '\n') text[i] = text[i + 1] = ' ';
