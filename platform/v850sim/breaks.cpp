@@ -71,8 +71,7 @@ bool AccessMatches(const AccessBreakPoint& point, uint32_t address, uint32_t siz
 
 bool EventAccessMatches(const EventPoint& point, uint32_t address, uint32_t size, uint32_t value, bool write) {
   if (!point.in_use) return false;
-  if (point.access == 1 && write) return false;
-  if (point.access == 2 && !write) return false;
+  if (!EventAccessKindMatches(point, write)) return false;
   if (point.size != kAnySize && point.size != size) return false;
   if (!EventAddressMatches(point, address)) return false;
   const bool data_hit = DataMatches(value, size, point.data, point.data_mask);

@@ -86,6 +86,14 @@ struct EventConfig {
 
 // The point's address compared with a PC or data address.
 bool EventAddressMatches(const EventPoint& point, uint32_t address);
+// Both points of a range pair are in use and the address lies from the first to the second.
+inline bool EventRangeContains(const EventPoint& lo, const EventPoint& hi, uint32_t address) {
+  return lo.in_use && hi.in_use && address >= lo.address && address <= hi.address;
+}
+// The point's access kind (1 read, 2 write, 3 any) admits a read or a write.
+inline bool EventAccessKindMatches(const EventPoint& point, bool write) {
+  return !(point.access == 1 && write) && !(point.access == 2 && !write);
+}
 // The bits of a value that an access of `size` bytes carries.
 inline uint32_t SizeMask(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
 // The address under the point's mask, inverted when bit 0 of `invert` asks for it.

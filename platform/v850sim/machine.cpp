@@ -133,10 +133,8 @@ void Machine::ObserveAccess(uint32_t address, unsigned size, uint32_t value, boo
     if (EventAccessMatches(points[i], address, size, value, write)) ap_hits_ |= 1u << i;
   for (unsigned pair = 0; 2 * pair + 1 < count; ++pair) {
     const EventPoint& lo = points[2 * pair];
-    const EventPoint& hi = points[2 * pair + 1];
-    if (!lo.in_use || !hi.in_use) continue;
-    if ((lo.access == 1 && write) || (lo.access == 2 && !write)) continue;
-    if (address >= lo.address && address <= hi.address) ap_hits_ |= 1u << (8 + pair);
+    if (EventAccessKindMatches(lo, write) && EventRangeContains(lo, points[2 * pair + 1], address))
+      ap_hits_ |= 1u << (8 + pair);
   }
 
   if (recording_) {
@@ -158,11 +156,8 @@ uint32_t Machine::ExecutionEventHits(uint32_t pc) const {
   const unsigned count = std::min<unsigned>(board_.execution_points, kExecutionPoints);
   for (unsigned i = 0; i < count; ++i)
     if (points[i].in_use && EventAddressMatches(points[i], pc)) hits |= 1u << i;
-  for (unsigned pair = 0; 2 * pair + 1 < count; ++pair) {
-    const EventPoint& lo = points[2 * pair];
-    const EventPoint& hi = points[2 * pair + 1];
-    if (lo.in_use && hi.in_use && pc >= lo.address && pc <= hi.address) hits |= 1u << (16 + pair);
-  }
+  for (unsigned pair = 0; 2 * pair + 1 < count; ++pair)
+    if (EventRangeContains(points[2 * pair], points[2 * pair + 1], pc)) hits |= 1u << (16 + pair);
   return hits;
 }
 
