@@ -124,9 +124,11 @@ void PutScrollBackChar(uint8_t c) {
     }
     return;
   }
-  // A byte of the live line keeps one byte free for the line feed that ends it.
+  // A byte of the live line keeps one byte free for the line feed that ends it, and the ring
+  // itself keeps one byte free, so that the write position meets the oldest line only when the
+  // ring is empty.
   uint32_t need = c == '\n' ? 1 : 2;
-  while (gUsed + need > kScrollBackSize) {
+  while (gUsed + need > kScrollBackSize - 1) {
     if (gLines == 0) return;  // the live line fills the ring: its further bytes are not kept
     DropOldestLine();
   }

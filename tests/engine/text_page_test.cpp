@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,24 @@ TEST_F(TextPage, ScrollBackKeepsWholeLinesAndBrowsesThem) {
   session_.TypeLine("");
   EXPECT_FALSE(BrowsingScrollBack());
   EXPECT_EQ(session_.PageRowUtf8(7), NumberedLine(1999));
+}
+
+TEST_F(TextPage, ARingFilledToItsLastByteStillShowsItsOldestLine) {
+  // 1024 lines of 16 bytes fill the ring exactly.
+  ResetScrollBack();
+  char line[32];
+  for (int i = 0; i < 1024; ++i) {
+    std::snprintf(line, sizeof line, "L%014d\n", i);
+    for (const char* p = line; *p; ++p) PutScrollBackChar(static_cast<uint8_t>(*p));
+  }
+  ScrollViewPageUp(1);
+  std::string oldest = session_.PageRowUtf8(4);
+  ASSERT_EQ(oldest.substr(0, 1), "L");
+  int first = std::stoi(oldest.substr(1));
+  char next[32];
+  std::snprintf(next, sizeof next, "L%014d", first + 1);
+  EXPECT_EQ(session_.PageRowUtf8(5).substr(0, 15), next);
+  ReturnToLiveEnd();
 }
 
 TEST_F(TextPage, TheCommandWindowsScrollPositionGoesToTheFrontEnd) {
