@@ -9,6 +9,7 @@
 #include "target/config_file.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
+#include "target/registers.h"
 #include "target/target_seams.h"
 
 namespace {
@@ -34,13 +35,10 @@ void StartUpTarget(int reset) {
   }
   CallSeam(gTargetSeams.closeSysCallFiles);
   CallSeam(gTargetSeams.startUpFlash, reset);
-  if (gTargetSeams.setRegisterValue) {
-    if (gInitPc.given) gTargetSeams.setRegisterValue(kRowPc, gInitPc.value);
-    if (gInitSp.given) gTargetSeams.setRegisterValue(kRowSp, gInitSp.value);
-  }
+  if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
+  if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   CallSeam(gTargetSeams.armTraceStopWatch);
-  uint32_t pc = gTargetSeams.registerValue ? gTargetSeams.registerValue(kRowPc) : 0;
-  CallSeam(gTargetSeams.setCodeAddress, pc, reset);
+  CallSeam(gTargetSeams.setCodeAddress, gTargetRegs[kRowPc], reset);
 }
 
 void InitCommand() {
@@ -60,7 +58,7 @@ void InitCommand() {
 
 void ResetCommand() {
   ResetEmulator();
-  if (gTargetSeams.readRegisters) gTargetSeams.readRegisters(kRowAllRegisters);
+  ReadRegisters(kRowAllRegisters);
   RequestViewRefresh();
 }
 

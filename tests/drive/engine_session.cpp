@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -12,10 +11,10 @@
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
 #include "engine/messages.h"
+#include "frontend/subsystem_startup.h"
 #include "platform/host/host_text.h"
 #include "target/config_file.h"
 #include "target/probe_connection.h"
-#include "target/target_install.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -51,8 +50,7 @@ void ProvideSampleConfig() {
 
 EngineSession::EngineSession(const std::vector<std::string>& options) {
   gCurrent = this;
-  InstallDebugInfoSeams();
-  InstallTargetSeams();
+  InstallSubsystems();
   host::SetUserServices(this);
   SetConsoleScreenObserver(&EngineSession::Observe);
   ResetHandOverWords();

@@ -8,7 +8,7 @@
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/probe_connection.h"
-#include "target/target_seams.h"
+#include "target/registers.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -124,7 +124,7 @@ TEST_F(ConfigFileTest, TheFileIsReadInHexWhateverTheConsoleRadix) {
   Run("INIT");
   EXPECT_TRUE(session_->Boxes().empty());
   EXPECT_EQ(Run("MAP"), "\nMAP: [ 0] 00100000 - 001FFFFF\n");
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x100010u);
   gRadix = 16;
 }
 
@@ -148,13 +148,12 @@ TEST_F(ConfigFileTest, AFailedEnvironmentReadKeepsTheFlagsAndSendsNothingBack) {
 
 TEST_F(ConfigFileTest, InitialPcAndSpGoIntoTheRegisterCopy) {
   Start("INIT_PC 100010\r\nINIT_SP FFFFEFF0\r\n");
-  ASSERT_NE(gTargetSeams.registerValue, nullptr);
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
-  EXPECT_EQ(gTargetSeams.registerValue(kRowSp), 0xFFFFEFF0u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x100010u);
+  EXPECT_EQ(gTargetRegs[kRowSp], 0xFFFFEFF0u);
   // Without them INIT leaves the registers as the probe has them.
   WriteTestFile("QOVNB85EX.CFG", "; nothing\r\n");
   Run("INIT");
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0u);
 }
 
 TEST_F(ConfigFileTest, ResetResetsTheProbe) {
