@@ -7,6 +7,8 @@
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
 #include "target/config_file.h"
+#include "target/memory_dump.h"
+#include "target/memory_entry.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
 #include "target/registers.h"
@@ -27,7 +29,13 @@ void CallSeam(void (*seam)(A...), A... args) {
 }  // namespace
 
 void StartUpTarget(int reset) {
-  if (reset) CallSeam(gTargetSeams.dropDebugInformation);
+  if (reset) {
+    CallSeam(gTargetSeams.dropDebugInformation);
+  } else {
+    // An engine starts its memory commands afresh, even after another in the same process.
+    gDumpState = {};
+    gEnterAddress = 0;
+  }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
     // At start-up the program cannot go on without its configuration.

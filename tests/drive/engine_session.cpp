@@ -40,15 +40,14 @@ void ResetHandOverWords() {
   gCommandRows = 10;
 }
 
-// The default board's configuration goes into a directory that has none, so that the engine
-// starts; a test that wants another (or none) writes (or removes) it before Start.
+}  // namespace
+
+// A test that wants another configuration (or none) writes (or removes) it before Start.
 void ProvideSampleConfig() {
   if (!host::FileExists(kConfigFileName)) WriteTestFile(kConfigFileName, ReadTestFile(ORV_SAMPLE_CONFIG));
 }
 
-}  // namespace
-
-EngineSession::EngineSession(const std::vector<std::string>& options) {
+EngineSession::EngineSession(const std::vector<std::string>& options, MissingConfig missingConfig) {
   gCurrent = this;
   InstallSubsystems();
   host::SetUserServices(this);
@@ -69,7 +68,7 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
   std::strncpy(gStartupOptions, text.c_str(), kStartupOptionsSize - 1);
   gStartupOptions[kStartupOptionsSize - 1] = 0;
   if (!responseFile.empty()) AppendResponseFile(responseFile.c_str());
-  ProvideSampleConfig();
+  if (missingConfig == MissingConfig::kWriteSample) ProvideSampleConfig();
   // The front end opens the probe before the engine exists; without a probe it ends start-up.
   if (OpenEmulator() != 0) {
     gFatalExit |= 1;

@@ -118,6 +118,23 @@ TEST_F(ConfigFileTest, InitRereadsTheFileAndOnlyReportsItsErrors) {
             host::Utf8ToCp932("環境ファイル(QOVNB85EX.CFG)が見つかりません"));
 }
 
+TEST_F(ConfigFileTest, InitStopsAfterAFailedProbeInitialisation) {
+  Start();
+  gRadix = 10;
+  qmx_test::FailCall(qmx_test::Call::kInit, QMX_ERR_PARAMETER);
+  size_t requests = session_->Requests().size();
+  Run("INIT");
+  // The file was read, but the radix, the views and the rest stay as they were.
+  EXPECT_EQ(gRadix, 10);
+  for (size_t i = requests; i < session_->Requests().size(); ++i)
+    EXPECT_NE(session_->Requests()[i].code, REQ_REFRESH_VIEWS);
+  // A format error in the file alone does not stop it.
+  WriteTestFile("QOVNB85EX.CFG", "MAP 5,1\r\n");
+  Run("INIT");
+  EXPECT_EQ(session_->Boxes().size(), 1u);
+  EXPECT_EQ(gRadix, 16);
+}
+
 TEST_F(ConfigFileTest, TheFileIsReadInHexWhateverTheConsoleRadix) {
   Start("MAP 100000,1FFFFF\r\nINIT_PC 100010\r\n");
   gRadix = 10;  // N 10, or a project saved with the decimal radix
