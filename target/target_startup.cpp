@@ -50,7 +50,7 @@ void StartUpTarget(int reset) {
 }
 
 void InitCommand() {
-  gRunState = kRunStopped;
+  ResetRunState();
   gErrorFlag = 0;
   StartUpTarget(1);
   if (gErrorFlag) return;

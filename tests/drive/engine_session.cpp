@@ -33,8 +33,8 @@ void ResetHandOverWords() {
   gUseMessageBox = 0;
   gEmuErrorFlag = 0;
   gKeyChar = gKeyCode = gKeyModifiers = 0;
-  gRunState = kRunStopped;
-  gActivity = 0;
+  ResetRunState();
+  ChangeActivity(kActivityIdle);
   gWindowsBuilt = 1;  // the session stands in for a front end whose windows exist
   gCodeRows = 10;
   gCommandRows = 10;
@@ -148,10 +148,7 @@ void EngineSession::ServeRequest() {
   requests_.push_back({request, gRequestArg1, gRequestArg2, gRequestArg3});
   switch (request) {
     case REQ_MESSAGE_BOX:
-      if (gActivity == 2) {
-        boxes_.push_back({"ORVENTA", BoxText(gMessageText)});
-        gActivity = 3;  // Yes
-      } else {
+      {
         std::string text = BoxText(gMessageText);
         if (gFatalExit & 2) {
           text += "\n";

@@ -244,11 +244,12 @@ class RunningTargetTest : public MemoryCommandsTest {
     Load(kRam, {0x85, 0x05});
     ASSERT_EQ(QmxSetReg(gEmuHandle, QMX_REG_PC, kRam), 0u);
     RunEmulator(0);
-    gRunState = kRunRunning;
+    ResetRunState();
+    ChangeRunState(kRunRunning);
     qmx_test::ClearJournal();
   }
   void TearDown() override {
-    gRunState = kRunStopped;
+    ResetRunState();
     MemoryCommandsTest::TearDown();
   }
   bool TargetRuns() {
