@@ -159,14 +159,15 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
     session.Start();
     session.TypeText("AB");
     session.TypeNamedKey("Left");
-    gRunState = c.runState;
+    ResetRunState();
+    ChangeRunState(c.runState);
     gStatusCode = 0;
     int beeps = session.Beeps();
     session.TypeNamedKey("Ctrl+V");
     const bool refused = c.runState != kRunStopped;
     EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
-    gRunState = kRunStopped;
+    ResetRunState();
     session.ClearTranscript();
     session.TypeLine("X");
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
