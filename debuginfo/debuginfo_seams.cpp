@@ -4,6 +4,7 @@
 #include "debuginfo/source_files.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
 void InstallDebugInfoSeams() {
@@ -11,4 +12,5 @@ void InstallDebugInfoSeams() {
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
+  InstallValueCommand();
 }
