@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/source_position.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/registers.h"
@@ -238,6 +239,47 @@ TEST_F(CAssignment, NumericOperandsTakeAddresses) {
     EXPECT_EQ(gEvalMode, kEvalNumeric) << bad;
   }
   gErrorFlag = 0;
+}
+
+// Source positions as numeric operands: the address of the line.
+TEST_F(CAssignment, SourcePositionsGiveLineAddresses) {
+  struct {
+    const char* text;
+    uint32_t value;
+  } cases[] = {
+      {".12", kRam + 8},          {".13", kRam + 0x10},     {".prog.c:15", kRam + 0x10},
+      {".PROG.C:0", kRam},        {".work", kRam},          {".work+2", kRam + 8},
+      {".", kRam + 0x10},         {".+5", kRam + 0x30},     {".work-0+1", kRam + 1},
+  };
+  for (const auto& c : cases) {
+    gErrorFlag = 0;
+    const char* p = c.text;
+    EXPECT_EQ(EvaluateNumeric(&p), c.value) << c.text;
+    EXPECT_EQ(gErrorFlag, 0) << c.text;
+  }
+  for (const char* bad : {".nosuch", ".:5", ".work*2", ".prog.c:99"}) {
+    gErrorFlag = 0;
+    const char* p = bad;
+    EvaluateNumeric(&p);
+    EXPECT_NE(gErrorFlag, 0) << bad;
+  }
+  gErrorFlag = 0;
+  const char* p = "prog.c:15";
+  int16_t line = 0;
+  EXPECT_EQ(ParseSourcePosition(&p, &line), 0);
+  EXPECT_STREQ(gCurrentSourceFile, "prog.c");
+  EXPECT_EQ(line, 15);
+}
+
+TEST_F(CAssignment, ValidRangeIsTheScopeOfTheVariablesUsed) {
+  ValueRecord r;
+  gEvalValidRange = {};
+  ASSERT_EQ(Evaluate("i+1", 0, r), 0);
+  EXPECT_EQ(gEvalValidRange.lowest, 0u);
+  EXPECT_EQ(gEvalValidRange.highest, 0xFFFFFFFFu);
+  ASSERT_EQ(Evaluate("loc+i", 0, r), 0);
+  EXPECT_EQ(gEvalValidRange.lowest, kRam + 8);
+  EXPECT_EQ(gEvalValidRange.highest, kRam + 0x27);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ uint32_t ColorType() {
 void CProgramTest::SetUp() {
   TargetSessionTest::SetUp();
   Start();
+  session_->SetWindowRows(10, 40);  // room for the listings without a pause
   FreshStore();
   gDebugInfoKind = 1;  // ELF rules: array sizes count elements, register-based locals
 
@@ -76,6 +77,8 @@ void CProgramTest::SetUp() {
   for (const Global& g : globals) ASSERT_EQ(AddSymbol(g.name, g.address, g.type), 0) << g.name;
   SortSymbolsByAddress();
 
+  AddModule("prog.c", {{10, kRam}, {12, kRam + 8}, {15, kRam + 0x10}, {20, kRam + 0x30}});
+  SortSymbolsByAddress();
   SetLoadedCode(kRam, 0x1000);
   AddUnit("prog.c", kRam, 0x100);
   AddVariable(kScopeStatic, "fs", kInt_, kRam + 0x1104);

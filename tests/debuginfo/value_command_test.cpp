@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "debuginfo/symbol_store.h"
+#include "debuginfo/value_formatter.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/debuginfo/c_program_fixture.h"
@@ -73,7 +75,72 @@ TEST_F(ValueCommand, ListsVariablesByPattern) {
             "\n(enum Color )color = RED  (5)\n");
   EXPECT_EQ(Run("? f?"), "\n(int )fs = 11 (0xB)\n");
   EXPECT_EQ(Run("? nothing*"), "\n Ｃの変数が見つかりません\n");
+  // No pattern: every variable of the scope chain, and no statics or globals.
+  EXPECT_EQ(Run("?"),
+            "\n(short )inner = -5 (0xFFFB)"
+            "\n(char )loc = 'z'    122 (0x7A)"
+            "\n(int )loc = 1234 (0x4D2)"
+            "\n(int )rv = 77 (0x4D)"
+            "\n(int )based = 42 (0x2A)"
+            "\n(int )st = 7 (0x7)\n");
   EXPECT_EQ(Run("? work"), "\n Ｃの変数が見つかりません\n");
+}
+
+// What the views learn of the first pointer or aggregate printed.
+TEST_F(ValueCommand, RecordsTheFirstAggregate) {
+  struct {
+    const char* line;
+    uint16_t kind, count, memberCount;
+    uint32_t elementSize, totalSize;
+  } cases[] = {
+      {"? p", kAggregatePointer, 3, 0, 0, 0},
+      {"? nest", kAggregateStructure, 3, 3, 0, 0},
+      {"? arr", kAggregateArray, 0, 0, 4, 12},
+      {"? i", kAggregateNone, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    gAggregateInfo = AggregateInfo{};
+    Run(c.line);
+    EXPECT_EQ(gAggregateInfo.kind, c.kind) << c.line;
+    EXPECT_EQ(gAggregateInfo.count, c.count) << c.line;
+    EXPECT_EQ(gAggregateInfo.memberCount, c.memberCount) << c.line;
+    EXPECT_EQ(gAggregateInfo.elementSize, c.elementSize) << c.line;
+    EXPECT_EQ(gAggregateInfo.totalSize, c.totalSize) << c.line;
+  }
+  EXPECT_EQ(gAggregateInfo.record.location, 0u);
+  Run("? arr");
+  EXPECT_EQ(gAggregateInfo.record.location, kArray);
+  EXPECT_EQ(gAggregateInfo.record.type, 0x82u);
+}
+
+// A listing longer than the console pauses after each page; with a log file open it never does.
+TEST_F(ValueCommand, LongListingPagesUnlessLogged) {
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(AddSymbol(("_v" + std::to_string(1000 + i)).c_str(), kInt, 0x82), 0);
+  SortSymbolsByAddress();
+  const std::string prompt = "中断：＾Ｃキー，継続：その他のキー";
+  auto lines = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t p = text.find("(int )v"); p != std::string::npos; p = text.find("(int )v", p + 1)) ++n;
+    return n;
+  };
+  std::string page = Run("? v*");
+  ASSERT_NE(page.find(prompt), std::string::npos);
+  size_t firstPage = lines(page);
+  EXPECT_GT(firstPage, 0u);
+  EXPECT_LT(firstPage, 200u);
+  session_->ClearTranscript();
+  session_->TypeKey(' ');
+  EXPECT_EQ(lines(session_->TranscriptUtf8()), firstPage);  // the next page, then the prompt again
+  session_->ClearTranscript();
+  session_->TypeKey(27);  // Esc ends the listing quietly
+  EXPECT_EQ(lines(session_->TranscriptUtf8()), 0u);
+  EXPECT_EQ(session_->TranscriptUtf8().find("Ｃの変数"), std::string::npos);
+
+  Run(">x.log");
+  std::string logged = Run("? v*");
+  Run(">");
+  EXPECT_EQ(logged.find(prompt), std::string::npos);
+  EXPECT_EQ(lines(logged), 200u);
 }
 
 }  // namespace
