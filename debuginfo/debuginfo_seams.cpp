@@ -8,6 +8,7 @@
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_table.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
 namespace {
@@ -54,6 +55,7 @@ void InstallDebugInfoSeams() {
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
+  InstallValueCommand();
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
   InstallCommandHandlers(kDebugInfoHandlers);
