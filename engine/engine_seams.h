@@ -11,6 +11,9 @@ struct EngineSeams {
   void (*finishTargetStop)() = nullptr;
   // One check of a running target before every command line.
   void (*checkTargetStop)() = nullptr;
+  // While the line editor places its caret: the running target is polled, and its stop aborts
+  // to the command loop, which finishes it.
+  void (*pollTargetAtCaret)() = nullptr;
   // A breakpoint that carries a command text has stopped the target: that text, once (the
   // pending number is cleared in any case); nullptr when there is none.
   const char* (*takeBreakCommand)() = nullptr;

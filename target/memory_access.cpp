@@ -7,7 +7,7 @@
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
 #include "target/target_seams.h"
-#include "target/target_suspend.h"
+#include "target/run_control.h"
 
 uint16_t gMemoryAccessError = 0;
 uint32_t gReadCacheBase = kReadCacheEmpty;

@@ -2,6 +2,7 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "target/breakpoints.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
 #include "target/memory_dump.h"
@@ -9,6 +10,9 @@
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
+#include "target/run_control.h"
+#include "target/system_calls.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -38,7 +42,15 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_C, CompareCommand},
     {CMD_PI, PortInCommand},
     {CMD_PO, PortOutCommand},
+    {CMD_BP, BpCommand},
+    {CMD_BREAK_LIST, BreakListCommand},
+    {CMD_G, GoCommand},
+    {CMD_T, StepIntoCommand},
+    {CMD_P, StepOverCommand},
+    {CMD_SYSC, SyscCommand},
 };
+
+void CloseSysCallFilesSeam() { CloseSystemCallFiles(); }
 
 }  // namespace
 
@@ -50,4 +62,8 @@ void InstallTargetSeams() {
   gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
+  InstallRunControl();
+  gTargetSeams.closeSysCallFiles = CloseSysCallFilesSeam;
+  gTargetSeams.sysCallHookOff = SysCallHookOff;
+  gTargetSeams.clearBreakpoints = ClearBreakPoints;
 }

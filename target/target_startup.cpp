@@ -6,6 +6,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "target/breakpoints.h"
 #include "target/config_file.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
@@ -27,6 +28,8 @@ void CallSeam(void (*seam)(A...), A... args) {
 
 void StartUpTarget(int reset) {
   if (reset) CallSeam(gTargetSeams.dropDebugInformation);
+  // A fresh engine owns no probe break yet and has no breakpoints or hook.
+  if (!reset) ResetBreakPoints();
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
     // At start-up the program cannot go on without its configuration.
