@@ -1,5 +1,5 @@
-// Entry points of other subsystems that the engine calls. The subsystem that owns one fills it
-// in at start-up; the engine skips a seam that is not set.
+// Entry points of other subsystems that the engine calls. Each has one owner, which fills it in
+// at start-up (InstallSubsystems); the engine skips a seam that is not set.
 #pragma once
 #include <cstdint>
 
@@ -7,7 +7,8 @@ struct EngineSeams {
   // Probe start-up, configuration file, flash buffers, initial PC and SP (0 start, 1 re-init).
   void (*startUpTarget)(int mode) = nullptr;
   void (*createSymbolStore)() = nullptr;
-  // The command loop finishes a pending target stop before every prompt.
+  // The command loop finishes a pending target stop before every prompt. Owner: run control,
+  // as for the three below and the watchdog's stop request and test.
   void (*finishTargetStop)() = nullptr;
   // One check of a running target before every command line.
   void (*checkTargetStop)() = nullptr;
@@ -21,7 +22,8 @@ struct EngineSeams {
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
   void (*afterBuiltin)() = nullptr;
-  // Before every command line: evaluator mode and the source reader's line mode.
+  // Before every command line. Owner: target/target_install.cpp, which also clears the
+  // evaluator mode and sets the source reader's line mode.
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;
@@ -40,8 +42,8 @@ struct EngineSeams {
   uint32_t (*evaluateNumeric)(const char** text) = nullptr;
   // One byte of target memory for the formatter's target strings; -1 when it cannot be read.
   int (*readTargetByte)(uint32_t address) = nullptr;
-  // Scrolling down past the console's newest line continues the last memory dump or trace
-  // listing by one line.
+  // Scrolling down past the console's newest line continues the last listing by one line.
+  // Owner: target/target_install.cpp, which dispatches to the memory dump or the trace listing.
   void (*continueListing)() = nullptr;
   // Time-out watchdog: ask the target to stop, test whether it has, reset the probe.
   void (*requestTargetStop)() = nullptr;

@@ -27,6 +27,7 @@
 #include "target/register_commands.h"
 #include "target/registers.h"
 #include "target/system_calls.h"
+#include "target/target_seams.h"
 
 RunControlSeams gRunControlSeams;
 uint16_t gStopDisplayMark = 0;

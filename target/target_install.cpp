@@ -3,6 +3,7 @@
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
 #include "target/breakpoints.h"
+#include "target/system_calls.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
 #include "target/memory_dump.h"
@@ -11,8 +12,6 @@
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
-#include "target/system_calls.h"
-#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -50,8 +49,6 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
 };
 
-void CloseSysCallFilesSeam() { CloseSystemCallFiles(); }
-
 }  // namespace
 
 void InstallTargetSeams() {
@@ -59,11 +56,9 @@ void InstallTargetSeams() {
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
+  // The dump is the one listing yet that line down continues; the trace listing joins it here.
   gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
   InstallRunControl();
-  gTargetSeams.closeSysCallFiles = CloseSysCallFilesSeam;
-  gTargetSeams.sysCallHookOff = SysCallHookOff;
-  gTargetSeams.clearBreakpoints = ClearBreakPoints;
 }

@@ -8,8 +8,12 @@
 #include "engine/formatter.h"
 #include "target/breakpoints.h"
 #include "target/config_file.h"
+#include "target/memory_dump.h"
+#include "target/memory_entry.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
+#include "target/registers.h"
+#include "target/system_calls.h"
 #include "target/target_seams.h"
 
 namespace {
@@ -27,23 +31,26 @@ void CallSeam(void (*seam)(A...), A... args) {
 }  // namespace
 
 void StartUpTarget(int reset) {
-  if (reset) CallSeam(gTargetSeams.dropDebugInformation);
-  // A fresh engine owns no probe break yet and has no breakpoints or hook.
-  if (!reset) ResetBreakPoints();
+  if (reset) {
+    CallSeam(gTargetSeams.dropDebugInformation);
+  } else {
+    // An engine starts its memory commands afresh, even after another in the same process.
+    gDumpState = {};
+    gEnterAddress = 0;
+    // A fresh engine owns no probe break yet and has no breakpoints or hook.
+    ResetBreakPoints();
+  }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
     // At start-up the program cannot go on without its configuration.
     ConsoleFinished();
   }
-  CallSeam(gTargetSeams.closeSysCallFiles);
+  CloseSystemCallFiles();
   CallSeam(gTargetSeams.startUpFlash, reset);
-  if (gTargetSeams.setRegisterValue) {
-    if (gInitPc.given) gTargetSeams.setRegisterValue(kRowPc, gInitPc.value);
-    if (gInitSp.given) gTargetSeams.setRegisterValue(kRowSp, gInitSp.value);
-  }
+  if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
+  if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   CallSeam(gTargetSeams.armTraceStopWatch);
-  uint32_t pc = gTargetSeams.registerValue ? gTargetSeams.registerValue(kRowPc) : 0;
-  CallSeam(gTargetSeams.setCodeAddress, pc, reset);
+  CallSeam(gTargetSeams.setCodeAddress, gTargetRegs[kRowPc], reset);
 }
 
 void InitCommand() {
@@ -51,8 +58,8 @@ void InitCommand() {
   gErrorFlag = 0;
   StartUpTarget(1);
   if (gErrorFlag) return;
-  CallSeam(gTargetSeams.clearBreakpoints);
-  CallSeam(gTargetSeams.sysCallHookOff);
+  ClearBreakPoints();
+  SysCallHookOff();
   CallSeam(gTargetSeams.deleteAllWatches);
   gPendingMessage = 0;
   gRadix = 16;
@@ -63,7 +70,7 @@ void InitCommand() {
 
 void ResetCommand() {
   ResetEmulator();
-  if (gTargetSeams.readRegisters) gTargetSeams.readRegisters(kRowAllRegisters);
+  ReadRegisters(kRowAllRegisters);
   RequestViewRefresh();
 }
 
