@@ -1,10 +1,15 @@
 // Breakpoints, G, T and P on hand-assembled programs in the simulated target's RAM.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/run_state.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
+#include "target/system_calls.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/encode.h"
 
@@ -192,6 +197,139 @@ TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
   Run("T 5");
   EXPECT_EQ(Pc(), kRam + 4);
   EXPECT_EQ(gBreakHitNumber, 1);
+}
+
+// ---- The system-call service ----
+
+constexpr uint32_t kHook = kRam + 0x100;
+
+class SystemCallTest : public RunControlTest {
+ protected:
+  void SetUp() override {
+    RunControlTest::SetUp();
+    Place(kHook, Join({Nop(), Jmp(kLp)}));
+  }
+  // A call of the hook with request n and argument r2, appended to the program.
+  void Call(Code& program, uint32_t n, uint32_t r2) {
+    for (const Code& part : {Mov32(0xFE00 | n, 1), Mov32(r2, 2)}) program.insert(program.end(), part.begin(), part.end());
+    uint32_t pc = kRam + static_cast<uint32_t>(program.size()) * 2;
+    Code call = Jarl(static_cast<int>(kHook - pc), kLp);
+    program.insert(program.end(), call.begin(), call.end());
+  }
+  void PlaceText(uint32_t address, const std::string& text) {
+    ASSERT_TRUE(qmx_test::LoadBytes(address, reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1));
+  }
+  void PlaceWords(uint32_t address, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words)
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
+  }
+  static std::string FileText(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(SystemCallTest, AProgramPrintsAndWritesAFile) {
+  constexpr uint32_t text = kRam + 0x200, name = kRam + 0x220, data = kRam + 0x240;
+  constexpr uint32_t open = kRam + 0x260, write = kRam + 0x270, close = kRam + 0x280;
+  PlaceText(text, "hello");
+  PlaceText(name, "C:\\out.txt");
+  PlaceText(data, "0123456789");
+  PlaceWords(open, {name, 0x0301, 0});  // write access, create, truncate
+  PlaceWords(write, {0, data, 10});
+  Code program;
+  Call(program, 2, text);
+  Call(program, 4, open);
+  for (const Code& part : {Mov32(write, 20), StW(2, 0, 20), Mov32(close, 21), StW(2, 0, 21)})
+    program.insert(program.end(), part.begin(), part.end());
+  Call(program, 7, write);
+  for (const Code& part : {Mov(2, 13)}) program.insert(program.end(), part.begin(), part.end());
+  Call(program, 5, close);
+  for (const Code& part : {Mov(2, 12), Halt()}) program.insert(program.end(), part.begin(), part.end());
+  Place(kRam, program);
+
+  EXPECT_EQ(Run("SYSC 100102"), "\n アドレス指定が誤りです\n");  // no NOP there
+  Run("SYSC 100100");
+  EXPECT_EQ(Run("SYSC"), "\nSYSTEM CALL = ON Entry Point=00100100\n");
+  // A user point on the hook, disabled and cleared again, leaves the hook's own break.
+  Run("BP 100100");
+  Run("BD 1");
+  Run("BC *");
+  EXPECT_TRUE(ProbeBreakAt(kHook));
+  SetPc(kRam);
+  std::string out = Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_NE(out.find("hello"), std::string::npos) << out;
+  EXPECT_EQ(gTargetRegs[13], 10u);
+  EXPECT_EQ(gTargetRegs[12], 0u);
+  EXPECT_EQ(FileText("out.txt"), "0123456789");
+  Run("SYSC OFF");
+  EXPECT_FALSE(ProbeBreakAt(kHook));
+}
+
+TEST_F(SystemCallTest, AUserPointOnTheHookStopsAfterTheCallWasServiced) {
+  constexpr uint32_t text = kRam + 0x200;
+  PlaceText(text, "once");
+  Code program;
+  Call(program, 2, text);
+  program.insert(program.end(), {0x07E0, 0x0120});
+  Place(kRam, program);
+  Run("SYSC 100100");
+  Run("BP 100100");
+  SetPc(kRam);
+  std::string out = Run("G");
+  EXPECT_EQ(Pc(), kHook);
+  EXPECT_NE(out.find("once"), std::string::npos) << out;
+  // A stop at the hook during a step is serviced too, but the step stands.
+  Run("BC *");
+  SetPc(kRam);
+  out = Run("T 3");
+  EXPECT_EQ(Pc(), kHook);
+  EXPECT_NE(out.find("once"), std::string::npos) << out;
+}
+
+TEST_F(SystemCallTest, FileHandlesAreCheckedSlotsAndTransfersStopAtTheFirstFailure) {
+  constexpr uint32_t name = kRam + 0x200, block = kRam + 0x280;
+  PlaceText(name, "f.txt");
+  PlaceWords(block, {name, 0x0103, 0});  // read and write, create
+  int baseline = host::OpenFileCount();
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ServiceSystemCallFile(4, block), i);
+  EXPECT_EQ(ServiceSystemCallFile(4, block), 0xFFFFFFFFu);
+  PlaceWords(block, {0xFFFFFFFF, 0, 0});
+  EXPECT_EQ(ServiceSystemCallFile(5, block), 0u);
+  EXPECT_EQ(host::OpenFileCount(), baseline);
+
+  // Handles that name no open slot reach nothing, whatever the host has open.
+  for (uint32_t bad : {0u, 2u, 16u, 0x7FFFu}) {
+    PlaceWords(block, {bad, kRam, 4});
+    EXPECT_EQ(ServiceSystemCallFile(7, block), 0xFFFFFFFFu) << bad;
+    EXPECT_EQ(ServiceSystemCallFile(5, block), 0xFFFFFFFFu) << bad;
+  }
+
+  // A write that runs off the end of RAM writes only what was read.
+  PlaceWords(block, {name, 0x0303, 0});
+  uint32_t handle = ServiceSystemCallFile(4, block);
+  PlaceWords(block, {handle, 0x1FF000, 10000});
+  EXPECT_EQ(ServiceSystemCallFile(7, block), 4096u);
+  PlaceWords(block, {handle, 0, 0});
+  EXPECT_EQ(ServiceSystemCallFile(8, block), 0u);
+  PlaceWords(block, {handle, kRam + 0x1000, 10000});
+  EXPECT_EQ(ServiceSystemCallFile(6, block), 4096u);
+  EXPECT_EQ(PeekBytes(kRam + 0x1000, 16), PeekBytes(0x1FF000, 16));
+  CloseSystemCallFiles();
+  EXPECT_EQ(FileText("f.txt").size(), 4096u);
+}
+
+TEST(TargetPaths, StayUnderTheWorkingDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\dir\\f.txt", "dir/f.txt"}, {"\\\\f", "f"},    {"/etc/passwd", "etc/passwd"},
+      {"..\\x", ""},                  {"a/../b", ""},       {"a..b", "a..b"},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(MapTargetPath(name), path) << name;
 }
 
 }  // namespace
