@@ -199,6 +199,30 @@ TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
   EXPECT_EQ(gBreakHitNumber, 1);
 }
 
+TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
+  Place(kRam, Br(0));
+  SetPc(kRam);
+  Run("G");
+  qmx_test::SetIgnoreBreak(true);
+  session_->TypeKey(27);
+  qmx_test::SetIgnoreBreak(false);
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), 0u);  // the reset address
+}
+
+TEST_F(RunControlTest, APointsCommandTextRunsAtItsStop) {
+  Place(kRam, kCountingLoop);
+  Run("BP 100002,2,MAP");
+  std::string out = Run("G=100000");
+  EXPECT_EQ(gTargetRegs[10], 1u);
+  EXPECT_NE(out.find("MAP: [ 0]"), std::string::npos) << out;
+  // Only once: the next stop without a command text runs nothing.
+  Run("BC *");
+  out = Run("G=100000,100004");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(out.find("MAP:"), std::string::npos) << out;
+}
+
 // ---- The system-call service ----
 
 constexpr uint32_t kHook = kRam + 0x100;
