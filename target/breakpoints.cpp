@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "target/probe_breaks.h"
 #include "target/probe_run.h"
+#include "target/run_control.h"
 
 BreakPointEntry gBreakPoints[kMaxBreakPoints + 1];
 uint16_t gBreakPointCount = 0;
@@ -38,6 +39,7 @@ void RefreshBreakViews(int full) {
   gRequestCode = REQ_REFRESH_BREAKS;
   gRequestArg1 = full;
   YieldToGui();
+  if (gRunControlSeams.refreshCodeView) gRunControlSeams.refreshCodeView();
 }
 
 void RefuseWhileTargetRuns() {

@@ -105,8 +105,15 @@ int PollBreak() {
   return 1;
 }
 
-void CompleteStop() {
-  // The views read the target again after every stop.
+// A stop flags the views; they are refreshed once the stop is shown, not at every pass-count
+// or step stop on the way.
+bool gViewsStale = false;
+
+void CompleteStop() { gViewsStale = true; }
+
+void RefreshViewsAfterStop() {
+  if (!gViewsStale) return;
+  gViewsStale = false;
   gRequestCode = REQ_REFRESH_VIEWS;
   if (gInConsole) YieldToGui();
 }
@@ -143,7 +150,7 @@ void RunTargetAndWait(int mode) {
   }
   SetTimeoutInterval(1000);
   ChangeRunState(kRunStopped);
-  if (!step) CompleteStop();
+  CompleteStop();
 }
 
 int StartTargetRun(int mode) {
@@ -166,8 +173,6 @@ int RunAndCheckPassCounts() {
 }
 
 void RunUntilBreak() {
-  uint16_t saved = gContinueFlag;
-  (void)saved;
   while (RunAndCheckPassCounts()) {
     if (gActivity == kActivityStopRequested) {
       ShowStopLocation(0);
@@ -278,8 +283,8 @@ void RunFromKey(int kind) {
   switch (kind) {
     case 0: ExecuteGo(0x80); break;
     case 1: ExecuteGo(0x81); break;
-    case 3: ExecuteStep(1, SourceViewShown() ? 2 : 0, true); break;
-    case 4: ExecuteStep(1, SourceViewShown() ? 3 : 1, true); break;
+    case 3: ExecuteStep(1, SourceViewShown() ? 2 : 0, false); break;
+    case 4: ExecuteStep(1, SourceViewShown() ? 3 : 1, false); break;
     default: break;  // the run to the cursor line belongs to the source navigation
   }
 }
@@ -379,6 +384,7 @@ void FinishTargetStop() {
   ShowStopLocation(0);
   ShowBreakMessage(false);
   MarkBreakCommandDue();
+  RefreshViewsAfterStop();
   if (gCursorWasShown) SetCodeCursor(true);
 }
 
@@ -422,14 +428,8 @@ int StepInstruction(bool stepOver) {
     StartTargetRun(1);
   }
   if (gActivity == kActivityFrontEndStop || gActivity == kActivityStopRequested) return 1;
-  int hit = FindEnabledBreakPoint(Pc());
-  if (hit >= 0) {
-    uint16_t savedHit = gBreakHitNumber;
-    gBreakHitNumber = 0;
-    // Only the user points at PC count here; G's temporary break is not set during a step.
-    if (CheckPassCounts() == 0 && gBreakHitNumber) return 1;
-    if (!gBreakHitNumber) gBreakHitNumber = savedHit;
-  }
+  // Only the user points at PC count here; G's temporary break is not set during a step.
+  if (FindEnabledBreakPoint(Pc()) >= 0 && CheckPassCounts() == 0 && gBreakHitNumber) return 1;
   return gBreakCausePending ? 1 : 0;
 }
 
@@ -466,6 +466,7 @@ void ExecuteStep(uint32_t count, int level, bool quiet) {
   }
   ShowBreakMessage(false);
   MarkBreakCommandDue();
+  RefreshViewsAfterStop();
   if (cursor) SetCodeCursor(true);
 }
 
@@ -539,14 +540,16 @@ void ExecuteGo(int flags) {
     uint32_t address = 0;
     if (atReturn) {
       if (*gLexPos == '@') ++gLexPos;
-      if (!gRunControlSeams.returnAddress || !gRunControlSeams.returnAddress(&address)) {
+      uint32_t callerSp = 0;
+      if (!gRunControlSeams.returnAddress || !gRunControlSeams.returnAddress(&address, &callerSp)) {
         if (flags == 0x81) {
           ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"));
           return;
         }
         AbortCommand(MSG_BAD_ADDRESS);
       }
-      gReturnSp = Sp();
+      // A recursive instance reaches the same address first, deeper down the stack.
+      gReturnSp = callerSp;
     } else {
       address = GetArgument();
       if (gErrorFlag) AbortCommand(MSG_BAD_ADDRESS);
@@ -573,6 +576,7 @@ void ExecuteGo(int flags) {
   ShowStopLocation(quiet ? 0x80 : 0);
   ShowBreakMessage(false);
   MarkBreakCommandDue();
+  RefreshViewsAfterStop();
   SetCodeCursor(true);
 }
 

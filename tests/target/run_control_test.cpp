@@ -4,11 +4,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/run_state.h"
+#include "engine/engine_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 #include "target/system_calls.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/encode.h"
@@ -188,15 +189,40 @@ TEST_F(RunControlTest, StepOverARecursiveCallStopsInTheCallersFrame) {
   EXPECT_EQ(Pc(), f + 16);
   EXPECT_EQ(gTargetRegs[kSp], sp);
   EXPECT_EQ(gTargetRegs[10], 2u);  // the two deeper returns passed the same address first
+
+  // G @ from the second instance: its return address is the same f+16, reached first by the
+  // deeper instances' returns.
+  SetPc(kRam);
+  Run("G 10002C");
+  Run("G 10002C");
+  ASSERT_EQ(gTargetRegs[6], 1u);
+  static uint32_t callerSp;
+  callerSp = gTargetRegs[kSp] + 8;
+  gRunControlSeams.returnAddress = [](uint32_t* address, uint32_t* sp) {
+    *address = 0x100030;
+    *sp = callerSp;
+    return true;
+  };
+  uint32_t returns = gTargetRegs[10];
+  Run("G @");
+  gRunControlSeams.returnAddress = nullptr;
+  EXPECT_EQ(Pc(), f + 16);
+  EXPECT_EQ(gTargetRegs[kSp], callerSp);
+  EXPECT_EQ(gTargetRegs[10] - returns, 2u);
 }
 
 TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
   Place(kRam, kCountingLoop);
   SetPc(kRam);
   Run("BP 100004");
+  size_t before = session_->Requests().size();
   Run("T 5");
   EXPECT_EQ(Pc(), kRam + 4);
   EXPECT_EQ(gBreakHitNumber, 1);
+  // The views are refreshed once, after the last step.
+  int refreshes = 0;
+  for (size_t i = before; i < session_->Requests().size(); ++i) refreshes += session_->Requests()[i].code == REQ_REFRESH_VIEWS;
+  EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
