@@ -9,12 +9,14 @@
 #include "engine/key_input.h"
 #include "engine/messages.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_text.h"
 #include "target/breakpoints.h"
 #include "target/memory_access.h"
 #include "target/probe_breaks.h"
 #include "target/probe_run.h"
 #include "target/registers.h"
 #include "target/run_control.h"
+#include "target/target_seams.h"
 
 namespace {
 
@@ -274,6 +276,19 @@ bool MoveSysCallHook(uint32_t address) {
   if (gSysCallEntry) ReleaseProbeBreak(gSysCallEntry, kOwnerSysCallHook);
   gSysCallEntry = address;
   return true;
+}
+
+void AdoptProgramSysCallHook() {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(2);
+  const char* name = "fenro_syscall";
+  int16_t pending = gErrorFlag;
+  gErrorFlag = 0;
+  uint32_t address = EvaluateNumber(&name);
+  bool found = gErrorFlag == 0 && *name == 0;
+  gErrorFlag = pending;
+  if (!found || (address & ~1u) == gSysCallEntry) return;
+  if (MoveSysCallHook(address & ~1u)) ReportTextMessage(host::Cp932Literal("Sysc ON：fenro_syscallを登録しました"));
+  gErrorFlag = pending;
 }
 
 void SyscCommand() {

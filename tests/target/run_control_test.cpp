@@ -115,6 +115,17 @@ TEST_F(RunControlTest, PassCountStopsAtItsHitAndAtEveryHitAfter) {
   EXPECT_EQ(gTargetRegs[10], 3u);
 }
 
+TEST_F(RunControlTest, GToTheEndShowsTheStopCause) {
+  Place(kRam, Join({MovI5(7, 10), Halt()}));
+  SetPc(kRam);
+  Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), kRam + 6);
+  EXPECT_EQ(gTargetRegs[10], 7u);
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
+}
+
 TEST_F(RunControlTest, TemporaryBreakOnAUserPointLeavesTheUserPointArmed) {
   Place(kRam, kCountingLoop);
   SetPc(kRam);
