@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
@@ -178,6 +179,7 @@ TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   static int stops;
   stops = 0;
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
+  gEngineSeams.pollTargetAtCaret = nullptr;  // the run is only pretended: nothing may poll it
   session_.Start();
   session_.TypeText("AB");
   ResetRunState();
