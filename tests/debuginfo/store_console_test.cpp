@@ -99,16 +99,14 @@ TEST_F(StoreAtTheConsole, FullStoreReportsAndKeepsWhatItHad) {
   EXPECT_EQ(gSymbolCount, n);
 }
 
-// The saved break-point text as the break-point table would keep it.
-uint32_t gBreakText;
+std::string gIoStoreSteps;
 
-TEST_F(StoreAtTheConsole, ResetKeepsHistoryDefinesAndBreakText) {
+TEST_F(StoreAtTheConsole, ResetKeepsHistoryAndDefinesAndParksTheIoStore) {
+  gIoStoreSteps.clear();
+  gSymbolStoreLinks.parkIoStore = [] { gIoStoreSteps += gSymbolCount ? "park " : "park-too-late "; };
+  gSymbolStoreLinks.reloadIoStore = [] { gIoStoreSteps += gSymbolCount ? "reload-too-early" : "reload"; };
   session_.TypeLine("DB 100");
   SetDefineText(0, "ONE 1");
-  std::string text(3000, 'b');
-  gBreakText = AppendBlockToPool(static_cast<uint32_t>(text.size()), text.data());
-  gSymbolStoreLinks.savedBreakText = [] { return gBreakText; };
-  gSymbolStoreLinks.setSavedBreakText = [](uint32_t id) { gBreakText = id; };
   AddSymbol("gone", 0x100, 0);
   AddModule("main.c", {{1, 0x100}});
   MakePointerType(0x82, 's');
@@ -121,10 +119,7 @@ TEST_F(StoreAtTheConsole, ResetKeepsHistoryDefinesAndBreakText) {
   ASSERT_TRUE(HistoryNewest(newest));
   EXPECT_STREQ(newest, "DB 100");
   EXPECT_STREQ(DefineText(0), "ONE 1");
-  uint32_t length = 0;
-  const uint8_t* kept = PoolEntryData(gBreakText, &length);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), length), text);
+  EXPECT_EQ(gIoStoreSteps, "park reload");
 }
 
 }  // namespace

@@ -153,8 +153,8 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
   gKeyActionSeams.viewAction = [](int, bool, bool) { return -1; };  // no view takes it
   struct Case {
     uint16_t runState;
-    const char* shown;  // from the cursor on, after A B Left Ctrl-V X Enter
-  } cases[] = {{kRunStopped, "X"}, {kRunRunning, "XB"}};  // overwriting, still inserting
+    const char* shown;  // from the cursor on, after A B Left Ctrl-V J Enter
+  } cases[] = {{kRunStopped, "J"}, {kRunRunning, "JB"}};  // overwriting, still inserting
   for (const Case& c : cases) {
     EngineSession session;
     session.Start();
@@ -170,7 +170,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
     ResetRunState();
     session.ClearTranscript();
-    session.TypeLine("X");
+    session.TypeLine("J");
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
   }
 }
