@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
 #include "engine/messages.h"
+#include "engine/run_state.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
@@ -154,12 +155,12 @@ void OV_Frame::EvSize() {
 
 bool OV_Frame::CanClose() {
   if (!gWindowsBuilt || (gFatalExit & 1)) return true;
-  gActivity = 255;
+  ChangeActivity(kActivityFrontEndStop);
   bool dirty = gFrameHooks.flashBufferDirty && gFrameHooks.flashBufferDirty();
   const char* text = LoadStringText(dirty ? kStrQuitFlashDirty : kStrQuit);
   int answer = gui::CurrentServices().MessageBox(this, text, "Exit ORVENTA", host::kBoxOkCancel | host::kBoxTaskModal);
   if (answer != host::kAnswerOk) {
-    gActivity = 0;
+    ChangeActivity(kActivityIdle);
     return false;
   }
   SaveSettingsOnExit();
@@ -210,12 +211,6 @@ void OV_Frame::ServeRequest() {
   gRequestCode = REQ_NONE;
   switch (request) {
     case REQ_MESSAGE_BOX: {
-      if (gActivity == 2) {
-        int answer = gui::CurrentServices().MessageBox(this, BoxText(gMessageText), "ORVENTA",
-                                                       host::kBoxYesNo | host::kBoxIconQuestion | host::kBoxTaskModal);
-        gActivity = answer == host::kAnswerYes ? 3 : 4;
-        break;
-      }
       std::string text = BoxText(gMessageText);
       unsigned type = host::kBoxIconStop | host::kBoxTaskModal;
       bool offerEnd = (gFatalExit & 2) != 0;

@@ -1,4 +1,5 @@
 #include "frontend/mdi_app.h"
+#include "frontend/subsystem_startup.h"
 
 #include <QGuiApplication>
 #include <QStatusBar>
@@ -15,8 +16,6 @@
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "debuginfo/debuginfo_seams.h"
-#include "target/target_install.h"
 
 namespace {
 
@@ -110,8 +109,7 @@ int OwlMain(int argc, char** argv) {
     return -1;
   }
   if (TakeFrontEndOptions(argv[0], std::vector<std::string>(argv + 1, argv + argc)) != 0) return -1;
-  InstallDebugInfoSeams();
-  InstallTargetSeams();
+  InstallSubsystems();
   int result = app.Run();
   return (gFatalExit & 1) ? -1 : result;
 }

@@ -9,17 +9,16 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "debuginfo/debuginfo_seams.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
+#include "frontend/subsystem_startup.h"
 #include "frontend/ov_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/target_install.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -68,8 +67,7 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   TMDIApp app(argc, argv);
   Answering answers;
   gui::SetServices(&answers);
-  InstallDebugInfoSeams();
-  InstallTargetSeams();
+  InstallSubsystems();
   ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
   app.InitMainWindow();
   for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
