@@ -68,7 +68,7 @@ prepare_demo() {
 
 case "${1:-test}" in
   run) shift; install_deps; cmake -S . -B build -G Ninja; cmake --build build --target orventa
-       prepare_demo; exec build/orventa -D"$PWD/build/demo" "$@" ;;
+       prepare_demo; exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;
   asan) install_deps; build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;

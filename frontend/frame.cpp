@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "engine/console_main.h"
 #include "engine/coroutine.h"
@@ -95,6 +96,8 @@ void OV_Frame::SetupWindow() {
       gPendingMessage = 0;
       if (gFatalExit) break;
     }
+    // A quit asked for during start-up (EXIT typed from a playback file) waits for the windows.
+    if (gRequestCode == REQ_QUIT) quitAsked_ = true;
     gRequestCode = REQ_NONE;
     // An engine that ended during its start-up never waits for a key.
     if (gInterpreterStatus == kStatusIdle || gInterpreterStatus == kStatusEnded || ConsoleCoroutineEnded()) break;
@@ -115,6 +118,7 @@ void OV_Frame::EvPaint() {
   BuildWindows();
   closing_ = false;
   firstPaintMs_ = MillisecondsSinceStart();
+  if (quitAsked_) close();
 }
 
 void OV_Frame::BuildWindows() {
@@ -122,6 +126,9 @@ void OV_Frame::BuildWindows() {
   NormalizeLayouts();
   int16_t places[13];
   PlanCreationOrder(places);
+  // The show states first: placing a window brings its record up to date.
+  uint8_t shows[kDebuggerWindowKinds];
+  for (int k = 0; k < kDebuggerWindowKinds; ++k) shows[k] = gWindowLayouts[k].showState;
   for (int16_t kind : places) {
     if (kind < 0) continue;
     const char* title = LoadStringText(kStrWindowTitleBase + kind);
@@ -129,10 +136,9 @@ void OV_Frame::BuildWindows() {
                                           : new TOVWindow(Client(), static_cast<uint16_t>(kind), title);
     gWindowTable[kind] = w;
     // Each window appears after its predecessor, so the last one ends on top.
-    const WindowLayout& layout = gWindowLayouts[kind];
-    if (layout.showState == 1) w->showMinimized();
-    else if (layout.showState == 2) w->showMaximized();
-    else w->show();
+    if (shows[kind] == 1) w->setWindowState(Qt::WindowMinimized);
+    else if (shows[kind] == 2) w->setWindowState(Qt::WindowMaximized);
+    w->show();
   }
   if (TOVWindow* code = gWindowTable[kCodeKind]) code->SetTimer(1, kTickMilliseconds);
   gWindowsBuilt = 1;
@@ -169,8 +175,10 @@ bool OV_Frame::CanClose() {
 }
 
 void OV_Frame::SaveSettingsOnExit() {
+  for (TOVWindow* w : gWindowTable)
+    if (w) w->SyncPlacement();
   if (!isMinimized() && !isMaximized()) {
-    QRect r = frameGeometry();
+    QRect r = geometry();
     WindowLayout& w = gWindowLayouts[kFrameKind];
     w.left = r.left(), w.top = r.top(), w.right = r.right() + 1, w.bottom = r.bottom() + 1;
   }

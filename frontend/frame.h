@@ -38,6 +38,7 @@ class OV_Frame : public gui::UMDIFrame {
   int showState_ = 0;
   int64_t firstPaintMs_ = 0;
   bool closing_ = false;
+  bool quitAsked_ = false;
 };
 
 extern OV_Frame* gFrame;

@@ -269,29 +269,31 @@ void ApplyTextSection(int section, const std::string& text, const SectionSpan& s
   }
 }
 
-// One reading of the file for a section. False when the file cannot be had.
-bool ReadSectionOnce(int section, bool reload) {
+enum class Reading { Applied, NoSection, NoFile };
+
+// One reading of the file for a section.
+Reading ReadSectionOnce(int section, bool reload) {
   std::string text;
   ReadResult r = ReadProjectFile(text);
   if (r == ReadResult::CantOpen) {
     ShowFileBox("Can't Open %s");
     gFatalExit |= 1;
-    return false;
+    return Reading::NoFile;
   }
   if (r == ReadResult::BadFormat) {
     ShowFormatError();
-    return true;
+    return Reading::NoSection;
   }
   SectionSpan span = FindSection(text, section);
-  if (span.marker == std::string::npos) return true;
+  if (span.marker == std::string::npos) return Reading::NoSection;
   if (span.tail == std::string::npos && section != kSectionEnd) {
     ShowFormatError();
-    return true;
+    return Reading::NoSection;
   }
   if (section == kSectionTrc) gTraceUnavailable = 1;
   if (IsLayoutSection(section)) ReadLayoutLines(text, span.body, section, reload);
   else ApplyTextSection(section, text, span);
-  return true;
+  return Reading::Applied;
 }
 
 // Every reading of a layout section reconnects the probe; the last handle is kept.
@@ -420,16 +422,19 @@ void LoadProjectSection(int argument) {
   bool reload = (argument & kReloadMark) != 0;
   if (section < 0 || section >= kSections) return;
   if (gProjectWindowHooks.closeInspectWindows) gProjectWindowHooks.closeInspectWindows();
-  if (!ReadSectionOnce(section, reload)) return;
-  if (!IsLayoutSection(section)) return;
+  Reading first = ReadSectionOnce(section, reload);
+  if (first == Reading::NoFile || !IsLayoutSection(section)) return;
+  // The %SYS reading connects the probe even when the file has no layout for it.
+  if (first != Reading::Applied && section != kSectionSys) return;
   AfterLayoutReading();
+  if (first != Reading::Applied) return;
   bool windows = gProjectWindowHooks.windowsInPlace && gProjectWindowHooks.windowsInPlace();
   if ((section != kSectionSys || reload) && windows) {
     if (gProjectWindowHooks.applyLayouts) {
       gProjectWindowHooks.applyLayouts(1);
       gProjectWindowHooks.applyLayouts(2);
     }
-    if (!ReadSectionOnce(section, reload)) return;
+    if (ReadSectionOnce(section, reload) == Reading::NoFile) return;
     AfterLayoutReading();
     if (gProjectWindowHooks.scaleLayouts) gProjectWindowHooks.scaleLayouts();
   }

@@ -122,7 +122,7 @@ void ScaleWindowLayouts(gui::UMDIClient* client) {
     }
   } else {
     fr.showState = 0;
-    QRect r = frame->frameGeometry();
+    QRect r = frame->geometry();
     fr.left = r.left(), fr.top = r.top(), fr.right = r.right() + 1, fr.bottom = r.bottom() + 1;
   }
   CloseInspectWindows();

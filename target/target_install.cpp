@@ -9,6 +9,7 @@
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -40,9 +41,14 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_PO, PortOutCommand},
 };
 
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;

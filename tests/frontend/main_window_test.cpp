@@ -79,6 +79,10 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_EQ(KindsInCreationOrder(frame->Client()),
             (std::vector<int>{kBtraceKind, kBreakKind, kStackKind, kWatchKind, kMemoryKind, kRegisterKind, kLocalKind,
                               kMemoKind, kHistoryKind, kIoKind, kCode1Kind, kCodeKind, kCommandKind}));
+  for (int kind : {kBtraceKind, kBreakKind, kMemoKind, kHistoryKind, kIoKind, kCode1Kind})
+    EXPECT_TRUE(gWindowTable[kind]->isMinimized()) << kind;
+  EXPECT_FALSE(gWindowTable[kCodeKind]->isMinimized());
+  EXPECT_EQ(frame->Client()->activeSubWindow(), gWindowTable[kCommandKind]);
   EXPECT_EQ(gui::ToCp932(gWindowTable[kCommandKind]->windowTitle()), host::Utf8ToCp932("コマンド"));
 
   // Menus in Japanese, the bars and the status bar as the project file says.
@@ -143,6 +147,26 @@ TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
   EXPECT_EQ(RunProgram("", &errors), 255);
   EXPECT_NE(errors.find("[box] ORVENTA ERROR: すでにORVENTAが起動しています"), std::string::npos) << errors;
   host::ReleaseInstanceLocks();
+}
+
+TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
+  UseThisDirectoryForTheLock();
+  std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+  WriteTestFile("QOVNB85EX.XPJ", project);
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  // The first line waits for a tick, so it is typed once the windows exist.
+  WriteTestFile("demo.key", host::Utf8ToCp932("*TM_MAX 1\r\n>keep.log\r\nDB 100000\r\nPF 'ログ'\r\n>\r\nEXIT\r\n"));
+  std::string errors;
+  EXPECT_EQ(RunProgram("-KEY demo.key", &errors), 0);
+  EXPECT_NE(errors.find("[box] Exit ORVENTA: ＯＲＶＮＥＴＡを終了します"), std::string::npos) << errors;
+  std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+  // The minimised windows stay minimised where they were; the other sections are untouched.
+  EXPECT_NE(saved.find("Back Trace Window=[20,20,320,200],1,"), std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
+  std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
+  EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;
+  EXPECT_NE(log.find("ログ"), std::string::npos) << log;
 }
 
 }  // namespace
