@@ -6,6 +6,7 @@
 
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
+#include "debuginfo/source_files.h"
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
@@ -23,7 +24,6 @@ uint16_t gHintOnPress = 0;
 uint16_t gBtraceViewFlags = 0, gStackViewFlags = 0, gLocalViewFlags = 0;
 uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
-char gWorkDirectory[256] = {};
 uint16_t gTraceUnavailable = 0;
 ProjectWindowHooks gProjectWindowHooks;
 ProjectBreakHooks gProjectBreakHooks;

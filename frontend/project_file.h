@@ -64,7 +64,6 @@ extern uint16_t gHintOnPress;
 extern uint16_t gBtraceViewFlags, gStackViewFlags, gLocalViewFlags;  // gRegViewFlags: the register view's
 extern uint16_t gDecimalRadixFlag;
 extern uint16_t gIoViewFlags, gIoSplitPosition;
-extern char gWorkDirectory[256];
 // Set while the file has a %TRC section: the probe has no trace.
 extern uint16_t gTraceUnavailable;
 

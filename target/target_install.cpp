@@ -14,6 +14,9 @@
 
 namespace {
 
+// Every line, statements included, reads what the running target holds now.
+void BeforeLine() { EmptyReadCache(); }
+
 void AfterDispatch() {
   EmptyReadCache();
   gEmuLinkLost = 0;
@@ -50,6 +53,7 @@ void FlushFlash(int flags) {
 void InstallTargetSeams() {
   gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
+  gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;

@@ -8,6 +8,7 @@
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "frontend/front_command_line.h"
+#include "debuginfo/source_files.h"
 #include "frontend/project_file.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
