@@ -276,14 +276,6 @@ bool AssignRegisterLine() {
 }
 
 void InstallRegisterSeams() {
-  gTargetSeams.readRegisters = ReadRegisters;
-  gTargetSeams.writeBackRegisters = WriteBackRegisters;
-  gTargetSeams.registerValue = [](int row) { return IsRegisterRow(row) ? gTargetRegs[row] : 0u; };
-  gTargetSeams.setRegisterValue = [](int row, uint32_t value) {
-    if (IsRegisterRow(row)) gTargetRegs[row] = value;
-  };
-  gTargetSeams.readUnitNumberOption = [] { ReadUnitNumberOption(); };
-  gTargetSeams.progressCancelled = [] { return static_cast<int>(gProgressCancel); };
   gEngineSeams.assignRegister = AssignRegisterLine;
   static constexpr CommandHandlerRow kHandlers[] = {
       {CMD_R, RegisterCommand},
