@@ -1,13 +1,18 @@
 #include "debuginfo/loader_files.h"
 
-#include "engine/startup_options.h"
+#include <cstring>
+
+#include "debuginfo/symbol_store.h"
 #include "target/progress.h"
 
 host::FileHandle gReaderHandles[kReaderHandles];
 uint32_t gLoaderFileSize = 0;
 uint32_t gLoaderBytesRead = 0;
+uint32_t gLoaderTableBase = 0;
 
 namespace {
+
+LoaderTableScale gLoaderScale = kScaleDwarf1;
 
 void ReportReadProgress() {
   uint32_t size = gLoaderFileSize;
@@ -63,3 +68,28 @@ void SeekLoaderFile(int handle, uint32_t offset, uint32_t extra) {
   SeekFileHandle(gReaderHandles[handle], static_cast<int32_t>(at), 0);
 }
 
+
+uint32_t* GetLoaderTableEntry(uint32_t offset) {
+  uint32_t slot;
+  switch (gLoaderScale) {
+    case kScaleCoff: slot = offset / 2; break;
+    case kScaleVdebug: slot = offset / 16; break;
+    case kScaleUnit:
+      if (offset < gLoaderTableBase) return nullptr;
+      slot = offset - gLoaderTableBase;
+      break;
+    default: slot = offset / 10; break;
+  }
+  uint32_t page = slot / kLoaderSlotsPerPage;
+  if (page >= gLoaderTable.count) return nullptr;
+  return reinterpret_cast<uint32_t*>(gLoaderTable.pages[page]) + slot % kLoaderSlotsPerPage;
+}
+
+int AllocLoaderTable(uint32_t slots, LoaderTableScale scale) {
+  gLoaderScale = scale;
+  for (uint32_t i = 0; i < gLoaderTable.count; ++i) std::memset(gLoaderTable.pages[i], 0, kPoolPageSize);
+  uint64_t pages = (static_cast<uint64_t>(slots) + kLoaderSlotsPerPage - 1) / kLoaderSlotsPerPage;
+  while (gLoaderTable.count < pages)
+    if (!AddTablePage(gLoaderTable, true)) return kReadStoreFull;
+  return 0;
+}

@@ -104,17 +104,17 @@ TEST_F(KeyInput, KeyCodesAndControlCharactersSelectTheirViewActions) {
 TEST_F(KeyInput, BrowsingKeysScrollTheCommandWindowBack) {
   session_.SetWindowRows(10, 6);
   session_.Start();
-  for (int i = 0; i < 12; ++i) session_.TypeLine("L" + std::to_string(i));
+  for (int i = 0; i < 12; ++i) session_.TypeLine("FS" + std::to_string(i));  // each a command error
   std::string live = session_.CommandWindowUtf8();
   session_.TypeNamedKey("PgUp");
   std::string pageUp = session_.CommandWindowUtf8();
   EXPECT_NE(pageUp, live);
-  EXPECT_EQ(pageUp.find(">L11"), std::string::npos) << pageUp;
+  EXPECT_EQ(pageUp.find(">FS11"), std::string::npos) << pageUp;
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("PgUp");  // to the start
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">L0\n", 0), 0u) << session_.CommandWindowUtf8();
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">FS0\n", 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Down");
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>L1\n", 0), 0u) << session_.CommandWindowUtf8();
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>FS1\n", 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("PgDn");  // to the end
   EXPECT_EQ(session_.CommandWindowUtf8(), live);
