@@ -103,7 +103,8 @@ struct KeptList {
   uint32_t first;
   uint32_t count;
 };
-// Lists are kept in the order their records were added, so the records are sorted.
+// Lists are kept in the order their records were added, so the records are sorted; the store's
+// reset clears them with the scope table.
 std::vector<KeptList> gKeptLists;
 std::vector<LocationListEntry> gKeptEntries;
 
@@ -115,8 +116,6 @@ void ClearVariableLocationLists() {
 }
 
 void KeepVariableLocationList(uint32_t scopeRecord, const std::vector<LocationListEntry>& entries) {
-  // A record number below the last one kept means the scope table started over.
-  if (!gKeptLists.empty() && gKeptLists.back().scopeRecord >= scopeRecord) ClearVariableLocationLists();
   gKeptLists.push_back({scopeRecord, static_cast<uint32_t>(gKeptEntries.size()),
                         static_cast<uint32_t>(entries.size())});
   gKeptEntries.insert(gKeptEntries.end(), entries.begin(), entries.end());
