@@ -305,6 +305,7 @@ int ReadSourceLine(const char* fileName, uint32_t line) {
   }
   char text[kSourceLineMax + 1] = "";
   if (gSource.notFound) {
+    if (gSourceReadMode == 2) return 0;
     if (n >= gSource.lineLimit) {
       gSource.knownLines = gSource.lineLimit;
       return 0;
@@ -388,6 +389,10 @@ void ResetSourceLineCache() {
   if (!gLineCache) gLineCache = static_cast<uint8_t*>(AllocBlock(kLineCacheSlots * kLineCacheSlotSize));
   gCacheFirst = gCacheLast = 0;
   gCacheFile[0] = 0;
+  // A new program brings its own files: where the last one's were found says nothing.
+  CloseSourceHandle();
+  gSource = SourceFile{};
+  for (OpenFileSlot& slot : gSlots) slot.used = false;
 }
 
 int OpenSourceFile(const char* name) {

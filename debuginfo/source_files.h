@@ -22,7 +22,8 @@ int ReadSourceLine(const char* fileName, uint32_t line);
 const char* GetCachedSourceLine(uint32_t n);
 void CacheSourceLine(uint32_t n, const char* text);
 void ResetLineCacheOnFileChange();
-// Empties the line cache (allocating it on first use) and forgets the file it belongs to.
+// Empties the line cache (allocating it on first use) and forgets the open source file and
+// where files were found.
 void ResetSourceLineCache();
 int OpenSourceFile(const char* name);
 void CloseSourceFiles();

@@ -124,7 +124,14 @@ void WriteHexOffset(char*& out, char* end, uint32_t value) {
   for (int i = first; i < width && out < end; ++i) *out++ = digits[i];
 }
 
-bool EngineAddUserSymbol(const char* name, uint32_t value) { return AddSymbolSorted(name, value, 0) == 0; }
+// The new symbol goes in first, so that a full store keeps the old one; the old one stands
+// before it in the hash chain and is the one removed.
+bool EngineAddUserSymbol(const char* name, uint32_t value) {
+  bool replaces = FindSymbolByName(name, 2) != 0;
+  if (AddSymbolSorted(name, value, 0) != 0) return false;
+  if (replaces) RemoveSymbol(name);
+  return true;
+}
 bool EngineRemoveUserSymbol(const char* name) { return RemoveSymbol(name) == 0; }
 
 }  // namespace

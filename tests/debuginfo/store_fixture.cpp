@@ -1,5 +1,6 @@
 #include "tests/debuginfo/store_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -39,6 +40,14 @@ void PutType(std::vector<uint8_t>& s, uint32_t t) {
 void FreshStore(uint32_t blocks) {
   gDebugAreaBlocks = blocks;
   CreateSymbolStore();
+}
+
+uint32_t FillSymbolsUntilFull() {
+  char name[16];
+  for (uint32_t n = 0;; ++n) {
+    std::snprintf(name, sizeof name, "v%u", n);
+    if (AddSymbol(name, n * 4, 0) != 0) return n;
+  }
 }
 
 uint32_t AddType(const std::vector<uint8_t>& bytes) {

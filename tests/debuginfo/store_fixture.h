@@ -12,6 +12,9 @@ namespace store_fixture {
 // A new empty store of `blocks` 1 MB blocks (the -B setting).
 void FreshStore(uint32_t blocks = 4);
 
+// Adds symbols "v0", "v1", ... at 0, 4, 8, ... until the store refuses one; their count.
+uint32_t FillSymbolsUntilFull();
+
 // Type strings are stored at the next free type index, which is returned.
 uint32_t AddType(const std::vector<uint8_t>& bytes);
 

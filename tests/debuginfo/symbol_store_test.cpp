@@ -199,13 +199,7 @@ TEST_F(SymbolStore, PageBoundaries) {
 
 TEST_F(SymbolStore, FullStoreRefusesAndKeepsWhatItHad) {
   // Four blocks allow eight symbol pages: 8 x 1365 symbols.
-  char name[16];
-  uint32_t added = 0;
-  for (;; ++added) {
-    std::snprintf(name, sizeof name, "v%u", added);
-    if (AddSymbol(name, added * 4, 0) != 0) break;
-    ASSERT_LT(added, 20000u);
-  }
+  uint32_t added = store_fixture::FillSymbolsUntilFull();
   EXPECT_EQ(added, 8u * 1365);
   EXPECT_EQ(gSymbolCount, added);
   EXPECT_EQ(AddSymbolSorted("late", 1, 0), 1);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
@@ -148,10 +149,37 @@ TEST_F(KeyInput, RunKeysStartTheirRunWithKeyModeOffAndAreRefusedWhileRunning) {
   EXPECT_EQ(gStatusCode, 0x8015 + 7);  // "not available now"
 }
 
+TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
+  gKeyActionSeams.viewAction = [](int, bool, bool) { return -1; };  // no view takes it
+  struct Case {
+    uint16_t runState;
+    const char* shown;  // from the cursor on, after A B Left Ctrl-V X Enter
+  } cases[] = {{kRunStopped, "X"}, {kRunRunning, "XB"}};  // overwriting, still inserting
+  for (const Case& c : cases) {
+    EngineSession session;
+    session.Start();
+    session.TypeText("AB");
+    session.TypeNamedKey("Left");
+    ResetRunState();
+    ChangeRunState(c.runState);
+    gStatusCode = 0;
+    int beeps = session.Beeps();
+    session.TypeNamedKey("Ctrl+V");
+    const bool refused = c.runState != kRunStopped;
+    EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
+    EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
+    ResetRunState();
+    session.ClearTranscript();
+    session.TypeLine("X");
+    EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
+  }
+}
+
 TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   static int stops;
   stops = 0;
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
+  gEngineSeams.pollTargetAtCaret = nullptr;  // the run is only pretended: nothing may poll it
   session_.Start();
   session_.TypeText("AB");
   ResetRunState();
