@@ -21,8 +21,9 @@ QApplication& App() {
   static char name[] = "window_base_test";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
+  // Kept to the end of the process: Qt's own statics must not outlive it at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class WindowBase : public ::testing::Test {
