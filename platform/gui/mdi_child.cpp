@@ -23,6 +23,32 @@ uint16_t Modifiers(Qt::KeyboardModifiers m) {
   return out;
 }
 
+// Qt's MDI area takes Ctrl+Tab for its own window switching; the program binds that key, so an
+// application-wide filter (which runs before the area's) hands it to the window itself.
+class MdiKeyFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    for (QObject* o = watched; o; o = o->parent())
+      if (auto* child = dynamic_cast<UMDIChild*>(o)) {
+        if (event->type() == QEvent::KeyPress) child->EvKeyDown(key->key(), Modifiers(key->modifiers()), key->text());
+        event->accept();
+        return true;
+      }
+    return false;
+  }
+};
+
+void InstallMdiKeyFilter() {
+  static MdiKeyFilter* filter = nullptr;
+  if (filter) return;
+  filter = new MdiKeyFilter;
+  QCoreApplication::instance()->installEventFilter(filter);
+}
+
 }  // namespace
 
 // The client area: shows the retained image and hands input to its window.
@@ -86,6 +112,7 @@ UMDIChild::UMDIChild(UMDIClient* client, const char* title) : client_(client) {
   setWidget(holder);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusProxy(canvas_);
+  InstallMdiKeyFilter();
   SetTitle(title);
   client_->addSubWindow(this);
   connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
