@@ -175,7 +175,7 @@ int PrintScopeVariables(uint32_t block, const char* pattern) {
 }
 
 int PrintScopeChainVariables(uint32_t address, const char* pattern) {
-  uint32_t block = FindInnermostScope(address);
+  uint32_t block = FindFrameScope(address);
   if (!block) return 2;
   int result = 0;
   for (; block; block = FindEnclosingScope(block)) {

@@ -168,7 +168,8 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
   if ((typeClass & 0x100) && pointer != 0) {
     ConsolePutChar(' ');
     uint32_t length = 0;
-    while (length < kMaxStringCount && ReadTargetByte(pointer + length) != 0) ++length;
+    while (length < kMaxStringCount && ReadTargetByte(pointer + length) != 0 && !gMemoryAccessError) ++length;
+    gMemoryAccessError = 0;
     PrintTargetString(pointer, 0);
     if (noted) gAggregateInfo.count = static_cast<uint16_t>(length < kMaxStringCount ? length + 1 : kMaxStringCount);
   }
@@ -471,6 +472,7 @@ int PrintEscapedChar(uint8_t c) {
 }
 
 void PrintTargetString(uint32_t address, uint32_t count) {
+  SuspendedAccessError suspended;
   if (gValueSource.state == kValueSourcePending) {
     gValueSource.state = kValueSourceRecorded;
     gValueSource.address = address;
@@ -482,7 +484,7 @@ void PrintTargetString(uint32_t address, uint32_t count) {
   for (uint32_t i = 0; i < limit;) {
     if (AtLineEnd()) return;
     uint8_t c = ReadTargetByte(address + i);
-    if (count == 0 && c == 0) break;
+    if (count == 0 && (c == 0 || gMemoryAccessError)) break;  // the NUL, or memory that is not there
     if (IsSjisLeadByte(c) && i + 1 < limit) {
       uint8_t trail = ReadTargetByte(address + i + 1);
       if (IsSjisTrailByte(trail)) {

@@ -48,6 +48,8 @@ TEST_F(ValueCommand, PrintsEachKindOfValue) {
       {"? (short)0x12345", "\n(short ) 9029 (0x2345)\n"},
       {"? sizeof(struct outer)", "\n(uint ) 20 (0x14)\n"},
       {"? &pt", "\n(struct point *) *00101060\n"},
+      {"? (char*)0x300000", "\n(char *) *00300000 \"\"\n"},  // outside the map: no text, no message
+      {"? *(int*)0x300000", "\n(int ) -1 (0xFFFFFFFF)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.line), c.output) << c.line;
 }
