@@ -98,8 +98,8 @@ void StoreCell(uint8_t c) {
 }
 
 void LineFeed() {
-  gCursorX = 0;
   if (gCurrentViewport == kNoFeedViewport) return;
+  gCursorX = 0;
   if (gViewTop >= gViewEnd) return;
   if (gCursorY + 1 >= gViewEnd) {
     gCursorY = gViewEnd - 1;

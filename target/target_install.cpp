@@ -13,6 +13,9 @@
 
 namespace {
 
+// Every line, statements included, reads what the running target holds now.
+void BeforeLine() { EmptyReadCache(); }
+
 void AfterDispatch() {
   EmptyReadCache();
   gEmuLinkLost = 0;
@@ -44,6 +47,7 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
 
 void InstallTargetSeams() {
   gEngineSeams.startUpTarget = StartUpTarget;
+  gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
