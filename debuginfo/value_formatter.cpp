@@ -32,8 +32,9 @@ constexpr int kSizeClassShort = 2;
 constexpr int kSizeClassInt = 3;
 
 constexpr uint16_t kMaxStringCount = 200;  // a char pointer's string as the aggregate count
-// A string without a NUL stops here even where no console column limits it.
-constexpr uint32_t kMaxTargetString = 4096;
+// Strings and arrays stop here even where no console column limits them (output switched off,
+// line capture).
+constexpr uint32_t kMaxPrintedUnits = 4096;
 
 // The pending bus-error word is kept out of the way while a value is printed.
 class SuspendedAccessError {
@@ -195,7 +196,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
   ConsolePutChar('{');
   // An element without a size has no elements to show.
   uint32_t count = size ? total / size : 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && i < kMaxPrintedUnits; ++i) {
     if (AtLineEnd()) return;
     if (i) ConsolePutChar(',');
     ValueRecord e = r;
@@ -480,7 +481,7 @@ void PrintTargetString(uint32_t address, uint32_t count) {
     gValueSource.registerNumber = 0;
   }
   ConsolePutChar('"');
-  uint32_t limit = count ? count : kMaxTargetString;
+  uint32_t limit = count && count < kMaxPrintedUnits ? count : kMaxPrintedUnits;
   for (uint32_t i = 0; i < limit;) {
     if (AtLineEnd()) return;
     uint8_t c = ReadTargetByte(address + i);

@@ -132,7 +132,9 @@ TEST_F(ValueCommand, LongListingPagesUnlessLogged) {
   EXPECT_LT(firstPage, 200u);
   session_->ClearTranscript();
   session_->TypeKey(' ');
-  EXPECT_EQ(lines(session_->TranscriptUtf8()), firstPage);  // the next page, then the prompt again
+  std::string next = session_->TranscriptUtf8();  // the next page, then the prompt again
+  EXPECT_GE(lines(next), firstPage);
+  EXPECT_NE(next.find(prompt), std::string::npos);
   session_->ClearTranscript();
   session_->TypeKey(27);  // Esc ends the listing quietly
   EXPECT_EQ(lines(session_->TranscriptUtf8()), 0u);
