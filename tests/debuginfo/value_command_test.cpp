@@ -115,6 +115,33 @@ TEST_F(ValueCommand, RecordsTheFirstAggregate) {
   EXPECT_EQ(gAggregateInfo.record.type, 0x82u);
 }
 
+// Where the first printed value came from, for the views that show it.
+TEST_F(ValueCommand, RecordsTheValuesSource) {
+  struct {
+    const char* line;
+    uint32_t address;
+    int16_t registerFlag;
+    uint16_t registerNumber;
+  } cases[] = {
+      {"? pt.y", kPoint + 4, 0, 0},
+      {"? rv", 0, 1, kRegisterLocal},
+      {"? nest.name", kRam + 0x1070 + 16, 0, 0},
+      {"? based", kBasedLocal, 0, 0},
+  };
+  for (const auto& c : cases) {
+    gValueSource = ValueSource{};
+    gValueSource.state = kValueSourcePending;
+    Run(c.line);
+    EXPECT_EQ(gValueSource.state, kValueSourceRecorded) << c.line;
+    EXPECT_EQ(gValueSource.address, c.address) << c.line;
+    EXPECT_EQ(gValueSource.registerFlag, c.registerFlag) << c.line;
+    EXPECT_EQ(gValueSource.registerNumber, c.registerNumber) << c.line;
+  }
+  gValueSource = ValueSource{};
+  Run("? i");
+  EXPECT_EQ(gValueSource.state, 0);  // recorded only when asked for
+}
+
 // A listing longer than the console pauses after each page; with a log file open it never does.
 TEST_F(ValueCommand, LongListingPagesUnlessLogged) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(AddSymbol(("_v" + std::to_string(1000 + i)).c_str(), kInt, 0x82), 0);
