@@ -7,8 +7,8 @@
 #include "debuginfo/source_files.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
-#include "debuginfo/value_command.h"
 #include "engine/command_table.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
 namespace {

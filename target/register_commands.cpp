@@ -17,7 +17,7 @@
 #include "target/progress.h"
 #include "target/registers.h"
 #include "target/target_seams.h"
-#include "target/target_suspend.h"
+#include "target/run_control.h"
 
 uint16_t gRegViewFlags = 0;
 
