@@ -50,6 +50,9 @@ struct EngineSeams {
   void (*requestTargetStop)() = nullptr;
   bool (*targetStopped)() = nullptr;
   void (*resetEmulator)() = nullptr;
+  // Writes every modified flash sector back (flags as the flash buffer takes them).
+  // Owner: target/target_install.cpp.
+  void (*flushFlash)(int flags) = nullptr;
 };
 
 extern EngineSeams gEngineSeams;
