@@ -88,7 +88,9 @@ uint8_t DeliverCharacter() {
 int KeyHandOver(uint16_t status) {
   gInterpreterStatus = status;
   if (status == kStatusIdle) ClearTimeoutStart();
-  YieldToGui();
+  // An event that came while the engine yielded elsewhere (a playback delay, a request) is taken
+  // at once: the front end sends nothing more to an engine that says it is idle.
+  if ((gKeyCode & 0x8000) == 0) YieldToGui();
   gInterpreterStatus = kStatusRunning;
   // The front end is closing: whatever waits for a key here (a paged listing, WAIT, a busy
   // loop) would drop the event, and the settings would be lost. Only the engine can end itself.
