@@ -295,6 +295,22 @@ TEST(KeyPlayback, AQuitDuringAPlaybackDelayKeepsTheSettings) {
   EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
 }
 
+TEST(KeyPlayback, AQuitDuringABusyLoopOfPlaybackKeepsTheSettings) {
+  host::FakeClock clock;  // WAIT sleeps on it
+  host::SetClock(&clock);
+  // Longer than the session resumes a busy engine: start-up returns with WAIT still waiting.
+  WriteTestFile("keys.txt", "WAIT 4000000\r\n");
+  {
+    EngineSession session({"-KEY", "keys.txt"});
+    session.Start();
+    ASSERT_FALSE(session.Ended());
+    session.Quit();
+    EXPECT_TRUE(session.Ended());
+  }
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+  host::SetClock(nullptr);
+}
+
 TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {
   WriteTestFile("keys.txt", "*TM_MAX 0\n*TM_KEY 0\nFS\n");
   EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""), ">FS\n コマンド エラー\n>\n");
