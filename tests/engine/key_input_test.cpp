@@ -296,6 +296,29 @@ TEST(KeyPlayback, DelaysCountFrontEndTicks) {
   EXPECT_EQ(session.TranscriptUtf8(), ">AB\n コマンド エラー\n>");
 }
 
+TEST(KeyPlayback, AQuitDuringAPlaybackDelayKeepsTheSettings) {
+  WriteTestFile("keys.txt", "PF 'first'\r\n*TM_MAX 100\r\nPF 'late'\r\n");
+  // The typed line waits behind the playback; the quit comes during the delay.
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "PF 'typed'\n"), ">PF 'first'\nfirst\n>\n");
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+}
+
+TEST(KeyPlayback, AQuitDuringABusyLoopOfPlaybackKeepsTheSettings) {
+  host::FakeClock clock;  // WAIT sleeps on it
+  host::SetClock(&clock);
+  // Longer than the session resumes a busy engine: start-up returns with WAIT still waiting.
+  WriteTestFile("keys.txt", "WAIT 4000000\r\n");
+  {
+    EngineSession session({"-KEY", "keys.txt"});
+    session.Start();
+    ASSERT_FALSE(session.Ended());
+    session.Quit();
+    EXPECT_TRUE(session.Ended());
+  }
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+  host::SetClock(nullptr);
+}
+
 TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {
   WriteTestFile("keys.txt", "*TM_MAX 0\n*TM_KEY 0\nFS\n");
   EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""), ">FS\n コマンド エラー\n>\n");
