@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "codeview/disassembler_links.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
@@ -97,6 +98,27 @@ TEST_F(StoreAtTheConsole, FullStoreReportsAndKeepsWhatItHad) {
   EXPECT_EQ(Run(". NEW=1"), ". NEW=1\n デバッグ情報領域がいっぱいです(起動時の-Bｵﾌﾟｼｮﾝ参照)\n>");
   EXPECT_EQ(Run("X v5"), "X v5\n00000014 v5\n>");
   EXPECT_EQ(gSymbolCount, n);
+}
+
+TEST_F(StoreAtTheConsole, DisassemblerNamesComeFromTheStore) {
+  AddSymbol("table", 0x2000, 0);
+  AddSymbol("end", 0x3000, 0);
+  SortSymbolsByAddress();
+  SetLoadedCode(0x1000, 0x100);
+  AddUnit("m.c", 0x1000, 0x100);
+  AddVariable(kScopeStatic, "s_var", 0x82, 0x2010);
+  AddFunction("f", 0x1000, 0x100);
+  AddVariable(kScopeRegister, "count", 0x82, 7);
+  EndFunction();
+  std::vector<SymbolCandidate> found;
+  gDisassemblerLinks.nearestSymbols(0x1010, 0x2014, found);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].text, "table");
+  EXPECT_EQ(found[1].address, 0x2010u);
+  EXPECT_EQ(found[1].text, "s_var");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x1010, 7), "count");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x1010, 8), "");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x3000, 7), "");
 }
 
 std::string gIoStoreSteps;
