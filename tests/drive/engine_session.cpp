@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codeview/codeview_install.h"
 #include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
@@ -53,6 +54,7 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
   gCurrent = this;
   InstallDebugInfoSeams();
   InstallTargetSeams();
+  InstallCodeView();
   host::SetUserServices(this);
   SetConsoleScreenObserver(&EngineSession::Observe);
   ResetHandOverWords();

@@ -152,13 +152,13 @@ TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   stops = 0;
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
   session_.Start();
-  session_.TypeText("AB");
+  session_.TypeText("JB");
   gRunState = kRunRunning;
   session_.TypeNamedKey("Esc");
   EXPECT_EQ(stops, 1);
   gRunState = kRunStopped;
   session_.TypeKey('\r');
-  EXPECT_EQ(Console(), ">AB\n コマンド エラー\n>");
+  EXPECT_EQ(Console(), ">JB\n コマンド エラー\n>");
 }
 
 TEST_F(KeyInput, ShiftCtrlFunctionKeyTypesItsKeyString) {
@@ -213,18 +213,18 @@ TEST_F(KeyInput, QuitEventEndsTheEngineWhereverItWaitsAndKeepsTheSettings) {
 // ---- Key playback and recording files. ----
 
 TEST(KeyPlayback, LinesAreTypedWithCrLfOrLfOnlyLineEnds) {
-  for (const char* file : {"FS\r\nAB\r\n", "FS\nAB\n", "FS\rAB"}) {
+  for (const char* file : {"FS\r\nJB\r\n", "FS\nJB\n", "FS\rJB"}) {
     SCOPED_TRACE(file);
     WriteTestFile("keys.txt", file);
     EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""),
-              ">FS\n コマンド エラー\n>AB\n コマンド エラー\n>\n");
+              ">FS\n コマンド エラー\n>JB\n コマンド エラー\n>\n");
   }
 }
 
 TEST(KeyPlayback, PlaybackThenTheFrontEndsKeys) {
   WriteTestFile("keys.txt", "FS\r\n\r\n");
-  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "AB\n"),
-            ">FS\n コマンド エラー\n>\n>AB\n コマンド エラー\n>\n");
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "JB\n"),
+            ">FS\n コマンド エラー\n>\n>JB\n コマンド エラー\n>\n");
 }
 
 TEST(KeyPlayback, LongLineIsCutTo129Characters) {
@@ -246,18 +246,18 @@ TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
 }
 
 TEST(KeyPlayback, DelaysCountFrontEndTicks) {
-  WriteTestFile("keys.txt", "*TM_MAX 2\r\n*TM_KEY 1\r\nAB\r\n");
+  WriteTestFile("keys.txt", "*TM_MAX 2\r\n*TM_KEY 1\r\nJB\r\n");
   EngineSession session({"-KEY", "keys.txt"});
   session.Start();
   EXPECT_EQ(session.TranscriptUtf8(), ">");
   session.Tick(1);
   EXPECT_EQ(session.TranscriptUtf8(), ">");
   session.Tick(1);  // the line starts after two ticks
-  EXPECT_EQ(session.TranscriptUtf8(), ">A");
+  EXPECT_EQ(session.TranscriptUtf8(), ">J");
   session.Tick(1);  // one tick before each further key
-  EXPECT_EQ(session.TranscriptUtf8(), ">AB");
+  EXPECT_EQ(session.TranscriptUtf8(), ">JB");
   session.Tick(1);
-  EXPECT_EQ(session.TranscriptUtf8(), ">AB\n コマンド エラー\n>");
+  EXPECT_EQ(session.TranscriptUtf8(), ">JB\n コマンド エラー\n>");
 }
 
 TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {
