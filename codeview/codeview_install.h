@@ -1,5 +1,4 @@
-// Installs the code view's command handlers and the seams it fills into the engine and the
-// target modules.
+// Installs the code view's command handlers.
 #pragma once
 
 void InstallCodeView();

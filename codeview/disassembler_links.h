@@ -1,7 +1,9 @@
-// What the disassembler needs from subsystems built after it: the target's memory and registers
+// What the disassembler reads of the rest of the debugger: the target's memory and registers
 // (for the CALLT table entry and gp-relative operands) and the symbol store and scope table (for
-// names after operands). The owners of those subsystems install their functions here; until then
-// the defaults describe a target that is not stopped and a program without symbols.
+// names after operands). A record, so that the disassembler's tests can stand in for the target
+// and the symbols. InstallDisassemblerLinks fills the target's part; the symbol store, when it
+// arrives, fills nearestSymbols and registerVariable there. The defaults describe a target that
+// is not stopped and a program without symbols.
 #pragma once
 
 #include <cstdint>
@@ -34,3 +36,6 @@ struct DisassemblerLinks {
 };
 
 extern DisassemblerLinks gDisassemblerLinks;
+
+// Links the disassembler to the target's run state, memory and registers.
+void InstallDisassemblerLinks();

@@ -90,9 +90,9 @@ void DispatchCommand(uint8_t code) {
   if (gDispatchLine[0] != 0) {
     CommandHandler handler = code >= 0xA0 ? gHandlers[code - 0x80] : nullptr;
     if (handler) {
-      gActivity = 1;
+      ChangeActivity(kActivityCommand);
       handler();
-      gActivity = 0;
+      ChangeActivity(kActivityIdle);
     } else {
       ReportCommandError();
     }

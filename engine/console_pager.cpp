@@ -47,7 +47,10 @@ int PagedNewline() {
   }
   if (gLogFileHandle != 0) {
     // No pauses while a log is written: only a stop key already typed ends the listing.
-    if (CheckBreakKey()) gListingStopped = true;
+    if (CheckBreakKey())
+      gListingStopped = true;
+    else
+      ConsolePutChar('\n');
   } else {
     Viewport v = GetViewport(0);
     int page = v.end - v.top - 1;

@@ -1,5 +1,5 @@
-// Entry points of other subsystems that the engine calls. The subsystem that owns one fills it
-// in at start-up; the engine skips a seam that is not set.
+// Entry points of other subsystems that the engine calls. Each has one owner, which fills it in
+// at start-up (InstallSubsystems); the engine skips a seam that is not set.
 #pragma once
 #include <cstdint>
 
@@ -18,7 +18,8 @@ struct EngineSeams {
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
   void (*afterBuiltin)() = nullptr;
-  // Before every command line: evaluator mode and the source reader's line mode.
+  // Before every command line. Owner: target/target_install.cpp, which also clears the
+  // evaluator mode and sets the source reader's line mode.
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;
@@ -37,8 +38,8 @@ struct EngineSeams {
   uint32_t (*evaluateNumeric)(const char** text) = nullptr;
   // One byte of target memory for the formatter's target strings; -1 when it cannot be read.
   int (*readTargetByte)(uint32_t address) = nullptr;
-  // Scrolling down past the console's newest line continues the last memory dump or trace
-  // listing by one line.
+  // Scrolling down past the console's newest line continues the last listing by one line.
+  // Owner: target/target_install.cpp, which dispatches to the memory dump or the trace listing.
   void (*continueListing)() = nullptr;
   // Time-out watchdog: ask the target to stop, test whether it has, reset the probe.
   void (*requestTargetStop)() = nullptr;

@@ -19,8 +19,6 @@ uint16_t gEmuErrorFlag = 0;
 uint16_t gFatalExit = 0;
 uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;
 
-uint16_t gRunState = kRunStopped;
-uint16_t gActivity = 0;
 uint16_t gLanguage = 1;
 uint8_t gPromptChar = '>';
 uint16_t gHelpContext = 0;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/run_state.h"
+
 // ---- Message numbers: message n shows string n + 1 of the string table. ----
 using MessageNumber = int16_t;
 constexpr MessageNumber MSG_CUSTOM = -1;  // the text in gCustomMessage
@@ -98,13 +100,6 @@ constexpr uint16_t kStatusIdle = 1;    // waiting for a key
 constexpr uint16_t kStatusEnded = 5;
 constexpr uint16_t kStatusBusyPoll = 9;
 
-// ---- gRunState values (bit 0 set while the target runs). ----
-constexpr uint16_t kRunStopped = 0;
-constexpr uint16_t kRunRunning = 1;
-constexpr uint16_t kRunStopPending = 2;
-constexpr uint16_t kRunSuspended = 4;
-constexpr uint16_t kRunResuming = 8;
-
 constexpr int kLineSize = 1024;          // command lines: at most 1023 characters
 constexpr int kMessageTextSize = 1024;
 constexpr int kCustomMessageSize = 128;
@@ -130,8 +125,6 @@ extern uint16_t gEmuErrorFlag;
 extern uint16_t gFatalExit;  // bit 0 end the program, bit 1 the next box offers to end
 extern uint16_t gKeyChar, gKeyCode, gKeyModifiers;
 
-extern uint16_t gRunState;
-extern uint16_t gActivity;  // 1 while a built-in command runs
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 extern uint8_t gPromptChar;
 extern uint16_t gHelpContext;  // code of the command last looked up, less 0x80

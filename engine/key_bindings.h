@@ -12,18 +12,21 @@ constexpr int kKeyActionCount = 72;
 // meaning (when it has one) or does nothing.
 struct KeyActionSeams {
   // The code view's cursor bar is on: the browsing keys then go to viewAction as well.
+  // Owner: the code view.
   bool (*codeCursorBarOn)() = nullptr;
   // Performs a view, code-view or run-control action (scrolling, searching, module choice,
   // breakpoint at the cursor, jump history, ...). prefix: Ctrl-Q came just before. Returns the
   // key to deliver (usually 0), or -1 when the line editor's meaning applies instead.
+  // Owner: the code view, which hands the run-control actions to run control.
   int (*viewAction)(int action, bool prefix, bool withCharacter) = nullptr;
   // Starts a run: 0 go, 1 go to the return address, 2 to the cursor line, 3 step into, 4 step
   // over (run control also forgets the breakpoint it last stopped at). The caller has refused it
-  // while the target runs.
+  // while the target runs. Owner: run control.
   void (*runRequest)(int kind) = nullptr;
-  // Esc while the target runs: ask run control to stop it.
+  // Esc while the target runs: ask run control to stop it. Owner: run control.
   void (*stopRunningTarget)() = nullptr;
   // The first key after a run message in the code view's top line redraws the code view.
+  // Owner: the code view.
   void (*redrawAfterKey)() = nullptr;
 };
 extern KeyActionSeams gKeyActionSeams;

@@ -229,7 +229,7 @@ void ResetPerCommandState() {
   gTakenLevel = 0;
   gMacroBreak = 0;
   gSuppressEchoReturn = 0;
-  gActivity = 0;
+  ChangeActivity(kActivityIdle);
   if (OutputCaptureActive()) EndOutputCapture();
   if (gLineCapture) EndLineCapture();
   gLastCharWritten = gPromptChar;

@@ -3,10 +3,10 @@
 // up beyond it.
 #include <cstring>
 
-#include "debuginfo/debuginfo_seams.h"
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
 #include "engine/startup_options.h"
+#include "frontend/subsystem_startup.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr char kKeyFile[] = "keys.txt";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // *TM_MAX and friends read their numbers through the console's operand evaluator.
-  InstallDebugInfoSeams();
+  InstallSubsystems();
   return 0;
 }
 

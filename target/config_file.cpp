@@ -207,6 +207,7 @@ void PrintStartUpMessage(int n, const char* line, bool startUp) {
 }
 
 ConfigResult ReadConfigFile(int reloading) {
+  const int16_t callerError = gErrorFlag;
   uint8_t settings[QMX_ENV_SETTINGS_SIZE] = {};
   // The environment goes back unchanged at the end; only what the probe gave may go back.
   bool haveEnvironment = TakeProbeEnvironment(settings);
@@ -234,7 +235,9 @@ ConfigResult ReadConfigFile(int reloading) {
     }
   }
   CloseFileHandle(file);
-  gErrorFlag = 0;
+  // Format errors do not block the caller; an error it had before the reading (a failed probe
+  // re-initialisation) does.
+  gErrorFlag = callerError;
   if (result == ConfigResult::kRead && haveEnvironment) ReportEmuError(EmuSetEnv(settings));
   return result;
 }

@@ -6,6 +6,7 @@
 #include "engine/engine_state.h"
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
+#include "target/progress.h"
 #include "target/target_seams.h"
 #include "target/target_suspend.h"
 
@@ -58,7 +59,7 @@ void WriteProbeUnit(uint32_t address, uint32_t value, int size) {
   ReportEmuError(EmuWriteMemory(access.bytes, &count, data));
 }
 
-bool Cancelled() { return gTargetSeams.progressCancelled && gTargetSeams.progressCancelled(); }
+bool Cancelled() { return gProgressCancel != 0; }
 
 // Compare mode: the block is read and compared with data; the first difference is kept.
 int CompareBlock(const uint8_t* data, uint32_t address, uint32_t length) {

@@ -11,6 +11,7 @@
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "engine/text_page.h"
+#include "engine/text_routines.h"
 #include "target/memory_access.h"
 #include "target/memory_values.h"
 #include "target/probe_connection.h"
@@ -131,6 +132,8 @@ void DumpCommand() {
   if ((*gLexPos & ~0x20) == 'A') {
     ++gLexPos;
     type = 'A';
+  } else if (const char c = UpperAscii(*gLexPos); c < 'A' || c > 'Z') {
+    type = gDumpState.type;  // a plain D goes on with the last dump's type
   } else {
     type = ReadTypeLetter("BWDSLT");
   }

@@ -9,6 +9,7 @@
 #include "engine/startup_options.h"
 #include "platform/host/host_services.h"
 #include "target/probe_calls.h"
+#include "target/probe_options.h"
 #include "target/probe_run.h"
 #include "target/target_seams.h"
 
@@ -35,7 +36,7 @@ int OpenEmulator() {
   qmx::put_u32(record, QMX_OPEN_SELECTOR, 1);
   // The engine has not read its options yet: the unit comes from the option text itself.
   gInterfaceNumber = 0;
-  if (gTargetSeams.readUnitNumberOption) gTargetSeams.readUnitNumberOption();
+  ReadUnitNumberOption();
   if (gInterfaceNumber > 3) gInterfaceNumber = 0;
   QmxSetIFNo(gInterfaceNumber);
   gEmuHandle = QmxOpen(record);

@@ -4,6 +4,7 @@
 #include "engine/messages.h"
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
+#include "target/registers.h"
 #include "target/target_seams.h"
 
 uint32_t gEmuRunning = 0;
@@ -23,11 +24,7 @@ void NotifyPlugin(int status) {
   if (gTargetSeams.notifyPluginStatus) gTargetSeams.notifyPluginStatus(status);
 }
 
-uint32_t ReadRegisterRow(int row) {
-  return gTargetSeams.readRegisters ? gTargetSeams.readRegisters(row) : 0;
-}
-
-uint32_t CurrentPc() { return gTargetSeams.registerValue ? gTargetSeams.registerValue(kRowPc) : 0; }
+uint32_t CurrentPc() { return gTargetRegs[kRowPc]; }
 
 bool AtSysCallEntry() { return gSysCallEntry != 0 && CurrentPc() == gSysCallEntry; }
 
@@ -47,14 +44,12 @@ void ChangeExecutionBreak(uint32_t (*call)(const uint8_t*), uint32_t address) {
 
 void RunEmulator(int mode) {
   gEmuRunning = 1;
-  if (gTargetSeams.writeBackRegisters) {
-    if (gSysCallState == kSysCallResumed) {
-      gTargetSeams.writeBackRegisters(kRowPc);
-      gTargetSeams.writeBackRegisters(kRowR1);
-      gTargetSeams.writeBackRegisters(kRowR2);
-    } else if (gSourceStepState != 2) {
-      gTargetSeams.writeBackRegisters(kRowAllRegisters);
-    }
+  if (gSysCallState == kSysCallResumed) {
+    WriteBackRegisters(kRowPc);
+    WriteBackRegisters(kRowR1);
+    WriteBackRegisters(kRowR2);
+  } else if (gSourceStepState != 2) {
+    WriteBackRegisters(kRowAllRegisters);
   }
   if (gSysCallState != kSysCallResumed) {
     gTargetStarted = 1;
@@ -122,16 +117,16 @@ int PollEmulatorStop() {
 }
 
 void ReadTargetRegisters() {
-  ReadRegisterRow(kRowPc);
+  ReadRegisters(kRowPc);
   if (gSysCallState == kSysCallResumed && AtSysCallEntry()) {
-    ReadRegisterRow(kRowR1);
-    ReadRegisterRow(kRowR2);
+    ReadRegisters(kRowR1);
+    ReadRegisters(kRowR2);
   } else {
-    ReadRegisterRow(kRowAllRegisters);
+    ReadRegisters(kRowAllRegisters);
   }
 }
 
-void ReadPcRegister() { ReadRegisterRow(kRowPc); }
+void ReadPcRegister() { ReadRegisters(kRowPc); }
 
 int BreakEmulator() {
   if (!gEmuRunning) return 0;

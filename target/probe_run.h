@@ -13,7 +13,6 @@ extern uint16_t gSysCallState;
 extern uint32_t gSysCallEntry;
 
 constexpr uint16_t kSysCallResumed = 3;
-constexpr uint16_t kActivityStopRequested = 252;
 
 // mode 1: one step; any other: run.
 void RunEmulator(int mode);

@@ -1,5 +1,6 @@
 #include "target/register_commands.h"
 
+#include "codeview/code_listing.h"
 #include "engine/command_lexer.h"
 #include "engine/command_table.h"
 #include "engine/coroutine.h"
@@ -72,7 +73,7 @@ int EditRegister(int row, uint32_t item) {
   *r.value = value;
   WriteBackRegisters(row);
   ReadRegisters(row);
-  if (row == kRowPc && gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(*r.value, 1);
+  if (row == kRowPc) SetCodeAddress(*r.value, 1);
   return gErrorFlag ? 1 : 0;
 }
 
@@ -276,14 +277,6 @@ bool AssignRegisterLine() {
 }
 
 void InstallRegisterSeams() {
-  gTargetSeams.readRegisters = ReadRegisters;
-  gTargetSeams.writeBackRegisters = WriteBackRegisters;
-  gTargetSeams.registerValue = [](int row) { return IsRegisterRow(row) ? gTargetRegs[row] : 0u; };
-  gTargetSeams.setRegisterValue = [](int row, uint32_t value) {
-    if (IsRegisterRow(row)) gTargetRegs[row] = value;
-  };
-  gTargetSeams.readUnitNumberOption = [] { ReadUnitNumberOption(); };
-  gTargetSeams.progressCancelled = [] { return static_cast<int>(gProgressCancel); };
   gEngineSeams.assignRegister = AssignRegisterLine;
   static constexpr CommandHandlerRow kHandlers[] = {
       {CMD_R, RegisterCommand},

@@ -43,5 +43,5 @@ void CprCommand();       // CPR: command error
 // The engine's seam for a line "_NAME=value": false when it names no register.
 bool AssignRegisterLine();
 
-// Fills the target seams and command handlers of the registers and option tables.
+// Installs the register assignment line and the register commands into the engine.
 void InstallRegisterSeams();

@@ -4,12 +4,17 @@
 #include <cstdint>
 
 #include "platform/probe/qmx.h"
-#include "target/target_seams.h"  // kRowPc and the other rows the probe connection names
 
 constexpr int kRegisterCount = 42;  // R0-R31, PC, nine system registers
 constexpr int kGeneralRegisterCount = 33;  // R0-R31 and PC
 constexpr int kSystemRegisterCount = kRegisterCount - kGeneralRegisterCount;
 constexpr int kRowPsw = 38;
+// Rows that run control and the target's start-up name; kRowAllRegisters stands for every row.
+constexpr int kRowAllRegisters = -1;
+constexpr int kRowR1 = 1;
+constexpr int kRowR2 = 2;
+constexpr int kRowSp = 3;
+constexpr int kRowPc = 32;
 
 // Register kinds.
 enum : uint16_t { kRegPlain = 0, kRegReadOnly = 1, kRegFields = 3, kRegReadOnlyFields = 4 };

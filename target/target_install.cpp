@@ -47,6 +47,7 @@ void InstallTargetSeams() {
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
+  // The dump is the one listing yet that line down continues; the trace listing joins it here.
   gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();

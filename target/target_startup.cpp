@@ -1,5 +1,6 @@
 #include "target/target_startup.h"
 
+#include "codeview/code_listing.h"
 #include "debuginfo/expression_evaluator.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -7,8 +8,11 @@
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
 #include "target/config_file.h"
+#include "target/memory_dump.h"
+#include "target/memory_entry.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
+#include "target/registers.h"
 #include "target/target_seams.h"
 
 namespace {
@@ -26,7 +30,13 @@ void CallSeam(void (*seam)(A...), A... args) {
 }  // namespace
 
 void StartUpTarget(int reset) {
-  if (reset) CallSeam(gTargetSeams.dropDebugInformation);
+  if (reset) {
+    CallSeam(gTargetSeams.dropDebugInformation);
+  } else {
+    // An engine starts its memory commands afresh, even after another in the same process.
+    gDumpState = {};
+    gEnterAddress = 0;
+  }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
     // At start-up the program cannot go on without its configuration.
@@ -34,17 +44,14 @@ void StartUpTarget(int reset) {
   }
   CallSeam(gTargetSeams.closeSysCallFiles);
   CallSeam(gTargetSeams.startUpFlash, reset);
-  if (gTargetSeams.setRegisterValue) {
-    if (gInitPc.given) gTargetSeams.setRegisterValue(kRowPc, gInitPc.value);
-    if (gInitSp.given) gTargetSeams.setRegisterValue(kRowSp, gInitSp.value);
-  }
+  if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
+  if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   CallSeam(gTargetSeams.armTraceStopWatch);
-  uint32_t pc = gTargetSeams.registerValue ? gTargetSeams.registerValue(kRowPc) : 0;
-  CallSeam(gTargetSeams.setCodeAddress, pc, reset);
+  SetCodeAddress(gTargetRegs[kRowPc], reset);
 }
 
 void InitCommand() {
-  gRunState = kRunStopped;
+  ResetRunState();
   gErrorFlag = 0;
   StartUpTarget(1);
   if (gErrorFlag) return;
@@ -60,7 +67,7 @@ void InitCommand() {
 
 void ResetCommand() {
   ResetEmulator();
-  if (gTargetSeams.readRegisters) gTargetSeams.readRegisters(kRowAllRegisters);
+  ReadRegisters(kRowAllRegisters);
   RequestViewRefresh();
 }
 

@@ -40,16 +40,16 @@ void SuspendTarget() {
   uint32_t status = 0;
   EmuGetBreakStatus(&status);
   if (status & QMX_BRK_CAUSE_MASK & ~QMX_BRK_FORCED) gStoppedByItself = true;
-  gRunState = kRunSuspended;
+  ChangeRunState(kRunSuspended);
   ReportTextMessage(host::Cp932Literal("警告 ***  CPU STOP  ***"));
 }
 
 void ResumeTarget() {
   if (gRunState != kRunSuspended) return;
-  gRunState = kRunResuming;
+  ChangeRunState(kRunResuming);
   if (!gStoppedByItself) {
     if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(1);
     CheckEmuResult(EmuRun());
   }
-  gRunState = kRunRunning;
+  ChangeRunState(kRunRunning);
 }

@@ -241,18 +241,23 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
           const int32_t divisor = d.op == kDiv ? SignedOf(r[d.r1]) : static_cast<int16_t>(r[d.r1]);
           const int32_t dividend = SignedOf(r[d.r2]);
           bool ov = false;
+          // The flags describe the quotient even where the remainder then overwrites it
+          // (reg2 == reg3).
+          uint32_t quotient = r[d.r2];
           if (divisor == 0) {
             ov = true;  // quotient and remainder registers keep their values
           } else if (dividend == INT32_MIN && divisor == -1) {
             ov = true;
-            r[d.r2] = 0x80000000u;
+            quotient = 0x80000000u;
+            r[d.r2] = quotient;
             if (d.op != kDivh) r[d.r3] = 0;
           } else {
             const int32_t q = dividend / divisor, rem = dividend % divisor;
-            r[d.r2] = static_cast<uint32_t>(q);
+            quotient = static_cast<uint32_t>(q);
+            r[d.r2] = quotient;
             if (d.op != kDivh) r[d.r3] = static_cast<uint32_t>(rem);
           }
-          psw = (psw & ~0x7u) | Zs(r[d.r2]) | (ov ? kPswOv : 0);
+          psw = (psw & ~0x7u) | Zs(quotient) | (ov ? kPswOv : 0);
           break;
         }
         case kDivu:
@@ -260,13 +265,15 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
           const uint32_t divisor = d.op == kDivu ? r[d.r1] : (r[d.r1] & 0xFFFFu);
           const uint32_t dividend = r[d.r2];
           bool ov = false;
+          uint32_t quotient = dividend;
           if (divisor == 0) {
             ov = true;
           } else {
-            r[d.r2] = dividend / divisor;
+            quotient = dividend / divisor;
+            r[d.r2] = quotient;
             r[d.r3] = dividend % divisor;
           }
-          psw = (psw & ~0x7u) | Zs(r[d.r2]) | (ov ? kPswOv : 0);
+          psw = (psw & ~0x7u) | Zs(quotient) | (ov ? kPswOv : 0);
           break;
         }
 

@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, NumericOperand, ::testing::Values(
 
 TEST(NumericOperandState, EngineWordsAsOperands) {
   gPreviousLineError = -2;
-  gRunState = kRunRunning;
+  ResetRunState();
+  ChangeRunState(kRunRunning);
   const char* texts[] = {"__ERR__", "__RUN__+1", "__ERR__X"};
   uint32_t values[3];
   int16_t statuses[3];
@@ -194,7 +195,7 @@ TEST(NumericOperandState, EngineWordsAsOperands) {
     statuses[i] = gErrorFlag;
   }
   gPreviousLineError = 0;
-  gRunState = kRunStopped;
+  ResetRunState();
   gErrorFlag = 0;
   EXPECT_EQ(values[0], 0xFFFFFFFEu);
   EXPECT_EQ(statuses[0], 0);

@@ -72,7 +72,7 @@ bool RunInputLine(EngineSession& session, const std::string& line) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> options(argv + 1, argv + argc);
-  EngineSession session(options);
+  EngineSession session(options, EngineSession::MissingConfig::kLeave);
   session.Start();
   std::string line;
   int status = 0;

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "codeview/codeview_install.h"
-#include "debuginfo/debuginfo_seams.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -13,10 +11,10 @@
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
 #include "engine/messages.h"
+#include "frontend/subsystem_startup.h"
 #include "platform/host/host_text.h"
 #include "target/config_file.h"
 #include "target/probe_connection.h"
-#include "target/target_install.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -35,26 +33,23 @@ void ResetHandOverWords() {
   gUseMessageBox = 0;
   gEmuErrorFlag = 0;
   gKeyChar = gKeyCode = gKeyModifiers = 0;
-  gRunState = kRunStopped;
-  gActivity = 0;
+  ResetRunState();
+  ChangeActivity(kActivityIdle);
   gWindowsBuilt = 1;  // the session stands in for a front end whose windows exist
   gCodeRows = 10;
   gCommandRows = 10;
 }
 
-// The default board's configuration goes into a directory that has none, so that the engine
-// starts; a test that wants another (or none) writes (or removes) it before Start.
+}  // namespace
+
+// A test that wants another configuration (or none) writes (or removes) it before Start.
 void ProvideSampleConfig() {
   if (!host::FileExists(kConfigFileName)) WriteTestFile(kConfigFileName, ReadTestFile(ORV_SAMPLE_CONFIG));
 }
 
-}  // namespace
-
-EngineSession::EngineSession(const std::vector<std::string>& options) {
+EngineSession::EngineSession(const std::vector<std::string>& options, MissingConfig missingConfig) {
   gCurrent = this;
-  InstallDebugInfoSeams();
-  InstallTargetSeams();
-  InstallCodeView();
+  InstallSubsystems();
   host::SetUserServices(this);
   SetConsoleScreenObserver(&EngineSession::Observe);
   ResetHandOverWords();
@@ -73,7 +68,7 @@ EngineSession::EngineSession(const std::vector<std::string>& options) {
   std::strncpy(gStartupOptions, text.c_str(), kStartupOptionsSize - 1);
   gStartupOptions[kStartupOptionsSize - 1] = 0;
   if (!responseFile.empty()) AppendResponseFile(responseFile.c_str());
-  ProvideSampleConfig();
+  if (missingConfig == MissingConfig::kWriteSample) ProvideSampleConfig();
   // The front end opens the probe before the engine exists; without a probe it ends start-up.
   if (OpenEmulator() != 0) {
     gFatalExit |= 1;
@@ -153,10 +148,7 @@ void EngineSession::ServeRequest() {
   requests_.push_back({request, gRequestArg1, gRequestArg2, gRequestArg3});
   switch (request) {
     case REQ_MESSAGE_BOX:
-      if (gActivity == 2) {
-        boxes_.push_back({"ORVENTA", BoxText(gMessageText)});
-        gActivity = 3;  // Yes
-      } else {
+      {
         std::string text = BoxText(gMessageText);
         if (gFatalExit & 2) {
           text += "\n";

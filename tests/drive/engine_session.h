@@ -9,6 +9,10 @@
 
 #include "platform/host/host_services.h"
 
+// Writes the default board's configuration (samples/) into the current directory unless it has
+// one.
+void ProvideSampleConfig();
+
 class EngineSession : public host::UserServices {
  public:
   struct Box {
@@ -16,10 +20,14 @@ class EngineSession : public host::UserServices {
     std::string text;
   };
 
-  // Opens the simulated probe and, when the current directory has no QOVNB85EX.CFG, writes the
-  // default board's one there (samples/). options: the engine's options, as separate words; a
-  // word beginning with "@" names a file whose text is appended, as the front end does.
-  explicit EngineSession(const std::vector<std::string>& options = {});
+  // What the session does when the current directory has no QOVNB85EX.CFG: a test (in a
+  // directory of its own) gets the default board's one written there; the engine_drive program
+  // leaves the user's directory alone.
+  enum class MissingConfig { kWriteSample, kLeave };
+  // Opens the simulated probe. options: the engine's options, as separate words; a word
+  // beginning with "@" names a file whose text is appended, as the front end does.
+  explicit EngineSession(const std::vector<std::string>& options = {},
+                         MissingConfig missingConfig = MissingConfig::kWriteSample);
   ~EngineSession() override;
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;

@@ -1,5 +1,6 @@
 // Runs the program engine_drive (ENGINE_DRIVE_PATH, set by the test's CMakeLists) in the current
-// directory with the given arguments and standard input; returns what it printed.
+// directory (given the default board's configuration when it has none) with the given arguments
+// and standard input; returns what it printed.
 #pragma once
 #include <sys/wait.h>
 
@@ -8,7 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "tests/drive/engine_session.h"
+
 inline std::string RunEngineDrive(const std::string& args, const std::string& input, int* exitCode = nullptr) {
+  ProvideSampleConfig();
   {
     std::ofstream in("drive-input.txt", std::ios::binary);
     in << input;

@@ -77,6 +77,15 @@ TEST_F(CommandFiles, ABackspaceTypedWhileLoggingTakesTheByteBack) {
   EXPECT_EQ(ReadTestFile("log.txt"), "\r\n>PF 'ab'\r\nab\r\n>>\x1A");
 }
 
+TEST_F(CommandFiles, AListingWhileLoggingKeepsItsLinesAndDoesNotPause) {
+  session_.SetWindowRows(4, 3);  // a window that would pause after two lines
+  Type({"{J1", "* one", "}", "{J2", "* two", "}", "{J3", "* three", "}"});
+  Type(">x.log");
+  EXPECT_EQ(Type("MLIST"), "MLIST\nJ1\nJ2\nJ3\nQ\n>");
+  Type(">");
+  EXPECT_EQ(ReadTestFile("x.log"), "\r\n>MLIST\r\nJ1\r\nJ2\r\nJ3\r\nQ\r\n>>\x1A");
+}
+
 TEST_F(CommandFiles, MacroListingIsACommandFileThatDefinesTheMacrosAgain) {
   Type({"{ADD", "PF '&d',%0+%1", "}", "{TWICE", "ADD %0,%0", "}"});
   EXPECT_EQ(Type("MLIST >macros.mcr"), "MLIST >macros.mcr\n>");

@@ -84,13 +84,14 @@ TEST(HostServices, BlocksAreZeroFilled) {
 
 TEST(HostServices, RequireTargetStopped) {
   gStatusCode = 0;
-  gRunState = kRunStopped;
+  ResetRunState();
   EXPECT_EQ(RequireTargetStopped(), 1);
   EXPECT_EQ(gStatusCode, 0);
-  gRunState = kRunRunning;
+  ResetRunState();
+  ChangeRunState(kRunRunning);
   EXPECT_EQ(RequireTargetStopped(), 0);
   EXPECT_EQ(gStatusCode, 0x801C);  // string 728
-  gRunState = kRunStopped;
+  ResetRunState();
   gStatusCode = 0;
 }
 

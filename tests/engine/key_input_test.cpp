@@ -31,7 +31,7 @@ class KeyInput : public ::testing::Test {
   }
   void TearDown() override {
     gKeyActionSeams = KeyActionSeams{};
-    gRunState = kRunStopped;
+    ResetRunState();
   }
   std::string Console() const { return session_.TranscriptUtf8(); }
   std::vector<uint16_t> RequestCodes() const {
@@ -141,7 +141,8 @@ TEST_F(KeyInput, RunKeysStartTheirRunWithKeyModeOffAndAreRefusedWhileRunning) {
   const std::vector<std::pair<int, uint16_t>> expected = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
   EXPECT_EQ(runs, expected);
   EXPECT_EQ(gKeyMode, 1);
-  gRunState = kRunRunning;
+  ResetRunState();
+  ChangeRunState(kRunRunning);
   session_.TypeNamedKey("F5");
   EXPECT_EQ(runs.size(), 5u);
   EXPECT_EQ(gStatusCode, 0x8015 + 7);  // "not available now"
@@ -153,10 +154,11 @@ TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
   session_.Start();
   session_.TypeText("JB");
-  gRunState = kRunRunning;
+  ResetRunState();
+  ChangeRunState(kRunRunning);
   session_.TypeNamedKey("Esc");
   EXPECT_EQ(stops, 1);
-  gRunState = kRunStopped;
+  ResetRunState();
   session_.TypeKey('\r');
   EXPECT_EQ(Console(), ">JB\n コマンド エラー\n>");
 }

@@ -157,13 +157,15 @@ TEST_F(Recovery, AbortBeforeTheMainRecoveryPointEndsTheEngine) {
 TEST_F(Recovery, AbortWhileAStopIsPendingKeepsTheViewport) {
   SetCommandHandler(CMD_FS, [] {
     gCurrentViewport = 3;
-    gRunState = kRunStopPending;
+    ResetRunState();
+    ChangeRunState(kRunRunning);
+    ChangeRunState(kRunStopPending);
     AbortToRecoveryPoint();
   });
   session_.Start();
   session_.TypeLine("FS");
   EXPECT_EQ(gCurrentViewport, 3);
-  gRunState = kRunStopped;
+  ResetRunState();
   SetCommandHandler(CMD_FS, [] {
     gCurrentViewport = 3;
     AbortToRecoveryPoint();

@@ -8,7 +8,7 @@
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/probe_connection.h"
-#include "target/target_seams.h"
+#include "target/registers.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -118,13 +118,30 @@ TEST_F(ConfigFileTest, InitRereadsTheFileAndOnlyReportsItsErrors) {
             host::Utf8ToCp932("環境ファイル(QOVNB85EX.CFG)が見つかりません"));
 }
 
+TEST_F(ConfigFileTest, InitStopsAfterAFailedProbeInitialisation) {
+  Start();
+  gRadix = 10;
+  qmx_test::FailCall(qmx_test::Call::kInit, QMX_ERR_PARAMETER);
+  size_t requests = session_->Requests().size();
+  Run("INIT");
+  // The file was read, but the radix, the views and the rest stay as they were.
+  EXPECT_EQ(gRadix, 10);
+  for (size_t i = requests; i < session_->Requests().size(); ++i)
+    EXPECT_NE(session_->Requests()[i].code, REQ_REFRESH_VIEWS);
+  // A format error in the file alone does not stop it.
+  WriteTestFile("QOVNB85EX.CFG", "MAP 5,1\r\n");
+  Run("INIT");
+  EXPECT_EQ(session_->Boxes().size(), 1u);
+  EXPECT_EQ(gRadix, 16);
+}
+
 TEST_F(ConfigFileTest, TheFileIsReadInHexWhateverTheConsoleRadix) {
   Start("MAP 100000,1FFFFF\r\nINIT_PC 100010\r\n");
   gRadix = 10;  // N 10, or a project saved with the decimal radix
   Run("INIT");
   EXPECT_TRUE(session_->Boxes().empty());
   EXPECT_EQ(Run("MAP"), "\nMAP: [ 0] 00100000 - 001FFFFF\n");
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x100010u);
   gRadix = 16;
 }
 
@@ -148,13 +165,12 @@ TEST_F(ConfigFileTest, AFailedEnvironmentReadKeepsTheFlagsAndSendsNothingBack) {
 
 TEST_F(ConfigFileTest, InitialPcAndSpGoIntoTheRegisterCopy) {
   Start("INIT_PC 100010\r\nINIT_SP FFFFEFF0\r\n");
-  ASSERT_NE(gTargetSeams.registerValue, nullptr);
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0x100010u);
-  EXPECT_EQ(gTargetSeams.registerValue(kRowSp), 0xFFFFEFF0u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x100010u);
+  EXPECT_EQ(gTargetRegs[kRowSp], 0xFFFFEFF0u);
   // Without them INIT leaves the registers as the probe has them.
   WriteTestFile("QOVNB85EX.CFG", "; nothing\r\n");
   Run("INIT");
-  EXPECT_EQ(gTargetSeams.registerValue(kRowPc), 0u);
+  EXPECT_EQ(gTargetRegs[kRowPc], 0u);
 }
 
 TEST_F(ConfigFileTest, ResetResetsTheProbe) {

@@ -31,13 +31,13 @@ class MemoryAccessTest : public testing::Test {
     std::memset(gMemoryMap, 0, sizeof gMemoryMap);
     gMemoryAccessError = 0;
     gErrorFlag = 0;
-    gRunState = kRunStopped;
+    ResetRunState();
     qmx_test::ClearJournal();
   }
   void TearDown() override {
     gTargetSeams = TargetSeams{};
     std::memset(gMemoryMap, 0, sizeof gMemoryMap);
-    gRunState = kRunStopped;
+    ResetRunState();
     CloseEmulator();
   }
 };
@@ -166,7 +166,8 @@ TEST_F(MemoryAccessTest, CompareModeKeepsTheFirstDifference) {
 }
 
 TEST_F(MemoryAccessTest, TheFrontEndGetsFFBytesWhileTheTargetRuns) {
-  gRunState = kRunRunning;
+  ResetRunState();
+  ChangeRunState(kRunRunning);
   uint8_t buffer[8] = {};
   EXPECT_NE(ReadTargetBlock(buffer, kRam, 8), 0);
   for (uint8_t b : buffer) EXPECT_EQ(b, 0xFF);

@@ -49,6 +49,7 @@ TEST_F(MemoryCommandsTest, DumpsShowKnownMemory) {
       {"DB 100000", "\n00100000  41 42 43 00 FF 80 7F 0A  82 A0 B1 20 31 32 33 34  ABC.....\x82\xa0\xb1 1234\n"},
       {"D", "\n00100010  10 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  ................\n"},
       {"DW 100000", "\n00100000  4241 0043 80FF 0A7F  A082 20B1 3231 3433  ABC.....\x82\xa0\xb1 1234\n"},
+      {"D", "\n00100010  0010 0000 0000 0000  0000 0000 0000 0000  ................\n"},  // the type of DW
       {"DD 100000,10000F", "\n00100000  00434241 0A7F80FF  20B1A082 34333231  ABC.....\x82\xa0\xb1 1234\n"},
       {"DW 100000,,8,/D",
        "\n00100000   16961     67 -32513   2687  -24446   8369  12849  13363  ABC.....\x82\xa0\xb1 1234\n"},
@@ -226,11 +227,12 @@ class RunningTargetTest : public MemoryCommandsTest {
     Load(kRam, {0x85, 0x05});
     ASSERT_EQ(QmxSetReg(gEmuHandle, QMX_REG_PC, kRam), 0u);
     RunEmulator(0);
-    gRunState = kRunRunning;
+    ResetRunState();
+    ChangeRunState(kRunRunning);
     qmx_test::ClearJournal();
   }
   void TearDown() override {
-    gRunState = kRunStopped;
+    ResetRunState();
     MemoryCommandsTest::TearDown();
   }
   bool TargetRuns() {

@@ -284,7 +284,8 @@ TEST_F(Registers, RegisterViewChanges) {
 
   gRegViewFlags = kRegViewSystemSet;
   CountRegisterWindowLines();
-  static int opened = 0;
+  static int opened;  // the dialog host takes a plain function
+  opened = 0;
   ScriptedDialogHost host([](FakeDialog& c, TOptDialog& d) {
     ++opened;
     return d.Command(c, 11, ControlNotify::Clicked);

@@ -223,7 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Divide, Semantics, testing::Values(
     Case{"divh two-operand INT32_MIN / -1", {F1(0x02, 1, 2)}, {R(1, 0xFFFF), R(2, 0x80000000)},
          {R(2, 0x80000000), Psw(OV | S)}},
     Case{"divh two-operand by zero", {F1(0x02, 1, 2)}, {R(1, 0x10000), R(2, 5)}, {R(2, 5), Psw(OV)}},
-    Case{"div remainder wins a shared register", Op3(0x02C0, 1, 2, 2), {R(1, 3), R(2, 7)}, {R(2, 1)}}), CaseName);
+    Case{"div remainder wins a shared register", Op3(0x02C0, 1, 2, 2), {R(1, 3), R(2, 7)}, {R(2, 1)}},
+    // With reg2 == reg3 the flags still describe the quotient, not the remainder left behind.
+    Case{"div shared register, zero quotient", Op3(0x02C0, 1, 11, 11), {R(1, 31), R(11, 0xFFFFFFFE)},
+         {R(11, 0xFFFFFFFE), Psw(Z)}},
+    Case{"divu shared register, zero quotient", Op3(0x02C2, 1, 2, 2), {R(1, 10), R(2, 3)}, {R(2, 3), Psw(Z)}},
+    Case{"divh shared register, negative quotient", Op3(0x0280, 1, 2, 2), {R(1, 7), R(2, 0xFFFFFFF9)},
+         {R(2, 0), Psw(S)}},
+    Case{"divhu shared register, zero remainder", Op3(0x0282, 1, 2, 2), {R(1, 7), R(2, 7)}, {R(2, 0), Psw(0)}}),
+    CaseName);
 
 // ---------------------------------------------------------------- extension and swaps
 INSTANTIATE_TEST_SUITE_P(Extension, Semantics, testing::Values(

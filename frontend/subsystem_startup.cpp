@@ -1,0 +1,13 @@
+#include "frontend/subsystem_startup.h"
+
+#include "codeview/codeview_install.h"
+#include "codeview/disassembler_links.h"
+#include "debuginfo/debuginfo_seams.h"
+#include "target/target_install.h"
+
+void InstallSubsystems() {
+  InstallDebugInfoSeams();
+  InstallTargetSeams();
+  InstallDisassemblerLinks();
+  InstallCodeView();
+}
