@@ -14,6 +14,7 @@ namespace {
 const StringRow kRows[] = {
 #include "resources/strings_engine.inc"
 #include "resources/strings_target.inc"
+#include "resources/strings_debuginfo.inc"
 };
 #undef MSG
 #undef STR

@@ -23,28 +23,28 @@ std::string Drive(const std::string& input, const std::string& options = "") {
 }
 
 TEST(LineEditor, ShiftUpAndDownRecallLinesThatBeginWithTheTypedText) {
-  EXPECT_EQ(Drive("jbc\njbd\nxyz\n\\type jb\n\\key Shift+Up\n\\key Enter\n"),
-            ">jbc" + kError + "jbd" + kError + "xyz" + kError + "jbd" + kError + "\n");
-  EXPECT_EQ(Drive("jbc\njbd\nxyz\n\\type jb\n\\key Shift+Up Shift+Up Enter\n"),
-            ">jbc" + kError + "jbd" + kError + "xyz" + kError + "jbc" + kError + "\n");
-  EXPECT_EQ(Drive("jbc\njbd\nxyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
-            ">jbc" + kError + "jbd" + kError + "xyz" + kError + "jbd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up\n\\key Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbc" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
   // Past the oldest match the search starts over at the newest.
-  EXPECT_EQ(Drive("jbc\njbd\nxyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
-            ">jbc" + kError + "jbd" + kError + "xyz" + kError + "jbd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
   // Ctrl-W and, with -TVEXO, Ctrl-E recall the previous line as well.
-  EXPECT_EQ(Drive("jbc\nxyz\n\\key Ctrl+W Enter\n"), ">jbc" + kError + "xyz" + kError + "xyz" + kError + "\n");
-  EXPECT_EQ(Drive("jbc\nxyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
-            ">jbc" + kError + "xyz" + kError + "xyz" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n\\key Ctrl+W Enter\n"), ">jbc" + kError + "jyz" + kError + "jyz" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
+            ">jbc" + kError + "jyz" + kError + "jyz" + kError + "\n");
 }
 
 // What "DB 100" prints on the default board (erased flash).
 const std::string kDump = "\n00000100  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................\n>";
 
 TEST(LineEditor, BangRecallsForEditingWithoutRunning) {
-  EXPECT_EQ(Drive("jbc\nxyz\n!j\n"), ">jbc" + kError + "xyz" + kError + "jbc\n");
-  EXPECT_EQ(Drive("jbc\nxyz\n!j\n\\type d\n\\key Enter\n"),
-            ">jbc" + kError + "xyz" + kError + "jbcd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n!jb\n"), ">jbc" + kError + "jyz" + kError + "jbc\n");
+  EXPECT_EQ(Drive("jbc\njyz\n!jb\n\\type d\n\\key Enter\n"),
+            ">jbc" + kError + "jyz" + kError + "jbcd" + kError + "\n");
   EXPECT_EQ(Drive("DB 100\n!!\n"), ">DB 100" + kDump + "DB 100\n");
   // Nothing found: the line stays as typed.
   EXPECT_EQ(Drive("jbc\n!q\n"), ">jbc" + kError + "!q\n");
@@ -71,9 +71,9 @@ TEST(LineEditor, EditingInsideTheLine) {
 }
 
 TEST(LineEditor, LineOfTheMaximumLengthIsTakenAtOnceAndNotRemembered) {
-  std::string longText(1100, 'X');
+  std::string longText(1100, 'J');
   EXPECT_EQ(Drive(longText + "\n\\key Shift+Up Enter\n"),
-            ">" + std::string(1023, 'X') + kError + std::string(77, 'X') + kError + std::string(77, 'X') +
+            ">" + std::string(1023, 'J') + kError + std::string(77, 'J') + kError + std::string(77, 'J') +
                 kError + "\n");
 }
 
