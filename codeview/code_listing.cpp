@@ -5,6 +5,8 @@
 #include "codeview/disassembler.h"
 #include "codeview/line_assembler.h"
 #include "codeview/number_text.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/source_files.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
@@ -94,6 +96,20 @@ uint32_t ReadCodeAddress(uint32_t otherwise)
     uint32_t address = GetArgument();
     if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
     return address;
+}
+
+// A new line with the source line that starts at address, as the source reader prints it.
+bool PrintSourceLineAt(uint32_t address)
+{
+    uint32_t lineNumber = 0;
+    const char* file = AddressToLine(address, &lineNumber);
+    if (!file) return false;
+    ConsolePutChar('\n');
+    uint16_t mode = gSourceReadMode;
+    gSourceReadMode = 0;
+    int printed = ReadSourceLine(file, lineNumber);
+    gSourceReadMode = mode;
+    return printed != 0;
 }
 
 int CodeViewMode() { return gCodeViewLinks.mode ? gCodeViewLinks.mode() : 0; }
@@ -210,6 +226,7 @@ void ListMixedCode()
         if (hasEnd ? address > end : rows >= pageRows) break;
         RequireMappedAddress(address);
         if (PrintLabelLine(address, false)) ++rows;
+        if (PrintSourceLineAt(address)) ++rows;
         FormatListingLine(false, line);
         ++rows;
         if (gCodeViewAddress < address) break;  // wrapped past the top of the address space

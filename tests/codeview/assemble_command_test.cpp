@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codeview/line_assembler.h"
+#include "debuginfo/symbol_store.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -77,6 +78,21 @@ TEST_F(AssembleCommandTest, OrgMovesTheAddressAndCommentsAreSkipped)
     EXPECT_EQ(PeekBytes(0x100200, 4), Bytes({0x07BF, 0xFF00}));
     EXPECT_NE(out.find("\n00100100 \t\t\t-- a comment line\n00100100 "), std::string::npos) << out;
     EXPECT_NE(out.find("\n00100204 \t\t\t."), std::string::npos) << out;
+}
+
+TEST_F(AssembleCommandTest, LabelsAndSymbolsAreDefinedInTheStore)
+{
+    std::string out = Type({"A 100000", "loop:", "NOP", "limit = 1000 + 4", "NOP", "loop:", "NOP", "."});
+    uint32_t address = 0;
+    ASSERT_EQ(LookupSymbolAddress("limit", &address), 1);
+    EXPECT_EQ(address, 0x1004u);
+    // A label defined again moves to the new address.
+    ASSERT_EQ(LookupSymbolAddress("loop", &address), 1);
+    EXPECT_EQ(address, 0x100004u);
+    // What was written is shown at its symbol.
+    EXPECT_NE(out.find("\rloop 0000"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r00100002 0000"), std::string::npos) << out;  // above every symbol
+    EXPECT_NE(Type({"A 100000", "x = 1+", "."}).find("\n?"), std::string::npos);
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "codeview/code_listing.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/text_page.h"
 #include "target/memory_access.h"
 #include "target/registers.h"
+#include "tests/debuginfo/store_fixture.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/program_image.h"
 
@@ -71,6 +74,26 @@ TEST_F(CodeListingTest, ListingLinesShowAddressHalfwordsAndInstruction)
               }));
     // The listing address moved past the last line: UX alone goes on from there.
     EXPECT_EQ(gCodeViewAddress, 0x10000Eu);
+}
+
+TEST_F(CodeListingTest, MixedListingShowsLabelsAndSourceLines)
+{
+    LoadWords(kRam, {0x5205, 0x5241, 0x007F});  // MOV 5,r10; ADD 1,r10; JMP [lp]
+    WriteTestFile("main.c", "int x;\nint main(void)\n{\n  return 6;\n}\n");
+    ASSERT_EQ(AddSymbol("_main", 0x100000, 0), 0);
+    ASSERT_EQ(AddSymbol("_tail", 0x100004, 0), 0);
+    SortSymbolsByAddress();
+    store_fixture::AddModule("main.c", {{3, 0x100000}, {4, 0x100002}});
+    FinishLineTables();
+    EXPECT_EQ(Lines(Run("UX 100000,100004")), (std::vector<std::string>{
+                                                        "_main:",
+                                                        "MAIN.C:0003:{",
+                                                        "00100000 5205        MOV\t5,r10",
+                                                        "MAIN.C:0004:  return 6;",
+                                                        "00100002 5241        ADD\t1,r10",
+                                                        "_tail:",
+                                                        "00100004 007F        JMP\t[r31]",
+                                                    }));
 }
 
 TEST_F(CodeListingTest, ListingWithoutEndFillsOnePage)
