@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
+#include "engine/startup_options.h"
+#include "target/memory_access.h"
 #include "target/progress.h"
 
 host::FileHandle gReaderHandles[kReaderHandles];
@@ -92,4 +96,35 @@ int AllocLoaderTable(uint32_t slots, LoaderTableScale scale) {
   while (gLoaderTable.count < pages)
     if (!AddTablePage(gLoaderTable, true)) return kReadStoreFull;
   return 0;
+}
+
+uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name) {
+  if (!name) {
+    uint32_t position = FindSymbolByAddress(address);
+    SymbolRecord* r = position ? GetSymbolAtRank(position - 1) : nullptr;
+    if (!r || r->address != address) return 0;
+    r->type = type;
+    return type;
+  }
+  uint32_t n = FindSymbolByName(name, 0);
+  if (n == 0) {
+    if (ObjectFormat != kFormatXCW) return 0;
+    return AddSymbol(name, address, type) == 0 ? type : 0;
+  }
+  SymbolRecord* r = GetSymbolRecord(n - 1);
+  if (r->address != address && address != kNoAddress && ObjectFormat != kFormatXN) return 0;
+  r->type = type;
+  return type;
+}
+
+uint32_t AddPointerTypeChain(uint32_t count, uint32_t type) {
+  constexpr uint32_t kTableFull = 130;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t pointer[7] = {kTypePointer, kPointerLetter4, kLeafType};
+    PutLittle(pointer + 3, type, 4);
+    uint32_t n = gTypeCount;
+    if (StoreTypeRecord(n, pointer + sizeof pointer, pointer, 0) != 0) return kTableFull;
+    type = n + kFirstTableType;
+  }
+  return type;
 }

@@ -38,3 +38,11 @@ extern uint32_t gLoaderTableBase;
 int AllocLoaderTable(uint32_t slots, LoaderTableScale scale);
 // The slot of a debug-information offset; nullptr beyond the table.
 uint32_t* GetLoaderTableEntry(uint32_t offset);
+
+// Gives a global symbol its type. With a name: the symbol of that name, when its address is
+// address (any address for 0xFFFFFFFF, and under -XN), or a new one under -XCW. Without: the
+// symbol at exactly that address. The type, or 0 when no symbol took it.
+uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name);
+// count pointer types, each to the one before, the first to type: the last index, or 130 when
+// the type table is full.
+uint32_t AddPointerTypeChain(uint32_t count, uint32_t type);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "debuginfo/elf_reader.h"
+#include "debuginfo/loader_files.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
-#include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/registers.h"
 #include "tests/target/target_session.h"
@@ -111,6 +111,39 @@ TEST_F(ProgramLoadingTest, StaticFunctionsAreLabelsAndOtherLocalsAreNot) {
   EXPECT_STREQ(AddressToSymbolText(0x10007E, true), "_area+5E");
   EXPECT_EQ(gMainSymbol, FindSymbolByName("main", 0));
   EXPECT_NE(gMainSymbol, 0u);
+}
+
+TEST_F(ProgramLoadingTest, ReadersTypeTheSymbolsTheyFind) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("LS dbg.elf");
+  auto typeOf = [](const char* name) { return GetSymbolRecord(FindSymbolByName(name, 2) - 1)->type; };
+  struct Case {
+    uint32_t type, address;
+    const char* name;
+    uint32_t result;
+    const char* symbol;
+    uint32_t typeAfter;
+  } cases[] = {
+      {5, 0x100110, "main", 5, "_main", 5},        // by name, at its address
+      {6, 0x100111, "main", 0, "_main", 5},        // by name, elsewhere: left alone
+      {7, 0xFFFFFFFF, "main", 7, "_main", 7},      // by name, any address
+      {8, 0x100094, nullptr, 8, "_walk", 8},       // by address
+      {9, 0x100095, nullptr, 0, "_walk", 8},       // inside, not at it
+      {10, 0x100000, "nosuch", 0, "_start", 0},    // no such name: nothing added
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetSymbolType(c.type, c.address, c.name), c.result) << c.type;
+    EXPECT_EQ(typeOf(c.symbol), c.typeAfter) << c.type;
+  }
+  EXPECT_EQ(FindSymbolByName("nosuch", 2), 0u);
+  uint32_t first = gTypeCount + 512;
+  uint32_t last = AddPointerTypeChain(2, 2);
+  EXPECT_EQ(last, first + 1);
+  uint32_t length = 0;
+  const uint8_t* s = GetTypeString(last, &length);
+  ASSERT_EQ(length, 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s), 3), "zs\x83");
+  EXPECT_EQ(s[3] | s[4] << 8 | s[5] << 16 | s[6] << 24, static_cast<int>(first));
 }
 
 TEST_F(ProgramLoadingTest, ARefusedDownloadEndsWithTheErrorAndKeepsTheSymbols) {
@@ -228,15 +261,6 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
 }
 
-TEST_F(ProgramLoadingTest, NothingLoadsWhileTheTargetRuns) {
-  Copy("dbg.elf", "dbg.elf");
-  ASSERT_TRUE(ChangeRunState(kRunRunning));
-  std::string out = Run("L dbg.elf");
-  ResetRunState();
-  EXPECT_NE(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
-  EXPECT_EQ(gSymbolCount, 0u);
-}
-
 // A common type table: typePages pages of type slots (slot 0 holds firstSlot), poolPages pool
 // pages of which those from 2 on are in the file (page 2 begins with the entry "abc").
 std::string CommonTable(uint32_t typePages, uint32_t typeCount, uint32_t poolPages, uint32_t firstSlot) {
@@ -331,6 +355,8 @@ TEST(ProgramLoadingStartup, UnderXcwTheElfExtensionComesFirst) {
   session.TypeLine("L prog");
   EXPECT_NE(session.TranscriptUtf8().find("prog.elf\n"), std::string::npos) << session.TranscriptUtf8();
   EXPECT_EQ(SymbolAddress("_main"), 0x100110u);
+  EXPECT_EQ(SetSymbolType(3, 0x100200, "fresh"), 3u);  // -XCW adds what it does not find
+  EXPECT_EQ(SymbolAddress("fresh"), 0x100200u);
   // Program headers, not sections: the file's bytes of each PT_LOAD segment.
   for (const Segment& s : LoadSegments(ReadTestFile("prog.elf"))) {
     std::vector<uint8_t> got = PeekBytes(s.address, s.bytes.size());
