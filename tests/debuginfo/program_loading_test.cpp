@@ -15,7 +15,9 @@
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
+#include "target/breakpoints.h"
 #include "target/registers.h"
+#include "target/target_seams.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -259,6 +261,30 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(gTargetRegs[kRowPc], 0x100000u);
   Run("L dbg.elf");
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
+}
+
+TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints) {
+  Copy("dbg.elf", "dbg.elf");
+  std::string o1 = Copy("dbg-o1.elf", "dbg-o1.elf");
+  Run("L dbg.elf");
+  Run("BP 100110");
+  ASSERT_EQ(gBreakPointCount, 1u);
+  uint32_t symbols = gSymbolCount;
+  static int notified;
+  notified = 0;
+  gTargetSeams.notifyPluginStatus = [](int status) { notified = status; };
+  // What the front end's load does: "LP " and the name, the input after its first two letters.
+  std::strcpy(gDispatchLine, "LP dbg-o1.elf");
+  gLexPos = gDispatchLine + 2;
+  gLoadFromFrontEnd = 1;
+  LoadProgramCommand();
+  gLoadFromFrontEnd = 0;
+  gTargetSeams.notifyPluginStatus = nullptr;
+  EXPECT_EQ(notified, 0x50);
+  EXPECT_EQ(gSymbolCount, symbols);
+  EXPECT_EQ(gBreakPointCount, 1u);
+  ExpectDownloaded(o1);
+  EXPECT_EQ(gLoadResult, 0u);
 }
 
 // A common type table: typePages pages of type slots (slot 0 holds firstSlot), poolPages pool
