@@ -4,9 +4,7 @@
 
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
 #include "engine/startup_options.h"
-#include "target/memory_access.h"
 #include "target/progress.h"
 
 host::FileHandle gReaderHandles[kReaderHandles];
@@ -99,32 +97,20 @@ int AllocLoaderTable(uint32_t slots, LoaderTableScale scale) {
 }
 
 uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name) {
-  if (!name) {
-    uint32_t position = FindSymbolByAddress(address);
-    SymbolRecord* r = position ? GetSymbolAtRank(position - 1) : nullptr;
-    if (!r || r->address != address) return 0;
-    r->type = type;
+  if (name) {
+    uint32_t n = FindSymbolByName(name, 0);
+    if (n == 0) {
+      if (ObjectFormat != kFormatXCW) return 0;
+      return AddSymbol(name, address, type) ? 0 : type;
+    }
+    SymbolRecord* s = GetSymbolRecord(n - 1);
+    if (s->address != address && address != 0xFFFFFFFF && ObjectFormat != kFormatXN) return 0;
+    s->type = type;
     return type;
   }
-  uint32_t n = FindSymbolByName(name, 0);
-  if (n == 0) {
-    if (ObjectFormat != kFormatXCW) return 0;
-    return AddSymbol(name, address, type) == 0 ? type : 0;
-  }
-  SymbolRecord* r = GetSymbolRecord(n - 1);
-  if (r->address != address && address != kNoAddress && ObjectFormat != kFormatXN) return 0;
-  r->type = type;
-  return type;
-}
-
-uint32_t AddPointerTypeChain(uint32_t count, uint32_t type) {
-  constexpr uint32_t kTableFull = 130;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint8_t pointer[7] = {kTypePointer, kPointerLetter4, kLeafType};
-    PutLittle(pointer + 3, type, 4);
-    uint32_t n = gTypeCount;
-    if (StoreTypeRecord(n, pointer + sizeof pointer, pointer, 0) != 0) return kTableFull;
-    type = n + kFirstTableType;
-  }
+  uint32_t p = FindSymbolByAddress(address);
+  SymbolRecord* s = p ? GetSymbolAtRank(p - 1) : nullptr;
+  if (!s || s->address != address) return 0;
+  s->type = type;
   return type;
 }

@@ -39,10 +39,8 @@ int AllocLoaderTable(uint32_t slots, LoaderTableScale scale);
 // The slot of a debug-information offset; nullptr beyond the table.
 uint32_t* GetLoaderTableEntry(uint32_t offset);
 
-// Gives a global symbol its type. With a name: the symbol of that name, when its address is
-// address (any address for 0xFFFFFFFF, and under -XN), or a new one under -XCW. Without: the
-// symbol at exactly that address. The type, or 0 when no symbol took it.
+// Gives a global symbol its type. With a name: the symbol of that name when its address is the
+// given one (any address for 0xFFFFFFFF, and always under -XN); under -XCW a missing symbol is
+// added. Without a name: the symbol at exactly that address. The type given, or 0 when no symbol
+// took it.
 uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name);
-// count pointer types, each to the one before, the first to type: the last index, or 130 when
-// the type table is full.
-uint32_t AddPointerTypeChain(uint32_t count, uint32_t type);

@@ -140,7 +140,9 @@ bool EngineRemoveUserSymbol(const char* name) { return RemoveSymbol(name) == 0; 
 
 void CreateSymbolStore() {
   uint32_t b = gDebugAreaBlocks < kMinDebugAreaBlocks ? kMinDebugAreaBlocks : gDebugAreaBlocks;
-  gStoreLimits = {2 * b, (8 * b) / 24 + 1, 4 * b, 2 * b, 2 * b, 10 * b, 10 * b};
+  // Scopes: 4 pages a block, not 2: a 64-unit GCC program at -O0 has some 19,000 scope records
+  // (locals, blocks and their end records), which must load within the default area.
+  gStoreLimits = {2 * b, (8 * b) / 24 + 1, 4 * b, 4 * b, 2 * b, 10 * b, 10 * b};
   CreatePageTable(gStringPages, gStoreLimits.stringPages);
   CreatePageTable(gSymbolPages, gStoreLimits.symbolPages);
   CreatePageTable(gModulePages, gStoreLimits.modulePages);
