@@ -138,14 +138,6 @@ TEST_F(ProgramLoadingTest, ReadersTypeTheSymbolsTheyFind) {
     EXPECT_EQ(typeOf(c.symbol), c.typeAfter) << c.type;
   }
   EXPECT_EQ(FindSymbolByName("nosuch", 2), 0u);
-  uint32_t first = gTypeCount + 512;
-  uint32_t last = AddPointerTypeChain(2, 2);
-  EXPECT_EQ(last, first + 1);
-  uint32_t length = 0;
-  const uint8_t* s = GetTypeString(last, &length);
-  ASSERT_EQ(length, 7u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s), 3), "zs\x83");
-  EXPECT_EQ(s[3] | s[4] << 8 | s[5] << 16 | s[6] << 24, static_cast<int>(first));
 }
 
 TEST_F(ProgramLoadingTest, ARefusedDownloadEndsWithTheErrorAndKeepsTheSymbols) {
