@@ -12,12 +12,7 @@
 #include "tests/debuginfo/store_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool created = false;
-  if (!created) {
-    store_fixture::FreshStore();
-    created = true;
-  }
-  ResetSymbolStore();
+  store_fixture::EmptyStore();
   if (size == 0) return 0;
   gDebugInfoKind = data[0] & 1;
   size_t at = 1;
