@@ -205,7 +205,6 @@ void ResetDebugInformation() {
 }
 
 void InstallSymbolStoreSeams() {
-  gEngineSeams.createSymbolStore = CreateSymbolStore;
   gEngineSeams.afterBuiltin = SortSymbolsByAddress;
   gEngineSeams.addUserSymbol = EngineAddUserSymbol;
   gEngineSeams.removeUserSymbol = EngineRemoveUserSymbol;
@@ -638,3 +637,13 @@ bool WildcardMatch(const char* pattern, const char* text) {
   while (*pattern == '*') ++pattern;
   return *pattern == 0;
 }
+
+uint32_t StringPoolPageCount() { return gStringPages.count; }
+
+uint8_t* AddStringPoolPage() {
+  uint8_t* page = AddTablePage(gStringPages, false);
+  if (page) gStringFill = kPoolEntryMaxData + 1;  // a page of the image takes no further entries
+  return page;
+}
+
+void SetStringPoolFill(uint32_t fill) { gStringFill = fill; }
