@@ -12,6 +12,7 @@
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -52,9 +53,14 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
 };
 
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
