@@ -11,6 +11,7 @@
 #include "target/memory_entry.h"
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
+#include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
 #include "target/target_seams.h"
@@ -73,4 +74,5 @@ void InstallTargetSeams() {
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
   InstallRunControl();
+  gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
 }

@@ -166,7 +166,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
       session.TypeLine("G");
       ASSERT_EQ(gRunState, kRunRunning);
     }
-    session.TypeText("JB");
+    session.TypeText("JB");  // no command begins with J
     session.TypeNamedKey("Left");
     gStatusCode = 0;
     int beeps = session.Beeps();
@@ -175,7 +175,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
     EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
     session.ClearTranscript();
-    session.TypeLine("J");  // no command begins with J
+    session.TypeLine("J");
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
     if (refused) session.TypeKey(27);
   }
