@@ -10,8 +10,10 @@
 #include "target/memory_entry.h"
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
+#include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -52,9 +54,14 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
 };
 
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
@@ -65,4 +72,5 @@ void InstallTargetSeams() {
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
   InstallRunControl();
+  gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
 }
