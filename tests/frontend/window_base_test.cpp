@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/engine_state.h"
+#include "frontend/frame.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "frontend/window_layouts.h"
@@ -172,6 +173,36 @@ TEST_F(WindowBase, TilingGivesTheCodeWindowTwiceTheHeightAndScalingFollowsTheCli
   EXPECT_EQ(gWindowLayouts[kCommandKind].left, 15);
   EXPECT_EQ(gWindowLayouts[kCommandKind].bottom, 182);  // 121 x 1.5 = 181.5, to the nearest
   EXPECT_EQ(command->geometry().left(), 15);
+}
+
+TEST(FramePlacement, OffScreenEdgesComeBackAndAMaximisedFrameKeepsItsRestoredEdges) {
+  struct Case {
+    const char* what;
+    int left, top, right, bottom, show, restoredLeft, restoredRight;
+    FramePlacement expected;
+  };
+  const Case cases[] = {
+      {"as saved", 10, 20, 810, 620, 0, 0, 0, {10, 20, 800, 600, 0}},
+      {"left of the screen", -900, 20, -100, 620, 0, 0, 0, {0, 20, 800, 600, 0}},
+      {"above the top", 10, -5, 810, 595, 0, 0, 0, {10, 0, 800, 600, 0}},
+      {"beyond the right edge", 1000, 20, 1500, 620, 0, 0, 0, {0, 20, 500, 600, 0}},
+      {"larger than the screen", 0, 0, 3000, 2000, 0, 0, 0, {0, 0, 1024, 768, 0}},
+      {"maximised", 0, 0, 1024, 768, 2, 50, 650, {50, 0, 600, 768, 2}},
+      {"minimised", 10, 20, 810, 620, 1, 0, 0, {10, 20, 800, 600, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowLayout w{};
+    w.left = c.left, w.top = c.top, w.right = c.right, w.bottom = c.bottom;
+    w.showState = static_cast<uint8_t>(c.show);
+    w.colors[0] = c.restoredLeft, w.colors[1] = c.restoredRight;
+    FramePlacement p = PlaceFrame(w, 1024, 768, 40);
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+    EXPECT_EQ(p.width, c.expected.width);
+    EXPECT_EQ(p.height, c.expected.height);
+    EXPECT_EQ(p.showState, c.expected.showState);
+  }
 }
 
 }  // namespace
