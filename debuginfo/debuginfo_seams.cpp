@@ -8,6 +8,7 @@
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_table.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
 
 constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_L, LoadProgramCommand},
+    {CMD_VAL, PrintValueCommand},
 };
 
 // The engine's start-up: the store, then a loader that knows no program yet.

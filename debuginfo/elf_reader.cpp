@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "debuginfo/common_type_table.h"
+#include "debuginfo/dwarf2_line.h"
+#include "debuginfo/dwarf2_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
 #include "debuginfo/loader_window.h"
@@ -299,8 +301,8 @@ struct DebugReaderRow {
   int (*read)();
 };
 constexpr DebugReaderRow kDebugReaders[] = {
-    {kDwarf2Entries, nullptr},
-    {kDwarf2Lines, nullptr},
+    {kDwarf2Entries, ReadDwarf2Info},
+    {kDwarf2Lines, ReadDwarf2Line},
 };
 
 int RunDebugReader(DebugReaderKind kind) {

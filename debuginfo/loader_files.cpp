@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
+#include "engine/startup_options.h"
 #include "target/progress.h"
 
 host::FileHandle gReaderHandles[kReaderHandles];
@@ -92,4 +94,23 @@ int AllocLoaderTable(uint32_t slots, LoaderTableScale scale) {
   while (gLoaderTable.count < pages)
     if (!AddTablePage(gLoaderTable, true)) return kReadStoreFull;
   return 0;
+}
+
+uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name) {
+  if (name) {
+    uint32_t n = FindSymbolByName(name, 0);
+    if (n == 0) {
+      if (ObjectFormat != kFormatXCW) return 0;
+      return AddSymbol(name, address, type) ? 0 : type;
+    }
+    SymbolRecord* s = GetSymbolRecord(n - 1);
+    if (s->address != address && address != 0xFFFFFFFF && ObjectFormat != kFormatXN) return 0;
+    s->type = type;
+    return type;
+  }
+  uint32_t p = FindSymbolByAddress(address);
+  SymbolRecord* s = p ? GetSymbolAtRank(p - 1) : nullptr;
+  if (!s || s->address != address) return 0;
+  s->type = type;
+  return type;
 }

@@ -38,3 +38,9 @@ extern uint32_t gLoaderTableBase;
 int AllocLoaderTable(uint32_t slots, LoaderTableScale scale);
 // The slot of a debug-information offset; nullptr beyond the table.
 uint32_t* GetLoaderTableEntry(uint32_t offset);
+
+// Gives a global symbol its type. With a name: the symbol of that name when its address is the
+// given one (any address for 0xFFFFFFFF, and always under -XN); under -XCW a missing symbol is
+// added. Without a name: the symbol at exactly that address. The type given, or 0 when no symbol
+// took it.
+uint32_t SetSymbolType(uint32_t type, uint32_t address, const char* name);

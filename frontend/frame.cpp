@@ -22,7 +22,7 @@
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "target/probe_connection.h"
-#include "target/target_seams.h"
+#include "target/system_calls.h"
 
 OV_Frame* gFrame = nullptr;
 char gHelpFilePath[256] = {};
@@ -176,7 +176,7 @@ bool OV_Frame::CanClose() {
     return false;
   }
   SaveSettingsOnExit();
-  if (gTargetSeams.closeSysCallFiles) gTargetSeams.closeSysCallFiles();
+  CloseSystemCallFiles();
   return true;
 }
 

@@ -118,7 +118,10 @@ TEST_F(ElfFlavoursTest, WhatNoReaderHereReadsIsRefused) {
   for (const Case& c : cases) {
     ElfBuilder b;
     b.Add(".text", 0x100000, "CODE");
-    for (const std::string& name : c.debugSections) b.Add(name, 0, "x", 0);
+    // A DWARF 2 unit without entries, so that only the choice of the reader decides.
+    const std::string emptyUnit("\x07\0\0\0\x02\0\0\0\0\0\x04", 11);
+    for (const std::string& name : c.debugSections) b.Add(name, 0, name == ".debug_info" ? emptyUnit : "x", 0);
+    if (!c.refused && !c.debugSections.empty()) b.Add(".debug_abbrev", 0, std::string(1, '\0'), 0);
     b.symbols = {{"_main", 0x100000, kGlobal}};
     std::string out = Load(c.option, b.Build());
     EXPECT_EQ(out.find(kBadFormat) != std::string::npos, c.refused) << c.what << out;

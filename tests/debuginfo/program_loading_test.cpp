@@ -230,9 +230,14 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
 
 TEST_F(ProgramLoadingTest, NothingLoadsWhileTheTargetRuns) {
   Copy("dbg.elf", "dbg.elf");
-  ASSERT_TRUE(ChangeRunState(kRunRunning));
+  const uint8_t loop[] = {0x85, 0x05};  // br .
+  ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
+  gTargetRegs[kRowPc] = 0x1FF000;
+  Run("G");
+  ASSERT_EQ(gRunState, kRunRunning);
   std::string out = Run("L dbg.elf");
-  ResetRunState();
+  session_->TypeKey(27);
+  EXPECT_EQ(gRunState, kRunStopped);
   EXPECT_NE(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
   EXPECT_EQ(gSymbolCount, 0u);
 }
