@@ -207,8 +207,14 @@ void OV_Frame::EvDestroy() {
 }
 
 void OV_Frame::PumpEngine() {
-  // Never from inside the engine (a nested event loop while it runs) nor after its end.
-  if (gInConsole || (gFatalExit & 1) || ConsoleCoroutineEnded() || closing_) return;
+  // Never from inside the engine, nor from a nested event loop (a box or dialog) while a pump
+  // serves the engine's request, nor after its end.
+  if (pumping_ || gInConsole || (gFatalExit & 1) || ConsoleCoroutineEnded() || closing_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(pumping_);
   do {
     EnterConsole();
     if (gStatusCode == 0x4000) {

@@ -48,6 +48,7 @@ class OV_Frame : public gui::UMDIFrame {
   int64_t firstPaintMs_ = 0;
   bool closing_ = false;
   bool quitAsked_ = false;
+  bool pumping_ = false;
 };
 
 extern OV_Frame* gFrame;
