@@ -142,6 +142,11 @@ TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
     EXPECT_EQ(RunProgram(c.args, &errors), 255);
     EXPECT_NE(errors.find(c.box), std::string::npos) << errors;
   }
+  // Without a project file the start is fatal: the box, then the frame closes at once.
+  std::filesystem::remove("QOVNB85EX.XPJ");
+  EXPECT_EQ(RunProgram("", &errors), 255);
+  EXPECT_NE(errors.find("[box] ORVENTA ERROR: Can't Open QOVNB85EX.XPJ"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists("QOVNB85EX.XPJ"));
   // A second instance while this process holds the lock.
   ASSERT_EQ(host::AcquireInstanceLock(kProductTitle), host::InstanceLock::Acquired);
   EXPECT_EQ(RunProgram("", &errors), 255);
