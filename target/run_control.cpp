@@ -611,6 +611,20 @@ void ResumeTarget() {
   ChangeRunState(kRunRunning);
 }
 
+void ResetRunControl() {
+  gContinueFlag = 0;
+  gStopWord = 0;
+  gStopRequested = 0;
+  gPollsSinceStart = gPollsSinceRequest = 0;
+  gRequestSent = gBusyShown = gPassCountsApplied = gCursorWasShown = gViewsStale = false;
+  gReturnSp = 0;
+  gStopDisplayMark = 0;
+  gSysCallState = 0;
+  gSourceStepState = 0;
+  gEmuRunning = 0;
+  gMemoryAccessError = 0;
+}
+
 void InstallRunControl() {
   gEngineSeams.finishTargetStop = FinishTargetStop;
   gEngineSeams.checkTargetStop = CheckTargetBeforeLine;

@@ -61,4 +61,7 @@ void ReportBusError();
 void SuspendTarget();
 void ResumeTarget();
 
+// Engine start-up: no run, no request, no pending stop work.
+void ResetRunControl();
+
 void InstallRunControl();

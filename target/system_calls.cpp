@@ -266,6 +266,7 @@ void SysCallHookOff() {
 
 bool MoveSysCallHook(uint32_t address) {
   gErrorFlag = 0;
+  gMemoryAccessError = 0;
   uint16_t first = ReadTargetWord(address);
   if (gMemoryAccessError || first != 0) {
     gMemoryAccessError = 0;
