@@ -1,6 +1,62 @@
 #include "debuginfo/debuginfo_seams.h"
 
+#include "codeview/disassembler_links.h"
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
+#include "debuginfo/source_files.h"
+#include "debuginfo/store_dump_command.h"
+#include "debuginfo/symbol_store.h"
+#include "engine/command_table.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
-void InstallDebugInfoSeams() { gEngineSeams.evaluateNumeric = EvaluateNumeric; }
+namespace {
+
+std::string ScopeName(uint32_t record) {
+  char name[256];
+  GetScopeName(GetScopeRecord(record), name, sizeof name);
+  return name;
+}
+
+// For an operand at address in the code at pc: the global symbol, the unit's static or label
+// and the enclosing blocks' label nearest below it.
+void NearestSymbols(uint32_t pc, uint32_t address, std::vector<SymbolCandidate>& out) {
+  if (uint32_t p = FindSymbolByAddress(address)) {
+    const SymbolRecord* r = GetSymbolAtRank(p - 1);
+    char name[256];
+    GetSymbolName(r, name, sizeof name);
+    out.push_back({r->address, name});
+  }
+  if (uint32_t r = FindNearestStatic(pc, address)) out.push_back({GetScopeRecord(r)->value, ScopeName(r)});
+  if (uint32_t r = FindLocalSymbol(pc, address, 129)) out.push_back({GetScopeRecord(r - 1)->value, ScopeName(r - 1)});
+}
+
+std::string RegisterVariable(uint32_t pc, unsigned n) {
+  uint32_t r = FindLocalSymbol(pc, 0, n & 0x7F);
+  return r ? ScopeName(r - 1) : std::string();
+}
+
+constexpr CommandHandlerRow kDebugInfoHandlers[] = {
+    {CMD_L, LoadProgramCommand},
+    {CMD_VAL, PrintValueCommand},
+};
+
+// The engine's start-up: the store, then a loader that knows no program yet.
+void StartUpDebugInformation() {
+  CreateSymbolStore();
+  ResetProgramLoading();
+}
+
+}  // namespace
+
+void InstallDebugInfoSeams() {
+  gEngineSeams.evaluateNumeric = EvaluateNumeric;
+  gEngineSeams.createSymbolStore = StartUpDebugInformation;
+  InstallSymbolStoreSeams();
+  InstallSourceFileSeams();
+  InstallStoreDumpCommand();
+  gDisassemblerLinks.nearestSymbols = NearestSymbols;
+  gDisassemblerLinks.registerVariable = RegisterVariable;
+  InstallCommandHandlers(kDebugInfoHandlers);
+}

@@ -28,7 +28,8 @@ struct EngineSeams {
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;
   // User symbols of the "." statement in the symbol store: remove one (false when there was
-  // none) and add one (false when the store is full).
+  // none) and add one in place of any of that name (false when the store is full, which keeps
+  // the old one).
   bool (*removeUserSymbol)(const char* name) = nullptr;
   bool (*addUserSymbol)(const char* name, uint32_t value) = nullptr;
   // A relative file name of a log becomes one in the working directory, when one is set.
@@ -49,6 +50,9 @@ struct EngineSeams {
   void (*requestTargetStop)() = nullptr;
   bool (*targetStopped)() = nullptr;
   void (*resetEmulator)() = nullptr;
+  // Writes every modified flash sector back (flags as the flash buffer takes them).
+  // Owner: target/target_install.cpp.
+  void (*flushFlash)(int flags) = nullptr;
 };
 
 extern EngineSeams gEngineSeams;

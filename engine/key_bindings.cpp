@@ -77,7 +77,7 @@ const KeyActionRow kKeyActions[kKeyActionCount] = {
     V('d', kLetterNeedsChar),                      // 22 the cursor word as typed input
     V('l'), V('r'),                                // 23, 24 source cursor left, right
     V(0, kScrolls),                                // 25 line down
-    V('i', kLetterNeedsChar),                      // 26 inspect in view mode
+    V('i', kLetterNeedsChar | kRefusedWhileRunning),  // 26 inspect in view mode
     V('u', kLetterNeedsChar | kNoLetterWithPrefix),// 27 watch the word at the cursor
     kNothing,                                      // 28
     V(), V(),                                      // 29 cursor bar, 30 next module
@@ -186,6 +186,7 @@ uint8_t RunKeyAction(int n, bool withCharacter) {
       return 0;
     }
     if ((row.flags & kNoLetterWithPrefix) && prefix) return 0;
+    if ((row.flags & kRefusedWhileRunning) && !RequireTargetStopped()) return 0;
     return InjectLetter(row.letter);
   }
   if (row.flags & kBeepOtherwise) Beep();

@@ -264,7 +264,6 @@ void SymbolStatement() {
   }
   uint32_t number = EvaluateText(value);
   if (gErrorFlag) AbortCommand(MSG_DATA_ERROR);
-  gEngineSeams.removeUserSymbol(name.c_str());
   if (!gEngineSeams.addUserSymbol(name.c_str(), number)) AbortCommand(MSG_DEBUG_AREA_FULL);
   if (gMacroDepth == 0) ShowMessage(MSG_SYMBOL_REGISTERED);
 }

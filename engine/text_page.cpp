@@ -98,8 +98,8 @@ void StoreCell(uint8_t c) {
 }
 
 void LineFeed() {
-  gCursorX = 0;
   if (gCurrentViewport == kNoFeedViewport) return;
+  gCursorX = 0;
   if (gViewTop >= gViewEnd) return;
   if (gCursorY + 1 >= gViewEnd) {
     gCursorY = gViewEnd - 1;
@@ -362,3 +362,9 @@ void HideBlockCursor() {
 }
 
 void SetConsoleScreenObserver(void (*observer)(uint8_t)) { gObserver = observer; }
+
+void RequestRefresh() {
+  if (!gInConsole) return;
+  gRequestCode = REQ_REFRESH_VIEWS;
+  YieldToGui();
+}

@@ -7,6 +7,7 @@
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
+#include "engine/console_pager.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
@@ -100,12 +101,14 @@ void Search(const BlockOperands& op) {
   RangeReader reader(op.end);
   bool found = false;
   uint8_t candidate[kMaxValues * 4];
+  ResetPagedLines();
+  // A range that cannot be read further ends the search like its end does.
   for (uint64_t at = op.start; at + patternLength - 1 <= op.end;) {
-    if (!reader.Read(static_cast<uint32_t>(at), candidate, static_cast<uint32_t>(patternLength))) return;
+    if (!reader.Read(static_cast<uint32_t>(at), candidate, static_cast<uint32_t>(patternLength))) break;
     if (std::equal(pattern, pattern + patternLength, candidate)) {
       found = true;
-      PrintAddressLine(static_cast<uint32_t>(at));
-      if (CheckBreakKey()) return;
+      if (PagedNewline()) return;
+      PrintHex32(static_cast<uint32_t>(at));
       at += patternLength;
     } else {
       at += step;
@@ -118,11 +121,15 @@ void Compare(const BlockOperands& op) {
   ShowMessage(MSG_COMPARE_START);
   const uint64_t length = uint64_t{op.end} - op.start + 1;
   uint8_t a[kComparePiece], b[kComparePiece];
+  // A piece that cannot be read ends the compare, which then is not OK.
   bool differs = false;
   for (uint64_t done = 0; done < length;) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) return;
+    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
+      differs = true;
+      break;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       if (a[i] == b[i]) continue;
       differs = true;

@@ -12,9 +12,13 @@
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
+
+// Every line, statements included, reads what the running target holds now.
+void BeforeLine() { EmptyReadCache(); }
 
 void AfterDispatch() {
   EmptyReadCache();
@@ -49,10 +53,16 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
 };
 
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
+  gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;

@@ -19,11 +19,6 @@
 
 namespace {
 
-void RequestViewRefresh() {
-  gRequestCode = REQ_REFRESH_VIEWS;
-  YieldToGui();
-}
-
 template <class... A>
 void CallSeam(void (*seam)(A...), A... args) {
   if (seam) seam(args...);
@@ -67,13 +62,13 @@ void InitCommand() {
   gRadix = 16;
   gEvalMode = kEvalNumeric;
   RestoreDefaultViewport();
-  RequestViewRefresh();
+  RequestRefresh();
 }
 
 void ResetCommand() {
   ResetEmulator();
   ReadRegisters(kRowAllRegisters);
-  RequestViewRefresh();
+  RequestRefresh();
 }
 
 void MapCommand() {

@@ -23,28 +23,28 @@ std::string Drive(const std::string& input, const std::string& options = "") {
 }
 
 TEST(LineEditor, ShiftUpAndDownRecallLinesThatBeginWithTheTypedText) {
-  EXPECT_EQ(Drive("abc\nabd\nxyz\n\\type ab\n\\key Shift+Up\n\\key Enter\n"),
-            ">abc" + kError + "abd" + kError + "xyz" + kError + "abd" + kError + "\n");
-  EXPECT_EQ(Drive("abc\nabd\nxyz\n\\type ab\n\\key Shift+Up Shift+Up Enter\n"),
-            ">abc" + kError + "abd" + kError + "xyz" + kError + "abc" + kError + "\n");
-  EXPECT_EQ(Drive("abc\nabd\nxyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
-            ">abc" + kError + "abd" + kError + "xyz" + kError + "abd" + kError + "\n");
+  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up\n\\key Enter\n"),
+            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
+  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Enter\n"),
+            ">abc" + kError + "abd" + kError + "jyz" + kError + "abc" + kError + "\n");
+  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
+            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
   // Past the oldest match the search starts over at the newest.
-  EXPECT_EQ(Drive("abc\nabd\nxyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
-            ">abc" + kError + "abd" + kError + "xyz" + kError + "abd" + kError + "\n");
+  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
+            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
   // Ctrl-W and, with -TVEXO, Ctrl-E recall the previous line as well.
-  EXPECT_EQ(Drive("abc\nxyz\n\\key Ctrl+W Enter\n"), ">abc" + kError + "xyz" + kError + "xyz" + kError + "\n");
-  EXPECT_EQ(Drive("abc\nxyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
-            ">abc" + kError + "xyz" + kError + "xyz" + kError + "\n");
+  EXPECT_EQ(Drive("abc\njyz\n\\key Ctrl+W Enter\n"), ">abc" + kError + "jyz" + kError + "jyz" + kError + "\n");
+  EXPECT_EQ(Drive("abc\njyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
+            ">abc" + kError + "jyz" + kError + "jyz" + kError + "\n");
 }
 
 // What "DB 100" prints on the default board (erased flash).
 const std::string kDump = "\n00000100  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................\n>";
 
 TEST(LineEditor, BangRecallsForEditingWithoutRunning) {
-  EXPECT_EQ(Drive("abc\nxyz\n!a\n"), ">abc" + kError + "xyz" + kError + "abc\n");
-  EXPECT_EQ(Drive("abc\nxyz\n!a\n\\type d\n\\key Enter\n"),
-            ">abc" + kError + "xyz" + kError + "abcd" + kError + "\n");
+  EXPECT_EQ(Drive("abc\njyz\n!a\n"), ">abc" + kError + "jyz" + kError + "abc\n");
+  EXPECT_EQ(Drive("abc\njyz\n!a\n\\type d\n\\key Enter\n"),
+            ">abc" + kError + "jyz" + kError + "abcd" + kError + "\n");
   EXPECT_EQ(Drive("DB 100\n!!\n"), ">DB 100" + kDump + "DB 100\n");
   // Nothing found: the line stays as typed.
   EXPECT_EQ(Drive("abc\n!q\n"), ">abc" + kError + "!q\n");
@@ -71,9 +71,9 @@ TEST(LineEditor, EditingInsideTheLine) {
 }
 
 TEST(LineEditor, LineOfTheMaximumLengthIsTakenAtOnceAndNotRemembered) {
-  std::string longText(1100, 'X');
+  std::string longText(1100, 'J');
   EXPECT_EQ(Drive(longText + "\n\\key Shift+Up Enter\n"),
-            ">" + std::string(1023, 'X') + kError + std::string(77, 'X') + kError + std::string(77, 'X') +
+            ">" + std::string(1023, 'J') + kError + std::string(77, 'J') + kError + std::string(77, 'J') +
                 kError + "\n");
 }
 

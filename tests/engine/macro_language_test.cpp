@@ -115,7 +115,7 @@ TEST_F(MacroLanguage, KillRemovesOneMacroAndKeepsTheOthersWhole) {
   Type("LALL");
   EXPECT_EQ(Type("KILL *"), "KILL *\n>");
   EXPECT_EQ(Type("J1"), "J1\n コマンド エラー\n>");
-  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
+  EXPECT_EQ(Type("MLIST Q"), "MLIST Q\nEXIT %0\n>");
   EXPECT_EQ(Type("PF 'still'"), "PF 'still'\nstill\n>");
 }
 
@@ -200,7 +200,7 @@ TEST_F(MacroLanguage, EscStopsEveryRunningMacroAndLoop) {
 std::map<std::string, uint32_t> gSymbols;
 
 TEST_F(MacroLanguage, UserSymbolsGoToTheSymbolStore) {
-  EXPECT_EQ(Type(". N=1"), ". N=1\n コマンド エラー\n>");  // no symbol store
+  EXPECT_EQ(Type(". N=1"), ". N=1\n シンボルを登録しました\n>");
   gSymbols.clear();
   gEngineSeams.addUserSymbol = [](const char* name, uint32_t value) {
     if (gSymbols.size() >= 2) return false;  // a store with room for two

@@ -92,6 +92,23 @@ TEST_F(TextPage, ScratchViewportCoversThePageWhateverTheGeometry) {
   EXPECT_EQ(gCurrentViewport, 0);
 }
 
+TEST_F(TextPage, ViewportTwoIgnoresLineFeeds) {
+  static uint16_t column, row;
+  SetCommandHandler(CMD_FS, [] {
+    ExchangeViewport(0, 2);
+    gCurrentViewport = 2;
+    const uint16_t startRow = gCursorY;
+    ConsolePutString("ab\ncd");
+    column = gCursorX;
+    row = gCursorY - startRow;
+    RestoreDefaultViewport();
+  });
+  session_.TypeLine("FS");
+  EXPECT_EQ(column, 4);
+  EXPECT_EQ(row, 0);
+  EXPECT_EQ(gCurrentViewport, 0);
+}
+
 TEST_F(TextPage, AbortsInsidePushedViewportsNeverExhaustTheStack) {
   SetCommandHandler(CMD_FS, [] {
     SwitchViewport(7, 0);

@@ -211,6 +211,23 @@ TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
   EXPECT_EQ(Run("SD 100000,1000FF,12345678"), "\n サーチ データは見つかりません\n");
 }
 
+TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
+  session_->SetWindowRows(4, 3);  // a pause after two lines
+  const std::string pause = "\n 中断：＾Ｃキー，継続：その他のキー";
+  EXPECT_EQ(Run("SB 100000,10000F,0"), "\n00100000 \n00100001 " + pause);
+  session_->TypeKey(27);
+  EXPECT_EQ(Run("PF 'ok'"), "\nok\n");
+}
+
+TEST_F(MemoryCommandsTest, SearchAndCompareEndWithTheirMessageAtAFailedRead) {
+  WriteTestFile("QOVNB85EX.CFG", "; every address\r\n");
+  Run("INIT");
+  // The RAM ends at 1FFFFF: the block reads fail.
+  EXPECT_EQ(Run("SB 1FFF00,2000FF,AA"), "\n サーチ データは見つかりません\n");
+  EXPECT_EQ(Run("C 1FFF00,2000FF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ 終了\n");
+  EXPECT_EQ(Run("C 100000,1FFFFF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ ＯＫ\n");
+}
+
 TEST_F(MemoryCommandsTest, CompareListsEveryDifference) {
   Load(kRam, {1, 2, 3, 4});
   Load(0x100800, {1, 9, 3, 8});
@@ -265,6 +282,15 @@ TEST_F(RunningTargetTest, BlockCommandsAreRefusedWhileTheTargetRuns) {
   StartLoop();
   for (const char* line : {"F 100100,1001FF,0", "M 100100,1001FF,100200", "S 100100,1001FF,0", "C 100100,1001FF,100200"})
     EXPECT_EQ(Run(line), "\n ターゲット実行中は使用できません\n") << line;
+}
+
+TEST_F(RunningTargetTest, EachLineReadsTheTargetAfresh) {
+  Load(0x100300, {'o', 'l', 'd', 0});
+  StartLoop();
+  EXPECT_EQ(Run("PF '[&s]',100300"), "\n[old]\n");
+  Load(0x100300, {'n', 'e', 'w', 0});  // as the running program would
+  // A statement is no built-in command: the cache must not outlive the line all the same.
+  EXPECT_EQ(Run("PF '[&s]',100300"), "\n[new]\n");
 }
 
 TEST_F(RunningTargetTest, ReadsThroughTheCacheLoadEachLineOnce) {

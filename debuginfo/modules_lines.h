@@ -1,0 +1,135 @@
+// The source-level half of the symbol store: one module per source file with its line table, and
+// the scope table of compilation units, blocks and variables.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kModulesPerPage = 19;
+constexpr uint32_t kMaxLinePages = 400;
+constexpr uint32_t kLineEntriesPerPage = 256;
+constexpr uint32_t kScopesPerPage = 1260;
+constexpr uint32_t kLinesPerOffsetSlot = 20;
+
+// The store's records live in memory only: their fields keep their natural alignment, and a
+// page holds a fixed number of them.
+struct ModuleRecord {
+  uint32_t lineCount;
+  uint32_t lowestAddress;
+  uint32_t highestAddress;
+  uint16_t reserved;
+  uint32_t lastAddress;
+  uint32_t lastLine;
+  uint32_t highestLine;
+  uint16_t unsorted;       // an entry was added below the one before it
+  uint32_t span;           // highest - lowest address
+  uint32_t fileName;       // NameId, upper case
+  uint32_t viewLine;       // code view state
+  uint16_t viewWord1;
+  uint16_t viewWord2;
+  uint16_t offsetSlotCount;
+  uint32_t offsetTable;    // pool id of the file-offset slots, 0 until finished
+  uint16_t viewWord3;
+  uint16_t viewWord4;
+  uint16_t linePageCount;
+  uint8_t* linePages[400];
+};
+static_assert(sizeof(ModuleRecord) == 64 + 400 * sizeof(uint8_t*));
+
+struct LineEntry {
+  uint32_t line;      // 1 to 65,535
+  uint32_t address;
+  int32_t sameLine;   // next entry with the same line, -1 none, 0 not yet linked
+  uint32_t reserved;
+};
+static_assert(sizeof(LineEntry) == 16);
+
+enum ScopeKind : uint16_t {
+  kScopeUnit = 1, kScopeBlock = 2, kScopeStatic = 3, kScopeFrame = 4, kScopeRegister = 5,
+  kScopeOther = 6, kScopeEnd = 255,
+};
+constexpr uint32_t kChainedRange = 0xFFFFFFFF;  // value of a unit or block whose size is a chain
+
+struct ScopeRecord {
+  uint16_t kind;
+  uint32_t value;         // start address, frame offset or register number
+  uint32_t type;          // TypeIndex
+  uint32_t size;          // range size, or the pool id of a range chain
+  uint32_t link;          // unit: 1-based next unit; block: 0-based end of its variables
+  uint32_t name;          // NameId
+  uint32_t baseRegister;
+};
+static_assert(sizeof(ScopeRecord) == 28);
+
+extern uint16_t gModuleCount;
+extern uint16_t gCurrentModule;
+extern uint16_t gLineTablesPending;
+extern uint32_t gScopeCount;
+extern uint32_t gLastUnitRecord;    // 1-based, 0 none
+extern uint32_t gLastBlockRecord;   // 1-based, 0 none
+extern uint32_t gLoadedCodeStart, gLoadedCodeSize;
+extern uint16_t gDebugInfoTruncated;
+extern char gDefaultDrive;          // 0 none
+// Range of the scope found last (start, size).
+extern uint32_t gFoundScopeStart, gFoundScopeSize;
+// Argument mode of the stack walk: the innermost block's first gArgumentCount variables are its
+// parameters; gArgumentBase is the frame's argument base. FindLocalByName leaves a parameter's
+// location in gArgumentLocation (register 6-9 as gArgumentInRegister, else a stack address).
+extern uint16_t gArgumentMode;
+extern uint16_t gArgumentCount;
+extern uint32_t gArgumentBase;
+extern uint32_t gArgumentLocation;
+extern uint16_t gArgumentInRegister;
+extern uint16_t gBigEndianTarget;
+// Left by AddressToLine: the line at or below the address (0xFFFFFFFF none) and the nearest
+// entry above it among all modules (module index and 0-based entry, 0xFFFF / 0xFFFFFFFF none).
+extern uint32_t gFoundLine;
+extern char gFoundLineModule[256];   // the module of gFoundLine
+extern uint16_t gNextEntryModule;
+extern uint32_t gNextEntry;
+// Left by LineToAddress: 1-based entry found, 1-based next entry of the same line (0 none).
+extern uint32_t gLineEntryFound, gSameLineNext;
+
+// Empties modules and scopes (the store's reset).
+void ResetModulesAndScopes();
+
+// ---- Modules and line tables ----
+// 0 ok, 1 the module table or the string pool is full.
+int BeginModule(const char* fileName, const char* directory);
+// 0 ok (also when merged or ignored), 1 no line page can be had.
+// A row at the address of the entry added last replaces that entry's line, unless the reader
+// says that each row there stands (statement rows of DWARF 2 line programs).
+enum class SameAddressRow : uint8_t { kReplaces, kStands };
+int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces);
+void EndModule();
+// Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
+void FinishLineTables();
+ModuleRecord* FindModuleByName(const char* name);
+// The module of the name in buffer; its stored name is written back (size bytes).
+ModuleRecord* GetModuleFileName(char* buffer, uint32_t size);
+// The line found; 0 none at or above line; 0xFFFF no entries; -1 no module.
+int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address);
+// The module's file name when an entry starts exactly at address (line in *line); else nullptr.
+const char* AddressToLine(uint32_t address, uint32_t* line);
+const char* AddressToContainingLine(uint32_t address, uint32_t* line);
+ModuleRecord* GetModuleRecord(uint32_t n);   // makes n current; nullptr beyond
+LineEntry* GetLineEntry(uint32_t n);         // of the current module; nullptr beyond
+uint32_t* GetLineOffsetSlot(uint32_t k);     // of the current module; nullptr beyond
+// Module name text (size bytes).
+void GetModuleName(const ModuleRecord* m, char* buffer, uint32_t size);
+
+// ---- Scopes ----
+int AddScopeRecord(const ScopeRecord& record);
+int AddNamedScopeRecord(uint16_t kind, uint32_t type, uint32_t address, const char* name);
+ScopeRecord* GetScopeRecord(uint32_t n);     // 0-based; nullptr beyond
+uint32_t FindScopeOfKind(uint32_t start, uint16_t kind, uint32_t address);
+uint32_t FindEnclosingScope(uint32_t block);
+uint32_t FindInnermostScope(uint32_t address);
+uint32_t FindLocalByName(const char* name, uint32_t address);
+uint32_t FindStaticByName(const char* name, uint32_t address);
+uint32_t FindNearestStatic(uint32_t address, uint32_t value);
+uint32_t FindLocalSymbol(uint32_t address, uint32_t value, uint32_t want);
+const char* FormatLocalSymbol(uint32_t address, uint32_t value, uint32_t want);
+int AddressInRange(uint32_t address, uint32_t start, uint32_t size);
+// 3 when the string pool is full, else 0.
+int AddAddressRange(uint32_t* start, uint32_t* size, uint32_t from, uint32_t to);
+// The scope record's name (a "%%S" variable by its type's name).
+void GetScopeName(const ScopeRecord* r, char* buffer, uint32_t size);
