@@ -33,7 +33,7 @@ extern uint16_t gLoadFromFrontEnd;
 // What a load asks of modules that are not part of this subsystem's core. Each is filled in by
 // the module named beside it; an unset one is skipped.
 struct LoaderSeams {
-  // Software breakpoints: keep the table's text, quietly, before the store is reset.
+  // Owner: the software breakpoints. Keep the table's text, quietly, before the store is reset.
   void (*saveBreakPoints)() = nullptr;
   // Access-break and event settings: set them in the probe again, without output.
   void (*rearmEventSettings)() = nullptr;

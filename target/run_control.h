@@ -17,11 +17,6 @@ struct RunControlSeams {
   // the stop line (false when it printed nothing).
   bool (*returnAddress)(uint32_t* address, uint32_t* callerSp) = nullptr;
   bool (*printCurrentFunction)() = nullptr;
-  // Owner: the line tables. Whether any are loaded, and whether an address has a source line
-  // and starts one.
-  bool (*lineTablesLoaded)() = nullptr;
-  bool (*hasSourceLine)(uint32_t address) = nullptr;
-  bool (*startsSourceLine)(uint32_t address) = nullptr;
 };
 extern RunControlSeams gRunControlSeams;
 

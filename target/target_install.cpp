@@ -2,6 +2,7 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "debuginfo/program_loading.h"
 #include "target/breakpoints.h"
 #include "target/system_calls.h"
 #include "target/memory_access.h"
@@ -10,6 +11,7 @@
 #include "target/memory_entry.h"
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
+#include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
 #include "target/target_seams.h"
@@ -71,4 +73,6 @@ void InstallTargetSeams() {
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
   InstallRunControl();
+  gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
+  gLoaderSeams.saveBreakPoints = [] { SaveBreakPoints(true); };
 }
