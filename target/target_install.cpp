@@ -2,7 +2,6 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
-#include "debuginfo/program_loading.h"
 #include "target/breakpoints.h"
 #include "target/system_calls.h"
 #include "target/memory_access.h"
@@ -74,5 +73,4 @@ void InstallTargetSeams() {
   InstallRegisterSeams();
   InstallRunControl();
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
-  gLoaderSeams.saveBreakPoints = [] { SaveBreakPoints(true); };
 }
