@@ -359,12 +359,6 @@ int CheckStopRequest() {
   return 1;
 }
 
-int RefuseWhileRunning() {
-  if (!(gRunState & kRunRunning)) return 0;
-  ReportTextMessage(host::Cp932Literal("ﾀｰｹﾞｯﾄCPUは実行中です"));
-  return 1;
-}
-
 int CheckTargetStopped() { return PollBreak(); }
 
 int RequestTargetStop() {
@@ -446,13 +440,6 @@ int StepInstruction(bool stepOver) {
   // Only the user points at PC count here; G's temporary break is not set during a step.
   if (FindEnabledBreakPoint(Pc()) >= 0 && CheckPassCounts() == 0 && gBreakHitNumber) return 1;
   return gBreakCausePending ? 1 : 0;
-}
-
-void RunToAddress(uint32_t address) {
-  bool own = FindEnabledBreakPoint(address) < 0;
-  if (own && !AcquireProbeBreak(address, kOwnerStepOver)) return;
-  StartTargetRun(0);
-  if (own) ReleaseProbeBreak(address, kOwnerStepOver);
 }
 
 void ExecuteStep(uint32_t count, int level, bool quiet) {

@@ -33,7 +33,6 @@ void ExecuteGo(int flags);
 void ExecuteStep(uint32_t count, int level, bool quiet);
 // 1 when stepping is to stop.
 int StepInstruction(bool stepOver);
-void RunToAddress(uint32_t address);
 
 // 1 to go on running.
 int CheckPassCounts();
@@ -47,8 +46,6 @@ void FinishTargetStop();
 int CheckStopRequest();
 // Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
 void RequestStopFromKey();
-// 1 (after the status text) while the target runs.
-int RefuseWhileRunning();
 void ShowStopLocation(int flags);
 void ShowBreakMessage(bool quiet);
 void ReportBusError();

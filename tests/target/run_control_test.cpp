@@ -100,6 +100,12 @@ TEST_F(RunControlTest, SavedPointsComeBackWithTheirStatesAndOnlyEnabledOnesArmed
             "\nNO E/D Address\t      Pass\t\t    Command\n"
             " 1  E  00100000          2                 : R\n"
             " 2  D  00100008          1                 : \n");
+  // The Break view: the number, E or D, the address at column 8, the pass count at 33 and the
+  // command text from 40.
+  char line[128];
+  GetBreakWindowLine(line, sizeof line, 1);
+  EXPECT_STREQ(line, "  1  E  00100000                     2 :R");
+  EXPECT_EQ(CountBreakWindowLines(), 3);
   Run("BC *");
   EXPECT_EQ(Run("BS"), "\n コマンド エラー\n");
 }
