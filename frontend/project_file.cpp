@@ -10,6 +10,7 @@
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
+#include "target/breakpoints.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
 #include "target/probe_connection.h"
@@ -26,7 +27,6 @@ uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
 uint16_t gTraceUnavailable = 0;
 ProjectWindowHooks gProjectWindowHooks;
-ProjectBreakHooks gProjectBreakHooks;
 
 namespace {
 
@@ -41,7 +41,6 @@ constexpr int kStrFormatError = 629;
 
 std::string gProjectOptions;  // %OPT body + CR LF
 std::string gProjectText;     // %PRJ body
-std::string gBreakText;       // %BRK body, kept while no breakpoint table takes it
 std::string gCurrentDirectoryRead;  // the directory "@Current" stood for when %DIR was read
 
 enum class ReadResult { Ok, CantOpen, BadFormat };
@@ -238,8 +237,7 @@ void ApplyTextSection(int section, const std::string& text, const SectionSpan& s
   std::string body = Body(text, span);
   switch (section) {
     case kSectionBrk:
-      gBreakText = body;
-      if (gProjectBreakHooks.loadBreakText) gProjectBreakHooks.loadBreakText(body.c_str());
+      TransferBreakSettingsText(body.c_str());
       break;
     case kSectionOpt: {
       if (body.empty()) break;
@@ -331,13 +329,7 @@ std::string LayoutBody(int section) {
 std::string SectionBody(int section) {
   switch (section) {
     case kSectionBrk:
-      if (gProjectBreakHooks.saveBreakText) {
-        std::string text(0x10000, '\0');
-        int n = gProjectBreakHooks.saveBreakText(text.data(), static_cast<int>(text.size()));
-        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return text;
-      }
-      return gBreakText;
+      return TransferBreakSettingsText(nullptr);
     case kSectionOpt:
       return gProjectOptions;
     case kSectionDir:
@@ -511,7 +503,6 @@ void ResetProjectState() {
   gTraceUnavailable = 0;
   gProjectOptions.clear();
   gProjectText.clear();
-  gBreakText.clear();
   gCurrentDirectoryRead.clear();
 }
 

@@ -353,7 +353,6 @@ void LoadBreakPoints() {
     return;
   }
   std::string text = gSavedBreakText;
-  uint8_t output = gOutputOn;
   gOutputOn = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -374,7 +373,7 @@ void LoadBreakPoints() {
       Disarm(added.address);
     }
   }
-  gOutputOn = output;
+  gOutputOn = 1;
   gErrorFlag = 0;
   RefreshBreakViews(1);
   ListBreakPoints();
@@ -385,7 +384,8 @@ std::string TransferBreakSettingsText(const char* text) {
     gSavedBreakText = text;
     return gSavedBreakText;
   }
-  if (SaveBreakPoints(true) != 0) return "";
+  // An empty table keeps the text saved before (or read from the project file).
+  SaveBreakPoints(true);
   return gSavedBreakText;
 }
 
