@@ -6,11 +6,13 @@
 #                      from its seed corpus for a bounded number of inputs (FUZZ_RUNS overrides)
 #                      and at most FUZZ_SECONDS (120) seconds
 #   ./build.sh deps    only install the packages
+#   ./build.sh run [options]  install, build, prepare build/demo from samples/ and start the debugger
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build ccache pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb)
 
 install_deps() {
   local missing=()
@@ -60,10 +62,22 @@ run_fuzzers() {
   done
 }
 
+# A working directory made from samples/: configuration, project file, the demo program and its
+# sources. An existing one is kept (the project file there holds the user's layout).
+prepare_demo() {
+  local demo=build/demo
+  mkdir -p "$demo"
+  for f in samples/QOVNB85EX.CFG samples/QOVNB85EX.XPJ samples/demo/*; do
+    [ -e "$demo/$(basename "$f")" ] || cp "$f" "$demo/"
+  done
+}
+
 case "${1:-test}" in
+  run) shift; install_deps; cmake -S . -B build -G Ninja; cmake --build build --target orventa
+       prepare_demo; exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;
   asan) install_deps; build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;
   fuzz) PACKAGES+=(clang libclang-rt-14-dev); install_deps; run_fuzzers ;;
-  *) echo "usage: $0 [test|asan|fuzz|deps]" >&2; exit 2 ;;
+  *) echo "usage: $0 [test|asan|fuzz|deps|run]" >&2; exit 2 ;;
 esac

@@ -3,9 +3,12 @@
 #include "codeview/disassembler_links.h"
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
+#include "engine/command_table.h"
+#include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
 
 namespace {
@@ -34,13 +37,26 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
   return r ? ScopeName(r - 1) : std::string();
 }
 
+constexpr CommandHandlerRow kDebugInfoHandlers[] = {
+    {CMD_L, LoadProgramCommand},
+};
+
+// The engine's start-up: the store, then a loader that knows no program yet.
+void StartUpDebugInformation() {
+  CreateSymbolStore();
+  ResetProgramLoading();
+}
+
 }  // namespace
 
 void InstallDebugInfoSeams() {
   gEngineSeams.evaluateNumeric = EvaluateNumeric;
+  gEngineSeams.createSymbolStore = StartUpDebugInformation;
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
+  InstallValueCommand();
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
+  InstallCommandHandlers(kDebugInfoHandlers);
 }

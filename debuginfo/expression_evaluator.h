@@ -1,5 +1,5 @@
-// The expression evaluator: numeric command operands, and later C expressions over the program's
-// symbols, share one precedence-climbing core that works directly on the text.
+// The expression evaluator: numeric command operands and C expressions over the program's
+// symbols and types share one precedence-climbing core that works directly on the text.
 #pragma once
 #include <cstdint>
 
@@ -15,9 +15,29 @@ struct ValueRecord {
   uint32_t baseRegister = 0;  // register a frame-relative variable is based on
 };
 
-constexpr uint16_t kClassInteger = 0x8000;  // a computed integer (value class 0x80)
+// Value classes (high byte of the class word).
+constexpr uint16_t kClassInteger = 0x8000;  // the value field holds an integer
+constexpr uint16_t kClassPointer = 0x4000;  // the value field holds an address
+constexpr uint16_t kValueClassMask = 0xFF00;
+constexpr uint16_t kStorageMask = 0x00FF;
+// Storage classes (low byte): where an object lives.
+enum StorageClass : uint16_t {
+  kStorageComputed = 0,
+  kStorageStatic = 3,     // memory: a static variable or label
+  kStorageFrame = 4,      // frame offset
+  kStorageRegister = 5,   // register number
+  kStorageGlobal = 6,     // memory: a global symbol or a dereferenced pointer
+};
+
 constexpr uint32_t kTypeInt = 2;
+constexpr uint32_t kTypeUnsignedInt = 6;
 constexpr uint32_t kTypeUntyped = 0xFFFFFFFF;
+
+inline uint16_t StorageOf(const ValueRecord& r) { return r.classWord & kStorageMask; }
+inline bool IsObject(const ValueRecord& r) { return StorageOf(r) != kStorageComputed; }
+inline bool HasValueClass(const ValueRecord& r) { return (r.classWord & (kClassInteger | kClassPointer)) != 0; }
+inline bool HoldsInteger(const ValueRecord& r) { return (r.classWord & kClassInteger) != 0; }
+inline bool HoldsPointer(const ValueRecord& r) { return (r.classWord & kClassPointer) != 0; }
 
 // Which operators and operand forms are open (the mode word).
 enum EvalMode : uint16_t {
@@ -37,6 +57,18 @@ enum EvalStatus : int16_t {
 
 extern uint16_t gEvalMode;
 extern const char* gEvalCursor;
+// The code address whose scope chain is searched for locals.
+extern uint32_t gEvalScope;
+
+// Program-counter range over which every variable of the last evaluation is in scope; callers
+// clear it before an evaluation. highest 0: not narrowed yet.
+struct EvalValidRange {
+  uint32_t lowest = 0;
+  uint32_t highest = 0;
+};
+extern EvalValidRange gEvalValidRange;
+// Narrows gEvalValidRange to [lowest, highest].
+void NarrowValidRange(uint32_t lowest, uint32_t highest);
 
 // Leaves status in gErrorFlag, unless an earlier failure's status is there already.
 void FailEvaluation(int16_t status = kEvalError);
@@ -45,6 +77,15 @@ void FailEvaluation(int16_t status = kEvalError);
 // the value (0 on failure). The status is left in gErrorFlag.
 uint32_t EvaluateNumeric(const char** text);
 
+// Evaluates the C expression text in the scope of the code address scope; assignment 1 opens
+// the operators with side effects. Returns the status (also left in gErrorFlag).
+int16_t EvaluateExpression(ValueRecord& r, uint32_t scope, const char* text, int assignment);
+
 // The core: evaluates an operand and every operator that binds tighter than `level` at
 // gEvalCursor into `r`. Returns the status (nonzero on failure).
 int16_t EvaluateLevel(ValueRecord& r, uint16_t level);
+
+// Stores source into the object target through AssignValue, in the assignment mode only (else
+// status -2). While a branch that was not chosen is evaluated only for its extent, nothing is
+// stored. False (and the status set) on failure.
+bool StoreOperandValue(ValueRecord& target, const ValueRecord& source);

@@ -64,7 +64,8 @@ const char* FindIdentifierEnd(const char* text) {
       const char* close = AngleBracketEnd(p);
       if (!close) return p;
       p = close + 1;
-    } else if (std::strchr(kIdentifierDelimiters, c)) {
+    } else if (std::strchr(kIdentifierDelimiters, c) || (c == '?' && gEvalMode != kEvalNumeric)) {
+      // In C, "a?b:c" needs no blank before the "?".
       return p;
     } else {
       ++p;

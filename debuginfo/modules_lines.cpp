@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debuginfo/dwarf2_location.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
@@ -177,6 +178,7 @@ void ResetModulesAndScopes() {
   gFirstBlock = 0;
   gLoadedCodeStart = gLoadedCodeSize = 0;
   gDebugInfoTruncated = 0;
+  ClearVariableLocationLists();
 }
 
 // ---- Modules and line tables ----
@@ -297,7 +299,7 @@ int BeginModule(const char* fileName, const char* directory) {
   return 0;
 }
 
-int AddLineEntry(uint32_t line, uint32_t address) {
+int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   if (!gWork.open) return 1;
   line &= 0xFFFF;
   if (line == gWork.lastLine) return 0;
@@ -311,7 +313,7 @@ int AddLineEntry(uint32_t line, uint32_t address) {
   if (gWork.count == 0) {
     gWork.lowest = gWork.highest = address;
     m->lowestAddress = address;
-  } else if (address == gWork.lastAddress) {
+  } else if (address == gWork.lastAddress && sameAddress == SameAddressRow::kReplaces) {
     EntryOf(m, gWork.count - 1)->line = line;
     gWork.lastLine = line;
     return 0;

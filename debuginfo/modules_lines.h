@@ -97,7 +97,10 @@ void ResetModulesAndScopes();
 // 0 ok, 1 the module table or the string pool is full.
 int BeginModule(const char* fileName, const char* directory);
 // 0 ok (also when merged or ignored), 1 no line page can be had.
-int AddLineEntry(uint32_t line, uint32_t address);
+// A row at the address of the entry added last replaces that entry's line, unless the reader
+// says that each row there stands (statement rows of DWARF 2 line programs).
+enum class SameAddressRow : uint8_t { kReplaces, kStands };
+int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces);
 void EndModule();
 // Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
 void FinishLineTables();

@@ -140,7 +140,9 @@ bool EngineRemoveUserSymbol(const char* name) { return RemoveSymbol(name) == 0; 
 
 void CreateSymbolStore() {
   uint32_t b = gDebugAreaBlocks < kMinDebugAreaBlocks ? kMinDebugAreaBlocks : gDebugAreaBlocks;
-  gStoreLimits = {2 * b, (8 * b) / 24 + 1, 4 * b, 2 * b, 2 * b, 10 * b, 10 * b};
+  // Scopes: 4 pages a block, not 2: a 64-unit GCC program at -O0 has some 19,000 scope records
+  // (locals, blocks and their end records), which must load within the default area.
+  gStoreLimits = {2 * b, (8 * b) / 24 + 1, 4 * b, 4 * b, 2 * b, 10 * b, 10 * b};
   CreatePageTable(gStringPages, gStoreLimits.stringPages);
   CreatePageTable(gSymbolPages, gStoreLimits.symbolPages);
   CreatePageTable(gModulePages, gStoreLimits.modulePages);
@@ -205,7 +207,6 @@ void ResetDebugInformation() {
 }
 
 void InstallSymbolStoreSeams() {
-  gEngineSeams.createSymbolStore = CreateSymbolStore;
   gEngineSeams.afterBuiltin = SortSymbolsByAddress;
   gEngineSeams.addUserSymbol = EngineAddUserSymbol;
   gEngineSeams.removeUserSymbol = EngineRemoveUserSymbol;
@@ -638,3 +639,13 @@ bool WildcardMatch(const char* pattern, const char* text) {
   while (*pattern == '*') ++pattern;
   return *pattern == 0;
 }
+
+uint32_t StringPoolPageCount() { return gStringPages.count; }
+
+uint8_t* AddStringPoolPage() {
+  uint8_t* page = AddTablePage(gStringPages, false);
+  if (page) gStringFill = kPoolEntryMaxData + 1;  // a page of the image takes no further entries
+  return page;
+}
+
+void SetStringPoolFill(uint32_t fill) { gStringFill = fill; }

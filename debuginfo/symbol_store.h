@@ -71,7 +71,7 @@ void ResetSymbolStore();
 // Drops every piece of debug information, keeping the settings file's texts, the I/O records
 // and the saved break-point text.
 void ResetDebugInformation();
-// Fills the engine's seams that reach the store (creation, sorting, user symbols).
+// Fills the engine's seams that reach the store (sorting, user symbols).
 void InstallSymbolStoreSeams();
 
 // ---- Pools ----
@@ -153,6 +153,11 @@ struct PageTable {
 // A new page for the table (zeroed on request); nullptr when the limit is reached or the pool is
 // exhausted.
 uint8_t* AddTablePage(PageTable& table, bool zeroed);
+
+// The common type table's string-pool image: pages appended as they are, the fill of the last.
+uint32_t StringPoolPageCount();
+uint8_t* AddStringPoolPage();
+void SetStringPoolFill(uint32_t fill);
 
 // The loader table's pages (filled by the object-file readers).
 extern PageTable gLoaderTable;

@@ -79,6 +79,8 @@ uint16_t EndOutputCapture() {
 
 bool OutputCaptureActive() { return gCaptureBuffer != nullptr; }
 
+uint16_t OutputCaptureLength() { return gCaptureCount; }
+
 void ConsolePutChar(uint8_t c) {
   if (gLineCapture) {
     CaptureLineChar(c);

@@ -32,3 +32,5 @@ constexpr size_t kCaptureBufferSize = 200;
 void StartOutputCapture(char* buffer);
 uint16_t EndOutputCapture();
 bool OutputCaptureActive();
+// Bytes kept by the output capture so far.
+uint16_t OutputCaptureLength();

@@ -7,10 +7,14 @@ struct EngineSeams {
   // Probe start-up, configuration file, flash buffers, initial PC and SP (0 start, 1 re-init).
   void (*startUpTarget)(int mode) = nullptr;
   void (*createSymbolStore)() = nullptr;
-  // The command loop finishes a pending target stop before every prompt.
+  // The command loop finishes a pending target stop before every prompt. Owner: run control,
+  // as for the three below and the watchdog's stop request and test.
   void (*finishTargetStop)() = nullptr;
   // One check of a running target before every command line.
   void (*checkTargetStop)() = nullptr;
+  // While the line editor places its caret: the running target is polled, and its stop aborts
+  // to the command loop, which finishes it.
+  void (*pollTargetAtCaret)() = nullptr;
   // A breakpoint that carries a command text has stopped the target: that text, once (the
   // pending number is cleared in any case); nullptr when there is none.
   const char* (*takeBreakCommand)() = nullptr;
@@ -46,6 +50,9 @@ struct EngineSeams {
   void (*requestTargetStop)() = nullptr;
   bool (*targetStopped)() = nullptr;
   void (*resetEmulator)() = nullptr;
+  // Writes every modified flash sector back (flags as the flash buffer takes them).
+  // Owner: target/target_install.cpp.
+  void (*flushFlash)(int flags) = nullptr;
 };
 
 extern EngineSeams gEngineSeams;

@@ -11,6 +11,8 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr uint32_t kUnlimited = 0x7FFF;
 // Widths beyond a console line only make the output slow; no caller needs more.
 constexpr uint32_t kMaxWidth = 1024;
+// A string in target memory is read up to its NUL, its precision or this many bytes.
+constexpr uint32_t kMaxTargetString = 1024;
 
 struct FormatSpec {
   bool leftJustify = false;
@@ -106,8 +108,7 @@ void FormatEngine(FormatSink sink, void* ctx, const char* format, const FormatAr
     char digits[16];
     char* end = digits + sizeof digits;
     const char* text = nullptr;   // host text of the field
-    uint32_t targetText = 0;      // or a target address
-    bool isTarget = false;
+    char targetBytes[kMaxTargetString];
     bool negativeNumber = false;
     uint32_t length = 0;
     switch (spec.conversion) {
@@ -129,14 +130,15 @@ void FormatEngine(FormatSink sink, void* ctx, const char* format, const FormatAr
       case 's': {
         const FormatArg* a = args.Next();
         if (gTargetStringFormat) {
-          isTarget = true;
-          targetText = a ? a->Word() : 0;
-          // The length is counted first; an unreadable byte ends the text like a NUL.
-          while (length < spec.precision) {
-            int b = ReadTargetByte(targetText + length);
+          // Read once, at most kMaxTargetString bytes; an unreadable byte ends the text like a NUL.
+          uint32_t address = a ? a->Word() : 0;
+          uint32_t limit = spec.precision < kMaxTargetString ? spec.precision : kMaxTargetString;
+          while (length < limit) {
+            int b = ReadTargetByte(address + length);
             if (b <= 0) break;
-            ++length;
+            targetBytes[length++] = static_cast<char>(b);
           }
+          text = targetBytes;
         } else {
           text = (a && a->Text()) ? a->Text() : "";
         }
@@ -150,7 +152,7 @@ void FormatEngine(FormatSink sink, void* ctx, const char* format, const FormatAr
         break;
     }
     if (text && spec.conversion != 'c' && spec.conversion != 's' && length == 0) length = static_cast<uint32_t>(end - text);
-    if (text && spec.conversion == 's')
+    if (text && spec.conversion == 's' && !gTargetStringFormat)
       while (length < spec.precision && text[length]) ++length;
     if (negativeNumber) ++length;  // the sign is part of the field
     uint32_t shown = length < spec.precision ? length : spec.precision;
@@ -161,15 +163,7 @@ void FormatEngine(FormatSink sink, void* ctx, const char* format, const FormatAr
         sink('-', ctx);
         ++i;
       }
-      for (uint32_t k = 0; i < n; ++i, ++k) {
-        if (isTarget) {
-          int b = ReadTargetByte(targetText + k);
-          if (b <= 0) break;
-          sink(static_cast<uint8_t>(b), ctx);
-        } else {
-          sink(static_cast<uint8_t>(text[k]), ctx);
-        }
-      }
+      for (uint32_t k = 0; i < n; ++i, ++k) sink(static_cast<uint8_t>(text[k]), ctx);
     };
     if (spec.leftJustify) {
       emitText(shown);

@@ -7,6 +7,7 @@
 #include "engine/console_output.h"
 #include "engine/text_page.h"
 #include "engine/coroutine.h"
+#include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
 #include "engine/messages.h"
@@ -416,6 +417,7 @@ void UpdateCaret() {
 void SetCaretPosition(int column, int row) {
   gCursorColumn = static_cast<int16_t>(column);
   gCursorRow = static_cast<int16_t>(row);
+  if (gInConsole && gEngineSeams.pollTargetAtCaret) gEngineSeams.pollTargetAtCaret();
 }
 
 void ClearCaretPosition() { SetCaretPosition(-1, -1); }

@@ -362,3 +362,9 @@ void HideBlockCursor() {
 }
 
 void SetConsoleScreenObserver(void (*observer)(uint8_t)) { gObserver = observer; }
+
+void RequestRefresh() {
+  if (!gInConsole) return;
+  gRequestCode = REQ_REFRESH_VIEWS;
+  YieldToGui();
+}

@@ -79,3 +79,6 @@ void HideBlockCursor();
 
 // Sees every byte offered to the console screen of viewport 0; nullptr for none.
 void SetConsoleScreenObserver(void (*observer)(uint8_t c));
+
+// Inside the engine: asks the front end to refresh its list views, and lets it do so.
+void RequestRefresh();

@@ -9,7 +9,7 @@
 #include "target/probe_connection.h"
 #include "target/progress.h"
 #include "target/target_seams.h"
-#include "target/target_suspend.h"
+#include "target/run_control.h"
 
 uint16_t gMemoryAccessError = 0;
 uint32_t gReadCacheBase = kReadCacheEmpty;

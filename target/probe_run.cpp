@@ -138,8 +138,6 @@ void ForceBreakEmulator() { EmuBreak(); }
 
 void SetEmuBreakPoint(uint32_t address) { ChangeExecutionBreak(EmuSetBreakpoint, address); }
 void RemoveEmuBreakPoint(uint32_t address) { ChangeExecutionBreak(EmuRemoveBreakPoint, address); }
-void SetHookBreakPoint(uint32_t address) { ChangeExecutionBreak(EmuSetBreakpoint, address); }
-void RemoveHookBreakPoint(uint32_t address) { ChangeExecutionBreak(EmuRemoveBreakPoint, address); }
 
 uint32_t ReadBreakStatus() {
   uint32_t status = 0;

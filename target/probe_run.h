@@ -13,6 +13,7 @@ extern uint16_t gSysCallState;
 extern uint32_t gSysCallEntry;
 
 constexpr uint16_t kSysCallResumed = 3;
+constexpr uint16_t kSysCallStopRequested = 4;
 
 // mode 1: one step; any other: run.
 void RunEmulator(int mode);
@@ -27,8 +28,6 @@ void ForceBreakEmulator();
 // The checked result goes to gErrorFlag.
 void SetEmuBreakPoint(uint32_t address);
 void RemoveEmuBreakPoint(uint32_t address);
-void SetHookBreakPoint(uint32_t address);
-void RemoveHookBreakPoint(uint32_t address);
 uint32_t ReadBreakStatus();
 // Only when the probe has trace hardware.
 void SetTraceRecording(uint32_t on);

@@ -5,6 +5,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
+#include "engine/text_page.h"
 #include "engine/formatter.h"
 #include "engine/console_output.h"
 #include "engine/line_executor.h"
@@ -16,7 +17,7 @@
 #include "target/progress.h"
 #include "target/registers.h"
 #include "target/target_seams.h"
-#include "target/target_suspend.h"
+#include "target/run_control.h"
 
 uint16_t gRegViewFlags = 0;
 
@@ -27,12 +28,6 @@ constexpr uint16_t kRegisterHelpContext = 93;
 constexpr uint16_t kRegisterValueControl = 135;
 constexpr uint16_t kRegisterLabelControl = 136;
 constexpr size_t kRegisterTextSize = 129;
-
-void RequestViewRefresh() {
-  if (!gInConsole) return;
-  gRequestCode = REQ_REFRESH_VIEWS;
-  YieldToGui();
-}
 
 // The row named at gLexPos, by name or alias (rows tried from the last), or -1.
 int LookUpRegister() {
@@ -97,7 +92,7 @@ int ParseRegisterTail(uint32_t item) {
     }
     ++gLexPos;
     int result = EditRegister(row, 1);
-    RequestViewRefresh();
+    RequestRefresh();
     return result;
   }
   int result = EditRegister(row, 0);
@@ -199,7 +194,7 @@ int RunRegisterDialog(int row) {
   if (RunOptionDialog(kRegisterDialogId, kRegisterHelpContext, 2, items) != 1) return 0;
   if (WriteBackRegisters(row) == 0) {
     ReadRegisters(row);
-    RequestViewRefresh();
+    RequestRefresh();
   }
   return 1;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "target/breakpoints.h"
+#include "target/system_calls.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
 #include "target/memory_dump.h"
@@ -9,6 +11,8 @@
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
+#include "target/run_control.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -41,11 +45,22 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_C, CompareCommand},
     {CMD_PI, PortInCommand},
     {CMD_PO, PortOutCommand},
+    {CMD_BP, BpCommand},
+    {CMD_BREAK_LIST, BreakListCommand},
+    {CMD_G, GoCommand},
+    {CMD_T, StepIntoCommand},
+    {CMD_P, StepOverCommand},
+    {CMD_SYSC, SyscCommand},
 };
+
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
 
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
@@ -55,4 +70,5 @@ void InstallTargetSeams() {
   gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
+  InstallRunControl();
 }

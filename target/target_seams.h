@@ -33,18 +33,12 @@ struct TargetSeams {
   // Owner: the symbol store. Drop all debug information (the settings file and peripheral
   // store stay).
   void (*dropDebugInformation)() = nullptr;
-  // Owner: the system-call service. Close the host files the target opened; switch the hook
-  // off.
-  void (*closeSysCallFiles)() = nullptr;
-  void (*sysCallHookOff)() = nullptr;
   // Owner: the trace readout. Arm the trace-stop watch and have the history view refreshed at
   // the next run.
   void (*armTraceStopWatch)() = nullptr;
   // Owner: the code view. Its address and the A address move to pc; with showExecutionPoint
   // the view shows disassembly at the execution point.
   void (*setCodeAddress)(uint32_t pc, int showExecutionPoint) = nullptr;
-  // Owner: the software breakpoints. Empty the table.
-  void (*clearBreakpoints)() = nullptr;
   // Owner: the watch table. Delete every watch.
   void (*deleteAllWatches)() = nullptr;
 };

@@ -6,20 +6,17 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "target/breakpoints.h"
 #include "target/config_file.h"
 #include "target/memory_dump.h"
 #include "target/memory_entry.h"
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
 #include "target/registers.h"
+#include "target/system_calls.h"
 #include "target/target_seams.h"
 
 namespace {
-
-void RequestViewRefresh() {
-  gRequestCode = REQ_REFRESH_VIEWS;
-  YieldToGui();
-}
 
 template <class... A>
 void CallSeam(void (*seam)(A...), A... args) {
@@ -35,13 +32,15 @@ void StartUpTarget(int reset) {
     // An engine starts its memory commands afresh, even after another in the same process.
     gDumpState = {};
     gEnterAddress = 0;
+    // A fresh engine owns no probe break yet and has no breakpoints or hook.
+    ResetBreakPoints();
   }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
     // At start-up the program cannot go on without its configuration.
     ConsoleFinished();
   }
-  CallSeam(gTargetSeams.closeSysCallFiles);
+  CloseSystemCallFiles();
   CallSeam(gTargetSeams.startUpFlash, reset);
   if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
   if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
@@ -54,20 +53,20 @@ void InitCommand() {
   gErrorFlag = 0;
   StartUpTarget(1);
   if (gErrorFlag) return;
-  CallSeam(gTargetSeams.clearBreakpoints);
-  CallSeam(gTargetSeams.sysCallHookOff);
+  ClearBreakPoints();
+  SysCallHookOff();
   CallSeam(gTargetSeams.deleteAllWatches);
   gPendingMessage = 0;
   gRadix = 16;
   gEvalMode = kEvalNumeric;
   RestoreDefaultViewport();
-  RequestViewRefresh();
+  RequestRefresh();
 }
 
 void ResetCommand() {
   ResetEmulator();
   ReadRegisters(kRowAllRegisters);
-  RequestViewRefresh();
+  RequestRefresh();
 }
 
 void MapCommand() {

@@ -262,23 +262,4 @@ TEST(FindIdentifierEnd, StopsAtOperatorsAndKeepsScopesAndTemplates) {
     EXPECT_EQ(static_cast<size_t>(FindIdentifierEnd(c.text) - c.text), c.length) << c.text;
 }
 
-// The C modes open operators whose actions come with the symbol and type store; until then they
-// are refused with status 1 instead of being run.
-TEST(CModeOperators, NotYetBuiltAreRefused) {
-  const char* texts[] = {"1?2:3", "1*=2", "1|=2", "1++", "1.a", "1->a", "1[0]", "--1", "++1", "1=2"};
-  for (uint16_t mode : {kEvalCExpression, kEvalCAssignment}) {
-    for (const char* text : texts) {
-      gEvalMode = mode;
-      gErrorFlag = 0;
-      gEvalCursor = text;
-      ValueRecord r{};
-      int16_t status = EvaluateLevel(r, 0);
-      EXPECT_NE(status, 0) << text << " mode " << mode;
-      EXPECT_NE(gErrorFlag, 0) << text << " mode " << mode;
-    }
-  }
-  gEvalMode = kEvalNumeric;
-  gErrorFlag = 0;
-}
-
 }  // namespace

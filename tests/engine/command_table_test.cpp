@@ -88,7 +88,7 @@ TEST_F(Dispatch, LongestNameWins) {
 }
 
 TEST_F(Dispatch, CommandsWithoutHandlersAndUnknownNamesAreCommandErrors) {
-  for (const char* line : {"FS", "TASK", "!", "G", "ZZZ", ".", "  ,x"})
+  for (const char* line : {"FS", "TASK", "!", "K", "ZZZ", ".", "  ,x"})
     EXPECT_EQ(Type(line), std::string(line) + "\n コマンド エラー\n>") << line;
   EXPECT_EQ(gSeen.calls, 0);
 }
@@ -109,9 +109,9 @@ TEST_F(Dispatch, CodesWithoutACommandAndTheEmptyLine) {
 }
 
 TEST_F(Dispatch, TheMacroQRunsExitAndABlockEndWithoutABlockIsAnError) {
-  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
   EXPECT_EQ(Type("}"), "}\n コマンド エラー\n>");
   EXPECT_EQ(Type("{D"), "{D\n マクロ名が内部コマンドと重複しています\n>");
+  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r");  // the program ends
 }
 
 TEST_F(Dispatch, HandlersAreInstalledAsRows) {

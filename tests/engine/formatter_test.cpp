@@ -83,4 +83,19 @@ TEST(Formatter, TargetStringMode) {
   gEngineSeams.readTargetByte = nullptr;
 }
 
+// A target string without a NUL ends after 1024 bytes, or earlier at an unreadable byte.
+TEST(Formatter, TargetStringIsBounded) {
+  gEngineSeams.readTargetByte = [](uint32_t a) -> int { return a < 0x10000 ? 'a' : -1; };
+  gTargetStringFormat = 1;
+  std::string all;
+  const FormatArg zero[] = {FormatArg(0)};
+  FormatEngine([](uint8_t c, void* out) { static_cast<std::string*>(out)->push_back(static_cast<char>(c)); }, &all,
+               "&s", zero, 1);
+  EXPECT_EQ(all, std::string(1024, 'a'));
+  EXPECT_EQ(Format("&.5s|", {0}), "aaaaa|");
+  EXPECT_EQ(Format("&s|", {0xFFFE}), "aa|");
+  gTargetStringFormat = 0;
+  gEngineSeams.readTargetByte = nullptr;
+}
+
 }  // namespace

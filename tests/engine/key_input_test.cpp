@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "platform/host/host_clock.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/run_drive.h"
 #include "tests/drive/temp_directory.h"
@@ -104,17 +106,17 @@ TEST_F(KeyInput, KeyCodesAndControlCharactersSelectTheirViewActions) {
 TEST_F(KeyInput, BrowsingKeysScrollTheCommandWindowBack) {
   session_.SetWindowRows(10, 6);
   session_.Start();
-  for (int i = 0; i < 12; ++i) session_.TypeLine("L" + std::to_string(i));
+  for (int i = 0; i < 12; ++i) session_.TypeLine("FS" + std::to_string(i));  // each a command error
   std::string live = session_.CommandWindowUtf8();
   session_.TypeNamedKey("PgUp");
   std::string pageUp = session_.CommandWindowUtf8();
   EXPECT_NE(pageUp, live);
-  EXPECT_EQ(pageUp.find(">L11"), std::string::npos) << pageUp;
+  EXPECT_EQ(pageUp.find(">FS11"), std::string::npos) << pageUp;
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("PgUp");  // to the start
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">L0\n", 0), 0u) << session_.CommandWindowUtf8();
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">FS0\n", 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Down");
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>L1\n", 0), 0u) << session_.CommandWindowUtf8();
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>FS1\n", 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("PgDn");  // to the end
   EXPECT_EQ(session_.CommandWindowUtf8(), live);
@@ -152,25 +154,30 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
   gKeyActionSeams.viewAction = [](int, bool, bool) { return -1; };  // no view takes it
   struct Case {
     uint16_t runState;
-    const char* shown;  // from the cursor on, after A B Left Ctrl-V X Enter
-  } cases[] = {{kRunStopped, "X"}, {kRunRunning, "XB"}};  // overwriting, still inserting
+    const char* shown;  // from the cursor on, after A B Left Ctrl-V J Enter
+  } cases[] = {{kRunStopped, "J"}, {kRunRunning, "JB"}};  // overwriting, still inserting
   for (const Case& c : cases) {
     EngineSession session;
     session.Start();
+    if (c.runState == kRunRunning) {  // an endless loop, "br .", in external RAM
+      const uint8_t loop[] = {0x85, 0x05};
+      ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
+      session.TypeLine("_PC=1FF000");
+      session.TypeLine("G");
+      ASSERT_EQ(gRunState, kRunRunning);
+    }
     session.TypeText("AB");
     session.TypeNamedKey("Left");
-    ResetRunState();
-    ChangeRunState(c.runState);
     gStatusCode = 0;
     int beeps = session.Beeps();
     session.TypeNamedKey("Ctrl+V");
     const bool refused = c.runState != kRunStopped;
     EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
-    ResetRunState();
     session.ClearTranscript();
-    session.TypeLine("X");
+    session.TypeLine("J");  // no command begins with J
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
+    if (refused) session.TypeKey(27);
   }
 }
 
@@ -178,6 +185,7 @@ TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   static int stops;
   stops = 0;
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
+  gEngineSeams.pollTargetAtCaret = nullptr;  // the run is only pretended: nothing may poll it
   session_.Start();
   session_.TypeText("AB");
   ResetRunState();

@@ -1,0 +1,96 @@
+// Run control's cost. A long counting loop runs to its HALT once on the bare simulator and once
+// through the debugger (G typed at the console, the front end's ticks until the stop is shown):
+// the two items_per_second should stay within 10% of each other. T and P each time one step
+// with the stop shown and the views asked to refresh.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/run_state.h"
+#include "platform/probe/qmx_test_control.h"
+#include "platform/v850sim/machine.h"
+#include "target/registers.h"
+#include "tests/drive/engine_session.h"
+#include "tests/drive/temp_directory.h"
+#include "tests/v850sim/encode.h"
+
+namespace {
+
+using namespace simtest;
+
+constexpr uint32_t kRam = 0x100000;
+constexpr uint32_t kIterations = 100'000'000;  // two instructions each
+
+// r10 counts down to 0, then HALT; a call to a leaf before it for the step benchmarks.
+std::vector<uint8_t> LongLoop() {
+  return Bytes(Join({Jarl(0x20, 31), Mov32(kIterations, 10), AddI5(-1, 10), Bcond(0xA, -2), Halt()}));
+}
+constexpr uint32_t kLeaf = kRam + 0x20;
+
+void PlaceProgram(v850sim::Machine& machine) {
+  auto bytes = LongLoop();
+  machine.memory().Write(kRam, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  auto leaf = Bytes(Join({Nop(), Jmp(31)}));
+  machine.memory().Write(kLeaf, leaf.data(), static_cast<uint32_t>(leaf.size()));
+}
+
+void BM_LongLoopOnTheSimulator(benchmark::State& state) {
+  v850sim::Machine machine(v850sim::DefaultBoard());
+  PlaceProgram(machine);
+  const uint64_t start = machine.instructions();
+  for (auto _ : state) {
+    machine.set_pc(kRam + 4);
+    machine.set_break_status(0);
+    if (!machine.Execute(1'000'000'000, true) || machine.break_status() != v850sim::kStopHalt)
+      state.SkipWithError("program did not reach its HALT");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(machine.instructions() - start));
+}
+
+// An engine on the default board with the program placed, in a temporary directory.
+struct Debugger {
+  TempDirectory directory;
+  std::unique_ptr<EngineSession> session;
+  Debugger() {
+    qmx_test::ResetProbe();
+    PlaceProgram(qmx_test::Target());
+    session = std::make_unique<EngineSession>();
+    session->Start();
+  }
+};
+
+void BM_LongLoopUnderG(benchmark::State& state) {
+  Debugger d;
+  const uint64_t start = qmx_test::Target().instructions();
+  for (auto _ : state) {
+    d.session->TypeLine("_PC=100004");
+    d.session->TypeLine("G");
+    while (gRunState & kRunRunning) d.session->Tick();
+    if (gTargetRegs[10] != 0) state.SkipWithError("program did not reach its HALT");
+    d.session->ClearTranscript();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(qmx_test::Target().instructions() - start));
+}
+
+void Step(benchmark::State& state, const char* command) {
+  Debugger d;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.session->TypeLine("_PC=100000");
+    d.session->ClearTranscript();
+    state.ResumeTiming();
+    d.session->TypeLine(command);
+  }
+}
+
+void BM_StepInto(benchmark::State& state) { Step(state, "T"); }
+void BM_StepOverCall(benchmark::State& state) { Step(state, "P"); }
+
+BENCHMARK(BM_LongLoopOnTheSimulator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLoopUnderG)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepInto)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepOverCall)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

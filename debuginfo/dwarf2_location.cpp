@@ -1,0 +1,136 @@
+#include "debuginfo/dwarf2_location.h"
+
+#include <algorithm>
+
+#include "debuginfo/dwarf2_forms.h"
+
+namespace {
+
+enum : uint8_t {
+  kOpAddr = 0x03, kOpConstu = 0x10, kOpConsts = 0x11, kOpPlusUconst = 0x23,
+  kOpReg0 = 0x50, kOpReg31 = 0x6F, kOpBreg0 = 0x70, kOpBreg31 = 0x8F,
+  kOpRegx = 0x90, kOpFbreg = 0x91, kOpPiece = 0x93, kOpFirstSkipped = 0x96,
+};
+
+bool IsSkippedOperation(uint8_t op) {
+  return op <= 2 || op == 4 || op == 5 || op == 7 || op >= kOpFirstSkipped;
+}
+
+}  // namespace
+
+bool ReadLocationExpression(const uint8_t* expression, uint32_t length, DwarfLocation& out) {
+  DwarfCursor c(expression, expression + length);
+  while (!c.AtEnd()) {
+    uint8_t op = c.U8();
+    if (op == kOpAddr) {
+      out.kind = 3;
+      out.value = c.U32();
+    } else if (op == kOpConstu || op == kOpPlusUconst) {
+      out.value = ReadUleb128(c);
+    } else if (op == kOpConsts) {
+      out.value = static_cast<uint32_t>(ReadSleb128(c));
+    } else if (op >= kOpReg0 && op <= kOpReg31) {
+      out.kind = 5;
+      out.value = op - kOpReg0;
+    } else if (op == kOpRegx) {
+      out.kind = 5;
+      out.value = ReadUleb128(c);
+    } else if (op >= kOpBreg0 && op <= kOpBreg31) {
+      out.baseRegister = op - kOpBreg0 + 1u;
+      out.value = static_cast<uint32_t>(ReadSleb128(c));
+    } else if (op == kOpFbreg) {
+      out.kind = 4;
+      out.baseRegister = 0;
+      out.value = static_cast<uint32_t>(ReadSleb128(c));
+      out.frameRelative = true;
+    } else if (op == kOpPiece) {
+      break;
+    } else if (!IsSkippedOperation(op)) {
+      return false;
+    }
+  }
+  return !c.failed;
+}
+
+FrameBase FrameBaseFromLocation(const DwarfLocation& location) {
+  FrameBase base;
+  if (location.kind == 4 && location.baseRegister != 0 && !location.frameRelative) {
+    base.known = true;
+    base.baseRegister = location.baseRegister;
+    base.offset = static_cast<int32_t>(location.value);
+  }
+  return base;
+}
+
+DwarfLocation ApplyFrameBase(const DwarfLocation& location, const FrameBase& base) {
+  if (!location.frameRelative || !base.known) return location;
+  DwarfLocation rebased = location;
+  rebased.baseRegister = base.baseRegister;
+  rebased.value = static_cast<uint32_t>(base.offset) + location.value;
+  rebased.frameRelative = false;
+  return rebased;
+}
+
+bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, uint32_t unitBase,
+                      std::vector<LocationListEntry>& out) {
+  out.clear();
+  if (!section || offset >= size) return false;
+  DwarfCursor c(section + offset, section + size);
+  for (;;) {
+    uint32_t begin = c.U32();
+    uint32_t end = c.U32();
+    if (c.failed) return false;
+    if (begin == 0 && end == 0) return true;
+    if (begin == 0xFFFFFFFF) {  // a new base address for the entries that follow
+      unitBase = end;
+      continue;
+    }
+    uint16_t length = c.U16();
+    const uint8_t* expression = c.Take(length);
+    if (!expression) return false;
+    LocationListEntry entry;
+    entry.begin = unitBase + begin;
+    entry.end = unitBase + end;
+    if (!ReadLocationExpression(expression, length, entry.location)) return false;
+    out.push_back(entry);
+  }
+}
+
+namespace {
+
+struct KeptList {
+  uint32_t scopeRecord;
+  uint32_t first;
+  uint32_t count;
+};
+// Lists are kept in the order their records were added, so the records are sorted; the store's
+// reset clears them with the scope table.
+std::vector<KeptList> gKeptLists;
+std::vector<LocationListEntry> gKeptEntries;
+
+}  // namespace
+
+void ClearVariableLocationLists() {
+  gKeptLists.clear();
+  gKeptEntries.clear();
+}
+
+void KeepVariableLocationList(uint32_t scopeRecord, const std::vector<LocationListEntry>& entries) {
+  gKeptLists.push_back({scopeRecord, static_cast<uint32_t>(gKeptEntries.size()),
+                        static_cast<uint32_t>(entries.size())});
+  gKeptEntries.insert(gKeptEntries.end(), entries.begin(), entries.end());
+}
+
+VariableLocationAt FindVariableLocationAt(uint32_t scopeRecord, uint32_t pc, DwarfLocation& out) {
+  auto it = std::lower_bound(gKeptLists.begin(), gKeptLists.end(), scopeRecord,
+                             [](const KeptList& k, uint32_t r) { return k.scopeRecord < r; });
+  if (it == gKeptLists.end() || it->scopeRecord != scopeRecord) return VariableLocationAt::kNoList;
+  for (uint32_t i = 0; i < it->count; ++i) {
+    const LocationListEntry& e = gKeptEntries[it->first + i];
+    if (pc >= e.begin && pc < e.end) {
+      out = e.location;
+      return VariableLocationAt::kFound;
+    }
+  }
+  return VariableLocationAt::kNotAvailable;
+}

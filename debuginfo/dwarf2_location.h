@@ -1,0 +1,60 @@
+// DWARF 2 location expressions and location lists: what a variable's location becomes in a
+// scope record, the frame base of a function, and the lists kept for variables whose place
+// changes with the program counter.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// A location in the scope record's terms: kind 3 static (value = address), 4 frame-relative
+// (value = offset from the frame pointer, or from register baseRegister - 1 when nonzero),
+// 5 register (value = register number).
+struct DwarfLocation {
+  uint16_t kind = 4;
+  uint32_t value = 0;
+  uint32_t baseRegister = 0;
+  bool frameRelative = false;  // the expression was DW_OP_fbreg
+};
+
+// Evaluates a location expression into `out` (which keeps what the expression does not set).
+// False on an operation outside the accepted set or an operand cut short.
+bool ReadLocationExpression(const uint8_t* expression, uint32_t length, DwarfLocation& out);
+
+// A function's frame base when it is a register plus an offset; DW_OP_fbreg locations are
+// then turned into locations based on that register.
+struct FrameBase {
+  bool known = false;
+  uint32_t baseRegister = 0;  // register number + 1
+  int32_t offset = 0;
+};
+FrameBase FrameBaseFromLocation(const DwarfLocation& location);
+// A DW_OP_fbreg location rebased on the frame base; others are returned unchanged.
+DwarfLocation ApplyFrameBase(const DwarfLocation& location, const FrameBase& base);
+
+// One entry of a location list, with absolute addresses.
+struct LocationListEntry {
+  uint32_t begin = 0;  // first address covered
+  uint32_t end = 0;    // first address after
+  DwarfLocation location;
+};
+
+// Reads the list at `offset` of the location-list section; entries are relative to `unitBase`.
+// False when the list runs past the section or holds an expression that cannot be read.
+bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, uint32_t unitBase,
+                      std::vector<LocationListEntry>& out);
+
+// ---- Location lists kept with their variables ----
+// The reader keeps the list of each variable whose location is a list, keyed to its scope
+// record, so that a variable is read where it lives at the frame's program counter.
+
+void ClearVariableLocationLists();
+// Keeps `entries` for the scope record `scopeRecord` (0-based).
+void KeepVariableLocationList(uint32_t scopeRecord, const std::vector<LocationListEntry>& entries);
+
+enum class VariableLocationAt : uint8_t {
+  kNoList,        // the record's own location holds at every address
+  kFound,         // `out` is the location at the address
+  kNotAvailable,  // the variable has a list but no entry covers the address
+};
+// The location of the variable of scope record `scopeRecord` at `pc`. For an outer frame, pass
+// its return address minus 1, which lies inside the call.
+VariableLocationAt FindVariableLocationAt(uint32_t scopeRecord, uint32_t pc, DwarfLocation& out);

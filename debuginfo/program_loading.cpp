@@ -1,0 +1,294 @@
+#include "debuginfo/program_loading.h"
+
+#include <cstring>
+
+#include "debuginfo/elf_reader.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/loader_files.h"
+#include "debuginfo/source_files.h"
+#include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
+#include "engine/command_lexer.h"
+#include "engine/command_table.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/host_services.h"
+#include "engine/messages.h"
+#include "engine/startup_options.h"
+#include "engine/text_routines.h"
+#include "target/progress.h"
+#include "target/registers.h"
+#include "target/target_seams.h"
+
+uint16_t gLoadVariant = kLoadAll;
+char gProgramFileName[kProgramFileNameSize];
+uint32_t gLoadResult = 0;
+uint32_t gMainSymbol = 0;
+uint16_t gHaveLineTables = 0;
+uint16_t gLoadFromFrontEnd = 0;
+LoaderSeams gLoaderSeams;
+
+namespace {
+
+constexpr uint16_t kPluginProgramLoad = 0x50;
+constexpr MessageNumber kMessageTargetRunning = 125;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (IsSeparator(*p)) name = p + 1;
+  return name;
+}
+
+// The extension after the last '.' of the file-name part; nullptr when there is none.
+const char* Extension(const char* path) {
+  const char* dot = std::strrchr(FileNamePart(path), '.');
+  return dot ? dot + 1 : nullptr;
+}
+
+bool BeginsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (UpperAscii(*text) != *prefix) return false;
+  return true;
+}
+
+bool CanOpen(const char* name) {
+  char full[kProgramFileNameSize];
+  CopyString(full, sizeof full, name);
+  PrefixSourceDirectory(full, sizeof full);
+  host::FileHandle h = OpenFileHandle(full, 0);
+  if (h <= 0) return false;
+  CloseFileHandle(h);
+  return true;
+}
+
+// The file a typed name stands for, by its extension.
+void ChooseFile(char* name, size_t size) {
+  if (ObjectFormat == kFormatXCW) {
+    const char* ext = Extension(name);
+    size_t typed = StringLength(name);
+    if (!ext || !BeginsWithNoCase(ext, "ELF")) AppendString(name, size, ".elf");
+    if (CanOpen(name)) return;
+    name[typed] = 0;
+  }
+  const char* ext = Extension(name);
+  if (!ext) {
+    AppendString(name, size, ".out");
+  } else if (!BeginsWithNoCase(ext, "OUT")) {
+    size_t typed = StringLength(name);
+    AppendString(name, size, ".out");
+    if (!CanOpen(name)) name[typed] = 0;
+  }
+}
+
+void RunBuiltinText(uint8_t code, const char* text, size_t argumentAt) {
+  CommandHandler handler = GetCommandHandler(code);
+  if (!handler) return;
+  CopyString(gDispatchLine, sizeof gDispatchLine, text);
+  gLexPos = gDispatchLine + argumentAt;
+  handler();
+}
+
+void RequestViewRefresh() {
+  gRequestCode = REQ_REFRESH_VIEWS;
+  if (gInConsole) YieldToGui();
+}
+
+void ShowExecutionPointAtPc() {
+  if (gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(gTargetRegs[kRowPc], 1);
+}
+
+int RunReader(const char* path, uint16_t flags) {
+  return ObjectFormat == kFormatXN ? LoadElfFile(path, flags) : LoadCoffOrElf(path, flags);
+}
+
+void ReportReaderFailure(int result) {
+  ReportError(static_cast<MessageNumber>(result + 42));
+  gErrorFlag = 0;
+  gLoadResult = 1;
+}
+
+void KeepProgramDirectory(const char* path) {
+  const char* name = FileNamePart(path);
+  size_t length = static_cast<size_t>(name - path);
+  if (length >= sizeof gObjectDirectory) length = sizeof gObjectDirectory - 1;
+  std::memcpy(gObjectDirectory, path, length);
+  gObjectDirectory[length] = 0;
+  char directory[kProgramFileNameSize];
+  CopyString(directory, sizeof directory, gObjectDirectory);
+  size_t n = StringLength(directory);
+  if (n == 0) {
+    CopyString(directory, sizeof directory, ".");
+  } else if (n == 2 && directory[1] == ':') {
+    AppendString(directory, sizeof directory, ".");
+  } else if (n > 1 && (directory[n - 1] == '/' || directory[n - 1] == '\\')) {
+    directory[n - 1] = 0;
+  }
+  SetProgramDirectory(directory);
+}
+
+// The first word of the program named on the start-up command line.
+void TakeStartupProgramName() {
+  const char* p = gProgramText;
+  size_t n = 0;
+  while (p[n] && p[n] != ' ' && p[n] != '\t' && n + 1 < sizeof gProgramFileName) ++n;
+  std::memcpy(gProgramFileName, p, n);
+  gProgramFileName[n] = 0;
+}
+
+bool ConfirmReload() {
+  ConsolePutChar(' ');
+  ConsolePutChar(0xFF);
+  ConsolePutString(gProgramFileName);
+  ConsolePutChar(0xFE);
+  ConsolePutString("\nSure ? (Y/N) ");
+  uint8_t key = WaitKeyWithCaret();
+  ConsolePutChar(key);
+  return key == 'Y' || key == 'y';
+}
+
+}  // namespace
+
+void ResetProgramLoading() {
+  gLoadVariant = kLoadAll;
+  gProgramFileName[0] = 0;
+  gLoadResult = 0;
+  gMainSymbol = 0;
+  gHaveLineTables = 0;
+  gLoadFromFrontEnd = 0;
+  gWorkDirectory[0] = 0;
+  gObjectDirectory[0] = 0;
+  ResetElfReader();
+}
+
+uint16_t GetLoadVariant() {
+  const char* p = gLexPos;
+  while (p > gDispatchLine && (p[-1] == ' ' || p[-1] == '\t')) --p;
+  char last = p > gDispatchLine ? UpperAscii(p[-1]) : 0;
+  switch (last) {
+    case 'A': return kLoadAdd;
+    case 'P': return kLoadProgramOnly;
+    case 'S': return kLoadDebugOnly;
+    default: return kLoadAll;
+  }
+}
+
+int LoadCoffOrElf(const char* path, uint16_t flags) {
+  if (OpenReaderFiles(path) != 0) return kReadNoFile;
+  uint8_t magic[4] = {};
+  ReadLoaderBytes(3, magic, sizeof magic);
+  if (std::memcmp(magic + 1, "ELF", 3) == 0) return LoadElfFile(path, flags | kElfHandlesOpen);
+  // No COFF reader in this program: the file is not one it can read.
+  CloseReaderFiles();
+  return kReadBadFormat;
+}
+
+void LoadObjectFile(const char* path) {
+  gDownloadFailed = 0;
+  if (gLoadVariant == kLoadProgramOnly) {
+    if (gTargetSeams.notifyPluginStatus) gTargetSeams.notifyPluginStatus(kPluginProgramLoad);
+    int r = RunReader(path, 0);
+    if (r) {
+      ReportReaderFailure(r);
+      return;
+    }
+  } else {
+    if (gLoaderSeams.saveBreakPoints) gLoaderSeams.saveBreakPoints();
+    if (gLoadVariant != kLoadAdd) ResetDebugInformation();
+    int r = RunReader(path, kElfReadDebugInfo);
+    gLoadedCodeSize -= gLoadedCodeStart;
+    if (r) {
+      if (r == kReadStoreFull) gDebugInfoTruncated = 1;
+      ReportReaderFailure(r);
+    }
+    RunBuiltinText(CMD_BREAK_LIST, "BC*", 2);
+    RunBuiltinText(CMD_SYSC, "SYSC OFF", 4);
+    gStatusCode = 0;
+    if (gLoaderSeams.rearmEventSettings) {
+      uint32_t inConsole = gInConsole;
+      gInConsole = 0;
+      gLoaderSeams.rearmEventSettings();
+      gInConsole = inConsole;
+    }
+    if (gLoadResult == 0 && !gProgressCancel) {
+      RunBuiltinText(CMD_Y, "Y *", 1);
+      gHaveLineTables = gModuleCount != 0;
+    }
+  }
+  KeepProgramDirectory(path);
+  SortSymbolsByAddress();
+  gMainSymbol = FindSymbolByName("main", 0);
+  if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
+  if (gLoaderSeams.showLoadedProgram) {
+    gLoaderSeams.showLoadedProgram(gHaveLineTables);
+  } else {
+    ShowExecutionPointAtPc();
+  }
+  RequestViewRefresh();
+}
+
+void LoadProgramCommand() {
+  if (gRunState & kRunRunning) {
+    ReportError(kMessageTargetRunning);
+    return;
+  }
+  gLoadVariant = GetLoadVariant();
+  SkipBlanks();
+  if (*gLexPos) {
+    size_t n = 0;
+    while (gLexPos[n] && gLexPos[n] != ' ' && gLexPos[n] != '\t' && n + 1 < sizeof gProgramFileName) ++n;
+    std::memcpy(gProgramFileName, gLexPos, n);
+    gProgramFileName[n] = 0;
+  } else if (gProgramNamed && !gProgramFileName[0]) {
+    TakeStartupProgramName();
+  }
+  if (!gProgramNamed) {
+    if (!gProgramFileName[0]) {
+      ConsolePutChar('\n');
+      ReportError(MSG_FILE_NOT_FOUND);
+      return;
+    }
+    if (!*gLexPos && !ConfirmReload()) return;
+  }
+  gProgramNamed = 0;
+  bool loadLine = !gLoadFromFrontEnd;
+  if (loadLine) {
+    ConsolePutChar('\n');
+    YieldToGui();
+  }
+  OpenProgress(gProgramFileName);
+  char name[kProgramFileNameSize];
+  CopyString(name, sizeof name, gProgramFileName);
+  ChooseFile(name, sizeof name);
+  PrefixSourceDirectory(name, sizeof name);
+  if (loadLine) {
+    ConsolePutString("Load ");
+    ConsolePutString(name);
+    ConsolePutChar('\n');
+  }
+  gLoadResult = 0;
+  LoadObjectFile(name);
+  if (gLoadResult == 0) UpdateProgress(100);
+  gErrorFlag = static_cast<int16_t>(gLoadResult);
+  if (gLoadResult || gProgressCancel) {
+    if (gProgressCancel) {
+      gErrorFlag = 0;
+      gLoadResult = 0;
+    }
+    ResetDebugInformation();
+    gProgramFileName[0] = 0;
+    ShowExecutionPointAtPc();
+  }
+  // A download the probe refused is the load's error, though the symbols stay.
+  if (gDownloadFailed && !gErrorFlag) gErrorFlag = 1;
+  CloseProgress(gErrorFlag);
+  if (gLoadVariant == kLoadAll && gLoadResult == 0 && !gDownloadFailed && !gLoadFromFrontEnd) {
+    gRequestCode = REQ_RESET_CODE_TWIN;
+    YieldToGui();
+  }
+}

@@ -1,0 +1,371 @@
+#include "target/breakpoints.h"
+
+#include <cstring>
+
+#include "engine/command_lexer.h"
+#include "engine/console_output.h"
+#include "engine/console_pager.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/messages.h"
+#include "target/probe_breaks.h"
+#include "target/probe_run.h"
+#include "target/run_control.h"
+
+BreakPointEntry gBreakPoints[kMaxBreakPoints + 1];
+uint16_t gBreakPointCount = 0;
+uint16_t gBreakHitNumber = 0;
+std::string gSavedBreakText;
+
+namespace {
+
+constexpr MessageNumber MSG_BAD_ADDRESS = 0;
+constexpr MessageNumber MSG_BAD_DATA = 1;
+constexpr MessageNumber MSG_NO_SUCH_SETTING = 13;
+constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
+constexpr MessageNumber MSG_TARGET_RUNNING = 125;
+
+bool gTemporarySet = false;
+uint16_t gCommandDue = 0;
+std::string gCommandCopy;
+
+void Arm(uint32_t address) { AcquireProbeBreak(address, kOwnerUser); }
+void Disarm(uint32_t address) { ReleaseProbeBreak(address, kOwnerUser); }
+
+// The console shows the change: the Break view is refreshed (full: the lines changed in number).
+void RefreshBreakViews(int full) {
+  if (!gOutputOn || !gInConsole) return;
+  gRequestCode = REQ_REFRESH_BREAKS;
+  gRequestArg1 = full;
+  YieldToGui();
+  if (gRunControlSeams.refreshCodeView) gRunControlSeams.refreshCodeView();
+}
+
+void RefuseWhileTargetRuns() {
+  if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
+}
+
+// The BP operands at gLexPos: address[,pass][,command text]. False after a message.
+bool ParseAndApplyBreak() {
+  gErrorFlag = 0;
+  uint32_t address = GetArgument();
+  if (gErrorFlag) {
+    ReportError(MSG_BAD_ADDRESS);
+    return false;
+  }
+  uint32_t pass = 1;
+  const char* command = nullptr;
+  SkipBlanks();
+  if (*gLexPos == ',') {
+    ++gLexPos;
+    SkipBlanks();
+    if (*gLexPos != ',') pass = GetDecimalArgument();
+    SkipBlanks();
+    if (!gErrorFlag && *gLexPos == ',') {
+      command = SkipBlanksFrom(gLexPos + 1);
+    } else if (!gErrorFlag && *gLexPos != 0) {
+      gErrorFlag = 1;
+    }
+  } else if (*gLexPos != 0) {
+    gErrorFlag = 1;
+  }
+  if (gErrorFlag || pass > 0xFFFF) {
+    ReportError(MSG_BAD_DATA);
+    return false;
+  }
+  if (pass == 0) {
+    RemoveBreakPointAt(address);
+    return true;
+  }
+  return AddBreakPoint(address, static_cast<uint16_t>(pass), command) == 0;
+}
+
+// BE/BD/BC operands: "*" gives 0; else the 1-based numbers read into `out`, or -1 after
+// message 13.
+int ParseBreakNumbers(int* out, int capacity) {
+  SkipBlanks();
+  if (*gLexPos == ',') ++gLexPos;
+  SkipBlanks();
+  if (*gLexPos == '*') return 0;
+  int n = 0;
+  for (;;) {
+    gErrorFlag = 0;
+    uint32_t number = GetDecimalArgument();
+    if (gErrorFlag || number < 1 || number > gBreakPointCount || n >= capacity) {
+      ReportError(MSG_NO_SUCH_SETTING);
+      return -1;
+    }
+    out[n++] = static_cast<int>(number) - 1;
+    SkipBlanks();
+    if (*gLexPos == 0) return n;
+    if (*gLexPos != ',') {
+      ReportError(MSG_NO_SUCH_SETTING);
+      return -1;
+    }
+    ++gLexPos;
+  }
+}
+
+void ChangeBreakStates(char letter) {
+  RefuseWhileTargetRuns();
+  int numbers[kMaxBreakPoints * 4];
+  RemoveAllBreakPoints();
+  int n = ParseBreakNumbers(numbers, static_cast<int>(sizeof numbers / sizeof numbers[0]));
+  if (n == 0) {
+    if (letter == 'C') {
+      gBreakPointCount = 0;
+    } else {
+      for (int i = 0; i < gBreakPointCount; ++i) gBreakPoints[i].state = letter == 'E' ? 1 : 0;
+    }
+  } else if (n > 0) {
+    uint8_t state = letter == 'E' ? 1 : letter == 'D' ? 0 : 2;
+    for (int i = 0; i < n; ++i) gBreakPoints[numbers[i]].state = state;
+    if (letter == 'C')
+      for (int i = gBreakPointCount - 1; i >= 0; --i)
+        if (gBreakPoints[i].state == 2) DeleteBreakPointEntry(i);
+  }
+  ArmAllBreakPoints();
+  RefreshBreakViews(0);
+}
+
+void CopyText(char* buffer, int size, const char* text) {
+  std::strncpy(buffer, text, static_cast<size_t>(size) - 1);
+  buffer[size - 1] = 0;
+}
+
+}  // namespace
+
+int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
+  RemoveBreakPointAt(address);
+  if (gBreakPointCount >= kMaxBreakPoints) {
+    ReportError(MSG_BREAK_TABLE_FULL);
+    return 1;
+  }
+  // The temporary break (if any) moves behind the new entry.
+  if (gTemporarySet) gBreakPoints[gBreakPointCount + 1] = gBreakPoints[gBreakPointCount];
+  BreakPointEntry& e = gBreakPoints[gBreakPointCount];
+  e = BreakPointEntry{};
+  e.address = address;
+  e.passCount = passCount ? passCount : 1;
+  e.command = command ? SkipBlanksFrom(command) : "";
+  gErrorFlag = 0;
+  if (!AcquireProbeBreak(address, kOwnerUser)) {
+    if (gTemporarySet) gBreakPoints[gBreakPointCount] = gBreakPoints[gBreakPointCount + 1];
+    return 1;
+  }
+  ++gBreakPointCount;
+  return 0;
+}
+
+int RemoveBreakPointAt(uint32_t address) {
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    if (gBreakPoints[i].address != address) continue;
+    DeleteBreakPointEntry(i);
+    return 0;
+  }
+  return 1;
+}
+
+void DeleteBreakPointEntry(int index) {
+  if (index < 0 || index >= gBreakPointCount) return;
+  if (gBreakPoints[index].state == 1) Disarm(gBreakPoints[index].address);
+  int last = gBreakPointCount + (gTemporarySet ? 1 : 0);
+  for (int i = index; i + 1 < last; ++i) gBreakPoints[i] = gBreakPoints[i + 1];
+  --gBreakPointCount;
+}
+
+void ArmAllBreakPoints() {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1) Arm(gBreakPoints[i].address);
+}
+
+void RemoveAllBreakPoints() {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1) Disarm(gBreakPoints[i].address);
+}
+
+int FindEnabledBreakPoint(uint32_t address) {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1 && gBreakPoints[i].address == address) return i;
+  return -1;
+}
+
+void ClearBreakPoints() {
+  RemoveAllBreakPoints();
+  gBreakPointCount = 0;
+}
+
+void ResetBreakPoints() {
+  gBreakPointCount = 0;
+  gTemporarySet = false;
+  gBreakHitNumber = 0;
+  gCommandDue = 0;
+  gSavedBreakText.clear();
+  gSysCallEntry = 0;
+  ForgetProbeBreaks();
+}
+
+bool SetTemporaryBreak(uint32_t address) {
+  DropTemporaryBreak();
+  gErrorFlag = 0;
+  if (!AcquireProbeBreak(address, kOwnerTemporary)) return false;
+  BreakPointEntry& e = gBreakPoints[gBreakPointCount];
+  e = BreakPointEntry{};
+  e.address = address;
+  gTemporarySet = true;
+  return true;
+}
+
+void DropTemporaryBreak() {
+  if (!gTemporarySet) return;
+  gTemporarySet = false;
+  ReleaseProbeBreak(gBreakPoints[gBreakPointCount].address, kOwnerTemporary);
+}
+
+bool TemporaryBreakSet() { return gTemporarySet; }
+int ActiveBreakEntries() { return gBreakPointCount + (gTemporarySet ? 1 : 0); }
+
+void MarkBreakCommandDue() { gCommandDue = gBreakHitNumber; }
+
+const char* TakeBreakCommand() {
+  uint16_t due = gCommandDue;
+  gCommandDue = 0;
+  if (due == 0 || due > gBreakPointCount || gBreakPoints[due - 1].command.empty()) return nullptr;
+  gCommandCopy = gBreakPoints[due - 1].command;
+  return gCommandCopy.c_str();
+}
+
+void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode) {
+  if (mode == 0) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "%-15s", "");
+    return;
+  }
+  FormatToBuffer(buffer, static_cast<size_t>(size), "0x%lx", address);
+  if (mode == 2) {
+    size_t used = std::strlen(buffer);
+    FormatToBuffer(buffer + used, static_cast<size_t>(size) - used, " (%lx)", address);
+  }
+}
+
+void ListBreakPoints() {
+  RefuseWhileTargetRuns();
+  ConsolePutString("\nNO E/D Address\t      Pass\t\t    Command");
+  ResetPagedLines();
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    if (PagedNewline()) return;
+    const BreakPointEntry& e = gBreakPoints[i];
+    ConsolePrintf("%2d  %c  ", i + 1, e.state == 1 ? 'E' : 'D');
+    ConsolePrintf("%08lx      ", e.address);
+    ConsolePrintf("%5u ", e.passCount);
+    ConsolePrintf("%-15s : %s", "", e.command.c_str());
+  }
+}
+
+int SaveBreakPoints(bool quiet) {
+  if (gBreakPointCount == 0) {
+    if (!quiet) ReportError(MSG_COMMAND_ERROR);
+    return 1;
+  }
+  if (!quiet) ConsolePutString("\nSave Break Point");
+  std::string text;
+  char location[256];
+  char line[128];
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    const BreakPointEntry& e = gBreakPoints[i];
+    FormatBreakLocation(location, sizeof location, e.address, 1);
+    FormatToBuffer(line, sizeof line, "%c %s,%u", e.state == 1 ? 'E' : 'D', location, e.passCount);
+    text += line;
+    if (!e.command.empty()) text += "," + e.command;
+    text += "\r\n";
+  }
+  gSavedBreakText = text;
+  return 0;
+}
+
+void LoadBreakPoints() {
+  if (gSavedBreakText.empty()) {
+    ReportError(MSG_COMMAND_ERROR);
+    return;
+  }
+  std::string text = gSavedBreakText;
+  uint8_t output = gOutputOn;
+  gOutputOn = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 2) continue;
+    char buffer[kLineSize];
+    CopyText(buffer, sizeof buffer, line.c_str() + 1);
+    gLexPos = buffer;
+    int before = gBreakPointCount;
+    gErrorFlag = 0;
+    if (ParseAndApplyBreak() && !gErrorFlag && line[0] == 'D' && gBreakPointCount > before) {
+      BreakPointEntry& added = gBreakPoints[gBreakPointCount - 1];
+      added.state = 0;
+      Disarm(added.address);
+    }
+  }
+  gOutputOn = output;
+  gErrorFlag = 0;
+  RefreshBreakViews(1);
+  ListBreakPoints();
+}
+
+std::string TransferBreakSettingsText(const char* text) {
+  if (text && *text) {
+    gSavedBreakText = text;
+    return gSavedBreakText;
+  }
+  if (SaveBreakPoints(true) != 0) return "";
+  return gSavedBreakText;
+}
+
+int CountBreakWindowLines() { return gBreakPointCount + 1; }
+
+void GetBreakWindowLine(char* buffer, int size, int line) {
+  if (line == 0) {
+    CopyText(buffer, size, " NO E/D Address                   Pass  Command");
+    return;
+  }
+  if (line < 1 || line > gBreakPointCount) {
+    buffer[0] = 0;
+    return;
+  }
+  const BreakPointEntry& e = gBreakPoints[line - 1];
+  char location[64];
+  FormatBreakLocation(location, sizeof location, e.address, 0);
+  FormatToBuffer(buffer, static_cast<size_t>(size), " %2d  %c  %08lX %-15.15s %5u :%s", line, e.state == 1 ? 'E' : 'D',
+                 e.address, location, e.passCount, e.command.c_str());
+}
+
+void BpCommand() {
+  // The probe cannot set a break while the target runs: the whole command waits for a stop.
+  RefuseWhileTargetRuns();
+  SkipBlanks();
+  if (*gLexPos == 0) {
+    ListBreakPoints();
+    return;
+  }
+  ParseAndApplyBreak();
+  RefreshBreakViews(1);
+}
+
+void BreakListCommand() {
+  char letter = static_cast<char>(gLexPos[-1] & ~0x20);
+  switch (letter) {
+    case 'S':
+      SaveBreakPoints(false);
+      break;
+    case 'L':
+      LoadBreakPoints();
+      break;
+    default:
+      ChangeBreakStates(letter);
+      break;
+  }
+}

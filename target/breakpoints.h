@@ -1,0 +1,66 @@
+// The software breakpoint table: at most 15 user points, each an execution break in the probe,
+// with a pass count and an optional command text; one further record holds the temporary break
+// of G. Commands BP, BE, BD, BC, BS, BL and the lines of the Break view.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct BreakPointEntry {
+  uint32_t address = 0;
+  int16_t module = -1;  // source module of the address, -1 none
+  uint16_t line = 0;
+  uint16_t passCount = 1;
+  uint8_t state = 1;    // 1 enabled, 0 disabled, 2 to be cleared (inside BC only)
+  std::string command;  // "" none
+};
+
+constexpr int kMaxBreakPoints = 15;
+// Entry kMaxBreakPoints or below, right after the user points, is G's temporary break while set.
+extern BreakPointEntry gBreakPoints[kMaxBreakPoints + 1];
+extern uint16_t gBreakPointCount;
+// 1-based number of the point whose pass count ran out at the last stop, 0 none.
+extern uint16_t gBreakHitNumber;
+extern std::string gSavedBreakText;
+
+void BpCommand();         // BP
+void BreakListCommand();  // BE, BD, BC, BS, BL
+
+// 0 added; otherwise the error word is set (table full, or the probe refused).
+int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
+// 0 removed, 1 no point there.
+int RemoveBreakPointAt(uint32_t address);
+void DeleteBreakPointEntry(int index);
+void ArmAllBreakPoints();
+void RemoveAllBreakPoints();
+// The enabled user point at the address (0-based), -1 none.
+int FindEnabledBreakPoint(uint32_t address);
+// Empties the table (INIT, a program load).
+void ClearBreakPoints();
+// Engine start-up: no points, no hook, no saved text, no probe break owned.
+void ResetBreakPoints();
+
+// G's temporary break: armed and kept as the record after the user points. False when the
+// probe refused it.
+bool SetTemporaryBreak(uint32_t address);
+void DropTemporaryBreak();
+bool TemporaryBreakSet();
+// Points the pass-count walk looks at: the user points and the temporary break.
+int ActiveBreakEntries();
+
+// The stop's command text (a point with a command text that stopped the target), once.
+const char* TakeBreakCommand();
+// Run control marks the hit point's command text as due.
+void MarkBreakCommandDue();
+
+// 1 saving, 2 showing (with the address), 0 the Break view's padded column.
+void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode);
+void ListBreakPoints();
+// Quiet: no message and no heading. 0 saved, 1 nothing to save.
+int SaveBreakPoints(bool quiet);
+void LoadBreakPoints();
+// A text from the project file is kept; without one, the table is saved quietly and its text
+// returned ("" when there is none).
+std::string TransferBreakSettingsText(const char* text);
+
+int CountBreakWindowLines();
+void GetBreakWindowLine(char* buffer, int size, int line);

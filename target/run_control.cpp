@@ -1,0 +1,623 @@
+#include "target/run_control.h"
+
+#include <cstring>
+#include <string>
+
+#include "codeview/disassembler.h"
+#include "engine/command_lexer.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_seams.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/host_services.h"
+#include "engine/key_bindings.h"
+#include "engine/key_input.h"
+#include "engine/line_executor.h"
+#include "engine/messages.h"
+#include "engine/text_page.h"
+#include "platform/host/host_text.h"
+#include "target/breakpoints.h"
+#include "target/memory_access.h"
+#include "target/probe_breaks.h"
+#include "target/probe_calls.h"
+#include "target/probe_connection.h"
+#include "target/probe_run.h"
+#include "target/register_commands.h"
+#include "target/registers.h"
+#include "target/system_calls.h"
+#include "target/target_seams.h"
+
+RunControlSeams gRunControlSeams;
+uint16_t gStopDisplayMark = 0;
+
+namespace {
+
+constexpr MessageNumber MSG_BAD_ADDRESS = 0;
+constexpr MessageNumber MSG_BAD_DATA = 1;
+constexpr MessageNumber MSG_BAD_FORMAT = 2;
+constexpr MessageNumber MSG_TARGET_RUNNING = 125;
+constexpr MessageNumber MSG_TARGET_BUSY = 89;
+
+constexpr int kUnansweredPolls = 10;
+constexpr uint32_t kPollSliceMs = 100;  // a poll path hands the front end a turn this often
+constexpr uint32_t kGoPollMs = 30;
+
+uint16_t gContinueFlag = 0;     // 2: the next start returns without waiting for the stop
+uint16_t gStopWord = 0;         // 1 a stop asked for by the front end, 2 Esc while running
+uint16_t gStopRequested = 0;    // a stop request went to the probe
+uint32_t gPollsSinceStart = 0;
+uint32_t gPollsSinceRequest = 0;
+bool gRequestSent = false;
+bool gBusyShown = false;
+bool gPassCountsApplied = false;
+bool gCursorWasShown = false;
+// A temporary break (G's, or the step-over break) counts only where SP is back at or above this.
+uint32_t gReturnSp = 0;
+bool gStoppedByItself = false;  // a suspension found the target stopped on its own
+
+uint32_t Pc() { return gTargetRegs[kRowPc]; }
+uint32_t Sp() { return gTargetRegs[kRowSp]; }
+
+bool SetCodeCursor(bool shown) {
+  return gRunControlSeams.setCodeCursor ? gRunControlSeams.setCodeCursor(shown) : false;
+}
+
+bool LineTablesLoaded() { return gRunControlSeams.lineTablesLoaded && gRunControlSeams.lineTablesLoaded(); }
+bool StartsSourceLine(uint32_t pc) {
+  return gRunControlSeams.startsSourceLine && gRunControlSeams.startsSourceLine(pc);
+}
+bool HasSourceLine(uint32_t pc) { return gRunControlSeams.hasSourceLine && gRunControlSeams.hasSourceLine(pc); }
+bool SourceViewShown() { return gRunControlSeams.sourceViewShown && gRunControlSeams.sourceViewShown(); }
+
+void RefuseIfRunning() {
+  if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
+}
+
+// Starts the target: 0 go, 1 one step. False when the flash write-back failed.
+bool StartTarget(int mode) {
+  ChangeActivity(mode == 1 ? kActivityStep : kActivityGo);
+  if (gTargetSeams.flushFlash) {
+    gTargetSeams.flushFlash(1);
+    if (gErrorFlag) {
+      gErrorFlag = 0;
+      return false;
+    }
+  }
+  RunEmulator(mode);
+  return true;
+}
+
+int PollBreak() {
+  if (!PollEmulatorStop()) return 0;
+  if (gSysCallState == 0 || gSysCallState == kSysCallStopRequested) {
+    gStopRequested = 0;
+    return 1;
+  }
+  if (ServiceSystemCall() && !gStopRequested) {
+    gSysCallState = kSysCallResumed;
+    StartTarget(0);
+    return 0;
+  }
+  gSysCallState = 0;
+  gStopRequested = 0;
+  return 1;
+}
+
+// A stop flags the views; they are refreshed once the stop is shown, not at every pass-count
+// or step stop on the way.
+bool gViewsStale = false;
+
+void CompleteStop() { gViewsStale = true; }
+
+void RefreshViewsAfterStop() {
+  if (!gViewsStale) return;
+  gViewsStale = false;
+  gRequestCode = REQ_REFRESH_VIEWS;
+  if (gInConsole) YieldToGui();
+}
+
+// mode 0 go, 1 step; 0x100 marks a resume after a suspension.
+void RunTargetAndWait(int mode) {
+  if (gMemoryAccessError) return;
+  bool step = (mode & 0xFF) == 1;
+  if (!step && gContinueFlag == 2) {
+    ChangeRunState(kRunRunning);
+    gSysCallState = 1;
+    StartTarget(0);
+    return;
+  }
+  ChangeRunState(kRunRunning);
+  gSysCallState = step ? 2 : 1;
+  StartTarget(mode & 0xFF);
+  bool requested = false;
+  bool timed = step;
+  if (timed) ClearTimeoutStart();
+  while (!CheckTargetStopped()) {
+    if (!requested && (CheckStopRequest() || gActivity == kActivityFrontEndStop)) {
+      gSysCallState = kSysCallStopRequested;
+      ChangeActivity(kActivityStopRequested);
+      requested = true;
+      timed = true;
+      ClearTimeoutStart();
+      RequestTargetStop();
+    }
+    if (timed && CheckTargetTimeout()) {
+      ChangeRunState(kRunStopped);
+      AbortToRecoveryPoint();
+    }
+  }
+  SetTimeoutInterval(1000);
+  ChangeRunState(kRunStopped);
+  CompleteStop();
+}
+
+int StartTargetRun(int mode) {
+  RunTargetAndWait(mode);
+  return 0;
+}
+
+// The temporary break counts only once the frame it was set for is back.
+bool TemporaryBreakCounts() { return Sp() >= gReturnSp; }
+
+int RunAndCheckPassCounts() {
+  if (gContinueFlag) {
+    StartTargetRun(0);
+    gContinueFlag = 0;
+    return 0;
+  }
+  StartTargetRun(0);
+  if (gMemoryAccessError) ReportBusError();
+  return CheckPassCounts();
+}
+
+void RunUntilBreak() {
+  while (RunAndCheckPassCounts()) {
+    if (gActivity == kActivityStopRequested) {
+      ShowStopLocation(0);
+      break;
+    }
+  }
+}
+
+// G's wait for the first 30 ms: a quick stop is finished by the command loop.
+void PollBriefly(uint32_t milliseconds) {
+  uint32_t start = GetTicks();
+  while (gRunState & kRunRunning) {
+    if (PollRunningTarget(true)) AbortToRecoveryPoint();
+    if (GetTicks() - start >= milliseconds) break;
+  }
+}
+
+int CheckBreakOnce() {
+  if (CheckStopRequest()) {
+    RequestTargetStop();
+    gRequestSent = true;
+  } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
+    gBusyShown = true;
+    ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
+  }
+  if (CheckTargetStopped()) {
+    CompleteStop();
+    gPollsSinceStart = 0;
+    gPollsSinceRequest = 0;
+    gRequestSent = false;
+    gBusyShown = false;
+    ChangeRunState(kRunStopPending);
+    return 1;
+  }
+  if (gRequestSent && ++gPollsSinceRequest >= kUnansweredPolls) {
+    // The probe did not answer the stop request: the target is reset.
+    ResetEmulator();
+    gPollsSinceRequest = 0;
+  }
+  return 0;
+}
+
+// The step over a call: runs to `address` with a temporary probe break there (an enabled user
+// point there serves as it is) until the frame that made the call is back.
+int RunOverCall(uint32_t address) {
+  bool own = FindEnabledBreakPoint(address) < 0;
+  if (own && !AcquireProbeBreak(address, kOwnerStepOver)) {
+    gErrorFlag = 0;
+    ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できないため、ｽﾃｯﾌﾟができません"));
+    return 1;
+  }
+  gReturnSp = Sp();
+  for (;;) {
+    StartTargetRun(0);
+    if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
+    if (Pc() != address || gBreakCausePending) break;
+    if (Sp() >= gReturnSp) break;
+    // A deeper instance of a recursive call passed the return address: run on, unless a user
+    // point there says stop.
+    if (!own && CheckPassCounts() == 0) break;
+  }
+  if (own) ReleaseProbeBreak(address, kOwnerStepOver);
+  return 0;
+}
+
+// Where a step over the instruction at pc returns to, 0 when it makes no call: a JARL with a
+// link register, or GCC's "jarl .+4,lp; add 4,lp; jmp [reg]" whose JMP runs with lp = PC + 2.
+uint32_t CallReturnAddress(uint32_t pc) {
+  uint16_t hw = ReadTargetWord(pc);
+  if (((hw >> 6) & 0x1F) == 0x1E && (hw >> 11) != 0) return pc + 4;
+  bool jmp = (hw & 0xFFE0) == 0x0060;
+  if (jmp && (hw & 0x1F) != 31 && gTargetRegs[31] == pc + 2) return pc + 2;
+  return 0;
+}
+
+int SourceStep(bool stepOver) {
+  gSourceStepState = 1;
+  int stop = 0;
+  for (;;) {
+    stop = StepInstruction(stepOver);
+    if (stop || gSourceStepState == 0x10) break;
+    if (StartsSourceLine(Pc())) break;
+    if (CheckBreakKey()) break;
+    gSourceStepState = 2;
+  }
+  gSourceStepState = 0;
+  ReadRegisters(kRowAllRegisters);
+  return stop;
+}
+
+void PrintStopLine() {
+  uint32_t pc = Pc();
+  ConsolePutChar('\n');
+  ConsolePrintf("%08lx:", pc);
+  InstructionState& s = gInstruction;
+  s.hw1 = ReadTargetWord(pc);
+  s.hw2 = ReadTargetWord(pc + 2);
+  s.hw3 = ReadTargetWord(pc + 4);
+  s.hw4 = ReadTargetWord(pc + 6);
+  std::string text;
+  DisassembleInstruction(pc, text);
+  gMemoryAccessError = 0;
+  ConsolePutChar('\t');
+  ConsolePutString(text.c_str());
+}
+
+void RunFromKey(int kind) {
+  switch (kind) {
+    case 0: ExecuteGo(0x80); break;
+    case 1: ExecuteGo(0x81); break;
+    case 3: ExecuteStep(1, SourceViewShown() ? 2 : 0, false); break;
+    case 4: ExecuteStep(1, SourceViewShown() ? 3 : 1, false); break;
+    default: break;  // the run to the cursor line belongs to the source navigation
+  }
+}
+
+// Before every command line: a running target that has stopped is finished first.
+void CheckTargetBeforeLine() {
+  if (gRunState == kRunRunning && PollRunningTarget(true)) FinishTargetStop();
+}
+
+// While the line editor waits: the running target is polled for one slice; a stop goes to the
+// command loop, which finishes it.
+void PollAtCaret() {
+  if (gRunState != kRunRunning || !gInConsole) return;
+  uint32_t start = GetTicks();
+  do {
+    if (PollRunningTarget(true)) AbortToRecoveryPoint();
+  } while (gRunState == kRunRunning && GetTicks() - start < kPollSliceMs);
+}
+
+void RequestStopFromWatchdog() { RequestTargetStop(); }
+bool StoppedForWatchdog() { return PollEmulatorStop() == 1; }
+
+}  // namespace
+
+int CheckPassCounts() {
+  if (gMemoryAccessError) ReportBusError();
+  bool matched = false;
+  uint32_t pc = Pc();
+  for (int i = ActiveBreakEntries() - 1; i >= 0; --i) {
+    BreakPointEntry& e = gBreakPoints[i];
+    if (e.state != 1 || e.address != pc) continue;
+    matched = true;
+    if (i == gBreakPointCount && !TemporaryBreakCounts()) continue;
+    if (e.passCount >= 2) {
+      --e.passCount;
+      if (CheckStopRequest()) {
+        gBreakHitNumber = 0;
+        return 0;
+      }
+      continue;
+    }
+    gBreakHitNumber = static_cast<uint16_t>(i + 1);
+    return 0;
+  }
+  return matched ? 1 : 0;
+}
+
+void RequestStopFromKey() { gStopWord = 2; }
+
+int CheckStopRequest() {
+  if (gKeyMode == 0 && ReadKey() == 27) gStopWord = 2;
+  if (!gStopWord) return 0;
+  gStopWord = 0;
+  if (gKeyMode == 0)
+    while (uint8_t key = ReadKey())
+      if (key == 27) ChangeActivity(kActivityStopRequested);
+  return 1;
+}
+
+int RefuseWhileRunning() {
+  if (!(gRunState & kRunRunning)) return 0;
+  ReportTextMessage(host::Cp932Literal("ﾀｰｹﾞｯﾄCPUは実行中です"));
+  return 1;
+}
+
+int CheckTargetStopped() { return PollBreak(); }
+
+int RequestTargetStop() {
+  if (gSysCallState == kSysCallResumed || gSysCallState == kSysCallStopRequested) ForceBreakEmulator();
+  gStopRequested = 1;
+  if (!gEmuRunning) return 0;
+  return BreakEmulator();
+}
+
+int PollRunningTarget(bool force) {
+  if (gRunState != kRunRunning) return 0;
+  if (!force && !gRequestSent && (++gPollsSinceStart & 3) != 0) return 0;
+  if (!CheckBreakOnce()) return 0;
+  if (CheckPassCounts()) {
+    // A pass count said go on: the target is started again.
+    ChangeRunState(kRunStopped);
+    gContinueFlag = 2;
+    RunUntilBreak();
+    return 0;
+  }
+  ChangeActivity(kActivityIdle);
+  gPassCountsApplied = true;
+  gCursorWasShown = SetCodeCursor(false);
+  return 1;
+}
+
+void FinishTargetStop() {
+  if (gRunState != kRunStopPending) return;
+  if (!gPassCountsApplied) CheckPassCounts();
+  gPassCountsApplied = false;
+  ChangeRunState(kRunStopped);
+  ShowStopLocation(0);
+  ShowBreakMessage(false);
+  MarkBreakCommandDue();
+  RefreshViewsAfterStop();
+  if (gCursorWasShown) SetCodeCursor(true);
+}
+
+void ShowStopLocation(int flags) {
+  if (!(flags & 1)) {
+    SetCodeCursor(false);
+    gStopDisplayMark = 0x1000;
+  }
+  uint32_t pc = Pc() & ~1u;
+  if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(pc);
+  if (flags & 0x80) return;
+  RegisterSettings(nullptr, 0, 5, kAllRows);
+  if (gRunControlSeams.printCurrentFunction && gRunControlSeams.printCurrentFunction()) return;
+  PrintStopLine();
+}
+
+void ShowBreakMessage(bool quiet) {
+  char text[kCustomMessageSize + 32] = {};
+  if (gBreakHitNumber >= 1 && gBreakHitNumber <= gBreakPointCount && gCurrentViewport == 0)
+    FormatToBuffer(text, sizeof text, "%s%u", host::Cp932Literal("ﾌﾞﾚｰｸ No.= "), gBreakHitNumber);
+  if (gBreakCausePending) {
+    FormatToBuffer(text, sizeof text, "%s", gCustomMessage);
+    gBreakCausePending = 0;
+  }
+  if (text[0]) ReportTextMessage(text);
+  if (quiet) gBreakHitNumber = 0;
+}
+
+void ReportBusError() {
+  gMemoryAccessError = 0;
+  Beep();
+  ReportTextMessage(LoadMessageText(MSG_BUS_ERROR));
+}
+
+int StepInstruction(bool stepOver) {
+  uint32_t pc = Pc();
+  uint32_t returnAddress = stepOver ? CallReturnAddress(pc) : 0;
+  if (returnAddress) {
+    if (RunOverCall(returnAddress)) return 1;
+  } else {
+    StartTargetRun(1);
+  }
+  if (gActivity == kActivityFrontEndStop || gActivity == kActivityStopRequested) return 1;
+  // Only the user points at PC count here; G's temporary break is not set during a step.
+  if (FindEnabledBreakPoint(Pc()) >= 0 && CheckPassCounts() == 0 && gBreakHitNumber) return 1;
+  return gBreakCausePending ? 1 : 0;
+}
+
+void RunToAddress(uint32_t address) {
+  bool own = FindEnabledBreakPoint(address) < 0;
+  if (own && !AcquireProbeBreak(address, kOwnerStepOver)) return;
+  StartTargetRun(0);
+  if (own) ReleaseProbeBreak(address, kOwnerStepOver);
+}
+
+void ExecuteStep(uint32_t count, int level, bool quiet) {
+  if (gRunState == kRunStopPending) FinishTargetStop();
+  if (level >= 2 && !LineTablesLoaded()) level -= 2;
+  bool cursor = SetCodeCursor(false);
+  gBreakHitNumber = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int stop;
+    if (level < 2) {
+      stop = StepInstruction(level == 1);
+      ShowStopLocation(quiet ? 0x81 : 1);
+    } else {
+      gStopDisplayMark = 0;
+      stop = SourceStep(level == 3);
+      if (HasSourceLine(Pc())) {
+        if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(Pc());
+        if (!quiet) ShowStopLocation(1);
+      } else {
+        ShowStopLocation(quiet ? 0x81 : 1);
+        stop = 1;
+      }
+    }
+    if (stop || gBreakHitNumber || gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
+    if (i + 1 < count && CheckBreakKey()) break;
+  }
+  ShowBreakMessage(false);
+  MarkBreakCommandDue();
+  RefreshViewsAfterStop();
+  if (cursor) SetCodeCursor(true);
+}
+
+namespace {
+
+uint32_t ParseStepCount() {
+  RefuseIfRunning();
+  SkipBlanks();
+  if (*gLexPos == 0) return 1;
+  gErrorFlag = 0;
+  uint32_t count = GetArgument();
+  if (gErrorFlag) {
+    ReportError(MSG_BAD_DATA);
+    return 0;
+  }
+  return count;
+}
+
+void StepCommand(int extra) {
+  uint32_t count = ParseStepCount();
+  if (count == 0) return;
+  ExecuteStep(count, (SourceViewShown() ? 2 : 0) + extra, false);
+}
+
+// Cuts the trailing options ",/C" and ",/W" from the operand text; true when /W was there.
+bool CutTrailingOptions(std::string& text) {
+  auto cut = [&](char letter) {
+    size_t end = text.find_last_not_of(" \t");
+    if (end == std::string::npos || end < 2) return false;
+    if ((text[end] & ~0x20) != letter || text[end - 1] != '/') return false;
+    size_t comma = text.find_last_not_of(" \t", end - 2);
+    if (comma == std::string::npos || text[comma] != ',') return false;
+    text.erase(comma);
+    return true;
+  };
+  cut('C');
+  bool wait = false;
+  while (cut('W')) wait = true;
+  return wait;
+}
+
+}  // namespace
+
+void StepIntoCommand() { StepCommand(0); }
+void StepOverCommand() { StepCommand(1); }
+void GoCommand() { ExecuteGo(0); }
+
+void ExecuteGo(int flags) {
+  bool quiet = (flags & 0x80) != 0;
+  if (gRunState == kRunStopPending) FinishTargetStop();
+  RefuseIfRunning();
+  if (!quiet) ConsolePutChar('\n');
+  std::string operands = SkipBlanksFrom(gLexPos);
+  bool wait = CutTrailingOptions(operands);
+  gLexPos = operands.c_str();
+  gErrorFlag = 0;
+  SkipBlanks();
+  if (*gLexPos == '=') {
+    ++gLexPos;
+    uint32_t pc = GetArgument();
+    if (gErrorFlag) AbortCommand(MSG_BAD_ADDRESS);
+    gTargetRegs[kRowPc] = pc & ~1u;
+    SkipBlanks();
+    if (*gLexPos == ',') ++gLexPos;
+    SkipBlanks();
+  }
+  bool atReturn = flags == 0x81 || *gLexPos == '@';
+  bool temporary = atReturn || *gLexPos != 0;
+  gReturnSp = 0;
+  if (temporary) {
+    uint32_t address = 0;
+    if (atReturn) {
+      if (*gLexPos == '@') ++gLexPos;
+      uint32_t callerSp = 0;
+      if (!gRunControlSeams.returnAddress || !gRunControlSeams.returnAddress(&address, &callerSp)) {
+        if (flags == 0x81) {
+          ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"));
+          return;
+        }
+        AbortCommand(MSG_BAD_ADDRESS);
+      }
+      // A recursive instance reaches the same address first, deeper down the stack.
+      gReturnSp = callerSp;
+    } else {
+      address = GetArgument();
+      if (gErrorFlag) AbortCommand(MSG_BAD_ADDRESS);
+    }
+    SkipBlanks();
+    if (*gLexPos != 0 && !quiet) AbortCommand(MSG_BAD_FORMAT);
+    if (!SetTemporaryBreak(address & ~1u)) return;
+  }
+  SetCodeCursor(false);
+  gBreakHitNumber = 0;
+  if (!temporary && !wait) {
+    ChangeRunState(kRunStarting);
+    gContinueFlag = 2;
+    RunUntilBreak();
+    if (!(gRunState & kRunRunning)) ChangeRunState(kRunStopped);
+    PollBriefly(kGoPollMs);
+    return;
+  }
+  RunUntilBreak();
+  bool temporaryHit = temporary && gBreakHitNumber == gBreakPointCount + 1;
+  DropTemporaryBreak();
+  if (temporaryHit) gBreakHitNumber = 0;
+  if (atReturn && temporaryHit && SourceViewShown() && !HasSourceLine(Pc())) ExecuteStep(1, 3, true);
+  ShowStopLocation(quiet ? 0x80 : 0);
+  ShowBreakMessage(false);
+  MarkBreakCommandDue();
+  RefreshViewsAfterStop();
+  SetCodeCursor(true);
+}
+
+void SuspendTarget() {
+  if (gRunState != kRunRunning) return;
+  CheckEmuResult(EmuBreak());
+  gStoppedByItself = false;
+  int polls = 0;
+  for (;;) {
+    uint8_t info[QMX_INFO_SIZE] = {};
+    if (CheckEmuResult(EmuInfo(info)) != QMX_OK || !(info[QMX_INFO_FLAGS] & QMX_INFO_RUNNING)) break;
+    if (++polls >= kUnansweredPolls) {
+      ResetEmulator();
+      gStoppedByItself = true;
+      break;
+    }
+  }
+  uint32_t status = 0;
+  EmuGetBreakStatus(&status);
+  if (status & QMX_BRK_CAUSE_MASK & ~QMX_BRK_FORCED) gStoppedByItself = true;
+  ChangeRunState(kRunSuspended);
+  ReportTextMessage(host::Cp932Literal("警告 ***  CPU STOP  ***"));
+}
+
+void ResumeTarget() {
+  if (gRunState != kRunSuspended) return;
+  ChangeRunState(kRunResuming);
+  if (!gStoppedByItself) {
+    if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(1);
+    CheckEmuResult(EmuRun());
+  }
+  ChangeRunState(kRunRunning);
+}
+
+void InstallRunControl() {
+  gEngineSeams.finishTargetStop = FinishTargetStop;
+  gEngineSeams.checkTargetStop = CheckTargetBeforeLine;
+  gEngineSeams.pollTargetAtCaret = PollAtCaret;
+  gEngineSeams.takeBreakCommand = TakeBreakCommand;
+  gEngineSeams.requestTargetStop = RequestStopFromWatchdog;
+  gEngineSeams.targetStopped = StoppedForWatchdog;
+  gKeyActionSeams.stopRunningTarget = RequestStopFromKey;
+  gKeyActionSeams.runRequest = RunFromKey;
+}

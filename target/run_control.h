@@ -1,0 +1,64 @@
+// Run control: G, T and P, the wait for and the polling of a running target, pass counts, the
+// stop's after-work, stop requests, and the suspension of a running target for host accesses.
+#pragma once
+#include <cstdint>
+
+// Toward modules that are not built yet; each has one owner that fills it, and run control
+// skips an unset one.
+struct RunControlSeams {
+  // Owner: the code view. Shows the execution point (PC's file and line in source view, else
+  // PC), redraws the view, hides or shows its cursor bar (returning whether it was shown).
+  void (*showExecutionPoint)(uint32_t pc) = nullptr;
+  void (*refreshCodeView)() = nullptr;
+  bool (*setCodeCursor)(bool shown) = nullptr;
+  bool (*sourceViewShown)() = nullptr;
+  // Owner: the call stack. The current function's return address and its caller's SP (false
+  // when the prologue analysis finds none); the current function with its arguments printed as
+  // the stop line (false when it printed nothing).
+  bool (*returnAddress)(uint32_t* address, uint32_t* callerSp) = nullptr;
+  bool (*printCurrentFunction)() = nullptr;
+  // Owner: the line tables. Whether any are loaded, and whether an address has a source line
+  // and starts one.
+  bool (*lineTablesLoaded)() = nullptr;
+  bool (*hasSourceLine)(uint32_t address) = nullptr;
+  bool (*startsSourceLine)(uint32_t address) = nullptr;
+};
+extern RunControlSeams gRunControlSeams;
+
+// 0x1000 after a stop was shown; a source step clears it while it runs.
+extern uint16_t gStopDisplayMark;
+
+void GoCommand();        // G
+void StepIntoCommand();  // T
+void StepOverCommand();  // P
+
+// flags 0x80 quiet, 0x81 quiet run to the return address.
+void ExecuteGo(int flags);
+// level 0 instruction step, 1 over calls, 2 source step, 3 source step over calls.
+void ExecuteStep(uint32_t count, int level, bool quiet);
+// 1 when stepping is to stop.
+int StepInstruction(bool stepOver);
+void RunToAddress(uint32_t address);
+
+// 1 to go on running.
+int CheckPassCounts();
+// force: poll the probe now. 1 when the target stopped.
+int PollRunningTarget(bool force);
+// 1 when a stop request was sent and the target has not stopped yet.
+int RequestTargetStop();
+int CheckTargetStopped();
+void FinishTargetStop();
+// 1 when a stop was asked for (Esc typed, or the stop word set).
+int CheckStopRequest();
+// Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
+void RequestStopFromKey();
+// 1 (after the status text) while the target runs.
+int RefuseWhileRunning();
+void ShowStopLocation(int flags);
+void ShowBreakMessage(bool quiet);
+void ReportBusError();
+
+void SuspendTarget();
+void ResumeTarget();
+
+void InstallRunControl();

@@ -1,0 +1,396 @@
+// Breakpoints, G, T and P on hand-assembled programs in the simulated target's RAM.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine_state.h"
+#include "platform/host/host_files.h"
+#include "platform/host/host_text.h"
+#include "target/breakpoints.h"
+#include "target/registers.h"
+#include "target/run_control.h"
+#include "target/system_calls.h"
+#include "tests/target/target_session.h"
+#include "tests/v850sim/encode.h"
+
+using namespace simtest;
+
+namespace {
+
+inline Code CmpI5(int imm, unsigned r2) { return {F1(0x13, static_cast<unsigned>(imm) & 0x1F, r2)}; }
+constexpr unsigned kLp = 31, kSp = 3;
+
+class RunControlTest : public TargetSessionTest {
+ protected:
+  void SetUp() override {
+    TargetSessionTest::SetUp();
+    Start();
+  }
+  void Place(uint32_t address, const Code& code) {
+    auto bytes = Bytes(code);
+    ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
+  }
+  void SetPc(uint32_t pc) { Run("_PC=" + Hex(pc)); }
+  static std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", v);
+    return text;
+  }
+  bool ProbeBreakAt(uint32_t address) { return qmx_test::Target().breakpoints().Contains(address); }
+  uint32_t Pc() const { return gTargetRegs[kRowPc]; }
+  std::string Utf8(const char* cp932) { return host::Cp932ToUtf8(cp932); }
+};
+
+// A loop that counts in r10: the add at +2 runs once a pass.
+const Code kCountingLoop = Join({MovI5(0, 10), AddI5(1, 10), Nop(), Br(-4)});
+
+TEST_F(RunControlTest, BreakpointTableCommands) {
+  Run("BP 100000");
+  Run("BP 100000");
+  EXPECT_EQ(gBreakPointCount, 1);
+  Run("BP 100000,0");
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_FALSE(ProbeBreakAt(kRam));
+
+  Run("BP 100010,3,BL");
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].passCount, 3);
+  EXPECT_EQ(gBreakPoints[0].command, "BL");
+
+  for (uint32_t i = 1; i < 15; ++i) Run("BP " + Hex(kRam + 0x100 + 2 * i));
+  EXPECT_EQ(gBreakPointCount, 15);
+  EXPECT_EQ(Run("BP 100400"), "\n ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）\n");
+  EXPECT_EQ(gBreakPointCount, 15);
+  EXPECT_FALSE(ProbeBreakAt(kRam + 0x400));
+
+  Run("BC *");
+  Run("BP 100000");
+  Run("BP 100002");
+  Run("BP 100004");
+  EXPECT_EQ(Run("BD 2,9"), "\n 指定された設定がありません\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(gBreakPoints[i].state, 1);
+  Run("BC 1,3");
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].address, kRam + 2);
+  EXPECT_FALSE(ProbeBreakAt(kRam));
+  EXPECT_TRUE(ProbeBreakAt(kRam + 2));
+  EXPECT_EQ(Run("BP x"), "\n アドレス指定が誤りです\n");
+  EXPECT_EQ(Run("BP 100000,y"), "\n データ指定が誤りです\n");
+}
+
+TEST_F(RunControlTest, SavedPointsComeBackWithTheirStatesAndOnlyEnabledOnesArmed) {
+  Run("BP 100000,2,R");
+  Run("BP 100008");
+  Run("BD 2");
+  EXPECT_EQ(Run("BS"), "\nSave Break Point\n");
+  EXPECT_EQ(gSavedBreakText, "E 0x100000,2,R\r\nD 0x100008,1\r\n");
+  Run("BC *");
+  EXPECT_FALSE(ProbeBreakAt(kRam));
+  std::string listing = Run("BL");
+  ASSERT_EQ(gBreakPointCount, 2);
+  EXPECT_EQ(gBreakPoints[0].state, 1);
+  EXPECT_EQ(gBreakPoints[1].state, 0);
+  EXPECT_TRUE(ProbeBreakAt(kRam));
+  EXPECT_FALSE(ProbeBreakAt(kRam + 8));
+  EXPECT_EQ(listing,
+            "\nNO E/D Address\t      Pass\t\t    Command\n"
+            " 1  E  00100000          2                 : R\n"
+            " 2  D  00100008          1                 : \n");
+  Run("BC *");
+  EXPECT_EQ(Run("BS"), "\n コマンド エラー\n");
+}
+TEST_F(RunControlTest, PassCountStopsAtItsHitAndAtEveryHitAfter) {
+  Place(kRam, kCountingLoop);
+  SetPc(kRam);
+  Run("BP 100002,3");
+  std::string stop = Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), kRam + 2);
+  EXPECT_EQ(gTargetRegs[10], 2u);
+  EXPECT_NE(stop.find("00100002:\tADD\t1,r10"), std::string::npos) << stop;
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(Utf8(session_->StatusTexts().back().c_str()), "ﾌﾞﾚｰｸ No.= 1");
+  Run("G");
+  EXPECT_EQ(gTargetRegs[10], 3u);
+}
+
+TEST_F(RunControlTest, GToTheEndShowsTheStopCause) {
+  Place(kRam, Join({MovI5(7, 10), Halt()}));
+  SetPc(kRam);
+  Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), kRam + 6);
+  EXPECT_EQ(gTargetRegs[10], 7u);
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
+}
+
+TEST_F(RunControlTest, TemporaryBreakOnAUserPointLeavesTheUserPointArmed) {
+  Place(kRam, kCountingLoop);
+  SetPc(kRam);
+  Run("BP 100004");
+  Run("G 100004");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(gTargetRegs[10], 1u);
+  EXPECT_EQ(gBreakPointCount, 1);
+  EXPECT_TRUE(ProbeBreakAt(kRam + 4));
+  Run("G");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(gTargetRegs[10], 2u);
+  // The temporary break alone goes with its run.
+  Run("G 100002");
+  Run("BC *");
+  EXPECT_FALSE(ProbeBreakAt(kRam + 2));
+  EXPECT_FALSE(ProbeBreakAt(kRam + 4));
+}
+
+TEST_F(RunControlTest, EscStopsAnEndlessLoop) {
+  Place(kRam, Br(0));
+  SetPc(kRam);
+  Run("G");
+  EXPECT_EQ(gRunState, kRunRunning);
+  EXPECT_EQ(Run("BP 100000"), "\n ターゲット実行中は使用できません\n");
+  session_->ClearTranscript();
+  session_->TypeKey(27);
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), kRam);
+  EXPECT_NE(session_->TranscriptUtf8().find("00100000:\tBR\t"), std::string::npos) << session_->TranscriptUtf8();
+}
+
+TEST_F(RunControlTest, StepsIntoAndOverCalls) {
+  constexpr uint32_t f = kRam + 0x40;
+  Place(kRam, Join({Jarl(0x40, kLp), Nop(), Mov32(f, 10), Jarl(4, kLp), AddI5(4, kLp), Jmp(10), Nop(),
+                    Jarl(0x2A, 0)}));
+  Place(f, Join({AddI5(1, 11), Jmp(kLp)}));
+  struct Case {
+    uint32_t start;
+    const char* command;
+    uint32_t pc;
+    uint32_t calls;  // runs of the called function
+  };
+  const Case cases[] = {
+      {0x00, "T", 0x40, 0},
+      {0x00, "P", 0x04, 1},
+      // GCC's call through a register: "jarl .+4,lp; add 4,lp; jmp [r10]".
+      {0x06, "P 4", 0x14, 1},
+      // A JARL that links into r0 is a jump.
+      {0x16, "P", 0x40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    SetPc(kRam + c.start);
+    uint32_t before = gTargetRegs[11];
+    Run(c.command);
+    EXPECT_EQ(Pc(), kRam + c.pc);
+    EXPECT_EQ(gTargetRegs[11] - before, c.calls);
+  }
+}
+
+TEST_F(RunControlTest, StepOverARecursiveCallStopsInTheCallersFrame) {
+  constexpr uint32_t f = kRam + 0x20;
+  Place(kRam, Join({MovI5(3, 6), Jarl(0x1E, kLp), Halt()}));
+  Place(f, Join({AddI5(-8, kSp), StW(kLp, 4, kSp), CmpI5(0, 6), Bcond(2, 12), AddI5(-1, 6), Jarl(-12, kLp),
+                 AddI5(1, 10), Nop(), LdW(4, kSp, kLp), AddI5(8, kSp), Jmp(kLp)}));
+  SetPc(kRam);
+  Run("G 10002C");
+  ASSERT_EQ(Pc(), f + 12);
+  uint32_t sp = gTargetRegs[kSp];
+  Run("P");
+  EXPECT_EQ(Pc(), f + 16);
+  EXPECT_EQ(gTargetRegs[kSp], sp);
+  EXPECT_EQ(gTargetRegs[10], 2u);  // the two deeper returns passed the same address first
+
+  // G @ from the second instance: its return address is the same f+16, reached first by the
+  // deeper instances' returns.
+  SetPc(kRam);
+  Run("G 10002C");
+  Run("G 10002C");
+  ASSERT_EQ(gTargetRegs[6], 1u);
+  static uint32_t callerSp;
+  callerSp = gTargetRegs[kSp] + 8;
+  gRunControlSeams.returnAddress = [](uint32_t* address, uint32_t* sp) {
+    *address = 0x100030;
+    *sp = callerSp;
+    return true;
+  };
+  uint32_t returns = gTargetRegs[10];
+  Run("G @");
+  gRunControlSeams.returnAddress = nullptr;
+  EXPECT_EQ(Pc(), f + 16);
+  EXPECT_EQ(gTargetRegs[kSp], callerSp);
+  EXPECT_EQ(gTargetRegs[10] - returns, 2u);
+}
+
+TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
+  Place(kRam, kCountingLoop);
+  SetPc(kRam);
+  Run("BP 100004");
+  size_t before = session_->Requests().size();
+  Run("T 5");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(gBreakHitNumber, 1);
+  // The views are refreshed once, after the last step.
+  int refreshes = 0;
+  for (size_t i = before; i < session_->Requests().size(); ++i) refreshes += session_->Requests()[i].code == REQ_REFRESH_VIEWS;
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
+  Place(kRam, Br(0));
+  SetPc(kRam);
+  Run("G");
+  qmx_test::SetIgnoreBreak(true);
+  session_->TypeKey(27);
+  qmx_test::SetIgnoreBreak(false);
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(Pc(), 0u);  // the reset address
+}
+
+TEST_F(RunControlTest, APointsCommandTextRunsAtItsStop) {
+  Place(kRam, kCountingLoop);
+  Run("BP 100002,2,MAP");
+  std::string out = Run("G=100000");
+  EXPECT_EQ(gTargetRegs[10], 1u);
+  EXPECT_NE(out.find("MAP: [ 0]"), std::string::npos) << out;
+  // Only once: the next stop without a command text runs nothing.
+  Run("BC *");
+  out = Run("G=100000,100004");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(out.find("MAP:"), std::string::npos) << out;
+}
+
+// ---- The system-call service ----
+
+constexpr uint32_t kHook = kRam + 0x100;
+
+class SystemCallTest : public RunControlTest {
+ protected:
+  void SetUp() override {
+    RunControlTest::SetUp();
+    Place(kHook, Join({Nop(), Jmp(kLp)}));
+  }
+  // A call of the hook with request n and argument r2, appended to the program.
+  void Call(Code& program, uint32_t n, uint32_t r2) {
+    for (const Code& part : {Mov32(0xFE00 | n, 1), Mov32(r2, 2)}) program.insert(program.end(), part.begin(), part.end());
+    uint32_t pc = kRam + static_cast<uint32_t>(program.size()) * 2;
+    Code call = Jarl(static_cast<int>(kHook - pc), kLp);
+    program.insert(program.end(), call.begin(), call.end());
+  }
+  void PlaceText(uint32_t address, const std::string& text) {
+    ASSERT_TRUE(qmx_test::LoadBytes(address, reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1));
+  }
+  void PlaceWords(uint32_t address, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t w : words)
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
+  }
+  static std::string FileText(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(SystemCallTest, AProgramPrintsAndWritesAFile) {
+  constexpr uint32_t text = kRam + 0x200, name = kRam + 0x220, data = kRam + 0x240;
+  constexpr uint32_t open = kRam + 0x260, write = kRam + 0x270, close = kRam + 0x280;
+  PlaceText(text, "hello");
+  PlaceText(name, "C:\\out.txt");
+  PlaceText(data, "0123456789");
+  PlaceWords(open, {name, 0x0301, 0});  // write access, create, truncate
+  PlaceWords(write, {0, data, 10});
+  Code program;
+  Call(program, 2, text);
+  Call(program, 4, open);
+  for (const Code& part : {Mov32(write, 20), StW(2, 0, 20), Mov32(close, 21), StW(2, 0, 21)})
+    program.insert(program.end(), part.begin(), part.end());
+  Call(program, 7, write);
+  for (const Code& part : {Mov(2, 13)}) program.insert(program.end(), part.begin(), part.end());
+  Call(program, 5, close);
+  for (const Code& part : {Mov(2, 12), Halt()}) program.insert(program.end(), part.begin(), part.end());
+  Place(kRam, program);
+
+  EXPECT_EQ(Run("SYSC 100102"), "\n アドレス指定が誤りです\n");  // no NOP there
+  Run("SYSC 100100");
+  EXPECT_EQ(Run("SYSC"), "\nSYSTEM CALL = ON Entry Point=00100100\n");
+  // A user point on the hook, disabled and cleared again, leaves the hook's own break.
+  Run("BP 100100");
+  Run("BD 1");
+  Run("BC *");
+  EXPECT_TRUE(ProbeBreakAt(kHook));
+  SetPc(kRam);
+  std::string out = Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_NE(out.find("hello"), std::string::npos) << out;
+  EXPECT_EQ(gTargetRegs[13], 10u);
+  EXPECT_EQ(gTargetRegs[12], 0u);
+  EXPECT_EQ(FileText("out.txt"), "0123456789");
+  Run("SYSC OFF");
+  EXPECT_FALSE(ProbeBreakAt(kHook));
+}
+
+TEST_F(SystemCallTest, AUserPointOnTheHookStopsAfterTheCallWasServiced) {
+  constexpr uint32_t text = kRam + 0x200;
+  PlaceText(text, "once");
+  Code program;
+  Call(program, 2, text);
+  program.insert(program.end(), {0x07E0, 0x0120});
+  Place(kRam, program);
+  Run("SYSC 100100");
+  Run("BP 100100");
+  SetPc(kRam);
+  std::string out = Run("G");
+  EXPECT_EQ(Pc(), kHook);
+  EXPECT_NE(out.find("once"), std::string::npos) << out;
+  // A stop at the hook during a step is serviced too, but the step stands.
+  Run("BC *");
+  SetPc(kRam);
+  out = Run("T 3");
+  EXPECT_EQ(Pc(), kHook);
+  EXPECT_NE(out.find("once"), std::string::npos) << out;
+}
+
+TEST_F(SystemCallTest, FileHandlesAreCheckedSlotsAndTransfersStopAtTheFirstFailure) {
+  constexpr uint32_t name = kRam + 0x200, block = kRam + 0x280;
+  PlaceText(name, "f.txt");
+  PlaceWords(block, {name, 0x0103, 0});  // read and write, create
+  int baseline = host::OpenFileCount();
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ServiceSystemCallFile(4, block), i);
+  EXPECT_EQ(ServiceSystemCallFile(4, block), 0xFFFFFFFFu);
+  PlaceWords(block, {0xFFFFFFFF, 0, 0});
+  EXPECT_EQ(ServiceSystemCallFile(5, block), 0u);
+  EXPECT_EQ(host::OpenFileCount(), baseline);
+
+  // Handles that name no open slot reach nothing, whatever the host has open.
+  for (uint32_t bad : {0u, 2u, 16u, 0x7FFFu}) {
+    PlaceWords(block, {bad, kRam, 4});
+    EXPECT_EQ(ServiceSystemCallFile(7, block), 0xFFFFFFFFu) << bad;
+    EXPECT_EQ(ServiceSystemCallFile(5, block), 0xFFFFFFFFu) << bad;
+  }
+
+  // A write that runs off the end of RAM writes only what was read.
+  PlaceWords(block, {name, 0x0303, 0});
+  uint32_t handle = ServiceSystemCallFile(4, block);
+  PlaceWords(block, {handle, 0x1FF000, 10000});
+  EXPECT_EQ(ServiceSystemCallFile(7, block), 4096u);
+  PlaceWords(block, {handle, 0, 0});
+  EXPECT_EQ(ServiceSystemCallFile(8, block), 0u);
+  PlaceWords(block, {handle, kRam + 0x1000, 10000});
+  EXPECT_EQ(ServiceSystemCallFile(6, block), 4096u);
+  EXPECT_EQ(PeekBytes(kRam + 0x1000, 16), PeekBytes(0x1FF000, 16));
+  CloseSystemCallFiles();
+  EXPECT_EQ(FileText("f.txt").size(), 4096u);
+}
+
+TEST(TargetPaths, StayUnderTheWorkingDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\dir\\f.txt", "dir/f.txt"}, {"\\\\f", "f"},    {"/etc/passwd", "etc/passwd"},
+      {"..\\x", ""},                  {"a/../b", ""},       {"a..b", "a..b"},
+  };
+  for (const auto& [name, path] : cases) EXPECT_EQ(MapTargetPath(name), path) << name;
+}
+
+}  // namespace
