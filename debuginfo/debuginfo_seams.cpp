@@ -39,6 +39,7 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
 
 constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_L, LoadProgramCommand},
+    {CMD_VAL, PrintValueCommand},
 };
 
 // The engine's start-up: the store, then a loader that knows no program yet.
@@ -55,7 +56,6 @@ void InstallDebugInfoSeams() {
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
-  InstallValueCommand();
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
   InstallCommandHandlers(kDebugInfoHandlers);

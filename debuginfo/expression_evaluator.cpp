@@ -726,12 +726,15 @@ uint32_t EvaluateNumeric(const char** text) {
 }
 
 int16_t EvaluateExpression(ValueRecord& r, uint32_t scope, const char* text, int assignment) {
+  // Numeric operands come back also when an internal error aborts the command.
+  struct NumericModeAfterwards {
+    ~NumericModeAfterwards() { gEvalMode = kEvalNumeric; }
+  } restore;
   gEvalMode = static_cast<uint16_t>(kEvalCExpression + (assignment ? 1 : 0));
   gEvalScope = scope;
   gEvalCursor = text;
   gSkippingBranch = 0;
   r = ValueRecord{};
   EvaluateLevel(r, 0);
-  gEvalMode = kEvalNumeric;
   return gErrorFlag;
 }

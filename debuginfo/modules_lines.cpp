@@ -442,13 +442,13 @@ const char* AddressToContainingLine(uint32_t address, uint32_t* line) {
 
 ScopeRecord* GetScopeRecord(uint32_t n) {
   if (n >= gScopeCount) return nullptr;
-  return reinterpret_cast<ScopeRecord*>(gScopePages.pages[n / kScopesPerPage] + (n % kScopesPerPage) * sizeof(ScopeRecord));
+  return reinterpret_cast<ScopeRecord*>(gScopePages.pages[n / kScopesPerPage]) + n % kScopesPerPage;
 }
 
 int AddScopeRecord(const ScopeRecord& record) {
   uint32_t n = gScopeCount;
   if (n % kScopesPerPage == 0 && n / kScopesPerPage >= gScopePages.count) {
-    if (!AddTablePage(gScopePages, false)) return 1;
+    if (!AddTablePage(gScopePages, false, kScopesPerPage * sizeof(ScopeRecord))) return 1;
   }
   ++gScopeCount;
   *GetScopeRecord(n) = record;

@@ -9,7 +9,8 @@ constexpr uint32_t kLineEntriesPerPage = 256;
 constexpr uint32_t kScopesPerPage = 1260;
 constexpr uint32_t kLinesPerOffsetSlot = 20;
 
-#pragma pack(push, 2)
+// The store's records live in memory only: their fields keep their natural alignment, and a
+// page holds a fixed number of them.
 struct ModuleRecord {
   uint32_t lineCount;
   uint32_t lowestAddress;
@@ -31,8 +32,7 @@ struct ModuleRecord {
   uint16_t linePageCount;
   uint8_t* linePages[400];
 };
-#pragma pack(pop)
-static_assert(sizeof(ModuleRecord) == 56 + 400 * sizeof(uint8_t*));
+static_assert(sizeof(ModuleRecord) == 64 + 400 * sizeof(uint8_t*));
 
 struct LineEntry {
   uint32_t line;      // 1 to 65,535
@@ -48,7 +48,6 @@ enum ScopeKind : uint16_t {
 };
 constexpr uint32_t kChainedRange = 0xFFFFFFFF;  // value of a unit or block whose size is a chain
 
-#pragma pack(push, 2)
 struct ScopeRecord {
   uint16_t kind;
   uint32_t value;         // start address, frame offset or register number
@@ -58,8 +57,7 @@ struct ScopeRecord {
   uint32_t name;          // NameId
   uint32_t baseRegister;
 };
-#pragma pack(pop)
-static_assert(sizeof(ScopeRecord) == 26);
+static_assert(sizeof(ScopeRecord) == 28);
 
 extern uint16_t gModuleCount;
 extern uint16_t gCurrentModule;

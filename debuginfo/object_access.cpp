@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debuginfo/modules_lines.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_formatter.h"
 #include "engine/engine_state.h"
@@ -68,6 +69,11 @@ uint32_t SelectedFrameBase() {
   if (gSelectedFrameLinks.frameBase) return gSelectedFrameLinks.frameBase();
   unsigned fp = gFramePointerRegister ? gFramePointerRegister & 31 : kStackPointer;
   return gTargetRegs[fp];
+}
+
+uint32_t FindFrameScope(uint32_t address) {
+  if (gSelectedFrameLinks.findFrameOfFunction) return gSelectedFrameLinks.findFrameOfFunction(address);
+  return FindInnermostScope(address);
 }
 
 uint32_t SelectedFrameRegister(unsigned n) {

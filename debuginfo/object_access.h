@@ -17,10 +17,15 @@ struct SelectedFrameLinks {
   uint32_t (*savedRegisterSlot)(unsigned n) = nullptr;
   // The "?n" operand: word n of the current stack frame; false when the frame has no such word.
   bool (*readFrameSlot)(unsigned n, uint32_t* word) = nullptr;
+  // Selects the newest frame of the function holding address: the 1-based record of its
+  // innermost scope, 0 when no frame runs that function.
+  uint32_t (*findFrameOfFunction)(uint32_t address) = nullptr;
 };
 extern SelectedFrameLinks gSelectedFrameLinks;
 
 uint32_t SelectedFrameBase();
+// The innermost scope of the address in the frame that runs it (see findFrameOfFunction).
+uint32_t FindFrameScope(uint32_t address);
 uint32_t SelectedFrameRegister(unsigned n);
 // Stores the low size bytes (1, 2 or 4) of value into register n of the selected frame: into
 // its stack slot when the frame's callee saved it there, else into the register copy.

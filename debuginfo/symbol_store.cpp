@@ -28,7 +28,6 @@ extern PageTable gModulePages, gScopePages, gTypePages;
 
 namespace {
 
-constexpr uint32_t kSymbolPageCloseFill = 32744;
 constexpr uint32_t kHistoryReservation = 1400;
 constexpr uint32_t kBlockChunk = 2048;
 
@@ -37,7 +36,7 @@ uint32_t gBlockCount;
 uint32_t gBlockFill = kStoreBlockSize;
 
 PageTable gSymbolPages, gIndexPages, gStringPages;
-uint32_t gSymbolFill;   // bytes used in the last symbol page
+uint32_t gSymbolFill;   // records in the last symbol page
 uint32_t gStringFill;   // bytes used in the last string page
 uint32_t* gHashPage;
 
@@ -216,6 +215,7 @@ void InstallSymbolStoreSeams() {
 
 void* AllocArenaBytes(uint32_t n) {
   if (n > kStoreBlockSize) return nullptr;
+  n = (n + 7) & ~7u;  // every piece stays aligned for pointers
   if (gBlockCount == 0 || gBlockFill + n > kStoreBlockSize) {
     if (gBlockCount > gDebugAreaBlocks || gBlockCount >= kMaxStoreBlocks) return nullptr;
     gBlocks[gBlockCount++] = static_cast<uint8_t*>(AllocBlock(kStoreBlockSize));
@@ -236,9 +236,10 @@ uint8_t* AllocZeroedPage() {
 
 uint8_t* AllocLinePage() { return static_cast<uint8_t*>(AllocArenaBytes(kLinePageSize)); }
 
-uint8_t* AddTablePage(PageTable& table, bool zeroed) {
+uint8_t* AddTablePage(PageTable& table, bool zeroed, uint32_t bytes) {
   if (!table.pages || table.count >= table.limit) return nullptr;
-  uint8_t* page = zeroed ? AllocZeroedPage() : AllocPoolPage();
+  uint8_t* page = static_cast<uint8_t*>(AllocArenaBytes(bytes));
+  if (page && zeroed) std::memset(page, 0, bytes);
   if (page) table.pages[table.count++] = page;
   return page;
 }
@@ -407,8 +408,7 @@ uint16_t SymbolNameHash(const char* name) {
 
 SymbolRecord* GetSymbolRecord(uint32_t n) {
   if (n >= gSymbolCount) return nullptr;
-  return reinterpret_cast<SymbolRecord*>(gSymbolPages.pages[n / kSymbolsPerPage] +
-                                         (n % kSymbolsPerPage) * sizeof(SymbolRecord));
+  return reinterpret_cast<SymbolRecord*>(gSymbolPages.pages[n / kSymbolsPerPage]) + n % kSymbolsPerPage;
 }
 
 SymbolRecord* GetSymbolAtRank(uint32_t p) {
@@ -419,13 +419,13 @@ SymbolRecord* GetSymbolAtRank(uint32_t p) {
 void GetSymbolName(const SymbolRecord* r, char* buffer, uint32_t size) { GetNameText(r->name, buffer, size); }
 
 int AddSymbol(const char* name, uint32_t address, uint32_t type) {
-  if (gSymbolPages.count == 0 || gSymbolFill > kSymbolPageCloseFill) {
+  if (gSymbolPages.count == 0 || gSymbolFill == kSymbolsPerPage) {
     if (!gSymbolPages.pages || gSymbolPages.count >= gSymbolPages.limit) return 1;
     if (!gHashPage) {
       gHashPage = reinterpret_cast<uint32_t*>(AllocZeroedPage());
       if (!gHashPage) return 1;
     }
-    if (!AddTablePage(gSymbolPages, false)) return 1;
+    if (!AddTablePage(gSymbolPages, false, kSymbolsPerPage * sizeof(SymbolRecord))) return 1;
     gSymbolFill = 0;
   }
   if (gIndexPages.count <= (gSymbolCount >> 13)) {
@@ -438,9 +438,9 @@ int AddSymbol(const char* name, uint32_t address, uint32_t type) {
   uint16_t bucket = SymbolNameHash(name) & (kHashBuckets - 1);
   uint32_t nameId = length + 1 <= kPoolEntryMaxData ? AddPoolString(static_cast<uint32_t>(length + 1), name) : 0;
   if (nameId == 0) return 1;
-  SymbolRecord* r = reinterpret_cast<SymbolRecord*>(gSymbolPages.pages[gSymbolPages.count - 1] + gSymbolFill);
+  SymbolRecord* r = reinterpret_cast<SymbolRecord*>(gSymbolPages.pages[gSymbolPages.count - 1]) + gSymbolFill;
   *r = SymbolRecord{address, 0, 0, type, kSavedHalfwordInitial, nameId, 0};
-  gSymbolFill += sizeof(SymbolRecord);
+  ++gSymbolFill;
   uint32_t number = ++gSymbolCount;
   if (gHashPage[bucket] == 0) {
     gHashPage[bucket] = number;

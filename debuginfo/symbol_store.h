@@ -18,8 +18,8 @@ constexpr uint32_t kNoAddress = 0xFFFFFFFF;     // a removed symbol's address
 constexpr uint32_t kPackedNameBase = 0x10000000;  // NameIds from here up hold the name itself
 constexpr uint16_t kSavedHalfwordInitial = 0xCC;
 
-#pragma pack(push, 2)
-// One global symbol as it lies in a symbol page.
+// One global symbol as it lies in a symbol page. The records stay in memory only: their fields
+// keep their natural alignment, and a page holds kSymbolsPerPage of them.
 struct SymbolRecord {
   uint32_t address;        // kNoAddress once removed
   uint16_t reserved;
@@ -29,8 +29,7 @@ struct SymbolRecord {
   uint32_t name;           // pool id of the name with its NUL
   uint32_t next;           // 1-based next symbol of the hash chain, 0 ends it
 };
-#pragma pack(pop)
-static_assert(sizeof(SymbolRecord) == 24);
+static_assert(sizeof(SymbolRecord) == 28);
 
 // Page limits of the paged tables, computed from gDebugAreaBlocks by CreateSymbolStore.
 struct StoreLimits {
@@ -150,9 +149,9 @@ struct PageTable {
   uint32_t count;
   uint32_t limit;
 };
-// A new page for the table (zeroed on request); nullptr when the limit is reached or the pool is
-// exhausted.
-uint8_t* AddTablePage(PageTable& table, bool zeroed);
+// A new page of `bytes` for the table (zeroed on request); nullptr when the limit is reached or
+// the pool is exhausted.
+uint8_t* AddTablePage(PageTable& table, bool zeroed, uint32_t bytes = kPoolPageSize);
 
 // The common type table's string-pool image: pages appended as they are, the fill of the last.
 uint32_t StringPoolPageCount();

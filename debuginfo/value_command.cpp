@@ -7,7 +7,6 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_formatter.h"
-#include "engine/command_table.h"
 #include "engine/console_output.h"
 #include "engine/console_pager.h"
 #include "engine/engine_state.h"
@@ -175,7 +174,7 @@ int PrintScopeVariables(uint32_t block, const char* pattern) {
 }
 
 int PrintScopeChainVariables(uint32_t address, const char* pattern) {
-  uint32_t block = FindInnermostScope(address);
+  uint32_t block = FindFrameScope(address);
   if (!block) return 2;
   int result = 0;
   for (; block; block = FindEnclosingScope(block)) {
@@ -226,5 +225,3 @@ void PrintValueCommand() {
   while (end > text && (end[-1] == ' ' || end[-1] == '\t')) *--end = 0;
   if (ListMatchingSymbols(text, scope) == 0) ReportError(MSG_NO_C_VARIABLE);
 }
-
-void InstallValueCommand() { SetCommandHandler(CMD_VAL, PrintValueCommand); }

@@ -19,5 +19,3 @@ int PrintScopeChainVariables(uint32_t address, const char* pattern);
 int PrintScopeVariables(uint32_t block, const char* pattern);
 // 1 when the user stopped.
 int StartValueLine();
-
-void InstallValueCommand();

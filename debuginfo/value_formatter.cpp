@@ -32,8 +32,9 @@ constexpr int kSizeClassShort = 2;
 constexpr int kSizeClassInt = 3;
 
 constexpr uint16_t kMaxStringCount = 200;  // a char pointer's string as the aggregate count
-// A string without a NUL stops here even where no console column limits it.
-constexpr uint32_t kMaxTargetString = 4096;
+// Strings and arrays stop here even where no console column limits them (output switched off,
+// line capture).
+constexpr uint32_t kMaxPrintedUnits = 4096;
 
 // The pending bus-error word is kept out of the way while a value is printed.
 class SuspendedAccessError {
@@ -168,7 +169,8 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
   if ((typeClass & 0x100) && pointer != 0) {
     ConsolePutChar(' ');
     uint32_t length = 0;
-    while (length < kMaxStringCount && ReadTargetByte(pointer + length) != 0) ++length;
+    while (length < kMaxStringCount && ReadTargetByte(pointer + length) != 0 && !gMemoryAccessError) ++length;
+    gMemoryAccessError = 0;
     PrintTargetString(pointer, 0);
     if (noted) gAggregateInfo.count = static_cast<uint16_t>(length < kMaxStringCount ? length + 1 : kMaxStringCount);
   }
@@ -194,7 +196,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
   ConsolePutChar('{');
   // An element without a size has no elements to show.
   uint32_t count = size ? total / size : 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < count && i < kMaxPrintedUnits; ++i) {
     if (AtLineEnd()) return;
     if (i) ConsolePutChar(',');
     ValueRecord e = r;
@@ -471,6 +473,7 @@ int PrintEscapedChar(uint8_t c) {
 }
 
 void PrintTargetString(uint32_t address, uint32_t count) {
+  SuspendedAccessError suspended;
   if (gValueSource.state == kValueSourcePending) {
     gValueSource.state = kValueSourceRecorded;
     gValueSource.address = address;
@@ -478,11 +481,11 @@ void PrintTargetString(uint32_t address, uint32_t count) {
     gValueSource.registerNumber = 0;
   }
   ConsolePutChar('"');
-  uint32_t limit = count ? count : kMaxTargetString;
+  uint32_t limit = count && count < kMaxPrintedUnits ? count : kMaxPrintedUnits;
   for (uint32_t i = 0; i < limit;) {
     if (AtLineEnd()) return;
     uint8_t c = ReadTargetByte(address + i);
-    if (count == 0 && c == 0) break;
+    if (count == 0 && (c == 0 || gMemoryAccessError)) break;  // the NUL, or memory that is not there
     if (IsSjisLeadByte(c) && i + 1 < limit) {
       uint8_t trail = ReadTargetByte(address + i + 1);
       if (IsSjisTrailByte(trail)) {

@@ -18,6 +18,7 @@
 #include "engine/macro_table.h"
 #include "engine/messages.h"
 #include "engine/settings_file.h"
+#include "engine/small_commands.h"
 #include "engine/startup_options.h"
 
 namespace {
@@ -51,6 +52,7 @@ void StartUp() {
   if (gEngineSeams.startUpTarget) gEngineSeams.startUpTarget(0);
   // The macro area, with the feed of the built-in names.
   InstallMacroStatements();
+  InstallSmallCommands();
   AllocMacroArea();
   // A floating-point fault gives its special value, never a trap.
   fedisableexcept(FE_ALL_EXCEPT);

@@ -15,6 +15,7 @@ const StringRow kRows[] = {
 #include "resources/strings_engine.inc"
 #include "resources/strings_target.inc"
 #include "resources/strings_debuginfo.inc"
+#include "resources/strings_frontend.inc"
 };
 #undef MSG
 #undef STR

@@ -13,6 +13,7 @@
 #include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
+#include "target/target_seams.h"
 #include "target/target_startup.h"
 
 namespace {
@@ -53,9 +54,14 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
 };
 
+void FlushFlash(int flags) {
+  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
+  gEngineSeams.flushFlash = FlushFlash;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;

@@ -83,6 +83,8 @@ const Case kCases[] = {
     {"&arr[1]-ip", 0, 0, 1},
     {"&i", 0, 0, kInt},
     {"&rv", 0, 1, 0},
+    {"vp+1", 0, 0, kArray + 1},  // elements without a size step by one byte and never divide
+    {"vp-(vp-3)", 0, 0, 3},
     {"*i", 0, 1, 0},
     // Members and bit fields.
     {"pt.x", 0, 0, 5},

@@ -72,7 +72,7 @@ void CProgramTest::SetUp() {
       {"_nest", kRam + 0x1070, outer}, {"_color", kRam + 0x1090, color}, {"_shade", kRam + 0x1094, color},
       {"_bits", kBits, bits},       {"_wide", kBits + 4, wide},  {"_p", kRam + 0x10B0, charPointer},
       {"_np", kRam + 0x10B4, charPointer}, {"_ip", kRam + 0x10B8, kIntPointer}, {"_work", kRam, procedure},
-      {"ABCD", 0x4321, 0},
+      {"ABCD", 0x4321, 0},          {"_vp", kRam + 0x10BC, 0xAF},
   };
   for (const Global& g : globals) ASSERT_EQ(AddSymbol(g.name, g.address, g.type), 0) << g.name;
   SortSymbolsByAddress();
@@ -119,6 +119,7 @@ void CProgramTest::SetUp() {
   PutValue<uint32_t>(kRam + 0x10B0, kText);
   PutValue<uint32_t>(kRam + 0x10B4, 0);
   PutValue<uint32_t>(kRam + 0x10B8, kArray);
+  PutValue<uint32_t>(kRam + 0x10BC, kArray);
   Put(kText, "ab", 3);
   PutValue<int32_t>(kRam + 0x1100, 7);
   PutValue<int32_t>(kRam + 0x1104, 11);

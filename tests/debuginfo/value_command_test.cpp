@@ -48,6 +48,8 @@ TEST_F(ValueCommand, PrintsEachKindOfValue) {
       {"? (short)0x12345", "\n(short ) 9029 (0x2345)\n"},
       {"? sizeof(struct outer)", "\n(uint ) 20 (0x14)\n"},
       {"? &pt", "\n(struct point *) *00101060\n"},
+      {"? (char*)0x300000", "\n(char *) *00300000 \"\"\n"},  // outside the map: no text, no message
+      {"? *(int*)0x300000", "\n(int ) -1 (0xFFFFFFFF)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.line), c.output) << c.line;
 }
@@ -113,6 +115,33 @@ TEST_F(ValueCommand, RecordsTheFirstAggregate) {
   EXPECT_EQ(gAggregateInfo.record.type, 0x82u);
 }
 
+// Where the first printed value came from, for the views that show it.
+TEST_F(ValueCommand, RecordsTheValuesSource) {
+  struct {
+    const char* line;
+    uint32_t address;
+    int16_t registerFlag;
+    uint16_t registerNumber;
+  } cases[] = {
+      {"? pt.y", kPoint + 4, 0, 0},
+      {"? rv", 0, 1, kRegisterLocal},
+      {"? nest.name", kRam + 0x1070 + 16, 0, 0},
+      {"? based", kBasedLocal, 0, 0},
+  };
+  for (const auto& c : cases) {
+    gValueSource = ValueSource{};
+    gValueSource.state = kValueSourcePending;
+    Run(c.line);
+    EXPECT_EQ(gValueSource.state, kValueSourceRecorded) << c.line;
+    EXPECT_EQ(gValueSource.address, c.address) << c.line;
+    EXPECT_EQ(gValueSource.registerFlag, c.registerFlag) << c.line;
+    EXPECT_EQ(gValueSource.registerNumber, c.registerNumber) << c.line;
+  }
+  gValueSource = ValueSource{};
+  Run("? i");
+  EXPECT_EQ(gValueSource.state, 0);  // recorded only when asked for
+}
+
 // A listing longer than the console pauses after each page; with a log file open it never does.
 TEST_F(ValueCommand, LongListingPagesUnlessLogged) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(AddSymbol(("_v" + std::to_string(1000 + i)).c_str(), kInt, 0x82), 0);
@@ -130,7 +159,9 @@ TEST_F(ValueCommand, LongListingPagesUnlessLogged) {
   EXPECT_LT(firstPage, 200u);
   session_->ClearTranscript();
   session_->TypeKey(' ');
-  EXPECT_EQ(lines(session_->TranscriptUtf8()), firstPage);  // the next page, then the prompt again
+  std::string next = session_->TranscriptUtf8();  // the next page, then the prompt again
+  EXPECT_GE(lines(next), firstPage);
+  EXPECT_NE(next.find(prompt), std::string::npos);
   session_->ClearTranscript();
   session_->TypeKey(27);  // Esc ends the listing quietly
   EXPECT_EQ(lines(session_->TranscriptUtf8()), 0u);

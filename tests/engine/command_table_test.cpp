@@ -109,9 +109,9 @@ TEST_F(Dispatch, CodesWithoutACommandAndTheEmptyLine) {
 }
 
 TEST_F(Dispatch, TheMacroQRunsExitAndABlockEndWithoutABlockIsAnError) {
-  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
   EXPECT_EQ(Type("}"), "}\n コマンド エラー\n>");
   EXPECT_EQ(Type("{D"), "{D\n マクロ名が内部コマンドと重複しています\n>");
+  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r");  // the program ends
 }
 
 TEST_F(Dispatch, HandlersAreInstalledAsRows) {

@@ -33,3 +33,16 @@ TEST(EngineDrive, JapaneseInputIsConvertedBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineDrive, ExitAndQEndTheProgramWithNothingTypedAfter) {
+  for (const char* line : {"EXIT", "exit 1", "Q"}) {
+    SCOPED_TRACE(line);
+    std::string out = RunDrive("", std::string(line) + "\nFS\n");
+    EXPECT_EQ(out.find("FS"), std::string::npos) << out;
+    EXPECT_EQ(out.find("コマンド エラー"), std::string::npos) << out;
+  }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "platform/host/host_clock.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/run_drive.h"
 #include "tests/drive/temp_directory.h"
@@ -153,25 +154,30 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
   gKeyActionSeams.viewAction = [](int, bool, bool) { return -1; };  // no view takes it
   struct Case {
     uint16_t runState;
-    const char* shown;  // from the cursor on, after A B Left Ctrl-V X Enter
-  } cases[] = {{kRunStopped, "X"}, {kRunRunning, "XB"}};  // overwriting, still inserting
+    const char* shown;  // from the cursor on, after A B Left Ctrl-V J Enter
+  } cases[] = {{kRunStopped, "J"}, {kRunRunning, "JB"}};  // overwriting, still inserting
   for (const Case& c : cases) {
     EngineSession session;
     session.Start();
+    if (c.runState == kRunRunning) {  // an endless loop, "br .", in external RAM
+      const uint8_t loop[] = {0x85, 0x05};
+      ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
+      session.TypeLine("_PC=1FF000");
+      session.TypeLine("G");
+      ASSERT_EQ(gRunState, kRunRunning);
+    }
     session.TypeText("AB");
     session.TypeNamedKey("Left");
-    ResetRunState();
-    ChangeRunState(c.runState);
     gStatusCode = 0;
     int beeps = session.Beeps();
     session.TypeNamedKey("Ctrl+V");
     const bool refused = c.runState != kRunStopped;
     EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
-    ResetRunState();
     session.ClearTranscript();
-    session.TypeLine("X");
+    session.TypeLine("J");  // no command begins with J
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
+    if (refused) session.TypeKey(27);
   }
 }
 
@@ -288,6 +294,29 @@ TEST(KeyPlayback, DelaysCountFrontEndTicks) {
   EXPECT_EQ(session.TranscriptUtf8(), ">AB");
   session.Tick(1);
   EXPECT_EQ(session.TranscriptUtf8(), ">AB\n コマンド エラー\n>");
+}
+
+TEST(KeyPlayback, AQuitDuringAPlaybackDelayKeepsTheSettings) {
+  WriteTestFile("keys.txt", "PF 'first'\r\n*TM_MAX 100\r\nPF 'late'\r\n");
+  // The typed line waits behind the playback; the quit comes during the delay.
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "PF 'typed'\n"), ">PF 'first'\nfirst\n>\n");
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+}
+
+TEST(KeyPlayback, AQuitDuringABusyLoopOfPlaybackKeepsTheSettings) {
+  host::FakeClock clock;  // WAIT sleeps on it
+  host::SetClock(&clock);
+  // Longer than the session resumes a busy engine: start-up returns with WAIT still waiting.
+  WriteTestFile("keys.txt", "WAIT 4000000\r\n");
+  {
+    EngineSession session({"-KEY", "keys.txt"});
+    session.Start();
+    ASSERT_FALSE(session.Ended());
+    session.Quit();
+    EXPECT_TRUE(session.Ended());
+  }
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+  host::SetClock(nullptr);
 }
 
 TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {

@@ -115,7 +115,7 @@ TEST_F(MacroLanguage, KillRemovesOneMacroAndKeepsTheOthersWhole) {
   Type("LALL");
   EXPECT_EQ(Type("KILL *"), "KILL *\n>");
   EXPECT_EQ(Type("J1"), "J1\n コマンド エラー\n>");
-  EXPECT_EQ(Type("Q"), "Q\n>EXIT \r\n コマンド エラー\n>");
+  EXPECT_EQ(Type("MLIST Q"), "MLIST Q\nEXIT %0\n>");
   EXPECT_EQ(Type("PF 'still'"), "PF 'still'\nstill\n>");
 }
 

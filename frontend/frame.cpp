@@ -1,0 +1,267 @@
+#include "frontend/frame.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "engine/console_main.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/key_files.h"
+#include "engine/messages.h"
+#include "engine/run_state.h"
+#include "frontend/front_command_line.h"
+#include "frontend/mdi_app.h"
+#include "frontend/ov_window.h"
+#include "frontend/project_file.h"
+#include "frontend/window_layouts.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/template_dialog.h"
+#include "platform/host/host_services.h"
+#include "target/probe_connection.h"
+#include "target/system_calls.h"
+
+OV_Frame* gFrame = nullptr;
+char gHelpFilePath[256] = {};
+WindowFactory gWindowFactories[14] = {};
+FrameHooks gFrameHooks;
+
+namespace {
+
+constexpr int kTickMilliseconds = 55;
+constexpr int kStrWindowTitleBase = 950;
+constexpr int kStrQuit = 1023;
+constexpr int kStrQuitFlashDirty = 1502;
+constexpr int kHelpContents = 1401;
+constexpr int kFrameDefaultX = 0, kFrameDefaultY = 50, kFrameDefaultW = 1000, kFrameDefaultH = 700;
+
+const auto kProcessStart = std::chrono::steady_clock::now();
+
+int64_t MillisecondsSinceStart() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
+
+}  // namespace
+
+OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client) : UMDIFrame(title, menuId, client) {
+  std::string help = std::string(gExeDirectory) + "QOVNB85EX.HLP";
+  std::strncpy(gHelpFilePath, help.c_str(), sizeof gHelpFilePath - 1);
+  gui::SetDialogHelpFile(gHelpFilePath);
+  setGeometry(kFrameDefaultX, kFrameDefaultY, kFrameDefaultW, kFrameDefaultH);
+  gWindowsBuilt = 0;
+  LoadProjectSection(kSectionOpt);
+  LoadProjectSection(kSectionSys);
+  if (gFatalExit) return;
+  const WindowLayout& w = gWindowLayouts[kFrameKind];
+  int left = w.left, right = w.right;
+  if (w.showState == 1) showState_ = 1;
+  if (w.showState == 2) {
+    showState_ = 2;
+    left = w.colors[0], right = w.colors[1];  // the restored edges, kept while maximised
+  }
+  int x = left, y = w.top, width = right - left, height = w.bottom - w.top;
+  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1920, 1080);
+  int m = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  if (right < m || x > screen.width() - m) x = 0;
+  if (y < 0 || y > screen.height() - m) y = 0;
+  width = std::min(width, screen.width());
+  height = std::min(height, screen.height());
+  if (width > 0 && height > 0) setGeometry(x, y, width, height);
+}
+
+OV_Frame::~OV_Frame() {
+  if (gFrame == this) gFrame = nullptr;
+}
+
+void OV_Frame::ShowStartupBox() {
+  std::string text = BoxText(gMessageText);
+  text += "\n";
+  text += LoadStringText(STR_ASK_QUIT);
+  bool fatalBefore = (gFatalExit & 1) != 0;
+  gFatalExit = 0;
+  unsigned type = host::kBoxIconStop | host::kBoxTaskModal;
+  if (!fatalBefore) type |= host::kBoxOkCancel | host::kBoxDefaultButton2;
+  if (gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA ERROR", type) == host::kAnswerOk) gFatalExit = 1;
+}
+
+void OV_Frame::SetupWindow() {
+  CreateConsole();
+  while (!gFatalExit) {
+    EnterConsole();
+    if (gRequestCode == REQ_MESSAGE_BOX || gPendingMessage) {
+      ShowStartupBox();
+      gPendingMessage = 0;
+      if (gFatalExit) break;
+    }
+    // A quit asked for during start-up (EXIT typed from a playback file) waits for the windows.
+    if (gRequestCode == REQ_QUIT) quitAsked_ = true;
+    gRequestCode = REQ_NONE;
+    // An engine that ended during its start-up never waits for a key.
+    if (gInterpreterStatus == kStatusIdle || gInterpreterStatus == kStatusEnded || ConsoleCoroutineEnded()) break;
+  }
+  if (gInterpreterStatus == kStatusEnded || ConsoleCoroutineEnded()) gFatalExit |= 1;
+  gFrame = this;
+}
+
+void OV_Frame::EvPaint() {
+  if (closing_) return;
+  if (gFatalExit & 1) {
+    closing_ = true;
+    close();
+    return;
+  }
+  if (gWindowsBuilt) return;
+  closing_ = true;  // no resumes while the windows are being built
+  BuildWindows();
+  closing_ = false;
+  firstPaintMs_ = MillisecondsSinceStart();
+  if (quitAsked_) close();
+}
+
+void OV_Frame::BuildWindows() {
+  if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->ApplyBarSettings();
+  NormalizeLayouts();
+  int16_t places[13];
+  PlanCreationOrder(places);
+  // The show states first: placing a window brings its record up to date.
+  uint8_t shows[kDebuggerWindowKinds];
+  for (int k = 0; k < kDebuggerWindowKinds; ++k) shows[k] = gWindowLayouts[k].showState;
+  for (int16_t kind : places) {
+    if (kind < 0) continue;
+    const char* title = LoadStringText(kStrWindowTitleBase + kind);
+    TOVWindow* w = gWindowFactories[kind] ? gWindowFactories[kind](Client(), static_cast<uint16_t>(kind), title)
+                                          : new TOVWindow(Client(), static_cast<uint16_t>(kind), title);
+    gWindowTable[kind] = w;
+    // Each window appears after its predecessor, so the last one ends on top.
+    if (shows[kind] == 1) w->setWindowState(Qt::WindowMinimized);
+    else if (shows[kind] == 2) w->setWindowState(Qt::WindowMaximized);
+    w->show();
+  }
+  if (TOVWindow* code = gWindowTable[kCodeKind]) code->SetTimer(1, kTickMilliseconds);
+  gWindowsBuilt = 1;
+  ScaleWindowLayouts(Client());
+  LoadProjectSection(kSectionTrc);
+  if (gTraceUnavailable)
+    if (TOVWindow* history = gWindowTable[kHistoryKind]) {
+      history->showMinimized();
+      history->hide();
+    }
+  LoadProjectSection(kSectionBrk);
+  LoadProjectSection(kSectionDir);
+  LoadProjectSection(kSectionPrj);
+  if (gDecimalRadixFlag) gRadix = 10;
+}
+
+void OV_Frame::EvSize() {
+  if (gWindowsBuilt) ScaleWindowLayouts(Client());
+}
+
+bool OV_Frame::CanClose() {
+  if (!gWindowsBuilt || (gFatalExit & 1)) return true;
+  ChangeActivity(kActivityFrontEndStop);
+  bool dirty = gFrameHooks.flashBufferDirty && gFrameHooks.flashBufferDirty();
+  const char* text = LoadStringText(dirty ? kStrQuitFlashDirty : kStrQuit);
+  int answer = gui::CurrentServices().MessageBox(this, text, "Exit ORVENTA", host::kBoxOkCancel | host::kBoxTaskModal);
+  if (answer != host::kAnswerOk) {
+    ChangeActivity(kActivityIdle);
+    return false;
+  }
+  SaveSettingsOnExit();
+  CloseSystemCallFiles();
+  return true;
+}
+
+void OV_Frame::SaveSettingsOnExit() {
+  for (TOVWindow* w : gWindowTable)
+    if (w) w->SyncPlacement();
+  if (!isMinimized() && !isMaximized()) {
+    QRect r = geometry();
+    WindowLayout& w = gWindowLayouts[kFrameKind];
+    w.left = r.left(), w.top = r.top(), w.right = r.right() + 1, w.bottom = r.bottom() + 1;
+  }
+  for (int section : {kSectionSys, kSectionBrk, kSectionOpt, kSectionDir, kSectionPrj, kSectionEnd})
+    SaveProjectSection(section);
+  ShutDownEmulator();
+}
+
+void OV_Frame::EvDestroy() {
+  closing_ = true;
+  if (!gPendingMessage && !gFatalExit) {
+    for (int i = 0; i < 10 && gRequestCode != REQ_QUIT && !ConsoleCoroutineEnded(); ++i) {
+      gKeyCode = GEV_QUIT;
+      EnterConsole();
+    }
+  }
+  for (TOVWindow*& w : gWindowTable)
+    if (w) w->KillTimer(1);
+  DestroyConsoleCoroutine();
+}
+
+void OV_Frame::PumpEngine() {
+  // Never from inside the engine (a nested event loop while it runs) nor after its end.
+  if (gInConsole || (gFatalExit & 1) || ConsoleCoroutineEnded() || closing_) return;
+  do {
+    EnterConsole();
+    if (gStatusCode == 0x4000) {
+      SetStatusText(BoxText(gMessageText));
+      gStatusCode = 0x2000;
+    }
+    if (gRequestCode != REQ_NONE) ServeRequest();
+    if (closing_ || ConsoleCoroutineEnded()) return;
+  } while ((gInterpreterStatus & 1) == 0);
+}
+
+void OV_Frame::ServeRequest() {
+  uint16_t request = gRequestCode;
+  gRequestCode = REQ_NONE;
+  switch (request) {
+    case REQ_MESSAGE_BOX: {
+      std::string text = BoxText(gMessageText);
+      unsigned type = host::kBoxIconStop | host::kBoxTaskModal;
+      bool offerEnd = (gFatalExit & 2) != 0;
+      if (offerEnd) {
+        text += "\n";
+        text += LoadStringText(STR_ASK_QUIT);
+        type |= host::kBoxOkCancel | host::kBoxDefaultButton2;
+        gFatalExit = 0;
+      }
+      int answer = gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA ERROR", type);
+      if (offerEnd && answer == host::kAnswerOk) {
+        gFatalExit = 1;
+        closing_ = true;
+        close();
+      }
+      break;
+    }
+    case REQ_QUIT:
+      close();
+      break;
+    case REQ_REFRESH_VIEWS:
+      RefreshViews();
+      break;
+    default:
+      if (gFrameHooks.serveRequest) gFrameHooks.serveRequest(request);
+      break;
+  }
+}
+
+void RefreshViews() {
+  if (!gWindowsBuilt || !gWindowHooks.updateView) return;
+  for (int kind : {0, 1, 2, 3, 4, 5, 6, 10})
+    if (TOVWindow* w = gWindowTable[kind]; w && !w->Minimised()) gWindowHooks.updateView(w, 1);
+}
+
+void ShowHelpContext(int helpIndex) {
+  // Topics of single commands are not in our help file: every command opens the contents.
+  (void)helpIndex;
+  gui::CurrentServices().Help(gHelpFilePath, kHelpContents);
+}
+
+void FrameTick() {
+  ++gTickCount;
+  ++gTickMarker;
+  if (gFrame) gFrame->PumpEngine();
+}

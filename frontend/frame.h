@@ -1,0 +1,65 @@
+// The main window: hosts the command engine on its coroutine, builds the debugger windows at its
+// first paint in the saved order, runs the 55 ms tick and saves the project file at exit.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "platform/gui/mdi_frame.h"
+
+class TOVWindow;
+
+class OV_Frame : public gui::UMDIFrame {
+ public:
+  // Reads %OPT and %SYS (which opens the probe connection) and takes the saved placement.
+  OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client);
+  ~OV_Frame() override;
+
+  // The show state the saved placement asks for: 0 normal, 1 minimised, 2 maximised.
+  int InitialShowState() const { return showState_; }
+  void SaveSettingsOnExit();
+  // One resume of the engine and every request it makes, until it waits again.
+  void PumpEngine();
+  // Milliseconds from process start to the end of the first paint (0 until then).
+  int64_t FirstPaintMilliseconds() const { return firstPaintMs_; }
+
+ protected:
+  void SetupWindow() override;
+  void EvPaint() override;
+  bool CanClose() override;
+  void EvDestroy() override;
+  void EvSize() override;
+
+ private:
+  void BuildWindows();
+  void ServeRequest();
+  void ShowStartupBox();
+
+  int showState_ = 0;
+  int64_t firstPaintMs_ = 0;
+  bool closing_ = false;
+  bool quitAsked_ = false;
+};
+
+extern OV_Frame* gFrame;
+extern char gHelpFilePath[256];
+
+// Update of the list views after a stop or a load.
+void RefreshViews();
+void ShowHelpContext(int helpIndex);
+// The frame's tick: counts ticks, moves the playback marker and resumes the engine.
+void FrameTick();
+
+// A window kind whose class is built elsewhere: its constructor. A kind without one gets the
+// plain window base (its place, title, layout and behaviour, no content of its own).
+using WindowFactory = TOVWindow* (*)(gui::UMDIClient* client, uint16_t kind, const char* title);
+extern WindowFactory gWindowFactories[14];
+
+// What the frame asks of modules that are built elsewhere; each has one owner.
+struct FrameHooks {
+  // Non-zero while the flash write-back buffer holds unwritten sectors.
+  int (*flashBufferDirty)() = nullptr;
+  // A request of the engine that the frame does not serve itself (the terminal windows').
+  void (*serveRequest)(uint16_t request) = nullptr;
+};
+extern FrameHooks gFrameHooks;

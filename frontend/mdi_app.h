@@ -1,0 +1,34 @@
+// The application object: builds the main window with its bars, and the process entry.
+#pragma once
+#include "platform/gui/mdi_frame.h"
+
+class OV_Frame;
+class TMDICltNEW;
+
+class TMDIApp : public gui::UWinApp {
+ public:
+  TMDIApp(int& argc, char** argv);
+  void InitMainWindow() override;
+  // The bars as the project file's settings say (the first paint calls it).
+  void ApplyBarSettings();
+
+  OV_Frame* Frame() const { return frame_; }
+  gui::UControlBar* ToolBar() const { return toolBar_; }
+  gui::UControlBar* WindowBar() const { return windowBar_; }
+  int HintMode() const { return hintMode_; }
+
+ private:
+  TMDICltNEW* client_ = nullptr;
+  int hintMode_ = 2;
+  OV_Frame* frame_ = nullptr;
+  gui::UControlBar* toolBar_ = nullptr;
+  gui::UControlBar* windowBar_ = nullptr;
+  bool toolBarVertical_ = false, windowBarVertical_ = false;
+};
+
+gui::UControlBar* MakeToolBar(QWidget* parent, bool vertical);
+gui::UControlBar* MakeWindowBar(QWidget* parent, bool vertical);
+
+// The process entry: single instance, front-end options, the application. Exit code -1 when the
+// start is refused or fails.
+int OwlMain(int argc, char** argv);

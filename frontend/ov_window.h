@@ -1,0 +1,174 @@
+// The base of every debugger window: its kind and layout record, the window table, switching,
+// cycling, maximising and minimising, closing as minimising, rows of text cells in the layout's
+// colours, mouse selection with clipboard copy, and text search.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/project_file.h"
+#include "platform/gui/device_context.h"
+#include "platform/gui/mdi_child.h"
+
+class TOVWindow;
+
+extern TOVWindow* gWindowTable[kDebuggerWindowKinds];
+extern uint16_t gCurrentKind;
+extern TOVWindow* gClickWindow;
+extern uint32_t gTickCount;  // ticks of the front end's 55 ms timer
+extern uint16_t gReactivateKind;
+extern uint16_t gInspectBusy;
+extern uint16_t gStatusHintId;
+// The Inspect views, oldest first (their windows come with the Inspect view).
+extern std::vector<TOVWindow*> gInspectChain;
+
+// Mouse states of a window.
+enum : uint16_t {
+  kMouseIdle = 0,
+  kMouseHeld = 1,
+  kMouseSelecting = 2,
+  kMouseBelow = 4,
+  kMouseAbove = 8,
+  kMouseFinishing = 10,
+  kMousePageCopy = 0x4002,
+  kMouseJustActivated = 0x8000,
+};
+constexpr int kFinishColumn = 0x7FFF;
+
+class TOVWindow : public gui::UMDIChild {
+ public:
+  // title CP932. Binds the layout record of kind (mode 0 of ApplyLayout).
+  TOVWindow(gui::UMDIClient* client, uint16_t kind, const char* title);
+  ~TOVWindow() override;
+
+  uint16_t Kind() const { return kind_; }
+  WindowLayout& Layout() { return *layout_; }
+  const gui::UFont& Font() const { return *font_; }
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  int LineHeight() const { return font_->LineHeight(); }
+  int CharWidth() const { return font_->CharWidth(); }
+  uint16_t MouseState() const { return mouseState_; }
+  void SetMouseState(uint16_t state) { mouseState_ = state; }
+  bool Minimised() const { return minimised_ != 0; }
+  uint16_t KeyModifiers() const { return keyModifiers_; }
+  // The last match of a search: 1-based line (0 none), column and length.
+  int MatchLine() const { return matchLine_; }
+  int LastMatchLine() const { return lastMatchLine_; }
+  int MatchColumn() const { return matchColumn_; }
+  int MatchLength() const { return matchLength_; }
+  void SetFindForward(bool forward) { findDirection_ = forward ? 1 : 0; }
+  bool FindForward() const { return (findDirection_ & 1) != 0; }
+  void SetMatch(int line, int column, int length) {
+    matchLine_ = lastMatchLine_ = line;
+    matchColumn_ = column;
+    matchLength_ = length;
+  }
+
+  // ---- Layout record (the project file's) ----
+  void ApplyLayout(int mode);
+  void SyncPlacement();
+  void SetFont(const gui::LogicalFont& font);
+  void FillCharWidths();
+
+  // ---- Drawing ----
+  // Rows of text cells with their attributes; highlight draws the columns inverted.
+  void DrawTextRows(QImage& image, const char* text, const uint8_t* attrs, int firstRow, int endRow,
+                    int firstColumn, int endColumn, int stride, bool highlight);
+  void RepaintAll() { RepaintClient(); }
+
+  // ---- Operations the derived windows give their own form ----
+  // Line (1-based) of the window's whole content for search and copy; false past the end.
+  virtual bool GetLine(int line, std::string& text);
+  virtual void Redraw(QImage& image);
+  // One line of scrolling; false when the view cannot scroll that way.
+  virtual bool ScrollLineUp();
+  virtual bool ScrollLineDown();
+  virtual void BeginSelection();
+  virtual void EndSelection();
+  // The text of a visible row (CP932), and its attributes.
+  virtual std::string CopyRowText(int row, std::vector<uint8_t>* attrs = nullptr);
+  virtual void DrawSelectedRow(int row, int firstColumn, int endColumn);
+  virtual void ExtendSelection(int column, int row);
+  virtual int CharClass(uint8_t c);
+  virtual int MinHeight();
+  // A code window showing source lines: its first columns are bars, not text.
+  virtual int TextColumnOffset() { return 0; }
+  // Number of view lines for a search, 0 when it has no end.
+  virtual int LineCount();
+  // The window's own content: rows of text and attributes it shows (the base window has none).
+  void SetContent(const std::vector<std::string>& rows, const std::vector<std::vector<uint8_t>>& attrs);
+
+  // ---- Mouse selection ----
+  void StepMouseSelection();
+  void PageCopy();
+
+  // ---- gui::UMDIChild ----
+  void EvPaint(QImage& image) override;
+  void EvSize(QSize client) override;
+  bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
+  void EvLButtonDown(QPoint p, uint16_t modifiers) override;
+  void EvLButtonUp(QPoint p) override;
+  void EvMouseMove(QPoint p, bool leftDown) override;
+  void EvRButtonDown(QPoint p, uint16_t modifiers) override;
+  bool EvClose() override;
+  void EvActivate(bool active) override;
+  void EvMinimize() override;
+  void EvTimer(int id) override;
+
+ protected:
+  QImage* image_ = nullptr;
+  std::vector<std::string> ownText_;
+  std::vector<std::vector<uint8_t>> ownAttrs_;
+
+ private:
+  void Relayout(QSize client);
+  QPoint CellAt(QPoint p) const;
+  bool InsideText(QPoint cell) const;
+  void FinishSelection();
+  bool GrowClipboard(const std::string& piece, bool atStart);
+
+  uint16_t kind_;
+  int32_t minimised_ = 0;
+  WindowLayout* layout_;
+  std::unique_ptr<gui::UFont> font_;
+  std::vector<int32_t> charWidths_;
+  uint32_t clickTick_ = 0;
+  uint16_t mouseState_ = kMouseIdle;
+  QPoint clickCell_;
+  int32_t background_ = 0xFFFFFF;
+  int columns_ = 1, rows_ = 0;
+  bool secondHeaderRow_ = false;
+  uint16_t keyModifiers_ = 0;
+  uint16_t findDirection_ = 1;
+  int lastMatchLine_ = 0, matchLine_ = 0;
+  int matchColumn_ = 0, matchLength_ = 0;
+};
+
+// ---- Window table services ----
+void ActivateWindowKind(int kind);
+// 0 next, 1 previous.
+void CycleWindowKind(int direction);
+void ToggleMaximizeCurrent();
+// Kinds ending with 0xFF: list views updated, terminal windows repainted.
+void RefreshWindowKinds(const uint8_t* kinds);
+void CloseInspectWindows();
+// 1 found, 0 not found or cancelled. text: the text to find (CP932); nullptr asks the find
+// dialog, "again" takes the last text.
+int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text = nullptr);
+
+// What other windows of the front end supply: the list view's Update for kinds 0 ... 10 and the
+// find dialog. Each has one owner that fills it in.
+struct WindowHooks {
+  void (*updateView)(TOVWindow* window, int force) = nullptr;
+  // Fills buffer (1024 bytes) with the text to find; false when cancelled.
+  bool (*runFindDialog)(TOVWindow* window, char* buffer) = nullptr;
+  // Pressing Esc during a long search.
+  bool (*escapePressed)() = nullptr;
+  // A layout reload by Ctrl+0 ... 3.
+  void (*reloadLayout)(int section) = nullptr;
+  // The frame's tick, run by timer 1 of the first code window.
+  void (*tick)() = nullptr;
+};
+extern WindowHooks gWindowHooks;

@@ -1,0 +1,223 @@
+#include "platform/gui/mdi_child.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "platform/gui/gui_services.h"
+
+namespace gui {
+
+namespace {
+
+uint16_t Modifiers(Qt::KeyboardModifiers m) {
+  uint16_t out = 0;
+  if (m & Qt::ShiftModifier) out |= kModShift;
+  if (m & Qt::AltModifier) out |= kModAlt;
+  if (m & Qt::ControlModifier) out |= kModCtrl;
+  return out;
+}
+
+// Qt's MDI area takes Ctrl+Tab for its own window switching; the program binds that key, so an
+// application-wide filter (which runs before the area's) hands it to the window itself.
+class MdiKeyFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    for (QObject* o = watched; o; o = o->parent())
+      if (auto* child = dynamic_cast<UMDIChild*>(o)) {
+        if (event->type() == QEvent::KeyPress) child->EvKeyDown(key->key(), Modifiers(key->modifiers()), key->text());
+        event->accept();
+        return true;
+      }
+    return false;
+  }
+};
+
+void InstallMdiKeyFilter() {
+  static MdiKeyFilter* filter = nullptr;
+  if (filter) return;
+  filter = new MdiKeyFilter;
+  QCoreApplication::instance()->installEventFilter(filter);
+}
+
+}  // namespace
+
+// The client area: shows the retained image and hands input to its window.
+class ChildCanvas : public QWidget {
+ public:
+  explicit ChildCanvas(UMDIChild* owner) : owner_(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    owner_->Paint(p, e->rect());
+  }
+  void resizeEvent(QResizeEvent*) override { owner_->Resized(size()); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!owner_->EvKeyDown(e->key(), Modifiers(e->modifiers()), e->text())) QWidget::keyPressEvent(e);
+  }
+  // Tab and Shift+Tab are keys of the program, not focus moves.
+  bool focusNextPrevChild(bool) override { return false; }
+  void mousePressEvent(QMouseEvent* e) override {
+    QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonDown(p, Modifiers(e->modifiers()));
+    else if (e->button() == Qt::RightButton) owner_->EvRButtonDown(p, Modifiers(e->modifiers()));
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonDblClk(e->position().toPoint(), Modifiers(e->modifiers()));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonUp(e->position().toPoint());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    owner_->EvMouseMove(e->position().toPoint(), (e->buttons() & Qt::LeftButton) != 0);
+  }
+
+ private:
+  UMDIChild* owner_;
+};
+
+UMDIChild::UMDIChild(UMDIClient* client, const char* title) : client_(client) {
+  auto* holder = new QWidget;
+  auto* grid = new QGridLayout(holder);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  canvas_ = new ChildCanvas(this);
+  vertical_ = new QScrollBar(Qt::Vertical);
+  horizontal_ = new QScrollBar(Qt::Horizontal);
+  vertical_->hide();
+  horizontal_->hide();
+  grid->addWidget(canvas_, 0, 0);
+  grid->addWidget(vertical_, 0, 1);
+  grid->addWidget(horizontal_, 1, 0);
+  for (QScrollBar* bar : {vertical_, horizontal_}) {
+    bool v = bar == vertical_;
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar, v](int action) {
+      EvScroll(v, action, bar->sliderPosition());
+    });
+  }
+  setWidget(holder);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFocusProxy(canvas_);
+  InstallMdiKeyFilter();
+  SetTitle(title);
+  client_->addSubWindow(this);
+  connect(client_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    bool now = w == this;
+    if (now == active_) return;
+    active_ = now;
+    EvActivate(now);
+  });
+}
+
+UMDIChild::~UMDIChild() = default;
+
+void UMDIChild::SetTitle(const char* cp932) { setWindowTitle(FromCp932(cp932)); }
+
+QSize UMDIChild::ClientSize() const { return canvas_->size(); }
+
+void UMDIChild::InvalidateRect(const QRect& r) {
+  if (r.isEmpty()) canvas_->update();
+  else canvas_->update(r);
+}
+
+void UMDIChild::RepaintClient() {
+  fullPaint_ = true;
+  canvas_->update();
+}
+
+void UMDIChild::Resized(QSize size) {
+  if (size.isEmpty()) return;
+  if (image_.size() != size) {
+    image_ = QImage(size, QImage::Format_RGB32);
+    image_.fill(Qt::white);
+    fullPaint_ = true;
+  }
+  EvSize(size);
+}
+
+void UMDIChild::Paint(QPainter& painter, const QRect& dirty) {
+  if (image_.isNull()) return;
+  if (fullPaint_) {
+    fullPaint_ = false;
+    EvPaint(image_);
+  }
+  painter.drawImage(dirty, image_, dirty);
+  if (caretShown_ && !caretSize_.isEmpty()) painter.fillRect(QRect(caretPos_, caretSize_), Qt::black);
+}
+
+void UMDIChild::CreateCaret(int w, int h) {
+  caretSize_ = QSize(w, h);
+  canvas_->update();
+}
+
+void UMDIChild::SetCaretPos(int x, int y) {
+  canvas_->update(QRect(caretPos_, caretSize_));
+  caretPos_ = QPoint(x, y);
+  canvas_->update(QRect(caretPos_, caretSize_));
+}
+
+void UMDIChild::ShowCaret(bool shown) {
+  caretShown_ = shown;
+  canvas_->update(QRect(caretPos_, caretSize_));
+}
+
+void UMDIChild::SetTimer(int id, int milliseconds) {
+  KillTimer(id);
+  timers_[id] = startTimer(milliseconds);
+}
+
+void UMDIChild::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  killTimer(it->second);
+  timers_.erase(it);
+}
+
+void UMDIChild::timerEvent(QTimerEvent* event) {
+  for (auto& [id, qtId] : timers_)
+    if (qtId == event->timerId()) {
+      EvTimer(id);
+      return;
+    }
+  QMdiSubWindow::timerEvent(event);
+}
+
+void UMDIChild::SetScrollRange(bool vertical, int minimum, int maximum) {
+  QScrollBar* bar = vertical ? vertical_ : horizontal_;
+  bar->setRange(minimum, maximum);
+  bar->setVisible(maximum > minimum);
+}
+
+void UMDIChild::SetScrollPos(bool vertical, int position) { (vertical ? vertical_ : horizontal_)->setValue(position); }
+int UMDIChild::ScrollPos(bool vertical) const { return (vertical ? vertical_ : horizontal_)->value(); }
+
+void UMDIChild::MoveWindow(const QRect& r) { setGeometry(r); }
+
+void UMDIChild::closeEvent(QCloseEvent* event) {
+  if (EvClose()) QMdiSubWindow::closeEvent(event);
+  else event->ignore();
+}
+
+void UMDIChild::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) EvMinimize();
+  QMdiSubWindow::changeEvent(event);
+}
+
+void SetClipboardText(const std::string& cp932) { QGuiApplication::clipboard()->setText(FromCp932(cp932)); }
+std::string ClipboardText() { return ToCp932(QGuiApplication::clipboard()->text()); }
+
+}  // namespace gui

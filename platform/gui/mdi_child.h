@@ -1,0 +1,103 @@
+// An MDI child: a window whose client area is a retained image. The program's windows draw into
+// the image through device contexts whenever their content changes; Qt shows the image in its
+// paint event and draws the caret on top.
+#pragma once
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPoint>
+#include <cstdint>
+
+#include "platform/gui/mdi_frame.h"
+
+class QScrollBar;
+
+namespace gui {
+
+class ChildCanvas;
+
+// Key and mouse modifiers as the program keeps them.
+enum : uint16_t { kModShift = 1, kModAlt = 8, kModCtrl = 16 };
+
+class UMDIChild : public QMdiSubWindow {
+ public:
+  // title CP932.
+  UMDIChild(UMDIClient* client, const char* title);
+  ~UMDIChild() override;
+
+  ResponseTable& Commands() { return commands_; }
+  UMDIClient* Client() const { return client_; }
+  void SetTitle(const char* cp932);
+
+  // The client area and its retained image.
+  QSize ClientSize() const;
+  QImage& Image() { return image_; }
+  // The image changed in r (all of it when r is empty): show it.
+  void InvalidateRect(const QRect& r = QRect());
+  // Asks for EvPaint to redraw the whole image before the next showing.
+  void RepaintClient();
+
+  // Caret: a block of w x h pixels at a client position, drawn over the image.
+  void CreateCaret(int w, int h);
+  void SetCaretPos(int x, int y);
+  void ShowCaret(bool shown);
+
+  // Timers by id (the window's own numbering).
+  void SetTimer(int id, int milliseconds);
+  void KillTimer(int id);
+
+  // Scroll bars: range and position; a range of 0 ... 0 hides the bar.
+  void SetScrollRange(bool vertical, int minimum, int maximum);
+  void SetScrollPos(bool vertical, int position);
+  int ScrollPos(bool vertical) const;
+
+  bool IsMinimized() const { return isMinimized(); }
+  bool IsMaximized() const { return isMaximized(); }
+  // Places the window in MDI-client coordinates (outer frame rectangle).
+  void MoveWindow(const QRect& r);
+  QRect WindowRect() const { return geometry(); }
+
+  // ---- Hooks for the program's windows ----
+  virtual void EvPaint(QImage& image) {}
+  virtual void EvSize(QSize client) {}
+  virtual bool EvKeyDown(int key, uint16_t modifiers, const QString& text) { return false; }
+  virtual void EvLButtonDown(QPoint p, uint16_t modifiers) {}
+  virtual void EvLButtonDblClk(QPoint p, uint16_t modifiers) {}
+  virtual void EvLButtonUp(QPoint p) {}
+  virtual void EvMouseMove(QPoint p, bool leftDown) {}
+  virtual void EvRButtonDown(QPoint p, uint16_t modifiers) {}
+  virtual void EvTimer(int id) {}
+  virtual void EvScroll(bool vertical, int action, int position) {}
+  // Closing through the system menu or the close box: false keeps the window.
+  virtual bool EvClose() { return true; }
+  virtual void EvActivate(bool active) {}
+  virtual void EvMinimize() {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  friend class ChildCanvas;
+  void Paint(QPainter& painter, const QRect& dirty);
+  void Resized(QSize size);
+
+  UMDIClient* client_;
+  ChildCanvas* canvas_;
+  QScrollBar* vertical_;
+  QScrollBar* horizontal_;
+  ResponseTable commands_;
+  QImage image_;
+  bool fullPaint_ = true;
+  QSize caretSize_;
+  QPoint caretPos_;
+  bool caretShown_ = false;
+  bool active_ = false;
+  std::map<int, int> timers_;  // our id -> Qt's id
+};
+
+// Clipboard text (CP932).
+void SetClipboardText(const std::string& cp932);
+std::string ClipboardText();
+
+}  // namespace gui

@@ -1,0 +1,304 @@
+#include "platform/gui/mdi_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_child.h"
+#include "resources/menus.h"
+
+namespace gui {
+namespace {
+
+UWinApp* gApp = nullptr;
+
+QKeySequence AcceleratorKey(const resources::Accelerator& a) {
+  int key = 0;
+  if (a.key >= resources::kAccelF1 && a.key < resources::kAccelF1 + 10) key = Qt::Key_F1 + (a.key - resources::kAccelF1);
+  else if (a.key == resources::kAccelInsert) key = Qt::Key_Insert;
+  else if (a.key == resources::kAccelEscape) key = Qt::Key_Escape;
+  else key = a.key;  // '0'-'9', 'A'-'Z' are Qt's key codes too
+  int modifiers = 0;
+  if (a.modifiers & resources::kAccelShift) modifiers |= Qt::SHIFT;
+  if (a.modifiers & resources::kAccelCtrl) modifiers |= Qt::CTRL;
+  return QKeySequence(key | modifiers);
+}
+
+}  // namespace
+
+// ---- ResponseTable ----
+
+void ResponseTable::On(uint16_t id, std::function<void()> handler, std::function<void(CommandEnabler&)> enabler) {
+  entries_[id] = {std::move(handler), std::move(enabler)};
+}
+
+void ResponseTable::Run(uint16_t id) const {
+  auto it = entries_.find(id);
+  if (it != entries_.end() && it->second.handler) it->second.handler();
+}
+
+void ResponseTable::Enable(CommandEnabler& ce) const {
+  auto it = entries_.find(ce.id);
+  if (it != entries_.end() && it->second.enabler) it->second.enabler(ce);
+}
+
+// ---- UWinApp ----
+
+UWinApp::UWinApp(int& argc, char** argv, const char* name) {
+  qt_ = std::make_unique<QApplication>(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(name));
+  gApp = this;
+}
+
+UWinApp::~UWinApp() {
+  if (gApp == this) gApp = nullptr;
+}
+
+UWinApp* UWinApp::Current() { return gApp; }
+
+int UWinApp::Run() {
+  InitMainWindow();
+  return QApplication::exec();
+}
+
+// ---- UMDIClient ----
+
+UMDIClient::UMDIClient() {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QList<UMDIChild*> UMDIClient::Children() const {
+  QList<UMDIChild*> out;
+  for (QMdiSubWindow* w : subWindowList(QMdiArea::CreationOrder))
+    if (auto* c = dynamic_cast<UMDIChild*>(w)) out << c;
+  return out;
+}
+
+UMDIChild* UMDIClient::ActiveChild() const { return dynamic_cast<UMDIChild*>(activeSubWindow()); }
+
+// ---- UControlBar ----
+
+UControlBar::UControlBar(QWidget* parent, int windowId, bool vertical) : QToolBar(parent), windowId_(windowId) {
+  setObjectName(QStringLiteral("bar%1").arg(windowId));
+  setMovable(false);
+  setFloatable(false);
+  setIconSize(QSize(16, 16));
+  QFont f = font();
+  f.setPointSize(10);
+  setFont(f);
+  SetVertical(vertical);
+}
+
+void UControlBar::SetVertical(bool vertical) { setOrientation(vertical ? Qt::Vertical : Qt::Horizontal); }
+
+void UControlBar::AddButton(uint16_t command) {
+  QAction* a = addAction(ButtonIcon(command), QString());
+  a->setEnabled(false);  // the command enablers enable it
+  a->setData(command);
+  buttons_[command] = a;
+  connect(a, &QAction::triggered, this, [this, command] {
+    if (auto* frame = dynamic_cast<UMDIFrame*>(window())) frame->RouteCommand(command);
+  });
+}
+
+void UControlBar::AddSeparator() { addSeparator(); }
+
+QAction* UControlBar::ButtonAction(uint16_t command) const {
+  auto it = buttons_.find(command);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+QIcon ButtonIcon(uint16_t bitmapId) {
+  QPixmap pixmap(16, 16);
+  const resources::ButtonImage* image = resources::FindButtonImage(bitmapId);
+  pixmap.fill(image ? QColor::fromRgb(image->color) : QColor(Qt::gray));
+  if (image) {
+    QPainter p(&pixmap);
+    p.setPen(Qt::white);
+    QFont f;
+    f.setFamilies({"IPAGothic", "monospace"});
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(image->label));
+  }
+  return QIcon(pixmap);
+}
+
+// ---- UMDIFrame ----
+
+UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : client_(client) {
+  setWindowTitle(FromCp932(title));
+  setCentralWidget(client_);
+  BuildMenu(menuId);
+  BuildAccelerators();
+  statusLabel_ = new QLabel;
+  statusBar()->addWidget(statusLabel_, 1);
+  statusBar()->setObjectName(QStringLiteral("bar%1").arg(kStatusBarId));
+  // The decorated frame answers its own decorations.
+  for (int id : {kStatusBarId, kToolBarId, kWindowBarId})
+    commands_.On(static_cast<uint16_t>(id), [this, id] { ToggleDecoration(id); },
+                 [this, id](CommandEnabler& ce) { ce.SetCheck(DecorationShown(id)); });
+  commands_.On(24310, [this] { close(); });
+  commands_.On(24364, [] {});  // minimised children line up by themselves in the MDI area
+}
+
+UMDIFrame::~UMDIFrame() = default;
+
+void UMDIFrame::BuildMenu(uint16_t menuId) {
+  const resources::MenuTemplate* m = resources::FindMenuTemplate(menuId);
+  if (!m) return;
+  QMenu* popup = nullptr;
+  QMenu* sub = nullptr;
+  for (int i = 0; i < m->count; ++i) {
+    const resources::MenuRow& row = m->rows[i];
+    QString text = QString::fromUtf8(row.text ? row.text : "");
+    if (row.depth == 0) {
+      popup = menuBar()->addMenu(text);
+      popups_.push_back(popup);
+      connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+      sub = nullptr;
+      continue;
+    }
+    QMenu* into = row.depth == 2 ? sub : popup;
+    if (!into) continue;
+    if (!row.text) {
+      into->addSeparator();
+      continue;
+    }
+    if (row.id == 0) {
+      sub = into->addMenu(text);
+      continue;
+    }
+    QAction* a = into->addAction(text);
+    a->setData(row.id);
+    if (row.flags & resources::kMenuChecked) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    uint16_t id = row.id;
+    connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+    menuActions_[id] = a;
+  }
+}
+
+void UMDIFrame::BuildAccelerators() {
+  int count = 0;
+  const resources::Accelerator* table = resources::MainAccelerators(&count);
+  for (int i = 0; i < count; ++i) {
+    auto it = menuActions_.find(table[i].command);
+    if (it == menuActions_.end()) continue;
+    it->second->setShortcut(AcceleratorKey(table[i]));
+    it->second->setShortcutContext(Qt::WindowShortcut);
+  }
+}
+
+QAction* UMDIFrame::MenuAction(uint16_t id) const {
+  auto it = menuActions_.find(id);
+  return it == menuActions_.end() ? nullptr : it->second;
+}
+
+QMenu* UMDIFrame::MenuPopup(int index) const {
+  return index >= 0 && index < static_cast<int>(popups_.size()) ? popups_[static_cast<size_t>(index)] : nullptr;
+}
+
+void UMDIFrame::RouteCommand(uint16_t id) {
+  if (UMDIChild* child = client_->ActiveChild(); child && child->Commands().Handles(id)) {
+    child->Commands().Run(id);
+  } else if (commands_.Handles(id)) {
+    commands_.Run(id);
+  } else if (UWinApp* app = UWinApp::Current(); app && app->Commands().Handles(id)) {
+    app->Commands().Run(id);
+  }
+}
+
+void UMDIFrame::UpdateCommandStates() {
+  auto update = [this](uint16_t id, QAction* a) {
+    CommandEnabler ce{id};
+    UMDIChild* child = client_->ActiveChild();
+    UWinApp* app = UWinApp::Current();
+    if (child && child->Commands().Handles(id)) child->Commands().Enable(ce);
+    else if (commands_.Handles(id)) commands_.Enable(ce);
+    else if (app && app->Commands().Handles(id)) app->Commands().Enable(ce);
+    else ce.enabled = false;
+    a->setEnabled(ce.enabled);
+    if (ce.checked >= 0) {
+      a->setCheckable(true);
+      a->setChecked(ce.checked == 1);
+    }
+  };
+  for (auto& [id, a] : menuActions_) update(id, a);
+  for (UControlBar* bar : bars_)
+    for (QAction* a : bar->actions())
+      if (a->data().isValid()) update(static_cast<uint16_t>(a->data().toUInt()), a);
+}
+
+void UMDIFrame::InsertBar(UControlBar* bar, bool vertical) {
+  if (std::find(bars_.begin(), bars_.end(), bar) == bars_.end()) bars_.push_back(bar);
+  bar->SetVertical(vertical);
+  addToolBar(vertical ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
+}
+
+UControlBar* UMDIFrame::BarById(int windowId) const {
+  for (UControlBar* bar : bars_)
+    if (bar->WindowId() == windowId) return bar;
+  return nullptr;
+}
+
+void UMDIFrame::ShowDecoration(int windowId, bool shown) {
+  if (windowId == kStatusBarId) statusBar()->setVisible(shown);
+  else if (UControlBar* bar = BarById(windowId)) bar->setVisible(shown);
+}
+
+bool UMDIFrame::DecorationShown(int windowId) const {
+  if (windowId == kStatusBarId) return !statusBar()->isHidden();
+  UControlBar* bar = BarById(windowId);
+  return bar && !bar->isHidden();
+}
+
+void UMDIFrame::ToggleDecoration(int windowId) { ShowDecoration(windowId, !DecorationShown(windowId)); }
+
+void UMDIFrame::SetStatusText(const char* cp932) { statusLabel_->setText(FromCp932(cp932)); }
+QString UMDIFrame::StatusText() const { return statusLabel_->text(); }
+
+void UMDIFrame::Create(int showState) {
+  if (!setUp_) {
+    setUp_ = true;
+    SetupWindow();
+  }
+  if (showState == 1) showMinimized();
+  else if (showState == 2) showMaximized();
+  else show();
+}
+
+void UMDIFrame::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  // Windows are not created from inside Qt's painting; the frame's paint hook runs right after.
+  QTimer::singleShot(0, this, [this] { EvPaint(); });
+}
+
+void UMDIFrame::closeEvent(QCloseEvent* event) {
+  if (!CanClose()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!destroyed_) {
+    destroyed_ = true;
+    EvDestroy();
+  }
+  QApplication::quit();
+}
+
+void UMDIFrame::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  EvSize();
+}
+
+}  // namespace gui

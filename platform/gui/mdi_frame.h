@@ -1,0 +1,149 @@
+// The application object and the decorated MDI frame: a main window with its menu bar, tool bar,
+// window bar, status bar and MDI client. Commands (menu items, accelerators, bar buttons) are
+// routed through response tables: the active child's, the frame's, then the application's.
+#pragma once
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QToolBar>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace gui {
+
+class UMDIChild;
+
+// What a command enabler decides for one command.
+struct CommandEnabler {
+  uint16_t id;
+  bool enabled = true;
+  int checked = -1;  // -1 leave, 0 clear, 1 check
+  void Enable(bool on) { enabled = on; }
+  void SetCheck(bool on) { checked = on ? 1 : 0; }
+};
+
+// A response table: handlers and enablers by command id. A command without a handler in any
+// table is greyed.
+class ResponseTable {
+ public:
+  void On(uint16_t id, std::function<void()> handler, std::function<void(CommandEnabler&)> enabler = {});
+  bool Handles(uint16_t id) const { return entries_.count(id) != 0; }
+  void Run(uint16_t id) const;
+  void Enable(CommandEnabler& ce) const;
+
+ private:
+  struct Entry {
+    std::function<void()> handler;
+    std::function<void(CommandEnabler&)> enabler;
+  };
+  std::map<uint16_t, Entry> entries_;
+};
+
+class UWinApp {
+ public:
+  // name: the application's name (for Qt's settings and window classes).
+  UWinApp(int& argc, char** argv, const char* name);
+  virtual ~UWinApp();
+  // The main-window hook, called once by Run before the message loop.
+  virtual void InitMainWindow() {}
+  // InitMainWindow, then the message loop; its result.
+  int Run();
+  ResponseTable& Commands() { return commands_; }
+  static UWinApp* Current();
+
+ private:
+  std::unique_ptr<QApplication> qt_;
+  ResponseTable commands_;
+};
+
+// The MDI client.
+class UMDIClient : public QMdiArea {
+ public:
+  UMDIClient();
+  // Children in creation order.
+  QList<UMDIChild*> Children() const;
+  UMDIChild* ActiveChild() const;
+};
+
+// A bar of command buttons and separators (a command id per button; -1 a separator).
+class UControlBar : public QToolBar {
+ public:
+  UControlBar(QWidget* parent, int windowId, bool vertical);
+  void AddButton(uint16_t command);
+  void AddSeparator();
+  void SetVertical(bool vertical);
+  int WindowId() const { return windowId_; }
+  QAction* ButtonAction(uint16_t command) const;
+
+ private:
+  int windowId_;
+  std::map<uint16_t, QAction*> buttons_;
+};
+
+class UMDIFrame : public QMainWindow {
+ public:
+  static constexpr int kStatusBarId = 32040;
+  static constexpr int kToolBarId = 32041;
+  static constexpr int kWindowBarId = 32042;
+
+  // title CP932; menuId a menu template of resources/menus.h.
+  UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client);
+  ~UMDIFrame() override;
+
+  // SetupWindow, then the window is shown: 0 normal, 1 minimised, 2 maximised.
+  void Create(int showState = 0);
+  UMDIClient* Client() const { return client_; }
+  ResponseTable& Commands() { return commands_; }
+
+  // A command from a menu, accelerator or button: the active child, the frame, the application.
+  void RouteCommand(uint16_t id);
+  // Runs every enabler for the actions of the menu bar and the bars.
+  void UpdateCommandStates();
+  QAction* MenuAction(uint16_t id) const;
+  QMenu* MenuPopup(int index) const;
+
+  // Decorations by window id: a bar at its edge (top or left) or the status bar.
+  void InsertBar(UControlBar* bar, bool vertical);
+  void ShowDecoration(int windowId, bool shown);
+  bool DecorationShown(int windowId) const;
+  void SetStatusText(const char* cp932);
+  QString StatusText() const;
+
+ protected:
+  // The frame's hooks, in the order the window sees them.
+  virtual void SetupWindow() {}
+  virtual void EvPaint() {}
+  virtual bool CanClose() { return true; }
+  virtual void EvDestroy() {}
+  virtual void EvSize() {}
+
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildMenu(uint16_t menuId);
+  void BuildAccelerators();
+  void ToggleDecoration(int windowId);
+  UControlBar* BarById(int windowId) const;
+
+  UMDIClient* client_;
+  ResponseTable commands_;
+  std::map<uint16_t, QAction*> menuActions_;
+  std::vector<QMenu*> popups_;
+  std::vector<UControlBar*> bars_;
+  QLabel* statusLabel_ = nullptr;
+  bool setUp_ = false;
+  bool destroyed_ = false;
+};
+
+// The pixmap of a bar button from its image row; a grey tile for an id without one.
+QIcon ButtonIcon(uint16_t bitmapId);
+
+}  // namespace gui

@@ -1,0 +1,154 @@
+#include "platform/gui/template_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstring>
+
+#include "platform/gui/gui_services.h"
+
+namespace gui {
+namespace {
+
+std::string gHelpFile;
+constexpr int kUnitX = kDialogUnitX, kUnitY = kDialogUnitY;
+
+void CopyOut(const std::string& s, char* buffer, size_t size) {
+  if (size == 0) return;
+  size_t n = std::min(s.size(), size - 1);
+  std::memcpy(buffer, s.data(), n);
+  buffer[n] = 0;
+}
+
+}  // namespace
+
+void SetDialogHelpFile(const std::string& path) { gHelpFile = path; }
+
+UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialog(parent) {
+  if (!tpl) return;
+  setWindowTitle(QString::fromUtf8(tpl->title));
+  setFixedSize(tpl->width * kUnitX, tpl->height * kUnitY);
+  setModal(!tpl->modeless);
+  for (int i = 0; i < tpl->controlCount; ++i) {
+    const resources::DialogControlTemplate& c = tpl->controls[i];
+    QString text = QString::fromUtf8(c.text);
+    QWidget* w = nullptr;
+    using K = resources::ControlKind;
+    switch (c.kind) {
+      case K::Static: w = new QLabel(text, this); break;
+      case K::Edit: w = new QLineEdit(text, this); break;
+      case K::Button:
+      case K::DefaultButton: {
+        auto* b = new QPushButton(text, this);
+        b->setDefault(c.kind == K::DefaultButton);
+        b->setAutoDefault(false);
+        uint16_t id = c.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { Notify(id, ControlEvent::Clicked); });
+        w = b;
+        break;
+      }
+      case K::CheckBox:
+      case K::RadioButton: {
+        QAbstractButton* b = c.kind == K::CheckBox ? static_cast<QAbstractButton*>(new QCheckBox(text, this))
+                                                   : static_cast<QAbstractButton*>(new QRadioButton(text, this));
+        if (c.kind == K::RadioButton) b->setAutoExclusive(false);  // groups are the dialog's business
+        uint16_t id = c.id;
+        connect(b, &QAbstractButton::clicked, this, [this, id] { Notify(id, ControlEvent::Clicked); });
+        w = b;
+        break;
+      }
+      case K::ComboBox: {
+        auto* box = new QComboBox(this);
+        uint16_t id = c.id;
+        connect(box, &QComboBox::currentIndexChanged, this, [this, id] { Notify(id, ControlEvent::SelectionChanged); });
+        w = box;
+        break;
+      }
+      case K::ProgressBar: {
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 100);
+        w = bar;
+        break;
+      }
+      case K::GroupBox: w = new QGroupBox(text, this); break;
+    }
+    w->setGeometry(c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, c.height * kUnitY);
+    w->installEventFilter(this);
+    if (c.id != 0xFFFF) controls_[c.id] = w;
+  }
+}
+
+QWidget* UDialog::Control(uint16_t id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+bool UDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn)
+    for (auto& [id, w] : controls_)
+      if (w == watched) Notify(id, ControlEvent::FocusGained);
+  return QDialog::eventFilter(watched, event);
+}
+
+void UDialog::reject() { QDialog::reject(); }
+
+void UDialog::SetControlText(uint16_t id, const char* text) {
+  QWidget* w = Control(id);
+  QString s = FromCp932(text);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(s);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s);
+  else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s);
+  else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(s);
+}
+
+void UDialog::GetControlText(uint16_t id, char* buffer, size_t size) {
+  QWidget* w = Control(id);
+  QString s;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) s = e->text();
+  else if (auto* l = qobject_cast<QLabel*>(w)) s = l->text();
+  else if (auto* c = qobject_cast<QComboBox*>(w)) s = c->currentText();
+  CopyOut(ToCp932(s), buffer, size);
+}
+
+void UDialog::SetCheck(uint16_t id, bool checked) {
+  if (auto* b = qobject_cast<QAbstractButton*>(Control(id))) b->setChecked(checked);
+}
+
+bool UDialog::IsChecked(uint16_t id) {
+  auto* b = qobject_cast<QAbstractButton*>(Control(id));
+  return b && b->isChecked();
+}
+
+void UDialog::AddChoice(uint16_t id, const char* text) {
+  if (auto* c = qobject_cast<QComboBox*>(Control(id))) {
+    QSignalBlocker quiet(c);
+    c->addItem(FromCp932(text));
+    c->setCurrentIndex(-1);
+  }
+}
+
+void UDialog::SelectChoice(uint16_t id, const char* text) {
+  if (auto* c = qobject_cast<QComboBox*>(Control(id))) {
+    QSignalBlocker quiet(c);
+    c->setCurrentIndex(c->findText(FromCp932(text)));
+  }
+}
+
+void UDialog::GetSelectedChoice(uint16_t id, char* buffer, size_t size) {
+  auto* c = qobject_cast<QComboBox*>(Control(id));
+  CopyOut(c && c->currentIndex() >= 0 ? ToCp932(c->currentText()) : std::string(), buffer, size);
+}
+
+void UDialog::EnableControl(uint16_t id, bool enabled) {
+  if (QWidget* w = Control(id)) w->setEnabled(enabled);
+}
+
+void UDialog::ShowHelp(uint16_t context) { CurrentServices().Help(gHelpFile.c_str(), context); }
+
+}  // namespace gui

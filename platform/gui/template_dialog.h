@@ -1,0 +1,47 @@
+// Dialogs built from the dialog templates of resources/, with controls by id. Texts are CP932.
+#pragma once
+#include <QDialog>
+#include <cstdint>
+#include <map>
+
+#include <string>
+
+#include "resources/dialog_templates.h"
+
+namespace gui {
+
+enum class ControlEvent { Clicked, SelectionChanged, FocusGained };
+
+class UDialog : public QDialog {
+ public:
+  // nullptr template: an empty dialog.
+  UDialog(QWidget* parent, const resources::DialogTemplate* tpl);
+  QWidget* Control(uint16_t id) const;
+  // A control was clicked, changed its selection or took the focus.
+  virtual void Notify(uint16_t id, ControlEvent event) {}
+
+  void SetControlText(uint16_t id, const char* text);
+  void GetControlText(uint16_t id, char* buffer, size_t size);
+  void SetCheck(uint16_t id, bool checked);
+  bool IsChecked(uint16_t id);
+  void AddChoice(uint16_t id, const char* text);
+  void SelectChoice(uint16_t id, const char* text);
+  void GetSelectedChoice(uint16_t id, char* buffer, size_t size);
+  void EnableControl(uint16_t id, bool enabled);
+  void ShowHelp(uint16_t context);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void reject() override;
+
+ private:
+  std::map<uint16_t, QWidget*> controls_;
+};
+
+// The help file the dialogs' help buttons open (set by the front end).
+void SetDialogHelpFile(const std::string& path);
+
+// Dialog units to pixels.
+constexpr int kDialogUnitX = 2, kDialogUnitY = 2;
+
+}  // namespace gui

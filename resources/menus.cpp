@@ -1,0 +1,117 @@
+#include "resources/menus.h"
+
+#include <iterator>
+
+namespace resources {
+namespace {
+
+// 100: the main menu.
+const MenuRow kMainMenu[] = {
+    {0, 0, "ﾌｧｲﾙ(&F)", 0},
+    {1, 406, "ﾛｰﾄﾞ(&L)..", 0},
+    {1, 407, "再ﾛｰﾄﾞ(&R)", 0},
+    {1, 447, "ﾓｼﾞｭｰﾙ(&M)..", 0},
+    {1, 0, nullptr, 0},
+    {1, 24310, "終了(&X)", 0},
+    {0, 0, "編集(&E)", 0},
+    {1, 409, "貼り付け(&P)\tShift+Ins", 0},
+    {1, 410, "ﾍﾟｰｼﾞ複写(&C)\tCtrl+Ins", 0},
+    {0, 0, "検索(&S)", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+    {0, 0, "表示(&V)", 0},
+    {1, 32040, "ｽﾃｰﾀｽﾊﾞｰ(&S)", kMenuChecked},
+    {1, 32041, "ﾂｰﾙﾊﾞｰ(&T)", kMenuChecked},
+    {1, 32042, "ｳｲﾝﾄﾞｳﾊﾞｰ(&W)", kMenuChecked},
+    {1, 0, nullptr, 0},
+    {1, 419, "ﾋﾝﾄ(&F)", kMenuChecked},
+    {0, 0, "実行(&R)", 0},
+    {1, 411, "ﾌﾟﾛｸﾞﾗﾑ実行(&G)\tF5", 0},
+    {1, 412, "ｶﾑ(&C)\tF7", 0},
+    {1, 413, "ﾄﾚｰｽ(&T)\tF8", 0},
+    {1, 414, "ｽﾃｯﾌﾟ(&S)\tF10", 0},
+    {1, 415, "ﾘﾀｰﾝ実行(&U)\tCtrl+F5", 0},
+    {1, 0, nullptr, 0},
+    {1, 417, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄ(&P)\tF9", 0},
+    {1, 416, "強制ﾌﾞﾚｰｸ(&B)\tESC", 0},
+    {1, 0, nullptr, 0},
+    {1, 512, "ｴﾐｭﾚｰｼｮﾝROM設定(&R)..", 0},
+    {1, 513, "CPU環境設定(&V)..", 0},
+    {0, 0, "ｳｲﾝﾄﾞｳ(&W)", 0},
+    {1, 24361, "ｶｽｹｰﾄﾞ(&C)", 0},
+    {1, 24362, "ﾀｲﾙ(&T)", 0},
+    {1, 24364, "ｱｲｺﾝ整列(&I)", 0},
+    {1, 0, nullptr, 0},
+    {1, 424, "ﾕｰｻﾞ配置1(&1)\tCtrl+1", 0},
+    {1, 425, "ﾕｰｻﾞ配置2(&2)\tCtrl+2", 0},
+    {1, 426, "ﾕｰｻﾞ配置3(&3)\tCtrl+3", 0},
+    {1, 0, "ｳｲﾝﾄﾞｳ配置保存(&S)..", 0},
+    {2, 427, "ﾕｰｻﾞ配置1(&1)", 0},
+    {2, 428, "ﾕｰｻﾞ配置2(&2)", 0},
+    {2, 429, "ﾕｰｻﾞ配置3(&3)", 0},
+    {0, 0, "設定(&S)", 0},
+    {1, 400, "色選択(&S)..", 0},
+    {1, 402, "ﾂｰﾙﾊﾞｰ設定(&T)..", 0},
+    {1, 403, "ﾌｫﾝﾄ設定(&F)..", 0},
+    {1, 404, "ｵﾌﾟｼｮﾝ設定(&O)..", 0},
+    {1, 405, "ｳｲﾝﾄﾞｳﾘｻｲｽﾞ(&R)", kMenuChecked},
+    {1, 0, nullptr, 0},
+    {1, 511, "環境設定(&C)", 0},
+    {0, 0, "ﾍﾙﾌﾟ(&H)", 0},
+    {1, 486, "目次(&C)", 0},
+    {1, 487, "ｷｰﾜｰﾄﾞで検索(&S)...", 0},
+    {1, 0, nullptr, 0},
+    {1, 530, "ORVENTAについて(&A)...", 0},
+};
+
+const MenuTemplate kMenus[] = {
+    {100, kMainMenu, static_cast<uint16_t>(std::size(kMainMenu))},
+};
+
+const Accelerator kMainAccelerators[] = {
+    {kAccelInsert, kAccelShift, 409},
+    {kAccelInsert, kAccelCtrl, 410},
+    {kAccelF1 + 3, 0, 482},
+    {kAccelF1 + 3, kAccelCtrl, 483},
+    {kAccelF1 + 4, 0, 411},
+    {kAccelF1 + 6, 0, 412},
+    {kAccelF1 + 7, 0, 413},
+    {kAccelF1 + 9, 0, 414},
+    {kAccelF1 + 4, kAccelCtrl, 415},
+    {kAccelF1 + 8, 0, 417},
+    {kAccelEscape, 0, 416},
+    {'1', kAccelCtrl, 424},
+    {'2', kAccelCtrl, 425},
+    {'3', kAccelCtrl, 426},
+};
+
+const ButtonImage kButtonImages[] = {
+    {420, "⇔", 0x808080},  {531, "W", 0x2060C0},   {532, "M", 0x2080A0},   {533, "R", 0xA04020},
+    {534, "S", 0x607020},   {535, "L", 0x208060},   {536, "B", 0x604080},   {537, "●", 0xC02020},
+    {538, "メ", 0xA08020},  {539, "H", 0x406080},   {541, "IO", 0x505050},  {542, ">", 0x202020},
+    {543, "C", 0x2040A0},   {544, "C1", 0x4060C0},  {406, "L", 0x3070B0},   {407, "RL", 0x3070B0},
+    {411, "▶", 0x208020},  {412, "→", 0x208060},  {413, "T", 0x606020},   {414, "S", 0x606020},
+    {415, "↑", 0x606020},  {416, "■", 0xC02020},  {417, "●", 0xC02020},  {482, "F", 0x505050},
+    {483, "N", 0x505050},   {409, "P", 0x505050},   {410, "C", 0x505050},
+};
+
+}  // namespace
+
+const MenuTemplate* FindMenuTemplate(uint16_t id) {
+  for (const MenuTemplate& m : kMenus)
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+const Accelerator* MainAccelerators(int* count) {
+  *count = static_cast<int>(std::size(kMainAccelerators));
+  return kMainAccelerators;
+}
+
+const ButtonImage* FindButtonImage(uint16_t id) {
+  for (const ButtonImage& b : kButtonImages)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+}  // namespace resources

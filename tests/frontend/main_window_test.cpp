@@ -1,0 +1,172 @@
+// The program offscreen: started in a sample directory, its windows, menus and text, the
+// project file saved at quit, and the refusals of a start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/engine_state.h"
+#include "frontend/frame.h"
+#include "frontend/front_command_line.h"
+#include "frontend/mdi_app.h"
+#include "frontend/subsystem_startup.h"
+#include "frontend/ov_window.h"
+#include "platform/gui/gui_services.h"
+#include "platform/host/host_instance.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+class Answering : public gui::Services {
+ public:
+  int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
+  std::vector<std::string> boxes;
+};
+
+void UseThisDirectoryForTheLock() {
+  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+}
+
+// Runs the program offscreen; its exit status and what it wrote to standard error.
+int RunProgram(const std::string& args, std::string* errors) {
+  std::string command = "QT_QPA_PLATFORM=offscreen " + std::string(ORVENTA_PATH) + " " + args + " 2>&1 >/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::array<char, 4096> buf;
+  size_t n;
+  errors->clear();
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) errors->append(buf.data(), n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<int> KindsInCreationOrder(gui::UMDIClient* client) {
+  std::vector<int> kinds;
+  for (gui::UMDIChild* c : client->Children())
+    if (auto* w = dynamic_cast<TOVWindow*>(c)) kinds.push_back(w->Kind());
+  return kinds;
+}
+
+TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+  WriteTestFile("QOVNB85EX.XPJ", project);
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  static int argc = 1;
+  static char name[] = "orventa";
+  static char* argv[] = {name, nullptr};
+  TMDIApp app(argc, argv);
+  Answering answers;
+  gui::SetServices(&answers);
+  InstallSubsystems();
+  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
+  app.InitMainWindow();
+  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+  ASSERT_EQ(gWindowsBuilt, 1);
+  EXPECT_EQ(gInterpreterStatus, kStatusIdle);  // the engine ran its start-up and waits for a key
+  OV_Frame* frame = app.Frame();
+
+  // The sample's open orders: back trace 1, break 2, stack 3, ... command 13 last, on top.
+  EXPECT_EQ(KindsInCreationOrder(frame->Client()),
+            (std::vector<int>{kBtraceKind, kBreakKind, kStackKind, kWatchKind, kMemoryKind, kRegisterKind, kLocalKind,
+                              kMemoKind, kHistoryKind, kIoKind, kCode1Kind, kCodeKind, kCommandKind}));
+  for (int kind : {kBtraceKind, kBreakKind, kMemoKind, kHistoryKind, kIoKind, kCode1Kind})
+    EXPECT_TRUE(gWindowTable[kind]->isMinimized()) << kind;
+  EXPECT_FALSE(gWindowTable[kCodeKind]->isMinimized());
+  EXPECT_EQ(frame->Client()->activeSubWindow(), gWindowTable[kCommandKind]);
+  EXPECT_EQ(gui::ToCp932(gWindowTable[kCommandKind]->windowTitle()), host::Utf8ToCp932("コマンド"));
+
+  // Menus in Japanese, the bars and the status bar as the project file says.
+  QStringList titles;
+  for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles.join('|').toStdString(), "ﾌｧｲﾙ(&F)|編集(&E)|検索(&S)|表示(&V)|実行(&R)|ｳｲﾝﾄﾞｳ(&W)|設定(&S)|ﾍﾙﾌﾟ(&H)");
+  EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
+  EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kWindowBarId));
+  EXPECT_TRUE(frame->MenuAction(32042)->isChecked());
+  EXPECT_FALSE(frame->MenuAction(406)->isEnabled());  // no handler yet: greyed
+
+  // Japanese text in the window font: cells with glyphs have ink, blank cells none.
+  TOVWindow* watch = gWindowTable[kWatchKind];
+  watch->SetContent({host::Utf8ToCp932("ウォッチ  x")}, {});
+  QImage shot = watch->widget()->grab().toImage();
+  shot.save("watch.png");
+  frame->grab().save("main.png");
+  auto ink = [&](int firstCell, int cells) {
+    int dark = 0;
+    for (int y = 0; y < watch->LineHeight(); ++y)
+      for (int x = firstCell * watch->CharWidth(); x < (firstCell + cells) * watch->CharWidth(); ++x)
+        dark += qGray(shot.pixel(x, y)) < 128;
+    return dark;
+  };
+  EXPECT_GT(ink(0, 2), 10);  // ウ
+  EXPECT_GT(ink(6, 2), 10);  // チ
+  EXPECT_EQ(ink(8, 2), 0);   // the two blanks
+  EXPECT_GT(ink(10, 1), 3);  // x
+
+  // Activating the Watch window puts it on top of the saved order.
+  ActivateWindowKind(kWatchKind);
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kWatchKind);
+  frame->close();
+  ASSERT_EQ(answers.boxes.size(), 1u);
+  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＮＥＴＡを終了します");
+  std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+  EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  gui::SetServices(nullptr);
+}
+
+TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
+  UseThisDirectoryForTheLock();
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  struct Case {
+    const char* args;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"-D/no/such/directory", "[box] OPTION ERROR: ディレクトリがありません : /no/such/directory"},
+      {"'-D\"unterminated' prog.elf", "[box] OPTION ERROR: -D\"unterminated prog.elf"},
+  };
+  std::string errors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(RunProgram(c.args, &errors), 255);
+    EXPECT_NE(errors.find(c.box), std::string::npos) << errors;
+  }
+  // A second instance while this process holds the lock.
+  ASSERT_EQ(host::AcquireInstanceLock(kProductTitle), host::InstanceLock::Acquired);
+  EXPECT_EQ(RunProgram("", &errors), 255);
+  EXPECT_NE(errors.find("[box] ORVENTA ERROR: すでにORVENTAが起動しています"), std::string::npos) << errors;
+  host::ReleaseInstanceLocks();
+}
+
+TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
+  UseThisDirectoryForTheLock();
+  std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+  WriteTestFile("QOVNB85EX.XPJ", project);
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  // The first line waits for a tick, so it is typed once the windows exist.
+  WriteTestFile("demo.key", host::Utf8ToCp932("*TM_MAX 1\r\n>keep.log\r\nDB 100000\r\nPF 'ログ'\r\n>\r\nEXIT\r\n"));
+  std::string errors;
+  EXPECT_EQ(RunProgram("-KEY demo.key", &errors), 0);
+  EXPECT_NE(errors.find("[box] Exit ORVENTA: ＯＲＶＮＥＴＡを終了します"), std::string::npos) << errors;
+  std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+  // The minimised windows stay minimised where they were; the other sections are untouched.
+  EXPECT_NE(saved.find("Back Trace Window=[20,20,320,200],1,"), std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
+  std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
+  EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;
+  EXPECT_NE(log.find("ログ"), std::string::npos) << log;
+}
+
+}  // namespace

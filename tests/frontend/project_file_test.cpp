@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/command_files.h"
+#include "engine/engine_state.h"
+#include "frontend/front_command_line.h"
+#include "debuginfo/source_files.h"
+#include "frontend/project_file.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+class BoxRecorder : public host::UserServices {
+ public:
+  int MessageBox(const char* text, const char* caption, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
+  void Beep() override {}
+  std::vector<std::string> boxes;
+};
+
+class ProjectFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::SetUserServices(&boxes_);
+    ResetProjectState();
+    gFatalExit = 0;
+    gStartupOptions[0] = 0;
+  }
+  void TearDown() override { host::SetUserServices(nullptr); }
+  BoxRecorder boxes_;
+};
+
+const char* const kSample = ORV_TEST_DATA "/QOVNB85EX.XPJ";
+
+// The file's text from the start of one marker line to the next marker line.
+std::string SectionText(const std::string& file, const std::string& marker) {
+  size_t at = file.find("\r\n" + marker + "\r\n");
+  if (at == std::string::npos) return "<none>";
+  size_t end = file.find("\r\n%", at + 2);
+  return file.substr(at + 2, end - at);
+}
+
+TEST_F(ProjectFileTest, SysRoundTripChangesTheLayoutAndKeepsEveryOtherSection) {
+  std::string before = ReadTestFile(kSample);
+  WriteTestFile(kProjectFileName, before);
+  LoadProjectSection(kSectionSys);
+  EXPECT_EQ(gWindowLayouts[kCommandKind].openOrder, 13);
+  EXPECT_EQ(gWindowLayouts[kCodeKind].right, 500);
+  EXPECT_EQ(gToolBarFlags, 5);
+  EXPECT_EQ(gToolBarButtons[2], -1);
+  EXPECT_STREQ(gWindowLayouts[kWatchKind].faceName, "IPAGothic");
+  gWindowLayouts[kMemoKind].left = 77;
+  ASSERT_TRUE(SaveProjectSection(kSectionSys));
+  std::string after = ReadTestFile(kProjectFileName);
+  // Only the Memo line changed, and everything after %SYS stayed byte for byte.
+  EXPECT_NE(after.find("Memo Window=[77,60,360,240]"), std::string::npos);
+  EXPECT_EQ(after.substr(after.find("%BRK")), before.substr(before.find("%BRK")));
+  ResetProjectState();
+  LoadProjectSection(kSectionSys);
+  EXPECT_EQ(gWindowLayouts[kMemoKind].left, 77);
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
+  // %DIR stands between %BRK and %OPT: rewriting %BRK must not eat it, and a line inside %PRJ
+  // that mentions a marker does not end the section.
+  std::string file = "%SYS\r\n%BRK\r\nBS 100\r\n%DIR\r\n/work\r\n%OPT\r\n-N\r\n%PRJ\r\nsee %END here\r\n%END\r\n\x1a";
+  WriteTestFile(kProjectFileName, file);
+  ASSERT_TRUE(SaveProjectSection(kSectionBrk));  // the kept text goes back unchanged
+  ASSERT_TRUE(SaveProjectSection(kSectionUsr2));  // a new section goes before %END
+  std::string after = ReadTestFile(kProjectFileName);
+  EXPECT_EQ(SectionText(after, "%DIR"), "%DIR\r\n/work\r\n");
+  EXPECT_EQ(SectionText(after, "%PRJ"), "%PRJ\r\nsee %END here\r\n");
+  EXPECT_LT(after.find("%USR2"), after.find("\r\n%END"));
+  EXPECT_EQ(after.back(), '\x1a');
+  LoadProjectSection(kSectionOpt);
+  LoadProjectSection(kSectionDir);
+  EXPECT_STREQ(gWorkDirectory, "/work");
+  EXPECT_STREQ(gStartupOptions, "-N ");
+}
+
+TEST_F(ProjectFileTest, BadFormatsKeepTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"a line longer than the reader's buffer", "%SYS\r\n" + std::string(kProjectLineMax + 1, 'x') + "\r\n%END\r\n"},
+      {"a section without its end", "%SYS\r\nWatch Window=[1,2,3,4]\r\n%OPT\r\n-N\r\n"},
+      {"a file larger than the reader's buffer", "%SYS\r\n" + std::string(kProjectFileMax, '\n') + "%END\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTestFile(kProjectFileName, c.file);
+    boxes_.boxes.clear();
+    EXPECT_FALSE(SaveProjectSection(kSectionOpt));
+    EXPECT_EQ(ReadTestFile(kProjectFileName), c.file);
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0], "ORVENTA ERROR: Can't Write QOVNB85EX.XPJ");
+    EXPECT_FALSE(ReadTestFile(kProjectFileName + std::string(".$$$")).size());
+  }
+  // Reading one reports the format and applies nothing.
+  WriteTestFile(kProjectFileName, cases[1].file);
+  boxes_.boxes.clear();
+  LoadProjectSection(kSectionOpt);
+  EXPECT_STREQ(gStartupOptions, "");
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].find("形式"), std::string::npos);
+}
+
+TEST_F(ProjectFileTest, MissingFileIsFatalAndNeverCreated) {
+  LoadProjectSection(kSectionSys);
+  EXPECT_EQ(gFatalExit & 1, 1);
+  EXPECT_FALSE(SaveProjectSection(kSectionSys));
+  EXPECT_TRUE(ReadTestFile(kProjectFileName).empty());
+  EXPECT_EQ(boxes_.boxes.front(), "ORVENTA ERROR: Can't Open QOVNB85EX.XPJ");
+}
+
+TEST_F(ProjectFileTest, LayoutLinesApplyUpToTheFirstBadField) {
+  struct Case {
+    const char* line;
+    int left, show, order;
+    int32_t color0;
+    const char* face;
+  };
+  const Case cases[] = {
+      {"=[1,2,3,4],1,5,[10,20,30],0,[16,0,400,0,0,0,0,49,128],Face Name", 1, 1, 5, 10, "Face Name"},
+      {"=[1,2,3,4],2", 1, 2, 0, 0, ""},                    // short line keeps what it reached
+      {"=[1,2,3],1,5", 0, 0, 0, 0, ""},                    // a list of the wrong length stops at once
+      {"=[-7,2,3,4],1,x,[10,20,30]", -7, 1, 0, 0, ""},      // a malformed value stops there
+      {"=[1,2,3,4],0,3,[1,2,3],0,[1,2,3,4,5,6,7,8,9],ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 1, 0, 3, 1,
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},                 // face names are cut to 31
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ResetProjectState();
+    ApplyLayoutLine(kStackKind, c.line);
+    const WindowLayout& w = gWindowLayouts[kStackKind];
+    EXPECT_EQ(w.left, c.left);
+    EXPECT_EQ(w.showState, c.show);
+    EXPECT_EQ(w.openOrder, c.order);
+    EXPECT_EQ(w.colors[0], c.color0);
+    EXPECT_STREQ(w.faceName, c.face);
+  }
+  ApplyLayoutLine(27, "=[1,0]");
+  EXPECT_EQ(gResizeWindows, 1);
+  EXPECT_EQ(gHintOnPress, 0);
+  gTraceUnavailable = 1;
+  ApplyLayoutLine(kHistoryKind, "=[5,5,9,9],0,1");
+  EXPECT_EQ(gWindowLayouts[kHistoryKind].left, 0);  // ignored while the probe has no trace
+}
+
+TEST_F(ProjectFileTest, CreationOrderResolvesTiesAndMissingLines) {
+  // Watch has order 3; Memory has no line and copies it; Stack also says 3; Code says 1.
+  gWindowLayouts[kWatchKind].openOrder = 3;
+  gWindowLayouts[kWatchKind].left = 11;
+  gWindowLayouts[kStackKind].openOrder = 3;
+  gWindowLayouts[kCodeKind].openOrder = 1;
+  gWindowLayouts[kCommandKind].openOrder = 200;
+  for (int k : {2, 4, 5, 6, 7, 8, 10, 13}) gWindowLayouts[k].openOrder = static_cast<uint8_t>(k == 13 ? 2 : k + 2);
+  NormalizeLayouts();
+  EXPECT_EQ(gWindowLayouts[kMemoryKind].left, 11);
+  EXPECT_EQ(gWindowLayouts[kInspectKind].openOrder, 0);  // the Inspect record is left alone
+  int16_t places[13];
+  PlanCreationOrder(places);
+  EXPECT_EQ(places[0], kCodeKind);
+  EXPECT_EQ(places[1], kCode1Kind);
+  EXPECT_EQ(places[2], kWatchKind);  // the lower kind wins the tie at 3
+  // Memory and Stack (also 3) take the first free places and are renumbered.
+  EXPECT_EQ(places[3], kMemoryKind);
+  EXPECT_EQ(gWindowLayouts[kMemoryKind].openOrder, 4);
+  EXPECT_EQ(places[12], kCommandKind);  // above 13 becomes 13
+  int count = 0;
+  for (int16_t p : places) count += p >= 0;
+  EXPECT_EQ(count, 13);
+}
+
+TEST_F(ProjectFileTest, FrontEndOptionsAreTakenOffTheCommandLine) {
+  std::string start = std::filesystem::current_path().string();
+  ASSERT_EQ(system("mkdir -p 'with blank/sub'"), 0);
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"-kEY", "a.key", "-d\"with blank\"", "prog.elf"}), 0);
+  EXPECT_STREQ(gStartupOptions, (" -kEY a.key" + std::string(16, ' ') + "prog.elf ").c_str());
+  EXPECT_EQ(std::filesystem::current_path().string(), start + "/with blank");
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {}), 0);
+  EXPECT_STREQ(gStartupOptions, "");
+  boxes_.boxes.clear();
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"-D\"unterminated", "p"}), -1);
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"@\"file"}), -1);
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"-D/no/such/dir"}), -1);
+  ASSERT_EQ(boxes_.boxes.size(), 3u);
+  EXPECT_EQ(boxes_.boxes[0], "OPTION ERROR: -D\"unterminated p");
+  EXPECT_EQ(boxes_.boxes[2], "OPTION ERROR: ディレクトリがありません : /no/such/dir");
+  EXPECT_EQ(std::filesystem::current_path().string(), start + "/with blank");
+  // "@" appends the file's text; "-D" at the very end changes nothing.
+  WriteTestFile("opts.txt", "-N\r\n");
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"@opts.txt", "-D"}), 0);
+  std::string options = gStartupOptions;
+  EXPECT_EQ(options.find_first_not_of(' '), options.find("-N"));
+  EXPECT_EQ(options.find("-D"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The debugger window base offscreen, driven by real key and mouse events: the window table,
+// closing as minimising, selection and copy, search, tiling and scaling of the layouts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <memory>
+
+#include "engine/engine_state.h"
+#include "frontend/ov_window.h"
+#include "frontend/project_file.h"
+#include "frontend/window_layouts.h"
+#include "platform/gui/gui_services.h"
+#include "platform/host/host_text.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "window_base_test";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Kept to the end of the process: Qt's own statics must not outlive it at exit.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class WindowBase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ResetProjectState();
+    gResizeWindows = 0;
+    gCurrentKind = kCommandKind;
+    gTickCount = 100;
+    client_ = std::make_unique<TMDICltNEW>();
+    client_->resize(800, 600);
+    client_->show();
+  }
+  void TearDown() override {
+    for (TOVWindow*& w : gWindowTable) {
+      delete w;
+      w = nullptr;
+    }
+    client_.reset();
+  }
+  // A window of kind with a rectangle and an open order.
+  TOVWindow* Make(int kind, QRect r, int order) {
+    WindowLayout& l = gWindowLayouts[kind];
+    l.left = r.left(), l.top = r.top(), l.right = r.right() + 1, l.bottom = r.bottom() + 1;
+    l.openOrder = static_cast<uint8_t>(order);
+    l.colors[0] = 0xFFFFFF, l.colors[1] = 0, l.colors[2] = 0xFF0000;
+    auto* w = new TOVWindow(client_.get(), static_cast<uint16_t>(kind), "w");
+    gWindowTable[kind] = w;
+    w->show();
+    QApplication::processEvents();
+    return w;
+  }
+  static QWidget* Canvas(TOVWindow* w) { return w->focusProxy(); }
+  static QPoint Cell(TOVWindow* w, int column, int row) {
+    return QPoint(column * w->CharWidth() + 1, row * w->LineHeight() + 1);
+  }
+  std::unique_ptr<TMDICltNEW> client_;
+};
+
+TEST_F(WindowBase, ClosingMinimisesAndTheKeysSwitchWindows) {
+  TOVWindow* watch = Make(kWatchKind, QRect(0, 0, 300, 200), 1);
+  TOVWindow* memory = Make(kMemoryKind, QRect(300, 0, 300, 200), 2);
+  TOVWindow* command = Make(kCommandKind, QRect(0, 200, 300, 200), 3);
+  client_->setActiveSubWindow(command);
+  EXPECT_EQ(gCurrentKind, kCommandKind);
+  EXPECT_EQ(gWindowLayouts[kCommandKind].openOrder, 13);
+  // Closing only minimises; the window keeps its place in the table.
+  memory->close();
+  EXPECT_TRUE(memory->isMinimized());
+  EXPECT_EQ(gWindowTable[kMemoryKind], memory);
+  // Ctrl+Alt+W activates the Watch window; activating the current window minimises it.
+  QTest::keyClick(Canvas(command), Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(gCurrentKind, kWatchKind);
+  EXPECT_EQ(gStatusHintId, 14 | 0x4000);
+  ActivateWindowKind(kWatchKind);
+  EXPECT_TRUE(watch->isMinimized());
+  ActivateWindowKind(kMemoryKind);  // a minimised window comes back
+  EXPECT_FALSE(memory->isMinimized());
+  EXPECT_EQ(gCurrentKind, kMemoryKind);
+  // Ctrl+Tab steps to the next window that is not minimised (Watch is).
+  QTest::keyClick(Canvas(memory), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(gCurrentKind, kCommandKind);
+  QTest::keyClick(Canvas(command), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(gCurrentKind, kMemoryKind);
+}
+
+TEST_F(WindowBase, MouseSelectionCopiesAWordOrWholeRowsAndPageCopyTakesThePage) {
+  TOVWindow* w = Make(kWatchKind, QRect(0, 0, 400, 300), 1);
+  w->SetContent({"alpha beta_2 gamma", host::Utf8ToCp932("第二 行"), "third"}, {});
+  client_->setActiveSubWindow(w);
+  QWidget* canvas = Canvas(w);
+  auto hold = [&] {
+    gTickCount += 5;
+    w->EvTimer(2);  // a tick of another timer: the held button starts selecting
+  };
+  // A click within 4 ticks of the activation is not taken.
+  QTest::mousePress(canvas, Qt::LeftButton, {}, Cell(w, 7, 0));
+  EXPECT_EQ(w->MouseState(), kMouseJustActivated);
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, Cell(w, 7, 0));
+  gTickCount += 11;
+  // On one row the selection widens to whole words.
+  QTest::mousePress(canvas, Qt::LeftButton, {}, Cell(w, 7, 0));
+  hold();
+  QTest::mouseMove(canvas, Cell(w, 8, 0));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, Cell(w, 8, 0));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "beta_2");
+  // Over rows: whole rows with CR LF after each.
+  QTest::mousePress(canvas, Qt::LeftButton, {}, Cell(w, 1, 0));
+  hold();
+  QTest::mouseMove(canvas, Cell(w, 1, 1));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, Cell(w, 1, 1));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "alpha beta_2 gamma\r\n第二 行\r\n");
+  // A page copy takes every visible row.
+  w->PageCopy();
+  std::string page = QApplication::clipboard()->text().toStdString();
+  const std::string rowsShown = "alpha beta_2 gamma\r\n第二 行\r\nthird\r\n";
+  EXPECT_EQ(page.substr(0, rowsShown.size()), rowsShown);
+  size_t rows = 0;
+  for (size_t at = page.find("\r\n"); at != std::string::npos; at = page.find("\r\n", at + 2)) ++rows;
+  EXPECT_EQ(rows, static_cast<size_t>(w->Rows()));
+}
+
+TEST_F(WindowBase, SearchFindsNextMatchesAndTheAttributesColourTheCells) {
+  TOVWindow* w = Make(kWatchKind, QRect(0, 0, 400, 300), 1);
+  w->SetContent({"xx key", host::Utf8ToCp932("ｷｰ key key"), "none"}, {{}, {}, {48, 48, 48, 48}});
+  EXPECT_EQ(SearchWindowText(w, false, 1, 0, "key"), 1);
+  EXPECT_EQ(w->MatchLine(), 1);
+  EXPECT_EQ(w->MatchColumn(), 3);
+  EXPECT_EQ(SearchWindowText(w, true, 1, 0), 1);
+  EXPECT_EQ(w->MatchLine(), 2);
+  EXPECT_EQ(w->MatchColumn(), 3);  // after the two half-width katakana and a blank
+  EXPECT_EQ(SearchWindowText(w, true, 2, 0), 1);
+  EXPECT_EQ(w->MatchColumn(), 7);
+  EXPECT_EQ(SearchWindowText(w, true, 2, 0), 0);  // nothing after the last match
+  EXPECT_EQ(SearchWindowText(w, false, 1, 0, "KEY"), 0);  // case matters
+  // Attribute 48: the emphasis colour (blue) behind background-coloured text.
+  QImage shot = Canvas(w)->grab().toImage();
+  QRgb cell = shot.pixel(w->CharWidth() / 2, 2 * w->LineHeight() + 1);
+  EXPECT_EQ(qBlue(cell), 255);
+  EXPECT_EQ(qRed(cell), 0);
+}
+
+TEST_F(WindowBase, TilingGivesTheCodeWindowTwiceTheHeightAndScalingFollowsTheClient) {
+  TOVWindow* command = Make(kCommandKind, QRect(0, 0, 100, 100), 1);
+  TOVWindow* code = Make(kCodeKind, QRect(100, 0, 100, 100), 2);
+  client_->Tile();
+  QRect c = code->geometry(), m = command->geometry();
+  EXPECT_EQ(c.top(), 0);
+  EXPECT_EQ(c.width(), m.width());  // one column
+  EXPECT_EQ(m.top(), c.bottom() + 1);
+  EXPECT_NEAR(c.height(), 2 * m.height(), 2);
+  // With window resizing on, a client half as large again scales every rectangle by 1.5.
+  gResizeWindows = 1;
+  gWindowLayouts[kClientKind] = WindowLayout{};
+  gWindowLayouts[kClientKind].right = client_->viewport()->width() - 2;
+  gWindowLayouts[kClientKind].bottom = client_->viewport()->height() - 2;
+  WindowLayout& r = gWindowLayouts[kCommandKind];
+  r = WindowLayout{};
+  r.left = 10, r.top = 20, r.right = 110, r.bottom = 121;
+  r.openOrder = 1;
+  QSize size = client_->viewport()->size();
+  client_->resize(client_->width() + (size.width() - 2) / 2, client_->height() + (size.height() - 2) / 2);
+  QApplication::processEvents();
+  ScaleWindowLayouts(client_.get());
+  EXPECT_EQ(gWindowLayouts[kCommandKind].left, 15);
+  EXPECT_EQ(gWindowLayouts[kCommandKind].bottom, 182);  // 121 x 1.5 = 181.5, to the nearest
+  EXPECT_EQ(command->geometry().left(), 15);
+}
+
+}  // namespace
