@@ -288,6 +288,8 @@ void LoadProgramCommand() {
   }
   // A download the probe refused is the load's error, though the symbols stay.
   if (gDownloadFailed && !gErrorFlag) gErrorFlag = 1;
+  // The console's progress line ends on a line of its own, not over the reader's message.
+  if (gLoadResult && !gLoadFromFrontEnd) ConsolePutChar('\n');
   CloseProgress(gErrorFlag);
   if (gLoadVariant == kLoadAll && gLoadResult == 0 && !gDownloadFailed && !gLoadFromFrontEnd) {
     gRequestCode = REQ_RESET_CODE_TWIN;

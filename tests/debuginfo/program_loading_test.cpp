@@ -212,7 +212,7 @@ TEST_F(ProgramLoadingTest, SymbolNamesOutsideTheirTableAreDropped) {
 TEST_F(ProgramLoadingTest, MissingFilesAndNames) {
   EXPECT_EQ(Run("L"), std::string("\n\n ") + kNoFile + "\n");
   std::string out = Run("L nothere.elf");
-  EXPECT_NE(out.find(kNoFile), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("\n ") + kNoFile + "\n\rError"), std::string::npos) << out;
   EXPECT_STREQ(gProgramFileName, "");
 }
 
