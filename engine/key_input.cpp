@@ -86,6 +86,7 @@ uint8_t DeliverCharacter() {
 }  // namespace
 
 int KeyHandOver(uint16_t status) {
+  FlushLogFile();
   gInterpreterStatus = status;
   if (status == kStatusIdle) ClearTimeoutStart();
   // An event that came while the engine yielded elsewhere (a playback delay) is taken at once:
