@@ -4,6 +4,7 @@
 
 #include "codeview/number_text.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
@@ -28,6 +29,7 @@ constexpr unsigned kLp = 31;
 constexpr int kMaxStackScanWords = 32;
 constexpr int kMaxArgumentWords = 10;
 constexpr int kMaxPrologueSteps = 64;
+constexpr int kMaxSearchedFrames = 99;
 
 // Registers of a PREPARE or DISPOSE list, by list bit.
 constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 24, 30};
@@ -239,6 +241,13 @@ bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type)
     return found;
 }
 
+namespace {
+
+// The frame pointer the -X option chose; 3 (sp) means the frames have none.
+unsigned FramePointerRegister() { return gFramePointerRegister ? gFramePointerRegister & 31 : kSp; }
+
+}  // namespace
+
 void BeginStackWalk()
 {
     gStackWalk = StackWalkState{};
@@ -246,8 +255,7 @@ void BeginStackWalk()
     std::memset(gCallerRegisters.slot, 0, sizeof gCallerRegisters.slot);
     gStackWalk.framePc = gTargetRegs[kRowPc];
     gStackWalk.frameSp = gTargetRegs[kSp];
-    unsigned fp = gFramePointerRegister == 0 || gFramePointerRegister == 3 ? kFp : gFramePointerRegister;
-    gStackWalk.frameFp = gTargetRegs[fp & 31];
+    gStackWalk.frameFp = gTargetRegs[FramePointerRegister()];
 }
 
 int UnwindStackFrame(uint16_t mode)
@@ -284,7 +292,9 @@ int UnwindStackFrame(uint16_t mode)
     s.frameBase = s.atEntry ? s.frameSp : s.frameFp;
     s.framePc = f.callerPc;
     s.frameSp = f.callerSp;
-    s.frameFp = gCallerRegisters.value[kFp];
+    gCallerRegisters.value[kSp] = s.frameSp;
+    gCallerRegisters.slot[kSp] = 0;
+    s.frameFp = gCallerRegisters.value[FramePointerRegister()];
     if (isMain) s.walkEnded = 1;
 
     // A return address outside the code: the next word on the stack that could be one.
@@ -393,4 +403,64 @@ void CallStackCommand()
         ConsolePutString(gBackTrace[n]);
         if (CheckBreakKey()) break;
     }
+}
+
+namespace {
+
+// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
+// frame search selected an outer one.
+struct SelectedFrame {
+    bool outer = false;
+    uint32_t base = 0;
+    CallerRegisters registers;
+};
+SelectedFrame gSelected;
+
+uint32_t SelectedBase()
+{
+    return gSelected.outer ? gSelected.base : gTargetRegs[FramePointerRegister()];
+}
+uint32_t SelectedRegister(unsigned n) { return gSelected.outer ? gSelected.registers.value[n & 31] : gTargetRegs[n & 31]; }
+uint32_t SelectedSlot(unsigned n) { return gSelected.outer ? gSelected.registers.slot[n & 31] : 0; }
+
+}  // namespace
+
+uint32_t FindFrameOfFunction(uint32_t address)
+{
+    gSelected.outer = false;
+    uint32_t wanted = 0, type = 0;
+    // Without a walk (a running target, plain -X, code of no function) the scope is the
+    // address's own and the registers are the live ones.
+    if ((gRunState & 1) || ObjectFormat == kFormatPlain || !LookupFunctionFrameInfo(address, &wanted, &type))
+        return FindInnermostScope(address);
+    BeginStackWalk();
+    for (int frame = 0; frame < kMaxSearchedFrames; ++frame) {
+        uint32_t start = 0;
+        if (!LookupFunctionFrameInfo(gStackWalk.framePc, &start, &type)) return 0;
+        if (start == wanted) {
+            // Outer frames stand at a return address: the call before it is what runs there.
+            uint32_t pc = frame == 0 ? gStackWalk.framePc : gStackWalk.framePc - 1;
+            gSelected.outer = frame > 0;
+            gSelected.registers = gCallerRegisters;
+            gSelected.base = gStackWalk.framePc == start ? gStackWalk.frameSp : gStackWalk.frameFp;
+            return FindInnermostScope(pc);
+        }
+        // A recursive call returns to the same PC: only a step that moves neither PC nor SP is
+        // stuck.
+        uint32_t pcBefore = gStackWalk.framePc, spBefore = gStackWalk.frameSp;
+        if (!UnwindStackFrame(kUnwindFrameSearch)) return 0;
+        if (gStackWalk.framePc == pcBefore && gStackWalk.frameSp == spBefore) return 0;
+        if (gStackWalk.walkEnded && !InLoadedCode(gStackWalk.framePc)) return 0;
+    }
+    return 0;
+}
+
+void ResetFrameSelection() { gSelected.outer = false; }
+
+void InstallCallStackLinks()
+{
+    gSelectedFrameLinks.frameBase = SelectedBase;
+    gSelectedFrameLinks.registerValue = SelectedRegister;
+    gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
+    gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
 }
