@@ -17,6 +17,7 @@
 #include "engine/text_routines.h"
 #include "target/memory_access.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 
 StackWalkState gStackWalk;
 CallerRegisters gCallerRegisters;
@@ -341,6 +342,21 @@ void FindReturnAddress()
     UnwindStackFrame(kUnwindReturn);
 }
 
+bool ShowCallAtEntry()
+{
+    BeginStackWalk();
+    return UnwindStackFrame(kUnwindEntry) != 0;
+}
+
+bool CurrentReturnAddress(uint32_t* address, uint32_t* callerSp)
+{
+    BeginStackWalk();
+    if (!UnwindStackFrame(kUnwindReturn) || !InLoadedCode(gStackWalk.framePc)) return false;
+    *address = gStackWalk.framePc;
+    *callerSp = gStackWalk.frameSp;
+    return true;
+}
+
 namespace {
 
 // Ends the line capture also when the walk is aborted.
@@ -463,4 +479,6 @@ void InstallCallStackLinks()
     gSelectedFrameLinks.registerValue = SelectedRegister;
     gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
     gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
+    gRunControlSeams.returnAddress = CurrentReturnAddress;
+    gRunControlSeams.printCurrentFunction = ShowCallAtEntry;
 }

@@ -150,6 +150,29 @@ TEST_F(CallStackTest, OuterFramesLocalsAreReadInTheirOwnFrame)
     EXPECT_EQ(Run("? dept*,_walk"), "\n(int )depth = 0 (0x0)\n");
 }
 
+// Run control's return-address target and its function-entry line come from the walk.
+TEST_F(CallStackTest, ReturnAddressAndTheLineAtAFunctionsEntry)
+{
+    std::vector<Stop> stops = ReadStops("dbg.tsv");
+    const Stop* entry = nullptr;  // walk's first instruction, called from walk
+    for (const Stop& s : stops)
+        if (s.pc == 0x100094 && s.callers.size() == 3 && !entry) entry = &s;
+    ASSERT_TRUE(entry);
+    Load("dbg.elf");
+    qmx_test::Target().set_pc(gTargetRegs[kRowPc]);
+    qmx_test::Target().Execute(entry->n, true);
+    ReadRegisters(kRowAllRegisters);
+    uint32_t address = 0, callerSp = 0;
+    ASSERT_TRUE(CurrentReturnAddress(&address, &callerSp));
+    EXPECT_EQ(Hex8(address) + "/" + Hex8(callerSp), entry->callers[0]);
+    session_->ClearTranscript();
+    EXPECT_TRUE(ShowCallAtEntry());
+    EXPECT_EQ(session_->TranscriptUtf8().rfind("\n  _walk(", 0), 0u) << session_->TranscriptUtf8();
+    qmx_test::Target().Execute(1, true);
+    ReadRegisters(kRowAllRegisters);
+    EXPECT_FALSE(ShowCallAtEntry());
+}
+
 TEST_F(CallStackTest, KPrintsNothingWithoutADialectOrSymbols)
 {
     Start();  // no -X option
