@@ -196,25 +196,27 @@ bool InLoadedCode(uint32_t address)
     return LookupFunctionFrameInfo(address, &start, &type);
 }
 
-// The function's name for the back-trace, with the offset of the frame PC.
-void FunctionText(uint32_t pc, bool withPosition, char* out, size_t size, bool* isMain)
+// The name of the function that starts at gStackWalk.functionStart and holds pc.
+void FunctionName(uint32_t pc, char* name, size_t size)
 {
-    char name[kBackTraceLineSize] = "";
+    name[0] = 0;
     if (uint32_t p = FindSymbolByAddress(pc)) {
         const SymbolRecord* r = GetSymbolAtRank(p - 1);
-        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, sizeof name);
+        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, static_cast<uint32_t>(size));
     }
     if (!name[0]) {
         uint32_t block = FindInnermostScope(pc);
         while (uint32_t outer = FindEnclosingScope(block)) block = outer;
-        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, sizeof name);
+        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, static_cast<uint32_t>(size));
     }
+}
+
+// main, _main or MAIN: the walk ends with its frame.
+bool IsMainName(const char* name)
+{
     const char* bare = name[0] == '_' ? name + 1 : name;
-    *isMain = (bare[0] == 'm' || bare[0] == 'M') && (bare[1] == 'a' || bare[1] == 'A') &&
-              (bare[2] == 'i' || bare[2] == 'I') && (bare[3] == 'n' || bare[3] == 'N') && bare[4] == 0;
-    const char* text = FormatNameText(name, static_cast<int32_t>(pc - gStackWalk.functionStart),
-                                      withPosition, pc);
-    CopyString(out, size, text);
+    return (bare[0] == 'm' || bare[0] == 'M') && (bare[1] == 'a' || bare[1] == 'A') &&
+           (bare[2] == 'i' || bare[2] == 'I') && (bare[3] == 'n' || bare[3] == 'N') && bare[4] == 0;
 }
 
 }  // namespace
@@ -271,9 +273,15 @@ int UnwindStackFrame(uint16_t mode)
     s.returnAdjust = 4;
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
-    char text[kBackTraceLineSize];
-    bool isMain = false;
-    FunctionText(s.framePc, (mode & kUnwindWithPosition) != 0, text, sizeof text, &isMain);
+    char name[kBackTraceLineSize];
+    FunctionName(s.framePc, name, sizeof name);
+    const bool isMain = IsMainName(name);
+    // Only the lines that print it need the text (made in the shared dispatch-line buffer).
+    char text[kBackTraceLineSize] = "";
+    if (kind != kUnwindFrameSearch && kind != kUnwindReturn)
+        CopyString(text, sizeof text,
+                   FormatNameText(name, static_cast<int32_t>(s.framePc - start), (mode & kUnwindWithPosition) != 0,
+                                  s.framePc));
 
     FrameRecovery f;
     if (s.atEntry || !ReadEpilogue(f)) {
