@@ -4,6 +4,7 @@
 #   ./build.sh asan    the same with AddressSanitizer + UBSan, in build-asan/
 #   ./build.sh fuzz    build the libFuzzer targets with clang into build-fuzz/ and run each one
 #                      from its seed corpus for a bounded number of inputs (FUZZ_RUNS overrides)
+#                      and at most FUZZ_SECONDS (120) seconds
 #   ./build.sh deps    only install the packages
 #   ./build.sh run [options]  install, build, prepare build/demo from samples/ and start the debugger
 set -euo pipefail
@@ -36,8 +37,12 @@ build_and_test() {
 # Each fuzz/corpus/<name> holds the seeds of build-fuzz/fuzz/fuzz_<name>. New inputs go to a
 # scratch corpus, so the seeds stay as they are; a crash leaves its input in build-fuzz/.
 # The targets that start an engine session for each input take a few hundred inputs a second,
-# the others thousands: they run fewer.
-declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000)
+# the others thousands: they run fewer. Inputs may grow past libFuzzer's guess from the seeds
+# where length matters: long lines, deep nesting, files read through a window, -SD$ lists.
+declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000)
+declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
+                            [key_file]=8192 [key_events]=4096 [settings_file]=16384
+                            [startup_options]=20000 [target_commands]=2048)
 run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz --target fuzzers
@@ -51,6 +56,7 @@ run_fuzzers() {
     [ -f "fuzz/$name.dict" ] && dict=(-dict="$PWD/fuzz/$name.dict")
     echo "== fuzz_$name"
     "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-${FUZZ_RUNS_OF[$name]:-20000}}" -seed=1 \
+      -max_len="${FUZZ_MAX_LEN_OF[$name]:-4096}" -max_total_time="${FUZZ_SECONDS:-120}" \
       -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 \
       "${dict[@]}" "$scratch" "$seeds"
   done

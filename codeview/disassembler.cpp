@@ -314,10 +314,35 @@ constexpr DecodeHandler kDecodeHandlers[32] = {
     Prepare,            // 31 PREPARE
 };
 
+// The rows a first halfword can match, by its opcode bits 5-10, in table order: the walk then
+// tries a handful of rows instead of the whole table.
+struct RowIndex {
+    std::vector<const MnemonicRow*> byOpcode[64];
+    explicit RowIndex(std::span<const MnemonicRow> rows)
+    {
+        for (unsigned opcode = 0; opcode < 64; ++opcode) {
+            uint16_t bits = static_cast<uint16_t>(opcode << 5);
+            for (const MnemonicRow& row : rows) {
+                uint16_t mask = row.mask & 0x07E0;
+                if ((bits & mask) == (row.pattern & mask)) byOpcode[opcode].push_back(&row);
+            }
+        }
+    }
+};
+
+const std::vector<const MnemonicRow*>& CandidateRows(std::span<const MnemonicRow> rows, uint16_t hw1)
+{
+    static const RowIndex v850e(V850ERows());
+    static const RowIndex base(BaseRows());
+    const RowIndex& index = rows.data() == V850ERows().data() ? v850e : base;
+    return index.byOpcode[(hw1 >> 5) & 0x3F];
+}
+
 bool WalkTable(std::span<const MnemonicRow> rows)
 {
     InstructionState& s = gInstruction;
-    for (const MnemonicRow& row : rows) {
+    for (const MnemonicRow* candidate : CandidateRows(rows, s.hw1)) {
+        const MnemonicRow& row = *candidate;
         if ((s.hw1 & row.mask) != (row.pattern & row.mask)) continue;
         s.hasSecond = row.pattern2;
         if (row.mask2 != 0 && (s.hw2 & row.mask2) != row.pattern2) continue;

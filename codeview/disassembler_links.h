@@ -1,9 +1,9 @@
 // What the disassembler reads of the rest of the debugger: the target's memory and registers
 // (for the CALLT table entry and gp-relative operands) and the symbol store and scope table (for
 // names after operands). A record, so that the disassembler's tests can stand in for the target
-// and the symbols. InstallDisassemblerLinks fills the target's part; the symbol store, when it
-// arrives, fills nearestSymbols and registerVariable there. The defaults describe a target that
-// is not stopped and a program without symbols.
+// and the symbols. InstallDisassemblerLinks fills the target's part, InstallDebugInfoSeams
+// nearestSymbols and registerVariable. The defaults describe a target that is not stopped and a
+// program without symbols.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,9 @@ LoaderWindow gLoaderWindow;
 
 namespace {
 
-constexpr uint32_t kNameWindowSize = 4096;
+// GCC's .debug_str is read in no order at all: a window that holds a whole table of this size
+// reads it once instead of once a name.
+constexpr uint32_t kNameWindowSize = 65536;
 constexpr uint32_t kNameReserve = 512;
 
 struct NameWindow {
@@ -34,6 +36,7 @@ uint32_t FillWindowFrom(uint32_t fileOffset, uint8_t* into, uint32_t count) {
 }
 
 void LoadNames(uint32_t offset) {
+  if (gNames.tableSize <= kNameWindowSize) offset = 0;
   uint32_t want = gNames.tableSize - offset;
   if (want > kNameWindowSize) want = kNameWindowSize;
   SeekLoaderFile(1, gNames.tableOffset, offset);
@@ -114,7 +117,7 @@ const char* ReadStringTableEntry(uint32_t offset) {
   }
   uint32_t at = offset - gNames.start;
   const char* name = gNames.data + at;
-  if (at + strnlen(name, gNames.filled - at) == gNames.filled && !WindowReachesTableEnd() && gNames.start != offset) {
+  if (at + strnlen(name, gNames.filled - at) == gNames.filled && !WindowReachesTableEnd() && at != 0) {
     // The name runs past the window: read it from its first byte.
     LoadNames(offset);
     name = gNames.data;

@@ -31,5 +31,5 @@ uint32_t LoaderWindowOffset();
 // Names are read through handle 1 from the table at fileOffset of size bytes.
 void SetStringTable(uint32_t fileOffset, uint32_t size);
 // The NUL-terminated name at offset in the current string table, valid until the next call;
-// "" for an offset outside the table. A name is cut at the table's end and after 4,096 bytes.
+// "" for an offset outside the table. A name is cut at the table's end and after 65,536 bytes.
 const char* ReadStringTableEntry(uint32_t offset);

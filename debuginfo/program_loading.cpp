@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codeview/code_listing.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
@@ -9,7 +10,6 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/command_lexer.h"
-#include "engine/command_table.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
 #include "engine/coroutine.h"
@@ -19,8 +19,10 @@
 #include "engine/messages.h"
 #include "engine/startup_options.h"
 #include "engine/text_routines.h"
+#include "target/breakpoints.h"
 #include "target/progress.h"
 #include "target/registers.h"
+#include "target/system_calls.h"
 #include "target/target_seams.h"
 
 uint16_t gLoadVariant = kLoadAll;
@@ -86,25 +88,25 @@ void ChooseFile(char* name, size_t size) {
   }
 }
 
-void RunBuiltinText(uint8_t code, const char* text, size_t argumentAt) {
-  CommandHandler handler = GetCommandHandler(code);
-  if (!handler) return;
-  CopyString(gDispatchLine, sizeof gDispatchLine, text);
-  gLexPos = gDispatchLine + argumentAt;
-  handler();
-}
-
 void RequestViewRefresh() {
   gRequestCode = REQ_REFRESH_VIEWS;
   if (gInConsole) YieldToGui();
 }
 
 void ShowExecutionPointAtPc() {
-  if (gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(gTargetRegs[kRowPc], 1);
+  SetCodeAddress(gTargetRegs[kRowPc], 1);
 }
 
+// The reader's result, kept for the end of the command: a full store keeps what was read.
+int gReaderResult = 0;
+
 int RunReader(const char* path, uint16_t flags) {
-  return ObjectFormat == kFormatXN ? LoadElfFile(path, flags) : LoadCoffOrElf(path, flags);
+  uint32_t codeStartBefore = gLoadedCodeStart;
+  gReaderResult = ObjectFormat == kFormatXN ? LoadElfFile(path, flags) : LoadCoffOrElf(path, flags);
+  // A reader that found the program's code left its end in the size word; an earlier load's
+  // range (LA) is a size already.
+  if (codeStartBefore == 0 && gLoadedCodeStart != 0) gLoadedCodeSize -= gLoadedCodeStart;
+  return gReaderResult;
 }
 
 void ReportReaderFailure(int result) {
@@ -198,16 +200,15 @@ void LoadObjectFile(const char* path) {
       return;
     }
   } else {
-    if (gLoaderSeams.saveBreakPoints) gLoaderSeams.saveBreakPoints();
+    SaveBreakPoints(true);
     if (gLoadVariant != kLoadAdd) ResetDebugInformation();
     int r = RunReader(path, kElfReadDebugInfo);
-    gLoadedCodeSize -= gLoadedCodeStart;
     if (r) {
       if (r == kReadStoreFull) gDebugInfoTruncated = 1;
       ReportReaderFailure(r);
     }
-    RunBuiltinText(CMD_BREAK_LIST, "BC*", 2);
-    RunBuiltinText(CMD_SYSC, "SYSC OFF", 4);
+    ClearBreakPoints();
+    SysCallHookOff();
     gStatusCode = 0;
     if (gLoaderSeams.rearmEventSettings) {
       uint32_t inConsole = gInConsole;
@@ -216,7 +217,7 @@ void LoadObjectFile(const char* path) {
       gInConsole = inConsole;
     }
     if (gLoadResult == 0 && !gProgressCancel) {
-      RunBuiltinText(CMD_Y, "Y *", 1);
+      if (gTargetSeams.deleteAllWatches) gTargetSeams.deleteAllWatches();
       gHaveLineTables = gModuleCount != 0;
     }
   }
@@ -272,10 +273,12 @@ void LoadProgramCommand() {
     ConsolePutChar('\n');
   }
   gLoadResult = 0;
+  gReaderResult = 0;
   LoadObjectFile(name);
   if (gLoadResult == 0) UpdateProgress(100);
   gErrorFlag = static_cast<int16_t>(gLoadResult);
-  if (gLoadResult || gProgressCancel) {
+  bool keepTruncated = gLoadResult && gReaderResult == kReadStoreFull;
+  if ((gLoadResult && !keepTruncated) || gProgressCancel) {
     if (gProgressCancel) {
       gErrorFlag = 0;
       gLoadResult = 0;

@@ -33,8 +33,6 @@ extern uint16_t gLoadFromFrontEnd;
 // What a load asks of modules that are not part of this subsystem's core. Each is filled in by
 // the module named beside it; an unset one is skipped.
 struct LoaderSeams {
-  // Software breakpoints: keep the table's text, quietly, before the store is reset.
-  void (*saveBreakPoints)() = nullptr;
   // Access-break and event settings: set them in the probe again, without output.
   void (*rearmEventSettings)() = nullptr;
   // Code view: after a load, line 1 of the current module in source mode (when lines exist),

@@ -25,6 +25,17 @@ uint8_t gLastCommandFileByte = 0;
 bool gInitMacroTried = false;
 bool gLogLeadByte = false;
 
+// Log bytes wait here until the buffer is full, the engine waits for a key or the log closes:
+// a write call per byte made long listings into a log many times slower than the listing.
+uint8_t gLogBuffer[4096];
+uint16_t gLogBuffered = 0;
+
+void DiscardLogFile() {
+  CloseFileHandle(gLogFileHandle);
+  gLogFileHandle = 0;
+  gLogBuffered = 0;
+}
+
 // The file name of a statement: its text after the name, without blanks around it.
 std::string StatementFileName(const char* text) {
   std::string name = SkipBlanksFrom(text);
@@ -133,17 +144,28 @@ void CloseCommandFile() {
   gLastCommandFileByte = 0;
 }
 
+void FlushLogFile() {
+  if (gLogFileHandle == 0 || gLogBuffered == 0) return;
+  const uint16_t count = gLogBuffered;
+  gLogBuffered = 0;
+  if (WriteFileBytes(gLogFileHandle, gLogBuffer, count) != count) {
+    DiscardLogFile();
+    AbortCommand(MSG_DISK_FULL);
+  }
+}
+
 void WriteLogByte(uint8_t c) {
   if (gLogFileHandle == 0) return;
   if (c == '\b') {
-    SeekFileHandle(gLogFileHandle, -1, 1);
+    if (gLogBuffered > 0) {
+      --gLogBuffered;
+    } else {
+      SeekFileHandle(gLogFileHandle, -1, 1);
+    }
     return;
   }
-  if (WriteFileBytes(gLogFileHandle, &c, 1) != 1) {
-    CloseFileHandle(gLogFileHandle);
-    gLogFileHandle = 0;
-    AbortCommand(MSG_DISK_FULL);
-  }
+  if (gLogBuffered == sizeof gLogBuffer) FlushLogFile();
+  gLogBuffer[gLogBuffered++] = c;
 }
 
 void WriteLogChar(uint8_t c) {
@@ -166,18 +188,31 @@ void WriteLogChar(uint8_t c) {
   WriteLogByte(c);
 }
 
+void WriteLogText(const uint8_t* text, uint32_t n) {
+  if (gLogLeadByte && n > 0) {
+    WriteLogChar(*text++);
+    --n;
+  }
+  while (n > 0 && gLogFileHandle != 0) {
+    if (gLogBuffered == sizeof gLogBuffer) FlushLogFile();
+    uint32_t room = sizeof gLogBuffer - gLogBuffered;
+    uint32_t count = n < room ? n : room;
+    std::memcpy(gLogBuffer + gLogBuffered, text, count);
+    gLogBuffered = static_cast<uint16_t>(gLogBuffered + count);
+    text += count;
+    n -= count;
+  }
+}
+
 void WriteLogText(const char* text) {
   for (; *text; ++text) WriteLogChar(*text == '\r' ? '\n' : static_cast<uint8_t>(*text));
 }
 
 void CloseLogFile(bool endMark) {
   if (gLogFileHandle == 0) return;
-  if (endMark) {
-    uint8_t z = kCtrlZ;
-    WriteFileBytes(gLogFileHandle, &z, 1);
-  }
-  CloseFileHandle(gLogFileHandle);
-  gLogFileHandle = 0;
+  if (endMark) WriteLogByte(kCtrlZ);
+  if (gLogBuffered > 0) WriteFileBytes(gLogFileHandle, gLogBuffer, gLogBuffered);
+  DiscardLogFile();
   gLogLeadByte = false;
 }
 

@@ -35,6 +35,10 @@ void WriteMacroListing(const char* name);
 // The filter between the console and the log file.
 void WriteLogChar(uint8_t c);
 void WriteLogByte(uint8_t c);
+// WriteLogChar for each of n printable ASCII bytes (0x20-0x7E).
+void WriteLogText(const uint8_t* text, uint32_t n);
+// Writes what the log holds back to its file (the engine does so whenever it waits for a key).
+void FlushLogFile();
 // Each byte through WriteLogChar, a CR taken as a new line.
 void WriteLogText(const char* text);
 // Closes the log; with the end mark, a Ctrl-Z is written first.

@@ -102,9 +102,33 @@ void ConsolePutChar(uint8_t c) {
   gLastCharWritten = c;
 }
 
+namespace {
+
+bool IsPlainText(uint8_t c) { return c >= 0x20 && c < 0x7F; }
+
+// Output that goes to the console screen (and the log) alone, where a run of plain bytes can
+// be written at once.
+bool ScreenOutputOnly() { return !gLineCapture && !gCaptureBuffer && gCurrentViewport == 0 && gOutputOn; }
+
+}  // namespace
+
 void ConsolePutString(const char* s) {
   if (!s) return;
-  while (*s) ConsolePutChar(static_cast<uint8_t>(*s++));
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  while (*p) {
+    uint32_t n = 0;
+    while (IsPlainText(p[n])) ++n;
+    if (n > 1 && ScreenOutputOnly()) {
+      PutScreenText(p, n);
+      if (gLogFileHandle != 0) WriteLogText(p, n);
+      gLastCharWritten = p[n - 1];
+      p += n;
+      continue;
+    }
+    if (n == 0) n = 1;
+    for (uint32_t i = 0; i < n; ++i) ConsolePutChar(p[i]);
+    p += n;
+  }
 }
 
 void ConsolePutStringFrom(const char* s, int n) {

@@ -22,8 +22,8 @@ struct EngineSeams {
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
   void (*afterBuiltin)() = nullptr;
-  // Before every command line. Owner: target/target_install.cpp, which also clears the
-  // evaluator mode and sets the source reader's line mode.
+  // Before every command line: the read cache. Owner: target/target_install.cpp, where the
+  // evaluator mode and the source reader's line mode join it.
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
   bool (*assignRegister)() = nullptr;

@@ -156,6 +156,7 @@ void WaitPlaybackTick(uint16_t status) {
   gInterpreterStatus = status;
   YieldToGui();
   gInterpreterStatus = kStatusRunning;
+  TakeQuitEvent();
   if (gTickMarker != gMarkerSeen) {
     gMarkerSeen = gTickMarker;
     if (gPlaybackDelay < INT16_MAX) ++gPlaybackDelay;

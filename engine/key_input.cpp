@@ -86,13 +86,15 @@ uint8_t DeliverCharacter() {
 }  // namespace
 
 int KeyHandOver(uint16_t status) {
+  FlushLogFile();
   gInterpreterStatus = status;
   if (status == kStatusIdle) ClearTimeoutStart();
-  YieldToGui();
+  // An event that came while the engine yielded elsewhere (a playback delay) is taken at once:
+  // the front end resumes an idle engine only with the next key, so the event would wait unseen.
+  // A busy engine is resumed at every tick and must go on yielding for the window's sake.
+  if (status != kStatusIdle || (gKeyCode & 0x8000) == 0) YieldToGui();
   gInterpreterStatus = kStatusRunning;
-  // The front end is closing: whatever waits for a key here (a paged listing, WAIT, a busy
-  // loop) would drop the event, and the settings would be lost. Only the engine can end itself.
-  if (gKeyCode == GEV_QUIT && gInConsole) HandleGuiEvent();
+  TakeQuitEvent();
   gUseMessageBox = 0;
   if ((gKeyCode >> 8) == 0) {
     gKeyEvent.shift = static_cast<uint8_t>(gKeyModifiers);
@@ -104,6 +106,10 @@ int KeyHandOver(uint16_t status) {
     gKeyEvent.character = 0;
   }
   return gKeyEvent.character != 0 || gKeyEvent.code != 0 || gKeyCode != 0;
+}
+
+void TakeQuitEvent() {
+  if (gKeyCode == GEV_QUIT && gInConsole) HandleGuiEvent();
 }
 
 void ResetKeyInput() {

@@ -33,6 +33,9 @@ extern uint16_t gKeyHint;         // legend last posted: 0 plain, 10 Ctrl, 20 Sh
 // Leaves status in gInterpreterStatus, yields, and takes the key the front end left.
 // Returns 1 when a character, a key code or an event came.
 int KeyHandOver(uint16_t status);
+// After a yield: the front end's quit, when it came, ends the engine here (saving its settings),
+// whatever the engine waited on; a wait that dropped the event would lose them.
+void TakeQuitEvent();
 // Start-up: nothing queued, no prefix or legend, key strings empty, key mode 0.
 void ResetKeyInput();
 void ResetKeyPollTimer();

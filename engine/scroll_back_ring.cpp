@@ -27,12 +27,14 @@ int gPostedLivePosition = -1;
 uint32_t Next(uint32_t p) { return (p + 1) % kScrollBackSize; }
 
 void DropOldestLine() {
-  while (gRing[gOldest] != '\n') {
-    gOldest = Next(gOldest);
-    --gUsed;
-  }
-  gOldest = Next(gOldest);
-  --gUsed;
+  // The line feed that ends it, searched in the ring's two contiguous pieces.
+  const uint8_t* start = gRing + gOldest;
+  const void* end = std::memchr(start, '\n', kScrollBackSize - gOldest);
+  uint32_t length = end ? static_cast<uint32_t>(static_cast<const uint8_t*>(end) - start)
+                        : kScrollBackSize - gOldest +
+                              static_cast<uint32_t>(static_cast<const uint8_t*>(std::memchr(gRing, '\n', gOldest)) - gRing);
+  gOldest = (gOldest + length + 1) % kScrollBackSize;
+  gUsed -= length + 1;
   --gLines;
 }
 
@@ -140,6 +142,22 @@ void PutScrollBackChar(uint8_t c) {
     gNewest = gWrite;
     UpdateCommandScrollBar();
   }
+}
+
+void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x) {
+  uint32_t count = x < gCaptureLimit ? gCaptureLimit - x : 0;
+  if (n < count) count = n;
+  // As many bytes as PutScrollBackChar would keep, one by one: the live line keeps one byte
+  // free for its line feed and the ring one more.
+  while (gUsed + count + 1 > kScrollBackSize - 1 && gLines > 0) DropOldestLine();
+  if (gUsed + 2 > kScrollBackSize - 1) return;
+  const uint32_t room = kScrollBackSize - 2 - gUsed;
+  if (count > room) count = room;
+  const uint32_t first = count < kScrollBackSize - gWrite ? count : kScrollBackSize - gWrite;
+  std::memcpy(gRing + gWrite, text, first);
+  std::memcpy(gRing, text + first, count - first);
+  gWrite = (gWrite + count) % kScrollBackSize;
+  gUsed += count;
 }
 
 int ScrollBackLineCount() { return gLines; }

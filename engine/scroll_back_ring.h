@@ -8,6 +8,8 @@ constexpr uint32_t kScrollBackSize = 16384;
 void ResetScrollBack();
 // Appends one byte of console output (a backspace takes the last byte back).
 void PutScrollBackChar(uint8_t c);
+// The same for n printable bytes (no line feed, no backspace), the first written at column x.
+void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x);
 // Complete lines held.
 int ScrollBackLineCount();
 

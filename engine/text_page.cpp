@@ -312,6 +312,34 @@ void PutScreenChar(uint8_t c) {
   PutPageChar(c);
 }
 
+void PutScreenText(const uint8_t* text, uint32_t n) {
+  if (gObserver)
+    for (uint32_t i = 0; i < n; ++i) gObserver(text[i]);
+  if (!gInConsole) return;
+  ReturnToLiveEnd();
+  if (gTextAttribute == kAwaitingColour || gLeadPending) {
+    for (uint32_t i = 0; i < n; ++i) {
+      PutScrollBackChar(text[i]);
+      PutPageChar(text[i]);
+    }
+    return;
+  }
+  PutScrollBackText(text, n, gCursorX);
+  // Plain cells: they land in the cursor row up to the stored width; the cursor moves on.
+  const uint32_t x = gCursorX;
+  const uint32_t stored = gViewWidth < kPageColumns ? gViewWidth : kPageColumns;
+  if (RowInView(gCursorY) && x < stored) {
+    uint8_t* cell = Cell(static_cast<int>(x), gCursorY);
+    const uint8_t attribute = static_cast<uint8_t>(gTextAttribute);
+    const uint32_t cells = n < stored - x ? n : stored - x;
+    for (uint32_t i = 0; i < cells; ++i) {
+      cell[2 * i] = text[i];
+      cell[2 * i + 1] = attribute;
+    }
+  }
+  gCursorX = static_cast<uint16_t>(x + n);
+}
+
 void DrawPageRow(int row, const uint8_t* text, uint32_t length) {
   if (row < 0 || row >= kPageRows) return;
   uint16_t x = gCursorX, y = gCursorY, attribute = gTextAttribute;

@@ -64,6 +64,8 @@ void SwitchViewport(uint16_t attribute, int flag);
 void PutPageChar(uint8_t c);
 // The console's screen writer: the page and, for viewport 0, the scroll-back ring.
 void PutScreenChar(uint8_t c);
+// PutScreenChar for each of n printable ASCII bytes (0x20-0x7E) in viewport 0.
+void PutScreenText(const uint8_t* text, uint32_t n);
 
 // Writes text (up to a line feed) into one row from column 0 with attribute 7 and blanks the
 // rest of the row; the cursor and the attribute stay as they were.

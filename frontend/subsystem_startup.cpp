@@ -1,5 +1,6 @@
 #include "frontend/subsystem_startup.h"
 
+#include "codeview/codeview_install.h"
 #include "codeview/disassembler_links.h"
 #include "debuginfo/debuginfo_seams.h"
 #include "target/target_install.h"
@@ -8,4 +9,5 @@ void InstallSubsystems() {
   InstallDebugInfoSeams();
   InstallTargetSeams();
   InstallDisassemblerLinks();
+  InstallCodeView();
 }

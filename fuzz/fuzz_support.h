@@ -21,9 +21,9 @@ bool HasPathSeparator(const uint8_t* data, size_t size);
 // A fresh session on a fresh simulated board, started up to its first prompt. Its clock is an
 // impatient user's: every look moves it 150 ms, and after kPatience looks the user presses Esc
 // again and again, so that long commands (dumps of the whole address space, endless macro
-// loops, WAIT) end as they would at a keyboard. A command file is looked at once a character,
-// and fuzz inputs stay below 4096 bytes unless a seed is longer.
-constexpr uint32_t kPatience = 5000;
+// loops, WAIT) end as they would at a keyboard. A command file is looked at once a character:
+// the patience outlasts the longest command file that build.sh lets the fuzzer make.
+constexpr uint32_t kPatience = 20000;
 std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& options = {});
 // The one session of a target whose inputs all go to the same console, started in the clean
 // directory on first use and kept for the whole run.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/probe/qmx_test_control.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One console for the whole run: memory, registers and dump state carry over between lines.
   EngineSession& session = RunSession();
   if (size == 0 || session.Ended()) return 0;
+  // The probe's journal of calls would grow with every input of a long run.
+  qmx_test::ClearJournal();
   std::string line = kCommands[data[0] % kCommandCount];
-  for (size_t i = 1; i < size && i < 200; ++i) {
+  for (size_t i = 1; i < size; ++i) {
     char c = static_cast<char>(data[i]);
     if (c == '\r' || c == '\n' || c == 0) break;
     line += c;

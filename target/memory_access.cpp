@@ -1,5 +1,6 @@
 #include "target/memory_access.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/coroutine.h"
@@ -287,17 +288,26 @@ int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length) {
   });
 }
 
-int FillMemoryRange(uint32_t address, uint32_t length, int count, const uint32_t* values, int unitCode) {
+int FillMemoryRange(uint32_t address, uint64_t length, int count, const uint32_t* values, int unitCode) {
   if (count < 1) return 1;
   if (count > kMaxFillValues) count = kMaxFillValues;
   int unit = 1 << unitCode;
   uint8_t pattern[kMaxFillValues * 4];
   for (int i = 0; i < count; ++i) PutLittle(pattern + i * unit, values[i], unit);
   uint32_t patternLength = static_cast<uint32_t>(count * unit);
-  return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    return flash ? FillFlashPiece(pattern, patternLength, offset, at, n)
-                 : FillProbePiece(pattern, patternLength, unit, count, offset, at, n);
-  });
+  // The whole address space does not fit a 32-bit length: it goes in parts, each a whole
+  // number of patterns, so that the pattern runs on from one part into the next.
+  const uint64_t part = (uint64_t{0x80000000} / patternLength) * patternLength;
+  for (uint64_t done = 0; done < length; done += part) {
+    const uint32_t n = static_cast<uint32_t>(std::min(part, length - done));
+    int result = ForEachFlashPiece(static_cast<uint32_t>(address + done), n,
+                                   [&](uint32_t offset, uint32_t at, uint32_t k, bool flash) {
+                                     return flash ? FillFlashPiece(pattern, patternLength, offset, at, k)
+                                                  : FillProbePiece(pattern, patternLength, unit, count, offset, at, k);
+                                   });
+    if (result) return result;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- bottom layer

@@ -58,8 +58,8 @@ int WriteMemoryUnit(uint32_t address, uint32_t value, int size);
 int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length);
 int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length);
 // values: count items (1-16) of the unit (code 0 byte, 1 halfword, 2 word), repeated over
-// length bytes. 0, or 1 after a failure.
-int FillMemoryRange(uint32_t address, uint32_t length, int count, const uint32_t* values, int unitCode);
+// length bytes (up to the whole 4 GiB). 0, or 1 after a failure.
+int FillMemoryRange(uint32_t address, uint64_t length, int count, const uint32_t* values, int unitCode);
 
 // ---- Bottom layer. Units: failures in the status bar only, result 0. Blocks: failures set
 // the error word; the probe's result is returned.

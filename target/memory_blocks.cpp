@@ -185,7 +185,7 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
       uint32_t values[kMaxValues];
       for (int i = 0; i < op.values.count; ++i) values[i] = static_cast<uint32_t>(op.values.units[i]);
       const int unitCode = op.type == 'D' ? 2 : op.type == 'W' ? 1 : 0;
-      FillMemoryRange(op.start, static_cast<uint32_t>(length), op.values.count, values, unitCode);
+      FillMemoryRange(op.start, length, op.values.count, values, unitCode);
       FlushFlashAfterChange();
       RefreshViewsAfterChange();
       break;

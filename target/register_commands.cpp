@@ -1,5 +1,6 @@
 #include "target/register_commands.h"
 
+#include "codeview/code_listing.h"
 #include "engine/command_lexer.h"
 #include "engine/command_table.h"
 #include "engine/coroutine.h"
@@ -67,7 +68,7 @@ int EditRegister(int row, uint32_t item) {
   *r.value = value;
   WriteBackRegisters(row);
   ReadRegisters(row);
-  if (row == kRowPc && gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(*r.value, 1);
+  if (row == kRowPc) SetCodeAddress(*r.value, 1);
   return gErrorFlag ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
 #include "target/breakpoints.h"
+#include "target/call_stack.h"
 #include "target/system_calls.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
@@ -10,6 +11,7 @@
 #include "target/memory_entry.h"
 #include "target/port_commands.h"
 #include "target/probe_connection.h"
+#include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
 #include "target/target_seams.h"
@@ -51,6 +53,7 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_T, StepIntoCommand},
     {CMD_P, StepOverCommand},
     {CMD_SYSC, SyscCommand},
+    {CMD_K, CallStackCommand},
 };
 
 void FlushFlash(int flags) {
@@ -71,4 +74,5 @@ void InstallTargetSeams() {
   InstallCommandHandlers(kTargetHandlers);
   InstallRegisterSeams();
   InstallRunControl();
+  gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
 }

@@ -1,5 +1,6 @@
 #include "target/target_startup.h"
 
+#include "codeview/code_listing.h"
 #include "debuginfo/expression_evaluator.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -45,7 +46,7 @@ void StartUpTarget(int reset) {
   if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
   if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   CallSeam(gTargetSeams.armTraceStopWatch);
-  CallSeam(gTargetSeams.setCodeAddress, gTargetRegs[kRowPc], reset);
+  SetCodeAddress(gTargetRegs[kRowPc], reset);
 }
 
 void InitCommand() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "debuginfo/elf_reader.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/registers.h"
@@ -101,6 +103,32 @@ TEST_F(ElfFlavoursTest, XcWithDebugSectionsTakesNamesWithoutTheirUnderscore) {
   EXPECT_NE(FindSymbolByName("helper", 2), 0u);
   EXPECT_EQ(FindSymbolByName("..local", 2), 0u);
   EXPECT_EQ(FindSymbolByName("_counter", 2), 0u);
+}
+
+TEST_F(ElfFlavoursTest, AFullStoreKeepsWhatItHolds) {
+  ElfBuilder b;
+  b.Add(".text", 0x100000, "CODE");
+  for (uint32_t i = 0; i < 12000; ++i) b.symbols.push_back({"symbol" + std::to_string(i), 0x100000 + i, kGlobal});
+  std::string out = Load("-X", b.Build());
+  EXPECT_NE(out.find("デバッグ情報領域がいっぱいです"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+  EXPECT_GT(gSymbolCount, 10000u);
+  EXPECT_LT(gSymbolCount, 12000u);
+  EXPECT_EQ(gDebugInfoTruncated, 1u);
+  EXPECT_STREQ(gProgramFileName, "t.elf");
+  EXPECT_EQ(Peek(0x100000, 4), "CODE");
+}
+
+TEST_F(ElfFlavoursTest, TheLoadedCodeRangeIsTheFirstTextSection) {
+  ElfBuilder b;
+  b.Add(".text", 0x100010, std::string(0x30, 'c'));
+  b.Add(".text", 0x100200, "more");
+  Load("-X", b.Build());
+  EXPECT_EQ(gLoadedCodeStart, 0x100010u);
+  EXPECT_EQ(gLoadedCodeSize, 0x30u);
+  session_->TypeLine("LA t.elf");  // adds to the program: the range stays
+  EXPECT_EQ(gLoadedCodeStart, 0x100010u);
+  EXPECT_EQ(gLoadedCodeSize, 0x30u);
 }
 
 TEST_F(ElfFlavoursTest, WhatNoReaderHereReadsIsRefused) {

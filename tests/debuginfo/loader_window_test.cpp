@@ -1,6 +1,7 @@
 // The readers' read window and name window over a file of known bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "debuginfo/loader_files.h"
@@ -77,8 +78,25 @@ TEST_F(LoaderWindowTest, NamesStayInsideTheirTable) {
   EXPECT_STREQ(ReadStringTableEntry(4990), "0123456789");  // cut at the table's end
   EXPECT_STREQ(ReadStringTableEntry(5000), "");
   EXPECT_STREQ(ReadStringTableEntry(0xFFFFFFFF), "");
-  EXPECT_EQ(std::string(ReadStringTableEntry(10)).size(), 4096u);  // cut at the name window
+  EXPECT_EQ(std::string(ReadStringTableEntry(10)).size(), 4990u);
   EXPECT_STREQ(ReadStringTableEntry(1), "ain");
+}
+
+TEST_F(LoaderWindowTest, NamesOfALargeTableAreReadWholeInAnyOrder) {
+  // 10,000 names of 10 bytes: "n" and eight digits, each followed by its NUL.
+  std::string table;
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%08d", i);
+    table += std::string(name) + '\0';
+  }
+  Open("xx" + table);
+  SetStringTable(2, static_cast<uint32_t>(table.size()));
+  for (int i : {0, 9999, 6553, 6554, 1, 5000, 6553}) {
+    char want[16];
+    std::snprintf(want, sizeof want, "n%08d", i);
+    EXPECT_STREQ(ReadStringTableEntry(static_cast<uint32_t>(i) * 10), want) << i;
+  }
 }
 
 }  // namespace

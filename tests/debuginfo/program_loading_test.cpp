@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "debuginfo/elf_reader.h"
+#include "debuginfo/loader_files.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
-#include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
+#include "target/breakpoints.h"
 #include "target/registers.h"
+#include "target/target_seams.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -111,6 +113,31 @@ TEST_F(ProgramLoadingTest, StaticFunctionsAreLabelsAndOtherLocalsAreNot) {
   EXPECT_STREQ(AddressToSymbolText(0x10007E, true), "_area+5E");
   EXPECT_EQ(gMainSymbol, FindSymbolByName("main", 0));
   EXPECT_NE(gMainSymbol, 0u);
+}
+
+TEST_F(ProgramLoadingTest, ReadersTypeTheSymbolsTheyFind) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("LS dbg.elf");
+  auto typeOf = [](const char* name) { return GetSymbolRecord(FindSymbolByName(name, 2) - 1)->type; };
+  struct Case {
+    uint32_t type, address;
+    const char* name;
+    uint32_t result;
+    const char* symbol;
+    uint32_t typeAfter;
+  } cases[] = {
+      {5, 0x100110, "main", 5, "_main", 5},        // by name, at its address
+      {6, 0x100111, "main", 0, "_main", 5},        // by name, elsewhere: left alone
+      {7, 0xFFFFFFFF, "main", 7, "_main", 7},      // by name, any address
+      {8, 0x100094, nullptr, 8, "_walk", 8},       // by address
+      {9, 0x100095, nullptr, 0, "_walk", 8},       // inside, not at it
+      {10, 0x100000, "nosuch", 0, "_start", 0},    // no such name: nothing added
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetSymbolType(c.type, c.address, c.name), c.result) << c.type;
+    EXPECT_EQ(typeOf(c.symbol), c.typeAfter) << c.type;
+  }
+  EXPECT_EQ(FindSymbolByName("nosuch", 2), 0u);
 }
 
 TEST_F(ProgramLoadingTest, ARefusedDownloadEndsWithTheErrorAndKeepsTheSymbols) {
@@ -242,6 +269,30 @@ TEST_F(ProgramLoadingTest, NothingLoadsWhileTheTargetRuns) {
   EXPECT_EQ(gSymbolCount, 0u);
 }
 
+TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints) {
+  Copy("dbg.elf", "dbg.elf");
+  std::string o1 = Copy("dbg-o1.elf", "dbg-o1.elf");
+  Run("L dbg.elf");
+  Run("BP 100110");
+  ASSERT_EQ(gBreakPointCount, 1u);
+  uint32_t symbols = gSymbolCount;
+  static int notified;
+  notified = 0;
+  gTargetSeams.notifyPluginStatus = [](int status) { notified = status; };
+  // What the front end's load does: "LP " and the name, the input after its first two letters.
+  std::strcpy(gDispatchLine, "LP dbg-o1.elf");
+  gLexPos = gDispatchLine + 2;
+  gLoadFromFrontEnd = 1;
+  LoadProgramCommand();
+  gLoadFromFrontEnd = 0;
+  gTargetSeams.notifyPluginStatus = nullptr;
+  EXPECT_EQ(notified, 0x50);
+  EXPECT_EQ(gSymbolCount, symbols);
+  EXPECT_EQ(gBreakPointCount, 1u);
+  ExpectDownloaded(o1);
+  EXPECT_EQ(gLoadResult, 0u);
+}
+
 // A common type table: typePages pages of type slots (slot 0 holds firstSlot), poolPages pool
 // pages of which those from 2 on are in the file (page 2 begins with the entry "abc").
 std::string CommonTable(uint32_t typePages, uint32_t typeCount, uint32_t poolPages, uint32_t firstSlot) {
@@ -336,6 +387,8 @@ TEST(ProgramLoadingStartup, UnderXcwTheElfExtensionComesFirst) {
   session.TypeLine("L prog");
   EXPECT_NE(session.TranscriptUtf8().find("prog.elf\n"), std::string::npos) << session.TranscriptUtf8();
   EXPECT_EQ(SymbolAddress("_main"), 0x100110u);
+  EXPECT_EQ(SetSymbolType(3, 0x100200, "fresh"), 3u);  // -XCW adds what it does not find
+  EXPECT_EQ(SymbolAddress("fresh"), 0x100200u);
   // Program headers, not sections: the file's bytes of each PT_LOAD segment.
   for (const Segment& s : LoadSegments(ReadTestFile("prog.elf"))) {
     std::vector<uint8_t> got = PeekBytes(s.address, s.bytes.size());

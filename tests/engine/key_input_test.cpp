@@ -154,7 +154,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
   gKeyActionSeams.viewAction = [](int, bool, bool) { return -1; };  // no view takes it
   struct Case {
     uint16_t runState;
-    const char* shown;  // from the cursor on, after A B Left Ctrl-V J Enter
+    const char* shown;  // from the cursor on, after J B Left Ctrl-V J Enter
   } cases[] = {{kRunStopped, "J"}, {kRunRunning, "JB"}};  // overwriting, still inserting
   for (const Case& c : cases) {
     EngineSession session;
@@ -166,7 +166,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
       session.TypeLine("G");
       ASSERT_EQ(gRunState, kRunRunning);
     }
-    session.TypeText("AB");
+    session.TypeText("JB");  // no command begins with J
     session.TypeNamedKey("Left");
     gStatusCode = 0;
     int beeps = session.Beeps();
@@ -175,7 +175,7 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
     EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
     EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
     session.ClearTranscript();
-    session.TypeLine("J");  // no command begins with J
+    session.TypeLine("J");
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");
     if (refused) session.TypeKey(27);
   }
@@ -187,14 +187,14 @@ TEST_F(KeyInput, EscWhileTheTargetRunsAsksForTheStopAndIsNotDelivered) {
   gKeyActionSeams.stopRunningTarget = [] { ++stops; };
   gEngineSeams.pollTargetAtCaret = nullptr;  // the run is only pretended: nothing may poll it
   session_.Start();
-  session_.TypeText("AB");
+  session_.TypeText("JB");
   ResetRunState();
   ChangeRunState(kRunRunning);
   session_.TypeNamedKey("Esc");
   EXPECT_EQ(stops, 1);
   ResetRunState();
   session_.TypeKey('\r');
-  EXPECT_EQ(Console(), ">AB\n コマンド エラー\n>");
+  EXPECT_EQ(Console(), ">JB\n コマンド エラー\n>");
 }
 
 TEST_F(KeyInput, ShiftCtrlFunctionKeyTypesItsKeyString) {
@@ -249,18 +249,18 @@ TEST_F(KeyInput, QuitEventEndsTheEngineWhereverItWaitsAndKeepsTheSettings) {
 // ---- Key playback and recording files. ----
 
 TEST(KeyPlayback, LinesAreTypedWithCrLfOrLfOnlyLineEnds) {
-  for (const char* file : {"FS\r\nAB\r\n", "FS\nAB\n", "FS\rAB"}) {
+  for (const char* file : {"FS\r\nJB\r\n", "FS\nJB\n", "FS\rJB"}) {
     SCOPED_TRACE(file);
     WriteTestFile("keys.txt", file);
     EXPECT_EQ(RunEngineDrive("-KEY keys.txt", ""),
-              ">FS\n コマンド エラー\n>AB\n コマンド エラー\n>\n");
+              ">FS\n コマンド エラー\n>JB\n コマンド エラー\n>\n");
   }
 }
 
 TEST(KeyPlayback, PlaybackThenTheFrontEndsKeys) {
   WriteTestFile("keys.txt", "FS\r\n\r\n");
-  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "AB\n"),
-            ">FS\n コマンド エラー\n>\n>AB\n コマンド エラー\n>\n");
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "JB\n"),
+            ">FS\n コマンド エラー\n>\n>JB\n コマンド エラー\n>\n");
 }
 
 TEST(KeyPlayback, LongLineIsCutTo129Characters) {
@@ -282,18 +282,41 @@ TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
 }
 
 TEST(KeyPlayback, DelaysCountFrontEndTicks) {
-  WriteTestFile("keys.txt", "*TM_MAX 2\r\n*TM_KEY 1\r\nAB\r\n");
+  WriteTestFile("keys.txt", "*TM_MAX 2\r\n*TM_KEY 1\r\nJB\r\n");
   EngineSession session({"-KEY", "keys.txt"});
   session.Start();
   EXPECT_EQ(session.TranscriptUtf8(), ">");
   session.Tick(1);
   EXPECT_EQ(session.TranscriptUtf8(), ">");
   session.Tick(1);  // the line starts after two ticks
-  EXPECT_EQ(session.TranscriptUtf8(), ">A");
+  EXPECT_EQ(session.TranscriptUtf8(), ">J");
   session.Tick(1);  // one tick before each further key
-  EXPECT_EQ(session.TranscriptUtf8(), ">AB");
+  EXPECT_EQ(session.TranscriptUtf8(), ">JB");
   session.Tick(1);
-  EXPECT_EQ(session.TranscriptUtf8(), ">AB\n コマンド エラー\n>");
+  EXPECT_EQ(session.TranscriptUtf8(), ">JB\n コマンド エラー\n>");
+}
+
+TEST(KeyPlayback, AQuitDuringAPlaybackDelayKeepsTheSettings) {
+  WriteTestFile("keys.txt", "PF 'first'\r\n*TM_MAX 100\r\nPF 'late'\r\n");
+  // The typed line waits behind the playback; the quit comes during the delay.
+  EXPECT_EQ(RunEngineDrive("-KEY keys.txt", "PF 'typed'\n"), ">PF 'first'\nfirst\n>\n");
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+}
+
+TEST(KeyPlayback, AQuitDuringABusyLoopOfPlaybackKeepsTheSettings) {
+  host::FakeClock clock;  // WAIT sleeps on it
+  host::SetClock(&clock);
+  // Longer than the session resumes a busy engine: start-up returns with WAIT still waiting.
+  WriteTestFile("keys.txt", "WAIT 4000000\r\n");
+  {
+    EngineSession session({"-KEY", "keys.txt"});
+    session.Start();
+    ASSERT_FALSE(session.Ended());
+    session.Quit();
+    EXPECT_TRUE(session.Ended());
+  }
+  EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());
+  host::SetClock(nullptr);
 }
 
 TEST(KeyPlayback, ZeroDelaysTypeWithoutTicks) {

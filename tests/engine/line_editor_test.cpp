@@ -23,31 +23,31 @@ std::string Drive(const std::string& input, const std::string& options = "") {
 }
 
 TEST(LineEditor, ShiftUpAndDownRecallLinesThatBeginWithTheTypedText) {
-  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up\n\\key Enter\n"),
-            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
-  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Enter\n"),
-            ">abc" + kError + "abd" + kError + "jyz" + kError + "abc" + kError + "\n");
-  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
-            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up\n\\key Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbc" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Down Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
   // Past the oldest match the search starts over at the newest.
-  EXPECT_EQ(Drive("abc\nabd\njyz\n\\type ab\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
-            ">abc" + kError + "abd" + kError + "jyz" + kError + "abd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njbd\njyz\n\\type jb\n\\key Shift+Up Shift+Up Shift+Up Enter\n"),
+            ">jbc" + kError + "jbd" + kError + "jyz" + kError + "jbd" + kError + "\n");
   // Ctrl-W and, with -TVEXO, Ctrl-E recall the previous line as well.
-  EXPECT_EQ(Drive("abc\njyz\n\\key Ctrl+W Enter\n"), ">abc" + kError + "jyz" + kError + "jyz" + kError + "\n");
-  EXPECT_EQ(Drive("abc\njyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
-            ">abc" + kError + "jyz" + kError + "jyz" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n\\key Ctrl+W Enter\n"), ">jbc" + kError + "jyz" + kError + "jyz" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n\\key Ctrl+E Enter\n", "-TVEXO"),
+            ">jbc" + kError + "jyz" + kError + "jyz" + kError + "\n");
 }
 
 // What "DB 100" prints on the default board (erased flash).
 const std::string kDump = "\n00000100  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF FF  ................\n>";
 
 TEST(LineEditor, BangRecallsForEditingWithoutRunning) {
-  EXPECT_EQ(Drive("abc\njyz\n!a\n"), ">abc" + kError + "jyz" + kError + "abc\n");
-  EXPECT_EQ(Drive("abc\njyz\n!a\n\\type d\n\\key Enter\n"),
-            ">abc" + kError + "jyz" + kError + "abcd" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\njyz\n!jb\n"), ">jbc" + kError + "jyz" + kError + "jbc\n");
+  EXPECT_EQ(Drive("jbc\njyz\n!jb\n\\type d\n\\key Enter\n"),
+            ">jbc" + kError + "jyz" + kError + "jbcd" + kError + "\n");
   EXPECT_EQ(Drive("DB 100\n!!\n"), ">DB 100" + kDump + "DB 100\n");
   // Nothing found: the line stays as typed.
-  EXPECT_EQ(Drive("abc\n!q\n"), ">abc" + kError + "!q\n");
+  EXPECT_EQ(Drive("jbc\n!q\n"), ">jbc" + kError + "!q\n");
 }
 
 TEST(LineEditor, TemplateKeysCopyFromThePreviousLine) {
@@ -61,7 +61,7 @@ TEST(LineEditor, TemplateKeysCopyFromThePreviousLine) {
 TEST(LineEditor, EditingInsideTheLine) {
   // Insert, overwrite after Ins, delete at the start, append at the end.
   EXPECT_EQ(Drive("\\type ACD\n\\key Left Left B Ins X Ctrl+A Del Ctrl+F E Enter\n"), ">BXDE" + kError + "\n");
-  EXPECT_EQ(Drive("\\type ABC\n\\key Left Backspace Enter\n"), ">AC" + kError + "\n");
+  EXPECT_EQ(Drive("\\type JBC\n\\key Left Backspace Enter\n"), ">JC" + kError + "\n");
   // Ctrl-U clears the line; Esc does not give up a command line.
   EXPECT_EQ(Drive("\\type ABC\n\\key Ctrl+U Esc\nFS\n"), ">FS" + kError + "\n");
   // A tab is shown up to the next multiple of 8 columns and passed on as it is.
@@ -106,7 +106,7 @@ TEST(LineEditor, SameLineTwiceIsStoredOnceAndTheListShowsMatchesOldestFirst) {
 }
 
 TEST(LineEditor, ClearingTheHistoryLeavesNothingToRecall) {
-  EXPECT_EQ(Drive("abc\n\\type x\n\\key Shift+F8 Shift+Up\n\\type y\n\\key Enter\n"), ">abc" + kError + "y" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\n\\type x\n\\key Shift+F8 Shift+Up\n\\type y\n\\key Enter\n"), ">jbc" + kError + "y" + kError + "\n");
 }
 
 TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {
@@ -131,7 +131,7 @@ TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {
 TEST(LineEditor, TheTextPageShowsTheLineAsEdited) {
   EngineSession session;
   session.Start();
-  session.TypeLine("abcdefgh");
+  session.TypeLine("jbcdefgh");
   session.TypeText("xACD");
   session.TypeNamedKey("Left");
   session.TypeNamedKey("Left");
@@ -141,13 +141,13 @@ TEST(LineEditor, TheTextPageShowsTheLineAsEdited) {
   EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">ABCD");
   session.TypeNamedKey("Ctrl+U");
   session.TypeNamedKey("Shift+Up");
-  EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">abcdefgh");
+  EXPECT_EQ(session.PageRowUtf8(ConsoleLastRow()), ">jbcdefgh");
   session.TypeNamedKey("Ctrl+U");
-  session.TypeText("a");
+  session.TypeText("j");
   session.TypeKey('\r');
   // The scroll-back ring has the lines as entered, once each.
   std::string window = session.CommandWindowUtf8();
-  EXPECT_NE(window.find(">abcdefgh\n コマンド エラー\n>a\n コマンド エラー\n>\n"), std::string::npos) << window;
+  EXPECT_NE(window.find(">jbcdefgh\n コマンド エラー\n>j\n コマンド エラー\n>\n"), std::string::npos) << window;
 }
 
 TEST(LineEditor, CaretFollowsTheTextCursor) {

@@ -90,6 +90,11 @@ TEST_F(MemoryAccessTest, FillsGoInPiecesAndRepeatTheirPattern) {
 
   EXPECT_EQ(FillMemoryRange(0x00200000, 16, 1, one, 0), 1);  // no memory there
   EXPECT_EQ(gErrorFlag, QMX_ERR_ADDRESS);
+
+  // The whole address space from the RAM on: the RAM is filled to its end, then no memory.
+  const uint32_t fives[] = {0x55};
+  EXPECT_EQ(FillMemoryRange(kRam, uint64_t{1} << 32, 1, fives, 0), 1);
+  EXPECT_EQ(PeekBytes(0x1FFFFF, 1)[0], 0x55);
 }
 
 // A flash area of the write-back buffer, kept apart from the probe's memory.

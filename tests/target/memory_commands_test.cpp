@@ -211,6 +211,16 @@ TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
   EXPECT_EQ(Run("SD 100000,1000FF,12345678"), "\n サーチ データは見つかりません\n");
 }
 
+TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
+  qmx_test::ClearJournal();
+  // Its length, 2^32, does not fit 32 bits; the fill starts at 0, where the probe refuses to
+  // write its flash, and says so.
+  EXPECT_EQ(Run("F 0,FFFFFFFF,AA"), "\n");
+  ASSERT_EQ(CountCalls(qmx_test::Call::kFillMemory), 1);
+  EXPECT_EQ(qmx_test::Journal().back().address, 0u);
+  EXPECT_FALSE(session_->StatusTexts().empty());
+}
+
 TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
   session_->SetWindowRows(4, 3);  // a pause after two lines
   const std::string pause = "\n 中断：＾Ｃキー，継続：その他のキー";

@@ -32,6 +32,8 @@ class ProbeConnectionTest : public testing::Test {
     gPendingMessage = 0;
     gCustomMessage[0] = 0;
     ASSERT_EQ(OpenEmulator(), 0);
+    // As at start-up: the register copies hold the target's, not what an earlier test left.
+    InitEmulator(0);
   }
   void TearDown() override { CloseEmulator(); }
 };

@@ -24,6 +24,9 @@ struct ExpectedResult {
 std::string TestDataPath(const std::string& name);
 // NAME.load: "entry X", then "@ADDRESS" lines each followed by lines of hex bytes.
 ProgramImage ReadProgramImage(const std::string& path);
+// The PT_LOAD segments of a 32-bit little-endian ELF executable (their file bytes) and its
+// entry point; throws on a file that is not one or whose headers point outside it.
+ProgramImage ReadElfProgram(const std::string& path);
 // NAME.expect: "results ADDRESS N", N words, "pc ADDRESS".
 ExpectedResult ReadExpectedResult(const std::string& path);
 

@@ -1,0 +1,19 @@
+#include "codeview/codeview_install.h"
+
+#include "codeview/code_listing.h"
+#include "codeview/line_assembler.h"
+#include "engine/command_table.h"
+
+namespace {
+
+constexpr CommandHandlerRow kCodeViewHandlers[] = {
+    {CMD_A, AssembleCommand},
+    {CMD_U, ListCodeCommand},
+};
+
+}  // namespace
+
+void InstallCodeView()
+{
+    InstallCommandHandlers(kCodeViewHandlers);
+}

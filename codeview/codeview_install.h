@@ -1,0 +1,4 @@
+// Installs the code view's command handlers.
+#pragma once
+
+void InstallCodeView();
