@@ -181,6 +181,7 @@ bool OV_Frame::CanClose() {
 }
 
 void OV_Frame::SaveSettingsOnExit() {
+  if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->StoreBarSettings();
   for (TOVWindow* w : gWindowTable)
     if (w) w->SyncPlacement();
   if (!isMinimized() && !isMaximized()) {

@@ -11,6 +11,8 @@ class TMDIApp : public gui::UWinApp {
   void InitMainWindow() override;
   // The bars as the project file's settings say (the first paint calls it).
   void ApplyBarSettings();
+  // The bars' present state into the settings the project file keeps.
+  void StoreBarSettings();
 
   OV_Frame* Frame() const { return frame_; }
   gui::UControlBar* ToolBar() const { return toolBar_; }

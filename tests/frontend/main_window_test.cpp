@@ -93,6 +93,11 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kWindowBarId));
   EXPECT_TRUE(frame->MenuAction(32042)->isChecked());
   EXPECT_FALSE(frame->MenuAction(406)->isEnabled());  // no handler yet: greyed
+  // The View menu's item hides the tool bar and loses its check mark.
+  frame->MenuAction(32041)->trigger();
+  frame->UpdateCommandStates();
+  EXPECT_FALSE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
+  EXPECT_FALSE(frame->MenuAction(32041)->isChecked());
 
   // Japanese text in the window font: cells with glyphs have ink, blank cells none.
   TOVWindow* watch = gWindowTable[kWatchKind];
@@ -121,7 +126,8 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＮＥＴＡを終了します");
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
-  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
+  EXPECT_EQ(saved.substr(saved.find("Status Bar=")), project.substr(project.find("Status Bar=")));
   gui::SetServices(nullptr);
 }
 
