@@ -15,9 +15,6 @@ class TMDIApp : public gui::UWinApp {
   void StoreBarSettings();
 
   OV_Frame* Frame() const { return frame_; }
-  gui::UControlBar* ToolBar() const { return toolBar_; }
-  gui::UControlBar* WindowBar() const { return windowBar_; }
-  int HintMode() const { return hintMode_; }
 
  private:
   TMDICltNEW* client_ = nullptr;
