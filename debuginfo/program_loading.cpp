@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codeview/code_listing.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
@@ -93,7 +94,7 @@ void RequestViewRefresh() {
 }
 
 void ShowExecutionPointAtPc() {
-  if (gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(gTargetRegs[kRowPc], 1);
+  SetCodeAddress(gTargetRegs[kRowPc], 1);
 }
 
 // The reader's result, kept for the end of the command: a full store keeps what was read.

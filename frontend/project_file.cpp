@@ -10,9 +10,10 @@
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
-#include "target/breakpoints.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
+#include "engine/coroutine.h"
+#include "target/breakpoints.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 
@@ -328,8 +329,12 @@ std::string LayoutBody(int section) {
 
 std::string SectionBody(int section) {
   switch (section) {
-    case kSectionBrk:
-      return TransferBreakSettingsText(nullptr);
+    case kSectionBrk: {
+      // Engine code called from the window side: an abort in it leaves the section empty.
+      std::string text;
+      RunGuardedRegion(AfterAbort::Skip, [&] { text = TransferBreakSettingsText(nullptr); });
+      return text;
+    }
     case kSectionOpt:
       return gProjectOptions;
     case kSectionDir:

@@ -78,7 +78,6 @@ struct ProjectWindowHooks {
 };
 extern ProjectWindowHooks gProjectWindowHooks;
 
-
 // Reads one section (with kReloadMark for a reload of %SYS) and applies it. A missing file or
 // one in a bad format is reported in a box; a missing file also sets bit 0 of gFatalExit.
 void LoadProjectSection(int section);

@@ -75,9 +75,10 @@ TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
   // that mentions a marker does not end the section.
   std::string file = "%SYS\r\n%BRK\r\nBS 100\r\n%DIR\r\n/work\r\n%OPT\r\n-N\r\n%PRJ\r\nsee %END here\r\n%END\r\n\x1a";
   WriteTestFile(kProjectFileName, file);
-  ASSERT_TRUE(SaveProjectSection(kSectionBrk));  // the kept text goes back unchanged
+  ASSERT_TRUE(SaveProjectSection(kSectionBrk));  // from the breakpoint table, empty here
   ASSERT_TRUE(SaveProjectSection(kSectionUsr2));  // a new section goes before %END
   std::string after = ReadTestFile(kProjectFileName);
+  EXPECT_EQ(SectionText(after, "%BRK"), "%BRK\r\n");
   EXPECT_EQ(SectionText(after, "%DIR"), "%DIR\r\n/work\r\n");
   EXPECT_EQ(SectionText(after, "%PRJ"), "%PRJ\r\nsee %END here\r\n");
   EXPECT_LT(after.find("%USR2"), after.find("\r\n%END"));

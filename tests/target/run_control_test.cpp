@@ -408,7 +408,7 @@ class DebugProgramTest : public RunControlTest {
  protected:
   void SetUp() override {
     RunControlTest::SetUp();
-    WriteTestFile("dbg.elf", ReadTestFile(std::string(ORV_PROGRAMS_DATA) + "/dbg.elf"));
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
     Run("L dbg.elf");
   }
   void TearDown() override { gRunControlSeams.sourceViewShown = nullptr; }
