@@ -113,6 +113,14 @@ void EngineSession::Observe(uint8_t c) {
 
 void EngineSession::Start() { Pump(); }
 
+void EngineSession::ClearRecords() {
+  transcript_.clear();
+  boxes_.clear();
+  requests_.clear();
+  listDialogs_.clear();
+  statusTexts_.clear();
+}
+
 void EngineSession::Pump() {
   for (int i = 0; i < kMaxResumesPerPump && !ended_; ++i) {
     EnterConsole();

@@ -35,6 +35,24 @@ class RunControlTest : public TargetSessionTest {
     ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
   }
   void SetPc(uint32_t pc) { Run("_PC=" + Hex(pc)); }
+  // The line, then the front end's ticks until the target no longer runs (the stop is shown at
+  // the tick that finds it); what the console showed meanwhile.
+  std::string Run(const std::string& line) {
+    std::string out = TargetSessionTest::Run(line);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
+      session_->Tick();
+      out += session_->TranscriptUtf8();
+      session_->ClearTranscript();
+    }
+    return out;
+  }
+  // The line, leaving the target running.
+  void StartRun(const std::string& line) { TargetSessionTest::Run(line); }
+  void TypeEscAndSettle() {
+    session_->ClearTranscript();
+    session_->TypeKey(27);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) session_->Tick();
+  }
   static std::string Hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", v);
@@ -157,11 +175,10 @@ TEST_F(RunControlTest, TemporaryBreakOnAUserPointLeavesTheUserPointArmed) {
 TEST_F(RunControlTest, EscStopsAnEndlessLoop) {
   Place(kRam, Br(0));
   SetPc(kRam);
-  Run("G");
+  StartRun("G");
   EXPECT_EQ(gRunState, kRunRunning);
-  EXPECT_EQ(Run("BP 100000"), "\n ターゲット実行中は使用できません\n");
-  session_->ClearTranscript();
-  session_->TypeKey(27);
+  EXPECT_EQ(TargetSessionTest::Run("BP 100000"), "\n ターゲット実行中は使用できません\n");
+  TypeEscAndSettle();
   EXPECT_EQ(gRunState, kRunStopped);
   EXPECT_EQ(Pc(), kRam);
   EXPECT_NE(session_->TranscriptUtf8().find("00100000:\tBR\t"), std::string::npos) << session_->TranscriptUtf8();
@@ -248,9 +265,9 @@ TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
 TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
   Place(kRam, Br(0));
   SetPc(kRam);
-  Run("G");
+  StartRun("G");
   qmx_test::SetIgnoreBreak(true);
-  session_->TypeKey(27);
+  TypeEscAndSettle();
   qmx_test::SetIgnoreBreak(false);
   EXPECT_EQ(gRunState, kRunStopped);
   EXPECT_EQ(Pc(), 0u);  // the reset address
