@@ -170,11 +170,7 @@ TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
   // The minimised windows stay minimised where they were; the other sections are untouched.
   EXPECT_NE(saved.find("Back Trace Window=[20,20,320,200],1,"), std::string::npos) << saved;
   EXPECT_EQ(saved.substr(saved.find("%OPT")), project.substr(project.find("%OPT")));
-<<<<<<< HEAD
-  EXPECT_NE(saved.find("\r\n%BRK\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set, by name
-=======
   EXPECT_NE(saved.find("\r\n%BRK\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set
->>>>>>> main
   EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
   std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
   EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;
