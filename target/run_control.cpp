@@ -5,6 +5,7 @@
 
 #include "codeview/disassembler.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
@@ -18,9 +19,11 @@
 #include "engine/key_input.h"
 #include "engine/line_executor.h"
 #include "engine/messages.h"
+#include "engine/startup_options.h"
 #include "engine/text_page.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
+#include "target/call_stack.h"
 #include "target/memory_access.h"
 #include "target/probe_breaks.h"
 #include "target/probe_calls.h"
@@ -275,6 +278,16 @@ int SourceStep(bool stepOver) {
   return stop;
 }
 
+// The current function's return address and its caller's SP, from the prologue analysis.
+bool ReturnAddress(uint32_t* address, uint32_t* callerSp) {
+  FindReturnAddress();
+  // A walk that found no function leaves the frame at PC.
+  if (gStackWalk.framePc == 0 || gStackWalk.framePc == Pc()) return false;
+  *address = gStackWalk.framePc;
+  *callerSp = gStackWalk.frameSp;
+  return true;
+}
+
 void PrintStopLine() {
   uint32_t pc = Pc();
   ConsolePutChar('\n');
@@ -406,7 +419,11 @@ void ShowStopLocation(int flags) {
   if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(pc);
   if (flags & 0x80) return;
   RegisterSettings(nullptr, 0, 5, kAllRows);
-  if (gRunControlSeams.printCurrentFunction && gRunControlSeams.printCurrentFunction()) return;
+  // At a function's entry the stop shows the call with its arguments instead.
+  if (ObjectFormat != kFormatPlain) {
+    BeginStackWalk();
+    if (UnwindStackFrame(kUnwindEntry)) return;
+  }
   PrintStopLine();
 }
 
@@ -543,7 +560,7 @@ void ExecuteGo(int flags) {
     if (atReturn) {
       if (*gLexPos == '@') ++gLexPos;
       uint32_t callerSp = 0;
-      if (!gRunControlSeams.returnAddress || !gRunControlSeams.returnAddress(&address, &callerSp)) {
+      if (!ReturnAddress(&address, &callerSp)) {
         if (flags == 0x81) {
           ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"));
           return;

@@ -227,25 +227,6 @@ TEST_F(RunControlTest, StepOverARecursiveCallStopsInTheCallersFrame) {
   EXPECT_EQ(gTargetRegs[kSp], sp);
   EXPECT_EQ(gTargetRegs[10], 2u);  // the two deeper returns passed the same address first
 
-  // G @ from the second instance: its return address is the same f+16, reached first by the
-  // deeper instances' returns.
-  SetPc(kRam);
-  Run("G 10002C");
-  Run("G 10002C");
-  ASSERT_EQ(gTargetRegs[6], 1u);
-  static uint32_t callerSp;
-  callerSp = gTargetRegs[kSp] + 8;
-  gRunControlSeams.returnAddress = [](uint32_t* address, uint32_t* sp) {
-    *address = 0x100030;
-    *sp = callerSp;
-    return true;
-  };
-  uint32_t returns = gTargetRegs[10];
-  Run("G @");
-  gRunControlSeams.returnAddress = nullptr;
-  EXPECT_EQ(Pc(), f + 16);
-  EXPECT_EQ(gTargetRegs[kSp], callerSp);
-  EXPECT_EQ(gTargetRegs[10] - returns, 2u);
 }
 
 TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
@@ -464,6 +445,19 @@ TEST_F(DebugProgramTest, BreakStepPassCountAndRunToTheEnd) {
   EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
   for (size_t i = 0; i < expected.words.size(); ++i)
     EXPECT_EQ(qmx_test::PeekWord(expected.results_address + 4 * static_cast<uint32_t>(i)), expected.words[i]) << i;
+}
+
+TEST_F(DebugProgramTest, GoToTheReturnAddressStopsInTheCallersFrame) {
+  // walk(3) returns into walk(4); the deeper instances reach the same address first.
+  Run("BP walk,2");
+  Run("G");
+  ASSERT_EQ(gTargetRegs[6], 3u);
+  Run("BC *");
+  uint32_t sp = gTargetRegs[kSp];
+  Run("G @");
+  EXPECT_EQ(gTargetRegs[kSp], sp);  // at the entry, the caller's SP is the SP
+  EXPECT_EQ(gTargetRegs[10], 60u);  // walk(3) = 30 + 20 + 10
+  EXPECT_EQ(gBreakPointCount, 0);
 }
 
 TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
