@@ -90,6 +90,12 @@ void RefuseIfRunning() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
 }
 
+// A new run does not inherit the stop request that ended the last one.
+void ForgetOldStopRequest() {
+  if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) ChangeActivity(kActivityIdle);
+  gStopWord = 0;
+}
+
 // Starts the target: 0 go, 1 one step. False when the flash write-back failed.
 bool StartTarget(int mode) {
   ChangeActivity(mode == 1 ? kActivityStep : kActivityGo);
@@ -462,6 +468,7 @@ int StepInstruction(bool stepOver) {
 void ExecuteStep(uint32_t count, int level, bool quiet) {
   if (gRunState == kRunStopPending) FinishTargetStop();
   if (level >= 2 && !LineTablesLoaded()) level -= 2;
+  ForgetOldStopRequest();
   bool cursor = SetCodeCursor(false);
   gBreakHitNumber = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -537,6 +544,7 @@ void ExecuteGo(int flags) {
   bool quiet = (flags & 0x80) != 0;
   if (gRunState == kRunStopPending) FinishTargetStop();
   RefuseIfRunning();
+  ForgetOldStopRequest();
   if (!quiet) ConsolePutChar('\n');
   std::string operands = SkipBlanksFrom(gLexPos);
   bool wait = CutTrailingOptions(operands);
