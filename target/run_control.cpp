@@ -5,6 +5,7 @@
 
 #include "codeview/disassembler.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
@@ -18,9 +19,11 @@
 #include "engine/key_input.h"
 #include "engine/line_executor.h"
 #include "engine/messages.h"
+#include "engine/startup_options.h"
 #include "engine/text_page.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
+#include "target/call_stack.h"
 #include "target/memory_access.h"
 #include "target/probe_breaks.h"
 #include "target/probe_calls.h"
@@ -85,6 +88,12 @@ bool SourceViewShown() { return gRunControlSeams.sourceViewShown && gRunControlS
 
 void RefuseIfRunning() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
+}
+
+// A new run does not inherit the stop request that ended the last one.
+void ForgetOldStopRequest() {
+  if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) ChangeActivity(kActivityIdle);
+  gStopWord = 0;
 }
 
 // Starts the target: 0 go, 1 one step. False when the flash write-back failed.
@@ -275,6 +284,16 @@ int SourceStep(bool stepOver) {
   return stop;
 }
 
+// The current function's return address and its caller's SP, from the prologue analysis.
+bool ReturnAddress(uint32_t* address, uint32_t* callerSp) {
+  FindReturnAddress();
+  // A walk that found no function leaves the frame at PC.
+  if (gStackWalk.framePc == 0 || gStackWalk.framePc == Pc()) return false;
+  *address = gStackWalk.framePc;
+  *callerSp = gStackWalk.frameSp;
+  return true;
+}
+
 void PrintStopLine() {
   uint32_t pc = Pc();
   ConsolePutChar('\n');
@@ -406,7 +425,11 @@ void ShowStopLocation(int flags) {
   if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(pc);
   if (flags & 0x80) return;
   RegisterSettings(nullptr, 0, 5, kAllRows);
-  if (gRunControlSeams.printCurrentFunction && gRunControlSeams.printCurrentFunction()) return;
+  // At a function's entry the stop shows the call with its arguments instead.
+  if (ObjectFormat != kFormatPlain) {
+    BeginStackWalk();
+    if (UnwindStackFrame(kUnwindEntry)) return;
+  }
   PrintStopLine();
 }
 
@@ -445,6 +468,7 @@ int StepInstruction(bool stepOver) {
 void ExecuteStep(uint32_t count, int level, bool quiet) {
   if (gRunState == kRunStopPending) FinishTargetStop();
   if (level >= 2 && !LineTablesLoaded()) level -= 2;
+  ForgetOldStopRequest();
   bool cursor = SetCodeCursor(false);
   gBreakHitNumber = 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -520,6 +544,7 @@ void ExecuteGo(int flags) {
   bool quiet = (flags & 0x80) != 0;
   if (gRunState == kRunStopPending) FinishTargetStop();
   RefuseIfRunning();
+  ForgetOldStopRequest();
   if (!quiet) ConsolePutChar('\n');
   std::string operands = SkipBlanksFrom(gLexPos);
   bool wait = CutTrailingOptions(operands);
@@ -543,7 +568,7 @@ void ExecuteGo(int flags) {
     if (atReturn) {
       if (*gLexPos == '@') ++gLexPos;
       uint32_t callerSp = 0;
-      if (!gRunControlSeams.returnAddress || !gRunControlSeams.returnAddress(&address, &callerSp)) {
+      if (!ReturnAddress(&address, &callerSp)) {
         if (flags == 0x81) {
           ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"));
           return;

@@ -12,11 +12,6 @@ struct RunControlSeams {
   void (*refreshCodeView)() = nullptr;
   bool (*setCodeCursor)(bool shown) = nullptr;
   bool (*sourceViewShown)() = nullptr;
-  // Owner: the call stack. The current function's return address and its caller's SP (false
-  // when the prologue analysis finds none); the current function with its arguments printed as
-  // the stop line (false when it printed nothing).
-  bool (*returnAddress)(uint32_t* address, uint32_t* callerSp) = nullptr;
-  bool (*printCurrentFunction)() = nullptr;
 };
 extern RunControlSeams gRunControlSeams;
 

@@ -35,6 +35,24 @@ class RunControlTest : public TargetSessionTest {
     ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
   }
   void SetPc(uint32_t pc) { Run("_PC=" + Hex(pc)); }
+  // The line, then the front end's ticks until the target no longer runs (the stop is shown at
+  // the tick that finds it); what the console showed meanwhile.
+  std::string Run(const std::string& line) {
+    std::string out = TargetSessionTest::Run(line);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
+      session_->Tick();
+      out += session_->TranscriptUtf8();
+      session_->ClearTranscript();
+    }
+    return out;
+  }
+  // The line, leaving the target running.
+  void StartRun(const std::string& line) { TargetSessionTest::Run(line); }
+  void TypeEscAndSettle() {
+    session_->ClearTranscript();
+    session_->TypeKey(27);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) session_->Tick();
+  }
   static std::string Hex(uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", v);
@@ -157,11 +175,10 @@ TEST_F(RunControlTest, TemporaryBreakOnAUserPointLeavesTheUserPointArmed) {
 TEST_F(RunControlTest, EscStopsAnEndlessLoop) {
   Place(kRam, Br(0));
   SetPc(kRam);
-  Run("G");
+  StartRun("G");
   EXPECT_EQ(gRunState, kRunRunning);
-  EXPECT_EQ(Run("BP 100000"), "\n ターゲット実行中は使用できません\n");
-  session_->ClearTranscript();
-  session_->TypeKey(27);
+  EXPECT_EQ(TargetSessionTest::Run("BP 100000"), "\n ターゲット実行中は使用できません\n");
+  TypeEscAndSettle();
   EXPECT_EQ(gRunState, kRunStopped);
   EXPECT_EQ(Pc(), kRam);
   EXPECT_NE(session_->TranscriptUtf8().find("00100000:\tBR\t"), std::string::npos) << session_->TranscriptUtf8();
@@ -210,25 +227,6 @@ TEST_F(RunControlTest, StepOverARecursiveCallStopsInTheCallersFrame) {
   EXPECT_EQ(gTargetRegs[kSp], sp);
   EXPECT_EQ(gTargetRegs[10], 2u);  // the two deeper returns passed the same address first
 
-  // G @ from the second instance: its return address is the same f+16, reached first by the
-  // deeper instances' returns.
-  SetPc(kRam);
-  Run("G 10002C");
-  Run("G 10002C");
-  ASSERT_EQ(gTargetRegs[6], 1u);
-  static uint32_t callerSp;
-  callerSp = gTargetRegs[kSp] + 8;
-  gRunControlSeams.returnAddress = [](uint32_t* address, uint32_t* sp) {
-    *address = 0x100030;
-    *sp = callerSp;
-    return true;
-  };
-  uint32_t returns = gTargetRegs[10];
-  Run("G @");
-  gRunControlSeams.returnAddress = nullptr;
-  EXPECT_EQ(Pc(), f + 16);
-  EXPECT_EQ(gTargetRegs[kSp], callerSp);
-  EXPECT_EQ(gTargetRegs[10] - returns, 2u);
 }
 
 TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
@@ -248,9 +246,9 @@ TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
 TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
   Place(kRam, Br(0));
   SetPc(kRam);
-  Run("G");
+  StartRun("G");
   qmx_test::SetIgnoreBreak(true);
-  session_->TypeKey(27);
+  TypeEscAndSettle();
   qmx_test::SetIgnoreBreak(false);
   EXPECT_EQ(gRunState, kRunStopped);
   EXPECT_EQ(Pc(), 0u);  // the reset address
@@ -408,7 +406,7 @@ class DebugProgramTest : public RunControlTest {
  protected:
   void SetUp() override {
     RunControlTest::SetUp();
-    WriteTestFile("dbg.elf", ReadTestFile(std::string(ORV_PROGRAMS_DATA) + "/dbg.elf"));
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
     Run("L dbg.elf");
   }
   void TearDown() override { gRunControlSeams.sourceViewShown = nullptr; }
@@ -447,6 +445,19 @@ TEST_F(DebugProgramTest, BreakStepPassCountAndRunToTheEnd) {
   EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
   for (size_t i = 0; i < expected.words.size(); ++i)
     EXPECT_EQ(qmx_test::PeekWord(expected.results_address + 4 * static_cast<uint32_t>(i)), expected.words[i]) << i;
+}
+
+TEST_F(DebugProgramTest, GoToTheReturnAddressStopsInTheCallersFrame) {
+  // walk(3) returns into walk(4); the deeper instances reach the same address first.
+  Run("BP walk,2");
+  Run("G");
+  ASSERT_EQ(gTargetRegs[6], 3u);
+  Run("BC *");
+  uint32_t sp = gTargetRegs[kSp];
+  Run("G @");
+  EXPECT_EQ(gTargetRegs[kSp], sp);  // at the entry, the caller's SP is the SP
+  EXPECT_EQ(gTargetRegs[10], 60u);  // walk(3) = 30 + 20 + 10
+  EXPECT_EQ(gBreakPointCount, 0);
 }
 
 TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
