@@ -38,25 +38,29 @@ build_and_test() {
 # scratch corpus, so the seeds stay as they are; a crash leaves its input in build-fuzz/.
 # The targets that start an engine session for each input take a few hundred inputs a second,
 # the others thousands: they run fewer. Inputs may grow past libFuzzer's guess from the seeds
-# where length matters: long lines, deep nesting, files read through a window, -SD$ lists.
+# where length matters: long lines, deep nesting, files read through a window, -SD$ lists
+# (never below the longest seed, which libFuzzer would cut; 0 lets it guess).
 declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000)
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
-                            [key_file]=8192 [key_events]=4096 [settings_file]=16384
+                            [key_file]=8192 [key_events]=4096 [settings_file]=65536
                             [startup_options]=20000 [target_commands]=2048)
 run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz --target fuzzers
   # Absolute paths: the targets work in a temporary directory of their own.
-  local seeds name scratch dict
+  local seeds name scratch dict max_len longest
   for seeds in "$PWD"/fuzz/corpus/*/; do
     name=$(basename "$seeds")
+    max_len=${FUZZ_MAX_LEN_OF[$name]:-0}
+    longest=$(find "$seeds" -type f -printf '%s\n' | sort -n | tail -1)
+    [ "$max_len" -gt 0 ] && [ "${longest:-0}" -gt "$max_len" ] && max_len=$longest
     scratch=$PWD/build-fuzz/corpus/$name
     rm -rf "$scratch" && mkdir -p "$scratch"
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=(-dict="$PWD/fuzz/$name.dict")
     echo "== fuzz_$name"
     "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-${FUZZ_RUNS_OF[$name]:-20000}}" -seed=1 \
-      -max_len="${FUZZ_MAX_LEN_OF[$name]:-4096}" -max_total_time="${FUZZ_SECONDS:-120}" \
+      -max_len="$max_len" -max_total_time="${FUZZ_SECONDS:-120}" \
       -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 \
       "${dict[@]}" "$scratch" "$seeds"
   done

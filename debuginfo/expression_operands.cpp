@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codeview/disassembler.h"
+#include "debuginfo/dwarf2_location.h"
 #include "debuginfo/expression_lexer.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/object_access.h"
@@ -163,10 +164,16 @@ void CopyScopeRecord(ValueRecord& r, uint32_t n) {
   r.baseRegister = s->baseRegister;
 }
 
-bool FindLocal(ValueRecord& r, const char* name, uint32_t scope) {
+// A local without a place at the scope's address (a location list that does not cover it) is not
+// available there, and no other variable of that name stands in for it.
+bool FindLocal(ValueRecord& r, const char* name, uint32_t scope, bool& unavailable) {
   uint32_t n = FindLocalByName(name, scope);
   if (!n) return false;
   CopyScopeRecord(r, n);
+  if (!PlaceVariableAt(r, n, scope)) {
+    unavailable = true;
+    return false;
+  }
   if (gArgumentMode && gArgumentInRegister) {
     // The stack walk lists the arguments that arrive in r6 to r9.
     if (ObjectFormat == kDialectXN && r.classWord != kStorageRegister) r.classWord = kStorageRegister;
@@ -212,8 +219,9 @@ bool FindGlobal(ValueRecord& r, const char* name) {
 }
 
 bool FindInScope(ValueRecord& r, const char* name, uint32_t scope) {
-  return FindLocal(r, name, scope) || FindThisMember(r, name, scope) || FindStatic(r, name, scope) ||
-         FindGlobal(r, name);
+  bool unavailable = false;
+  return FindLocal(r, name, scope, unavailable) ||
+         (!unavailable && (FindThisMember(r, name, scope) || FindStatic(r, name, scope) || FindGlobal(r, name)));
 }
 
 void ReadCIdentifier(ValueRecord& r, const char* end) {
@@ -277,4 +285,20 @@ void ReadPrimaryOperand(ValueRecord& r) {
   const char* end = FindIdentifierEnd(gEvalCursor);
   if (gEvalMode == kEvalNumeric) return ReadNumericIdentifier(r, end);
   ReadCIdentifier(r, end);
+}
+
+bool PlaceVariableAt(ValueRecord& r, uint32_t scopeRecord, uint32_t pc) {
+  DwarfLocation at;
+  switch (FindVariableLocationAt(scopeRecord, pc, at)) {
+    case VariableLocationAt::kFound:
+      r.classWord = at.kind;
+      r.location = at.value;
+      r.baseRegister = at.baseRegister;
+      return true;
+    case VariableLocationAt::kNotAvailable:
+      return false;
+    case VariableLocationAt::kNoList:
+      break;
+  }
+  return true;
 }

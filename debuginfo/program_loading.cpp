@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codeview/code_listing.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
@@ -37,18 +38,9 @@ namespace {
 constexpr uint16_t kPluginProgramLoad = 0x50;
 constexpr MessageNumber kMessageTargetRunning = 125;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
-
-const char* FileNamePart(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p; ++p)
-    if (IsSeparator(*p)) name = p + 1;
-  return name;
-}
-
 // The extension after the last '.' of the file-name part; nullptr when there is none.
 const char* Extension(const char* path) {
-  const char* dot = std::strrchr(FileNamePart(path), '.');
+  const char* dot = std::strrchr(GetFileNamePart(path), '.');
   return dot ? dot + 1 : nullptr;
 }
 
@@ -93,7 +85,7 @@ void RequestViewRefresh() {
 }
 
 void ShowExecutionPointAtPc() {
-  if (gTargetSeams.setCodeAddress) gTargetSeams.setCodeAddress(gTargetRegs[kRowPc], 1);
+  SetCodeAddress(gTargetRegs[kRowPc], 1);
 }
 
 // The reader's result, kept for the end of the command: a full store keeps what was read.
@@ -115,7 +107,7 @@ void ReportReaderFailure(int result) {
 }
 
 void KeepProgramDirectory(const char* path) {
-  const char* name = FileNamePart(path);
+  const char* name = GetFileNamePart(path);
   size_t length = static_cast<size_t>(name - path);
   if (length >= sizeof gObjectDirectory) length = sizeof gObjectDirectory - 1;
   std::memcpy(gObjectDirectory, path, length);
@@ -133,12 +125,11 @@ void KeepProgramDirectory(const char* path) {
   SetProgramDirectory(directory);
 }
 
-// The first word of the program named on the start-up command line.
-void TakeStartupProgramName() {
-  const char* p = gProgramText;
+// The file name: the first word of text.
+void TakeProgramFileName(const char* text) {
   size_t n = 0;
-  while (p[n] && p[n] != ' ' && p[n] != '\t' && n + 1 < sizeof gProgramFileName) ++n;
-  std::memcpy(gProgramFileName, p, n);
+  while (text[n] && text[n] != ' ' && text[n] != '\t' && n + 1 < sizeof gProgramFileName) ++n;
+  std::memcpy(gProgramFileName, text, n);
   gProgramFileName[n] = 0;
 }
 
@@ -240,12 +231,9 @@ void LoadProgramCommand() {
   gLoadVariant = GetLoadVariant();
   SkipBlanks();
   if (*gLexPos) {
-    size_t n = 0;
-    while (gLexPos[n] && gLexPos[n] != ' ' && gLexPos[n] != '\t' && n + 1 < sizeof gProgramFileName) ++n;
-    std::memcpy(gProgramFileName, gLexPos, n);
-    gProgramFileName[n] = 0;
+    TakeProgramFileName(gLexPos);
   } else if (gProgramNamed && !gProgramFileName[0]) {
-    TakeStartupProgramName();
+    TakeProgramFileName(gProgramText);  // the program named at start-up
   }
   if (!gProgramNamed) {
     if (!gProgramFileName[0]) {
@@ -288,6 +276,8 @@ void LoadProgramCommand() {
   }
   // A download the probe refused is the load's error, though the symbols stay.
   if (gDownloadFailed && !gErrorFlag) gErrorFlag = 1;
+  // The console's progress line ends on a line of its own, not over the reader's message.
+  if (gLoadResult && !gLoadFromFrontEnd) ConsolePutChar('\n');
   CloseProgress(gErrorFlag);
   if (gLoadVariant == kLoadAll && gLoadResult == 0 && !gDownloadFailed && !gLoadFromFrontEnd) {
     gRequestCode = REQ_RESET_CODE_TWIN;

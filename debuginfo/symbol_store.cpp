@@ -180,29 +180,12 @@ void ResetSymbolStore() {
 }
 
 void ResetDebugInformation() {
-  uint8_t* saved = nullptr;
-  uint32_t savedLength = 0;
-  uint32_t breakText = gSymbolStoreLinks.savedBreakText ? gSymbolStoreLinks.savedBreakText() : 0;
-  if (breakText) {
-    const uint8_t* data = PoolEntryData(breakText, &savedLength);
-    if (data) {
-      saved = static_cast<uint8_t*>(AllocBlock(savedLength + 1));
-      std::memcpy(saved, data, savedLength);
-    }
-  }
   CloseSourceFiles();
   SaveSettingsFile();
   if (gSymbolStoreLinks.parkIoStore) gSymbolStoreLinks.parkIoStore();
   ResetSymbolStore();
   if (gSymbolStoreLinks.reloadIoStore) gSymbolStoreLinks.reloadIoStore();
   LoadSettingsFile();
-  if (saved) {
-    uint32_t id = AppendBlockToPool(savedLength, saved);
-    if (gSymbolStoreLinks.setSavedBreakText) gSymbolStoreLinks.setSavedBreakText(id);
-    FreeBlock(saved);
-  } else if (breakText && gSymbolStoreLinks.setSavedBreakText) {
-    gSymbolStoreLinks.setSavedBreakText(0);
-  }
 }
 
 void InstallSymbolStoreSeams() {

@@ -52,13 +52,9 @@ extern uint16_t gUnderscoreMode;         // 1: the reader stored names without t
 constexpr uint16_t kIndexUnsorted = 1;
 constexpr uint16_t kIndexBoundsStale = 256;
 
-// What the reset keeps for subsystems that are not part of the store. Each is installed by the
-// subsystem that owns it; an unset entry is skipped.
+// The I/O record store takes pages from this pool: it parks itself in a file around a reset.
+// Installed by the I/O view; unset entries are skipped.
 struct SymbolStoreLinks {
-  // The saved break-point text: its pool id (0 none), and where a reset puts the new id.
-  uint32_t (*savedBreakText)() = nullptr;
-  void (*setSavedBreakText)(uint32_t id) = nullptr;
-  // The I/O record store takes pages from this pool: it parks itself in a file around a reset.
   void (*parkIoStore)() = nullptr;
   void (*reloadIoStore)() = nullptr;
 };
@@ -67,8 +63,7 @@ extern SymbolStoreLinks gSymbolStoreLinks;
 // ---- Creation and reset ----
 void CreateSymbolStore();
 void ResetSymbolStore();
-// Drops every piece of debug information, keeping the settings file's texts, the I/O records
-// and the saved break-point text.
+// Drops every piece of debug information, keeping the settings file's texts and the I/O records.
 void ResetDebugInformation();
 // Fills the engine's seams that reach the store (sorting, user symbols).
 void InstallSymbolStoreSeams();

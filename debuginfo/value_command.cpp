@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debuginfo/expression_operands.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/object_access.h"
 #include "debuginfo/symbol_store.h"
@@ -144,7 +145,7 @@ int PrintVariableLine(ValueRecord& r, const char* pattern, const char* name) {
   return match;
 }
 
-int PrintScopeVariables(uint32_t block, const char* pattern) {
+int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc) {
   const ScopeRecord* b = GetScopeRecord(block);
   if (!b) return 0;
   uint32_t end = b->link > block && b->link <= gScopeCount ? b->link : gScopeCount;
@@ -157,6 +158,7 @@ int PrintScopeVariables(uint32_t block, const char* pattern) {
     if (!IsListedKind(s->kind) || GetTypeSize(s->type) == 0) continue;
     if (gArgumentMode && listed >= gArgumentCount) break;
     ValueRecord v = ScopeVariable(s);
+    if (!PlaceVariableAt(v, n, pc)) continue;  // no place at pc: nothing to show
     // Listed as arguments, the first small parameters arrive in r6 to r9.
     if (gArgumentMode && listed < kArgumentRegisters && GetTypeSize(s->type) <= 4) {
       v.classWord = kStorageRegister;
@@ -178,7 +180,7 @@ int PrintScopeChainVariables(uint32_t address, const char* pattern) {
   if (!block) return 2;
   int result = 0;
   for (; block; block = FindEnclosingScope(block)) {
-    result = PrintScopeVariables(block - 1, pattern);
+    result = PrintScopeVariables(block - 1, pattern, address);
     if (result == 1) return 1;
   }
   return result;

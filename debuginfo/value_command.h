@@ -15,7 +15,8 @@ int PrintVariableLine(ValueRecord& r, const char* pattern, const char* name);
 uint32_t ListMatchingSymbols(const char* pattern, uint32_t scope);
 // 1 stopped, 2 no scope, else the last line's result.
 int PrintScopeChainVariables(uint32_t address, const char* pattern);
-// The variables of the scope whose record (0-based) is block; the last line's result.
-int PrintScopeVariables(uint32_t block, const char* pattern);
+// The variables of the scope whose record (0-based) is block, where they live at pc (a variable
+// with no place there is left out); the last line's result.
+int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc);
 // 1 when the user stopped.
 int StartValueLine();

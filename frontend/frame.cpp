@@ -55,21 +55,27 @@ OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client) 
   LoadProjectSection(kSectionOpt);
   LoadProjectSection(kSectionSys);
   if (gFatalExit) return;
-  const WindowLayout& w = gWindowLayouts[kFrameKind];
+  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1920, 1080);
+  FramePlacement p = PlaceFrame(gWindowLayouts[kFrameKind], screen.width(), screen.height(),
+                                2 * style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  showState_ = p.showState;
+  if (p.width > 0 && p.height > 0) setGeometry(p.x, p.y, p.width, p.height);
+}
+
+FramePlacement PlaceFrame(const WindowLayout& w, int screenWidth, int screenHeight, int m) {
+  FramePlacement p{};
   int left = w.left, right = w.right;
-  if (w.showState == 1) showState_ = 1;
+  if (w.showState == 1) p.showState = 1;
   if (w.showState == 2) {
-    showState_ = 2;
+    p.showState = 2;
     left = w.colors[0], right = w.colors[1];  // the restored edges, kept while maximised
   }
-  int x = left, y = w.top, width = right - left, height = w.bottom - w.top;
-  QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1920, 1080);
-  int m = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  if (right < m || x > screen.width() - m) x = 0;
-  if (y < 0 || y > screen.height() - m) y = 0;
-  width = std::min(width, screen.width());
-  height = std::min(height, screen.height());
-  if (width > 0 && height > 0) setGeometry(x, y, width, height);
+  p.x = left, p.y = w.top, p.width = right - left, p.height = w.bottom - w.top;
+  if (right < m || p.x > screenWidth - m) p.x = 0;
+  if (p.y < 0 || p.y > screenHeight - m) p.y = 0;
+  p.width = std::min(p.width, screenWidth);
+  p.height = std::min(p.height, screenHeight);
+  return p;
 }
 
 OV_Frame::~OV_Frame() {
@@ -201,8 +207,14 @@ void OV_Frame::EvDestroy() {
 }
 
 void OV_Frame::PumpEngine() {
-  // Never from inside the engine (a nested event loop while it runs) nor after its end.
-  if (gInConsole || (gFatalExit & 1) || ConsoleCoroutineEnded() || closing_) return;
+  // Never from inside the engine, nor from a nested event loop (a box or dialog) while a pump
+  // serves the engine's request, nor after its end.
+  if (pumping_ || gInConsole || (gFatalExit & 1) || ConsoleCoroutineEnded() || closing_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(pumping_);
   do {
     EnterConsole();
     if (gStatusCode == 0x4000) {

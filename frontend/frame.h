@@ -8,6 +8,15 @@
 #include "platform/gui/mdi_frame.h"
 
 class TOVWindow;
+struct WindowLayout;
+
+// Where the frame opens from its layout record on a screen of the given size; m is twice the
+// height of a caption button. showState: 0 normal, 1 minimised, 2 maximised (then the rectangle
+// is the restored one).
+struct FramePlacement {
+  int x, y, width, height, showState;
+};
+FramePlacement PlaceFrame(const WindowLayout& record, int screenWidth, int screenHeight, int m);
 
 class OV_Frame : public gui::UMDIFrame {
  public:
@@ -39,6 +48,7 @@ class OV_Frame : public gui::UMDIFrame {
   int64_t firstPaintMs_ = 0;
   bool closing_ = false;
   bool quitAsked_ = false;
+  bool pumping_ = false;
 };
 
 extern OV_Frame* gFrame;

@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "platform/gui/gui_services.h"
+#include "target/progress.h"
 
 TOVWindow* gWindowTable[kDebuggerWindowKinds] = {};
 uint16_t gCurrentKind = kCommandKind;
@@ -438,6 +439,7 @@ void TOVWindow::PageCopy() {
 // ---- Window messages ----
 
 void TOVWindow::EvLButtonDown(QPoint p, uint16_t modifiers) {
+  if (gProgressMode == kProgressOpen) return;  // a transfer runs: no window takes clicks
   if (mouseState_ == kMouseJustActivated && gTickCount - clickTick_ < kClickIgnoreTicks) return;
   QPoint cell = CellAt(p);
   if (!InsideText(cell)) {
@@ -481,6 +483,7 @@ void TOVWindow::EvLButtonUp(QPoint) {
 }
 
 void TOVWindow::EvRButtonDown(QPoint p, uint16_t modifiers) {
+  if (gProgressMode == kProgressOpen) return;
   if (gCurrentKind != kind_) {
     ActivateWindowKind(kind_);
     return;
@@ -523,6 +526,11 @@ bool TOVWindow::EvClose() {
 }
 
 void TOVWindow::EvMinimize() { minimised_ = 1; }
+
+void TOVWindow::EvMove() {
+  if (layout_->resizeByte == 1) layout_->resizeByte = 2;
+  SyncPlacement();
+}
 
 void TOVWindow::EvActivate(bool active) {
   if (!active) return;

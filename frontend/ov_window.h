@@ -115,6 +115,7 @@ class TOVWindow : public gui::UMDIChild {
   bool EvClose() override;
   void EvActivate(bool active) override;
   void EvMinimize() override;
+  void EvMove() override;
   void EvTimer(int id) override;
 
  protected:

@@ -12,6 +12,8 @@
 #include "platform/host/host_environment.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
+#include "engine/coroutine.h"
+#include "target/breakpoints.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
 
@@ -26,7 +28,6 @@ uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
 uint16_t gTraceUnavailable = 0;
 ProjectWindowHooks gProjectWindowHooks;
-ProjectBreakHooks gProjectBreakHooks;
 
 namespace {
 
@@ -41,7 +42,6 @@ constexpr int kStrFormatError = 629;
 
 std::string gProjectOptions;  // %OPT body + CR LF
 std::string gProjectText;     // %PRJ body
-std::string gBreakText;       // %BRK body, kept while no breakpoint table takes it
 std::string gCurrentDirectoryRead;  // the directory "@Current" stood for when %DIR was read
 
 enum class ReadResult { Ok, CantOpen, BadFormat };
@@ -238,8 +238,7 @@ void ApplyTextSection(int section, const std::string& text, const SectionSpan& s
   std::string body = Body(text, span);
   switch (section) {
     case kSectionBrk:
-      gBreakText = body;
-      if (gProjectBreakHooks.loadBreakText) gProjectBreakHooks.loadBreakText(body.c_str());
+      TransferBreakSettingsText(body.c_str());
       break;
     case kSectionOpt: {
       if (body.empty()) break;
@@ -330,14 +329,12 @@ std::string LayoutBody(int section) {
 
 std::string SectionBody(int section) {
   switch (section) {
-    case kSectionBrk:
-      if (gProjectBreakHooks.saveBreakText) {
-        std::string text(0x10000, '\0');
-        int n = gProjectBreakHooks.saveBreakText(text.data(), static_cast<int>(text.size()));
-        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        return text;
-      }
-      return gBreakText;
+    case kSectionBrk: {
+      // Engine code called from the window side: an abort in it leaves the section empty.
+      std::string text;
+      RunGuardedRegion(AfterAbort::Skip, [&] { text = TransferBreakSettingsText(nullptr); });
+      return text;
+    }
     case kSectionOpt:
       return gProjectOptions;
     case kSectionDir:
@@ -511,7 +508,6 @@ void ResetProjectState() {
   gTraceUnavailable = 0;
   gProjectOptions.clear();
   gProjectText.clear();
-  gBreakText.clear();
   gCurrentDirectoryRead.clear();
 }
 

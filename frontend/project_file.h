@@ -78,15 +78,6 @@ struct ProjectWindowHooks {
 };
 extern ProjectWindowHooks gProjectWindowHooks;
 
-// The breakpoint text of %BRK goes to and comes from the breakpoint table. Until that table is
-// there, the section's text is kept as read and written back unchanged.
-struct ProjectBreakHooks {
-  void (*loadBreakText)(const char* text) = nullptr;
-  // Fills the text (CP932, CR LF lines); returns its length.
-  int (*saveBreakText)(char* buffer, int size) = nullptr;
-};
-extern ProjectBreakHooks gProjectBreakHooks;
-
 // Reads one section (with kReloadMark for a reload of %SYS) and applies it. A missing file or
 // one in a bad format is reported in a box; a missing file also sets bit 0 of gFatalExit.
 void LoadProjectSection(int section);

@@ -1,5 +1,6 @@
 #include "frontend/window_layouts.h"
 
+#include <QKeyEvent>
 #include <vector>
 
 #include "engine/engine_state.h"
@@ -97,6 +98,12 @@ void TMDICltNEW::Tile() {
     }
     x += width;
   }
+}
+
+void TMDICltNEW::keyPressEvent(QKeyEvent* event) {
+  TOVWindow* current = gCurrentKind < kDebuggerWindowKinds ? gWindowTable[gCurrentKind] : nullptr;
+  if (!gWindowsBuilt || !current || !current->EvKeyDown(event->key(), gui::ModifierBits(event->modifiers()), event->text()))
+    gui::UMDIClient::keyPressEvent(event);
 }
 
 void TMDICltNEW::Cascade() {

@@ -10,6 +10,10 @@ class TMDICltNEW : public gui::UMDIClient {
   void Tile();
   // Command 24361.
   void Cascade();
+
+ protected:
+  // A key while the client itself has the focus goes to the current window.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 void ScaleWindowLayouts(gui::UMDIClient* client);

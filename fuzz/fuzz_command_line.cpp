@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunGuardedRegion(AfterAbort::Skip, [] { SplitArguments(); });
   for (int i = 0; i < gArgCount && gArgPtrs[i]; ++i)
     if (std::strlen(gArgPtrs[i]) >= kLineSize) __builtin_trap();
-  session.ClearTranscript();
+  session.ClearRecords();
   gErrorFlag = 0;
   return 0;
 }

@@ -1,48 +1,47 @@
-// The DWARF 2 reader through LS: the input is the debug sections of a program, which are put
-// into an ELF file around a fixed piece of code and loaded. Input layout: four little-endian
-// u32 sizes of .debug_info, .debug_abbrev, .debug_line and .debug_loc, their bytes in that
-// order, and the rest is .debug_str. The seeds are the sections of dbg.elf, dbg-o1.elf and
-// dbg-nostr.elf in this layout. Every input either loads or is refused with a message; the
-// store must stay usable for the next.
+// The DWARF 2 readers (entries, then line programs) on debug sections taken from the input, into
+// an emptied symbol store, without the ELF reader and the L command around them (the ELF reader's
+// target covers those), so that the run reaches deep into the entries. Input layout: four
+// little-endian u32 sizes of .debug_info, .debug_abbrev, .debug_line and .debug_loc, their bytes
+// in that order, and the rest is .debug_str. The seeds are the sections of dbg.elf, dbg-o1.elf
+// and dbg-nostr.elf in this layout. Afterwards every type the readers stored is sized, which
+// walks each type string.
 #include <algorithm>
-#include <string>
 
+#include "debuginfo/dwarf2_line.h"
+#include "debuginfo/dwarf2_reader.h"
+#include "debuginfo/elf_reader.h"
+#include "debuginfo/loader_files.h"
+#include "debuginfo/program_loading.h"
+#include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/debuginfo/elf_builder.h"
-
-namespace {
-
-uint32_t TakeSize(const uint8_t*& data, size_t& size) {
-  if (size < 4) return 0;
-  uint32_t v = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
-  data += 4;
-  size -= 4;
-  return v;
-}
-
-std::string TakeBytes(const uint8_t*& data, size_t& size, uint32_t wanted) {
-  size_t n = std::min<size_t>(wanted, size);
-  std::string out(reinterpret_cast<const char*>(data), n);
-  data += n;
-  size -= n;
-  return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {".debug_info", ".debug_abbrev", ".debug_line", ".debug_loc"};
-  uint32_t sizes[4];
-  for (uint32_t& s : sizes) s = TakeSize(data, size);
-  ElfBuilder elf;
-  elf.Add(".text", 0x100000, std::string(0x306, '\x40'), 6);
-  for (int i = 0; i < 4; ++i) elf.Add(kNames[i], 0, TakeBytes(data, size, sizes[i]), 0);
-  elf.Add(".debug_str", 0, TakeBytes(data, size, static_cast<uint32_t>(size)), 0);
-  elf.symbols = {{"_main", 0x100110, 0x12}, {"_walk", 0x100094, 0x12}, {"_shapes", 0x100360, 0x11}};
-  std::string file = elf.Build();
+  RunSession();  // the engine's areas and the symbol store, made once
+  WriteInputFile("input.dwarf", data, size);
+  uint32_t sizes[4] = {};
+  for (int i = 0; i < 4 && size >= 4u * (i + 1); ++i)
+    sizes[i] = data[4 * i] | data[4 * i + 1] << 8 | data[4 * i + 2] << 16 | static_cast<uint32_t>(data[4 * i + 3]) << 24;
+  uint32_t offset = std::min<uint32_t>(16, static_cast<uint32_t>(size));
+  ElfFileSection sections[5];
+  for (int i = 0; i < 5; ++i) {
+    uint32_t left = static_cast<uint32_t>(size) - offset;
+    uint32_t n = i < 4 ? std::min(sizes[i], left) : left;
+    sections[i] = {n ? offset : 0, n};
+    offset += n;
+  }
+  gElfSections = ElfDebugSections{};
+  gElfSections.entries = sections[0];
+  gElfSections.abbreviations = sections[1];
+  gElfSections.lines = sections[2];
+  gElfSections.locations = sections[3];
+  gElfSections.strings = sections[4];
 
-  EngineSession& session = RunSession();
-  WriteInputFile("input.elf", reinterpret_cast<const uint8_t*>(file.data()), file.size());
-  session.TypeLine("LS input.elf");
+  ResetSymbolStore();
+  gDebugInfoKind = kDebugInfoElf;
+  if (OpenReaderFiles("input.dwarf") != 0) return 0;
+  if (ReadDwarf2Info() == 0) ReadDwarf2Line();
+  CloseReaderFiles();
+  for (uint32_t t = kFirstTableType; t < kFirstTableType + gTypeCount; ++t) GetTypeSize(t);
   return 0;
 }

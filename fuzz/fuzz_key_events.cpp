@@ -3,8 +3,8 @@
 // 3-byte records, then text: in playback the key file, in recording typed before the records.
 // A record is a key with a character, a key with a key code, front-end ticks, or a front-end
 // event (quit among them), so events also arrive while playback waits out its delays. At the
-// end the front end quits: the engine must end and leave its settings file, and a recording is
-// whole records.
+// end the front end quits, unless EXIT closed the program: the engine must end and leave its
+// settings file, and a recording is whole records.
 #include <filesystem>
 
 #include "engine/engine_state.h"
@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!playback)
     for (size_t i = 0; i < textSize; ++i) session->TypeKey(text[i]);
   for (size_t i = 0; i < records; ++i) Deliver(*session, data + 2 + i * 3);
+  // EXIT (or the Q macro) has asked the front end to close the program: no quit event follows.
+  if (session->Ended()) return 0;
   session->Quit();
   if (!session->Ended() || !std::filesystem::exists("QOVNB85EX.DAT")) __builtin_trap();
   std::error_code ec;

@@ -26,5 +26,5 @@ bool HasPathSeparator(const uint8_t* data, size_t size);
 constexpr uint32_t kPatience = 20000;
 std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& options = {});
 // The one session of a target whose inputs all go to the same console, started in the clean
-// directory on first use and kept for the whole run.
+// directory on first use and kept for the whole run (ClearRecords after each input).
 EngineSession& RunSession();

@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   session.TypeLine(line);
   for (int i = 0; i < 3; ++i) session.TypeLine(".");
-  session.ClearTranscript();
+  session.ClearRecords();
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
 #include "engine/console_pager.h"
@@ -134,6 +136,40 @@ void CopyText(char* buffer, int size, const char* text) {
   buffer[size - 1] = 0;
 }
 
+// The symbol at or below the address, as a name that reads back: no marker bytes, and no
+// leading underscore unless the reader kept the names as written. False when there is none.
+bool SymbolAtOrBelow(uint32_t address, std::string& name, uint32_t* start) {
+  uint32_t p = FindSymbolByAddress(address);
+  const SymbolRecord* r = p ? GetSymbolAtRank(p - 1) : nullptr;
+  if (!r) return false;
+  char text[kLineSize];
+  GetSymbolName(r, text, sizeof text);
+  const char* t = text;
+  if (static_cast<uint8_t>(*t) == 0xFF) ++t;
+  name.clear();
+  for (; *t; ++t)
+    if (static_cast<uint8_t>(*t) != 0xFE) name += *t;
+  if (!gUnderscoreMode && name.size() > 1 && name[0] == '_') name.erase(0, 1);
+  *start = r->address;
+  return true;
+}
+
+std::string ExactSymbol(uint32_t address) {
+  std::string name;
+  uint32_t start = 0;
+  return SymbolAtOrBelow(address, name, &start) && start == address ? name : std::string();
+}
+
+// "file:line" of a line that starts at the address; "" when none.
+std::string SourceLineText(uint32_t address) {
+  uint32_t line = 0;
+  const char* file = AddressToLine(address, &line);
+  if (!file) return "";
+  char text[300];
+  FormatToBuffer(text, sizeof text, "%s:%d", file, static_cast<int>(line));
+  return text;
+}
+
 }  // namespace
 
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
@@ -147,6 +183,11 @@ int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
   BreakPointEntry& e = gBreakPoints[gBreakPointCount];
   e = BreakPointEntry{};
   e.address = address;
+  uint32_t line = 0;
+  if (AddressToLine(address, &line)) {
+    e.module = static_cast<int16_t>(gCurrentModule);
+    e.line = static_cast<uint16_t>(line);
+  }
   e.passCount = passCount ? passCount : 1;
   e.command = command ? SkipBlanksFrom(command) : "";
   gErrorFlag = 0;
@@ -237,11 +278,29 @@ const char* TakeBreakCommand() {
 }
 
 void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode) {
+  std::string exact = ExactSymbol(address);
   if (mode == 0) {
-    FormatToBuffer(buffer, static_cast<size_t>(size), "%-15s", "");
+    FormatToBuffer(buffer, static_cast<size_t>(size), "%-15s", (exact.empty() ? SourceLineText(address) : exact).c_str());
     return;
   }
-  FormatToBuffer(buffer, static_cast<size_t>(size), "0x%lx", address);
+  std::string name;
+  uint32_t start = 0;
+  bool below = SymbolAtOrBelow(address, name, &start);
+  uint32_t line = 0;
+  std::string file = AddressToLine(address, &line) ? gFoundLineModule : "";
+  uint32_t startLine = 0;
+  if (!exact.empty()) {
+    CopyText(buffer, size, exact.c_str());
+  } else if (!file.empty() && below && AddressToLine(start, &startLine) && line >= startLine) {
+    // A line of a function reads back as its distance from the function's own line.
+    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s+%d", name.c_str(), static_cast<int>(line - startLine));
+  } else if (!file.empty()) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s:%d", file.c_str(), static_cast<int>(line));
+  } else if (below) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "%s+0x%lx", name.c_str(), address - start);
+  } else {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "0x%lx", address);
+  }
   if (mode == 2) {
     size_t used = std::strlen(buffer);
     FormatToBuffer(buffer + used, static_cast<size_t>(size) - used, " (%lx)", address);
@@ -256,9 +315,14 @@ void ListBreakPoints() {
     if (PagedNewline()) return;
     const BreakPointEntry& e = gBreakPoints[i];
     ConsolePrintf("%2d  %c  ", i + 1, e.state == 1 ? 'E' : 'D');
-    ConsolePrintf("%08lx      ", e.address);
+    std::string line = SourceLineText(e.address);
+    bool source = gRunControlSeams.sourceViewShown && gRunControlSeams.sourceViewShown();
+    if (source && !line.empty())
+      ConsolePrintf("%-13s ", line.c_str());
+    else
+      ConsolePrintf("%08lx      ", e.address);
     ConsolePrintf("%5u ", e.passCount);
-    ConsolePrintf("%-15s : %s", "", e.command.c_str());
+    ConsolePrintf("%-15s : %s", ExactSymbol(e.address).c_str(), e.command.c_str());
   }
 }
 
@@ -289,7 +353,6 @@ void LoadBreakPoints() {
     return;
   }
   std::string text = gSavedBreakText;
-  uint8_t output = gOutputOn;
   gOutputOn = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -310,7 +373,7 @@ void LoadBreakPoints() {
       Disarm(added.address);
     }
   }
-  gOutputOn = output;
+  gOutputOn = 1;
   gErrorFlag = 0;
   RefreshBreakViews(1);
   ListBreakPoints();
@@ -321,7 +384,8 @@ std::string TransferBreakSettingsText(const char* text) {
     gSavedBreakText = text;
     return gSavedBreakText;
   }
-  if (SaveBreakPoints(true) != 0) return "";
+  // An empty table keeps the text saved before (or read from the project file).
+  SaveBreakPoints(true);
   return gSavedBreakText;
 }
 

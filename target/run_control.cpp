@@ -4,6 +4,8 @@
 #include <string>
 
 #include "codeview/disassembler.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
@@ -59,16 +61,26 @@ bool gStoppedByItself = false;  // a suspension found the target stopped on its 
 
 uint32_t Pc() { return gTargetRegs[kRowPc]; }
 uint32_t Sp() { return gTargetRegs[kRowSp]; }
+// A source step reads only PC after each instruction: what a step decision needs beyond it is
+// read from the target.
+uint32_t CurrentRegister(int row) {
+  if (gSourceStepState != 0) ReadRegisters(row);
+  return gTargetRegs[row];
+}
 
 bool SetCodeCursor(bool shown) {
   return gRunControlSeams.setCodeCursor ? gRunControlSeams.setCodeCursor(shown) : false;
 }
 
-bool LineTablesLoaded() { return gRunControlSeams.lineTablesLoaded && gRunControlSeams.lineTablesLoaded(); }
+bool LineTablesLoaded() { return gModuleCount != 0; }
 bool StartsSourceLine(uint32_t pc) {
-  return gRunControlSeams.startsSourceLine && gRunControlSeams.startsSourceLine(pc);
+  uint32_t line = 0;
+  return AddressToLine(pc, &line) != nullptr;
 }
-bool HasSourceLine(uint32_t pc) { return gRunControlSeams.hasSourceLine && gRunControlSeams.hasSourceLine(pc); }
+bool HasSourceLine(uint32_t pc) {
+  uint32_t line = 0;
+  return AddressToContainingLine(pc, &line) != nullptr;
+}
 bool SourceViewShown() { return gRunControlSeams.sourceViewShown && gRunControlSeams.sourceViewShown(); }
 
 void RefuseIfRunning() {
@@ -224,12 +236,12 @@ int RunOverCall(uint32_t address) {
     ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できないため、ｽﾃｯﾌﾟができません"));
     return 1;
   }
-  gReturnSp = Sp();
+  gReturnSp = CurrentRegister(kRowSp);
   for (;;) {
     StartTargetRun(0);
     if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
     if (Pc() != address || gBreakCausePending) break;
-    if (Sp() >= gReturnSp) break;
+    if (CurrentRegister(kRowSp) >= gReturnSp) break;
     // A deeper instance of a recursive call passed the return address: run on, unless a user
     // point there says stop.
     if (!own && CheckPassCounts() == 0) break;
@@ -244,7 +256,7 @@ uint32_t CallReturnAddress(uint32_t pc) {
   uint16_t hw = ReadTargetWord(pc);
   if (((hw >> 6) & 0x1F) == 0x1E && (hw >> 11) != 0) return pc + 4;
   bool jmp = (hw & 0xFFE0) == 0x0060;
-  if (jmp && (hw & 0x1F) != 31 && gTargetRegs[31] == pc + 2) return pc + 2;
+  if (jmp && (hw & 0x1F) != 31 && CurrentRegister(31) == pc + 2) return pc + 2;
   return 0;
 }
 
@@ -266,7 +278,10 @@ int SourceStep(bool stepOver) {
 void PrintStopLine() {
   uint32_t pc = Pc();
   ConsolePutChar('\n');
-  ConsolePrintf("%08lx:", pc);
+  if (const char* symbol = AddressToSymbolText(pc, true))
+    ConsolePrintf("%s:", symbol);
+  else
+    ConsolePrintf("%08lx:", pc);
   InstructionState& s = gInstruction;
   s.hw1 = ReadTargetWord(pc);
   s.hw2 = ReadTargetWord(pc + 2);
@@ -341,12 +356,6 @@ int CheckStopRequest() {
   if (gKeyMode == 0)
     while (uint8_t key = ReadKey())
       if (key == 27) ChangeActivity(kActivityStopRequested);
-  return 1;
-}
-
-int RefuseWhileRunning() {
-  if (!(gRunState & kRunRunning)) return 0;
-  ReportTextMessage(host::Cp932Literal("ﾀｰｹﾞｯﾄCPUは実行中です"));
   return 1;
 }
 
@@ -431,13 +440,6 @@ int StepInstruction(bool stepOver) {
   // Only the user points at PC count here; G's temporary break is not set during a step.
   if (FindEnabledBreakPoint(Pc()) >= 0 && CheckPassCounts() == 0 && gBreakHitNumber) return 1;
   return gBreakCausePending ? 1 : 0;
-}
-
-void RunToAddress(uint32_t address) {
-  bool own = FindEnabledBreakPoint(address) < 0;
-  if (own && !AcquireProbeBreak(address, kOwnerStepOver)) return;
-  StartTargetRun(0);
-  if (own) ReleaseProbeBreak(address, kOwnerStepOver);
 }
 
 void ExecuteStep(uint32_t count, int level, bool quiet) {
@@ -609,6 +611,20 @@ void ResumeTarget() {
     CheckEmuResult(EmuRun());
   }
   ChangeRunState(kRunRunning);
+}
+
+void ResetRunControl() {
+  gContinueFlag = 0;
+  gStopWord = 0;
+  gStopRequested = 0;
+  gPollsSinceStart = gPollsSinceRequest = 0;
+  gRequestSent = gBusyShown = gPassCountsApplied = gCursorWasShown = gViewsStale = false;
+  gReturnSp = 0;
+  gStopDisplayMark = 0;
+  gSysCallState = 0;
+  gSourceStepState = 0;
+  gEmuRunning = 0;
+  gMemoryAccessError = 0;
 }
 
 void InstallRunControl() {

@@ -17,11 +17,6 @@ struct RunControlSeams {
   // the stop line (false when it printed nothing).
   bool (*returnAddress)(uint32_t* address, uint32_t* callerSp) = nullptr;
   bool (*printCurrentFunction)() = nullptr;
-  // Owner: the line tables. Whether any are loaded, and whether an address has a source line
-  // and starts one.
-  bool (*lineTablesLoaded)() = nullptr;
-  bool (*hasSourceLine)(uint32_t address) = nullptr;
-  bool (*startsSourceLine)(uint32_t address) = nullptr;
 };
 extern RunControlSeams gRunControlSeams;
 
@@ -38,7 +33,6 @@ void ExecuteGo(int flags);
 void ExecuteStep(uint32_t count, int level, bool quiet);
 // 1 when stepping is to stop.
 int StepInstruction(bool stepOver);
-void RunToAddress(uint32_t address);
 
 // 1 to go on running.
 int CheckPassCounts();
@@ -52,13 +46,14 @@ void FinishTargetStop();
 int CheckStopRequest();
 // Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
 void RequestStopFromKey();
-// 1 (after the status text) while the target runs.
-int RefuseWhileRunning();
 void ShowStopLocation(int flags);
 void ShowBreakMessage(bool quiet);
 void ReportBusError();
 
 void SuspendTarget();
 void ResumeTarget();
+
+// Engine start-up: no run, no request, no pending stop work.
+void ResetRunControl();
 
 void InstallRunControl();

@@ -16,7 +16,6 @@
 #include "target/probe_run.h"
 #include "target/registers.h"
 #include "target/run_control.h"
-#include "target/target_seams.h"
 
 namespace {
 
@@ -266,6 +265,7 @@ void SysCallHookOff() {
 
 bool MoveSysCallHook(uint32_t address) {
   gErrorFlag = 0;
+  gMemoryAccessError = 0;
   uint16_t first = ReadTargetWord(address);
   if (gMemoryAccessError || first != 0) {
     gMemoryAccessError = 0;
@@ -279,7 +279,6 @@ bool MoveSysCallHook(uint32_t address) {
 }
 
 void AdoptProgramSysCallHook() {
-  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(2);
   const char* name = "fenro_syscall";
   int16_t pending = gErrorFlag;
   gErrorFlag = 0;

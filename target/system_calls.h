@@ -18,7 +18,8 @@ void SysCallHookOff();
 // halfword must be a NOP).
 bool MoveSysCallHook(uint32_t address);
 void SyscCommand();  // SYSC
-// After a program load: the hook moves to the program's fenro_syscall when it has one.
+// After a program load (its progress display closes): the hook moves to the program's
+// fenro_syscall when it has one.
 void AdoptProgramSysCallHook();
 // The host path for a target's file name: '\' as separator, a drive letter and leading
 // separators dropped, so that it lies under the working directory; "" when it would leave it.

@@ -3,6 +3,7 @@
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
 #include "target/breakpoints.h"
+#include "target/call_stack.h"
 #include "target/system_calls.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
@@ -52,6 +53,7 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_T, StepIntoCommand},
     {CMD_P, StepOverCommand},
     {CMD_SYSC, SyscCommand},
+    {CMD_K, CallStackCommand},
 };
 
 void FlushFlash(int flags) {

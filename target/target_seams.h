@@ -36,9 +36,6 @@ struct TargetSeams {
   // Owner: the trace readout. Arm the trace-stop watch and have the history view refreshed at
   // the next run.
   void (*armTraceStopWatch)() = nullptr;
-  // Owner: the code view. Its address and the A address move to pc; with showExecutionPoint
-  // the view shows disassembly at the execution point.
-  void (*setCodeAddress)(uint32_t pc, int showExecutionPoint) = nullptr;
   // Owner: the watch table. Delete every watch.
   void (*deleteAllWatches)() = nullptr;
 };

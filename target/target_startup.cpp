@@ -14,6 +14,7 @@
 #include "target/probe_connection.h"
 #include "target/probe_run.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 #include "target/system_calls.h"
 #include "target/target_seams.h"
 
@@ -35,6 +36,7 @@ void StartUpTarget(int reset) {
     gEnterAddress = 0;
     // A fresh engine owns no probe break yet and has no breakpoints or hook.
     ResetBreakPoints();
+    ResetRunControl();
   }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {

@@ -13,15 +13,15 @@
 
 namespace gui {
 
-namespace {
-
-uint16_t Modifiers(Qt::KeyboardModifiers m) {
+uint16_t ModifierBits(Qt::KeyboardModifiers m) {
   uint16_t out = 0;
   if (m & Qt::ShiftModifier) out |= kModShift;
   if (m & Qt::AltModifier) out |= kModAlt;
   if (m & Qt::ControlModifier) out |= kModCtrl;
   return out;
 }
+
+namespace {
 
 // Qt's MDI area takes Ctrl+Tab for its own window switching; the program binds that key, so an
 // application-wide filter (which runs before the area's) hands it to the window itself.
@@ -34,7 +34,7 @@ class MdiKeyFilter : public QObject {
       return false;
     for (QObject* o = watched; o; o = o->parent())
       if (auto* child = dynamic_cast<UMDIChild*>(o)) {
-        if (event->type() == QEvent::KeyPress) child->EvKeyDown(key->key(), Modifiers(key->modifiers()), key->text());
+        if (event->type() == QEvent::KeyPress) child->EvKeyDown(key->key(), ModifierBits(key->modifiers()), key->text());
         event->accept();
         return true;
       }
@@ -67,17 +67,17 @@ class ChildCanvas : public QWidget {
   }
   void resizeEvent(QResizeEvent*) override { owner_->Resized(size()); }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!owner_->EvKeyDown(e->key(), Modifiers(e->modifiers()), e->text())) QWidget::keyPressEvent(e);
+    if (!owner_->EvKeyDown(e->key(), ModifierBits(e->modifiers()), e->text())) QWidget::keyPressEvent(e);
   }
   // Tab and Shift+Tab are keys of the program, not focus moves.
   bool focusNextPrevChild(bool) override { return false; }
   void mousePressEvent(QMouseEvent* e) override {
     QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton) owner_->EvLButtonDown(p, Modifiers(e->modifiers()));
-    else if (e->button() == Qt::RightButton) owner_->EvRButtonDown(p, Modifiers(e->modifiers()));
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonDown(p, ModifierBits(e->modifiers()));
+    else if (e->button() == Qt::RightButton) owner_->EvRButtonDown(p, ModifierBits(e->modifiers()));
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) owner_->EvLButtonDblClk(e->position().toPoint(), Modifiers(e->modifiers()));
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonDblClk(e->position().toPoint(), ModifierBits(e->modifiers()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) owner_->EvLButtonUp(e->position().toPoint());
@@ -206,6 +206,11 @@ void UMDIChild::SetScrollPos(bool vertical, int position) { (vertical ? vertical
 int UMDIChild::ScrollPos(bool vertical) const { return (vertical ? vertical_ : horizontal_)->value(); }
 
 void UMDIChild::MoveWindow(const QRect& r) { setGeometry(r); }
+
+void UMDIChild::moveEvent(QMoveEvent* event) {
+  QMdiSubWindow::moveEvent(event);
+  EvMove();
+}
 
 void UMDIChild::closeEvent(QCloseEvent* event) {
   if (EvClose()) QMdiSubWindow::closeEvent(event);

@@ -17,6 +17,7 @@ class ChildCanvas;
 
 // Key and mouse modifiers as the program keeps them.
 enum : uint16_t { kModShift = 1, kModAlt = 8, kModCtrl = 16 };
+uint16_t ModifierBits(Qt::KeyboardModifiers modifiers);
 
 class UMDIChild : public QMdiSubWindow {
  public:
@@ -71,11 +72,13 @@ class UMDIChild : public QMdiSubWindow {
   virtual bool EvClose() { return true; }
   virtual void EvActivate(bool active) {}
   virtual void EvMinimize() {}
+  virtual void EvMove() {}
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   friend class ChildCanvas;

@@ -272,7 +272,11 @@ void UMDIFrame::Create(int showState) {
     setUp_ = true;
     SetupWindow();
   }
-  if (showState == 1) showMinimized();
+  if (showState == 1) {
+    showMinimized();
+    // A minimised window may never be painted: its paint hook runs once all the same.
+    QTimer::singleShot(0, this, [this] { EvPaint(); });
+  }
   else if (showState == 2) showMaximized();
   else show();
 }

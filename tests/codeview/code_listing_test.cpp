@@ -36,7 +36,7 @@ void LoadWords(uint32_t address, const std::vector<uint16_t>& words)
 
 void LoadElf(const std::string& file)
 {
-    simtest::ProgramImage image = simtest::ReadElfProgram(ProgramPath(file));
+    simtest::ProgramImage image = simtest::ReadElfProgram(std::string(FIXTURE_PROGRAMS) + "/" + file);
     for (const auto& [address, bytes] : image.segments)
         ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
 }
@@ -206,7 +206,7 @@ std::vector<std::string> ListingRows(const std::string& transcript)
 TEST_F(CodeListingTest, ListingFollowsObjdumpOverTheFixturePrograms)
 {
     for (std::string name : {"ops", "algo", "dbg", "dbg-o1", "large"}) {
-        LoadElf(name == "large" ? "large-code.elf" : name + ".elf");
+        LoadElf(name + ".elf");
         for (const ObjdumpSection& section : ReadObjdumpListing(name)) {
             char command[64];
             std::snprintf(command, sizeof command, "UX %X,%X", section.start, section.end - 2);

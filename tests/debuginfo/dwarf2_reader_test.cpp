@@ -16,6 +16,8 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/console_output.h"
+#include "tests/debuginfo/elf_builder.h"
+#include "target/registers.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -252,6 +254,35 @@ TEST_F(Dwarf2ReaderTest, LocalsSitWhereTheFrameBaseGivesThem) {
   EXPECT_EQ(fileStatic->value, 0x1003A8u);
 }
 
+// ? reads a local from the register its frame base names: in walk after its prologue, depth at
+// r29+0 and local at r29+8 (what the GNU debugger prints at that stop).
+TEST_F(Dwarf2ReaderTest, QuestionMarkReadsLocalsThroughTheFrameBaseRegister) {
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  const uint32_t frame = 0x1FF000;
+  const uint8_t words[] = {4, 0, 0, 0, 0x77, 0, 0, 0, 40, 0, 0, 0};  // r29+0, +4, +8
+  ASSERT_TRUE(qmx_test::LoadBytes(frame, words, sizeof words));
+  gTargetRegs[29] = frame;
+  gTargetRegs[3] = frame - 20;  // sp: the frame-pointer base the frame base is not
+  gTargetRegs[kRowPc] = 0x1000B2;
+  EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+  EXPECT_EQ(Run("? local"), "\n(int ) 40 (0x28)\n");
+  gTargetRegs[kRowPc] = 0x1000C0;  // inside the nested block
+  EXPECT_EQ(Run("? inner"), "\n(int ) 119 (0x77)\n");
+}
+
+// At -O1, by in scale is in r7 until 0x10015A and in r11 after; v has no place at 0x10016E.
+TEST_F(Dwarf2ReaderTest, QuestionMarkFollowsTheLocationList) {
+  ASSERT_EQ(Load("dbg-o1.elf").find(kBadFormat), std::string::npos);
+  gTargetRegs[7] = 4;
+  gTargetRegs[11] = 2;
+  gTargetRegs[kRowPc] = 0x100150;
+  EXPECT_EQ(Run("? by"), "\n(int ) 4 (0x4)\n");
+  gTargetRegs[kRowPc] = 0x100160;
+  EXPECT_EQ(Run("? by"), "\n(int ) 2 (0x2)\n");
+  gTargetRegs[kRowPc] = 0x10016E;
+  EXPECT_EQ(Run("? v"), "\n Ｃの変数が見つかりません\n");
+}
+
 // Issue 19: at -O1 a variable's place follows its location list; an inlined instance is no
 // function.
 TEST_F(Dwarf2ReaderTest, LocationListsAndInlinedInstancesAtO1) {
@@ -281,6 +312,74 @@ TEST_F(Dwarf2ReaderTest, Dwarf5IsRefusedAndTheStoreStaysUsable) {
   EXPECT_TRUE(StoreEmpty());
   ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
   EXPECT_NE(FindSymbolByName("main", 0), 0u);
+}
+
+// Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
+// carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
+// and an attribute of the user range that the reader skips by its form.
+TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
+  std::string abbrev, info;
+  auto uleb = [](std::string& s, uint32_t v) {
+    do {
+      uint8_t b = v & 0x7F;
+      v >>= 7;
+      s.push_back(static_cast<char>(b | (v ? 0x80 : 0)));
+    } while (v);
+  };
+  auto declare = [&](uint32_t code, uint32_t tag, bool children, std::initializer_list<std::pair<uint32_t, uint32_t>> specs) {
+    uleb(abbrev, code);
+    uleb(abbrev, tag);
+    abbrev.push_back(children ? 1 : 0);
+    for (auto [attribute, form] : specs) {
+      uleb(abbrev, attribute);
+      uleb(abbrev, form);
+    }
+    abbrev.append(2, '\0');
+  };
+  declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
+  declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
+  declare(3, 0x01, true, {{0x49, 0x13}});                              // array
+  declare(4, 0x21, false, {});                                         // subrange without bound
+  declare(5, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x3C, 0x0C}});  // declaration
+  declare(6, 0x21, false, {{0x2F, 0x0B}});                             // subrange with bound
+  declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
+  declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
+  declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  abbrev.push_back(0);
+  auto u32 = [](std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i))); };
+  auto at = [&] { return static_cast<uint32_t>(info.size()); };
+  auto address = [&](uint32_t a) { info += '\x05'; info += '\x03'; u32(info, a); };
+  info = std::string("\0\0\0\0\x02\0\0\0\0\0\x04", 11);
+  info += std::string("\x01" "t.c\0" "\x34\x12", 7);
+  uint32_t intType = at();
+  info += std::string("\x02" "int\0" "\x04\x05", 7);
+  uint32_t longLong = at();
+  info += std::string("\x02" "long long int\0" "\x08\x05", 17);
+  uint32_t open = at();
+  info += '\x03'; u32(info, intType); info += '\x04'; info += '\0';
+  uint32_t declaration = at();
+  info += std::string("\x05" "a\0", 3); u32(info, open); info += std::string("\x01\x01", 2);
+  uint32_t five = at();
+  info += '\x03'; u32(info, intType); info += std::string("\x06\x04", 2); info += '\0';
+  info += '\x07'; u32(info, declaration); u32(info, five); address(0x100100);
+  uint32_t voidPointer = at();
+  info += std::string("\x08\x04", 2);
+  info += std::string("\x09" "vp\0", 4); u32(info, voidPointer); info += '\x01'; address(0x100104);
+  info += std::string("\x09" "b\0", 3); u32(info, open); info += '\x01'; address(0x100108);
+  info += std::string("\x09" "ll\0", 4); u32(info, longLong); info += '\x01'; address(0x100110);
+  info += '\0';
+  ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
+
+  ElfBuilder b;
+  b.Add(".data", 0x100100, std::string(0x18, '\0'), 3);
+  b.Add(".debug_info", 0, info, 0);
+  b.Add(".debug_abbrev", 0, abbrev, 0);
+  b.symbols = {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11}, {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}};
+  ASSERT_EQ(LoadBytes("made.elf", b.Build()).find(kBadFormat), std::string::npos);
+  EXPECT_EQ(TypeText(SymbolType("a")), "(int [5])");
+  EXPECT_EQ(TypeText(SymbolType("vp")), "(void *)");
+  EXPECT_EQ(TypeText(SymbolType("b")), "(int [])");
+  EXPECT_EQ(GetTypeSize(SymbolType("ll")), 8u);
 }
 
 // Section of an ELF file by name: its file offset (0 when absent).

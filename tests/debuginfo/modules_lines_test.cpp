@@ -60,6 +60,10 @@ TEST_F(ModulesAndLines, AddressesAndLinesAcrossModules) {
   EXPECT_EQ(Line(0x150), "-");
   EXPECT_EQ(Line(0x150, true), "-");
   EXPECT_EQ(Line(0x1FF, true), "-");
+  // The symbol text with its source position, as listings show it.
+  EXPECT_STREQ(FormatSymbolText(InternName("main"), 0, true, 0x110), "MAIN.C      :   3 : 00000110 main");
+  EXPECT_STREQ(FormatSymbolText(InternName("main"), 4, true, 0x114), "MAIN.C      :   3 : 00000114 main+4");
+  EXPECT_STREQ(FormatSymbolText(InternName("main"), 0, true, 0x150), "                  : 00000150 main");
   // The nearest entry above an address, whatever module holds it.
   Line(0x204);
   EXPECT_EQ(gNextEntryModule, 1);

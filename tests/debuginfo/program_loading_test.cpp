@@ -14,6 +14,7 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
+#include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
@@ -211,7 +212,7 @@ TEST_F(ProgramLoadingTest, SymbolNamesOutsideTheirTableAreDropped) {
 TEST_F(ProgramLoadingTest, MissingFilesAndNames) {
   EXPECT_EQ(Run("L"), std::string("\n\n ") + kNoFile + "\n");
   std::string out = Run("L nothere.elf");
-  EXPECT_NE(out.find(kNoFile), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("\n ") + kNoFile + "\n\rError"), std::string::npos) << out;
   EXPECT_STREQ(gProgramFileName, "");
 }
 
@@ -255,20 +256,6 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
 }
 
-TEST_F(ProgramLoadingTest, NothingLoadsWhileTheTargetRuns) {
-  Copy("dbg.elf", "dbg.elf");
-  const uint8_t loop[] = {0x85, 0x05};  // br .
-  ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
-  gTargetRegs[kRowPc] = 0x1FF000;
-  Run("G");
-  ASSERT_EQ(gRunState, kRunRunning);
-  std::string out = Run("L dbg.elf");
-  session_->TypeKey(27);
-  EXPECT_EQ(gRunState, kRunStopped);
-  EXPECT_NE(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
-  EXPECT_EQ(gSymbolCount, 0u);
-}
-
 TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints) {
   Copy("dbg.elf", "dbg.elf");
   std::string o1 = Copy("dbg-o1.elf", "dbg-o1.elf");
@@ -291,6 +278,20 @@ TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints
   EXPECT_EQ(gBreakPointCount, 1u);
   ExpectDownloaded(o1);
   EXPECT_EQ(gLoadResult, 0u);
+}
+
+TEST_F(ProgramLoadingTest, NothingLoadsWhileTheTargetRuns) {
+  Copy("dbg.elf", "dbg.elf");
+  const uint8_t loop[] = {0x85, 0x05};  // br .
+  ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
+  gTargetRegs[kRowPc] = 0x1FF000;
+  Run("G");
+  ASSERT_EQ(gRunState, kRunRunning);
+  std::string out = Run("L dbg.elf");
+  session_->TypeKey(27);
+  EXPECT_EQ(gRunState, kRunStopped);
+  EXPECT_NE(out.find("ターゲット実行中は使用できません"), std::string::npos) << out;
+  EXPECT_EQ(gSymbolCount, 0u);
 }
 
 // A common type table: typePages pages of type slots (slot 0 holds firstSlot), poolPages pool

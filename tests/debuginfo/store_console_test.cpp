@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "codeview/disassembler_links.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
@@ -99,16 +100,35 @@ TEST_F(StoreAtTheConsole, FullStoreReportsAndKeepsWhatItHad) {
   EXPECT_EQ(gSymbolCount, n);
 }
 
-// The saved break-point text as the break-point table would keep it.
-uint32_t gBreakText;
+TEST_F(StoreAtTheConsole, DisassemblerNamesComeFromTheStore) {
+  AddSymbol("table", 0x2000, 0);
+  AddSymbol("end", 0x3000, 0);
+  SortSymbolsByAddress();
+  SetLoadedCode(0x1000, 0x100);
+  AddUnit("m.c", 0x1000, 0x100);
+  AddVariable(kScopeStatic, "s_var", 0x82, 0x2010);
+  AddFunction("f", 0x1000, 0x100);
+  AddVariable(kScopeRegister, "count", 0x82, 7);
+  EndFunction();
+  std::vector<SymbolCandidate> found;
+  gDisassemblerLinks.nearestSymbols(0x1010, 0x2014, found);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].text, "table");
+  EXPECT_EQ(found[1].address, 0x2010u);
+  EXPECT_EQ(found[1].text, "s_var");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x1010, 7), "count");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x1010, 8), "");
+  EXPECT_EQ(gDisassemblerLinks.registerVariable(0x3000, 7), "");
+}
 
-TEST_F(StoreAtTheConsole, ResetKeepsHistoryDefinesAndBreakText) {
+std::string gIoStoreSteps;
+
+TEST_F(StoreAtTheConsole, ResetKeepsHistoryAndDefinesAndParksTheIoStore) {
+  gIoStoreSteps.clear();
+  gSymbolStoreLinks.parkIoStore = [] { gIoStoreSteps += gSymbolCount ? "park " : "park-too-late "; };
+  gSymbolStoreLinks.reloadIoStore = [] { gIoStoreSteps += gSymbolCount ? "reload-too-early" : "reload"; };
   session_.TypeLine("DB 100");
   SetDefineText(0, "ONE 1");
-  std::string text(3000, 'b');
-  gBreakText = AppendBlockToPool(static_cast<uint32_t>(text.size()), text.data());
-  gSymbolStoreLinks.savedBreakText = [] { return gBreakText; };
-  gSymbolStoreLinks.setSavedBreakText = [](uint32_t id) { gBreakText = id; };
   AddSymbol("gone", 0x100, 0);
   AddModule("main.c", {{1, 0x100}});
   MakePointerType(0x82, 's');
@@ -121,10 +141,7 @@ TEST_F(StoreAtTheConsole, ResetKeepsHistoryDefinesAndBreakText) {
   ASSERT_TRUE(HistoryNewest(newest));
   EXPECT_STREQ(newest, "DB 100");
   EXPECT_STREQ(DefineText(0), "ONE 1");
-  uint32_t length = 0;
-  const uint8_t* kept = PoolEntryData(gBreakText, &length);
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept), length), text);
+  EXPECT_EQ(gIoStoreSteps, "park reload");
 }
 
 }  // namespace

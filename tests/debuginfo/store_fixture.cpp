@@ -42,6 +42,13 @@ void FreshStore(uint32_t blocks) {
   CreateSymbolStore();
 }
 
+void EmptyStore() {
+  static bool created = false;
+  if (!created) FreshStore();
+  else ResetSymbolStore();
+  created = true;
+}
+
 uint32_t FillSymbolsUntilFull() {
   char name[16];
   for (uint32_t n = 0;; ++n) {

@@ -11,6 +11,9 @@ namespace store_fixture {
 
 // A new empty store of `blocks` 1 MB blocks (the -B setting).
 void FreshStore(uint32_t blocks = 4);
+// The store of the default size, created on the first call and emptied on every later one (for
+// programs that fill it many times over).
+void EmptyStore();
 
 // Adds symbols "v0", "v1", ... at 0, 4, 8, ... until the store refuses one; their count.
 uint32_t FillSymbolsUntilFull();

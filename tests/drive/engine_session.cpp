@@ -113,6 +113,14 @@ void EngineSession::Observe(uint8_t c) {
 
 void EngineSession::Start() { Pump(); }
 
+void EngineSession::ClearRecords() {
+  transcript_.clear();
+  boxes_.clear();
+  requests_.clear();
+  listDialogs_.clear();
+  statusTexts_.clear();
+}
+
 void EngineSession::Pump() {
   for (int i = 0; i < kMaxResumesPerPump && !ended_; ++i) {
     EnterConsole();
@@ -318,7 +326,7 @@ std::string EngineSession::TranscriptUtf8() const {
   for (size_t i = 0; i < transcript_.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(transcript_[i]);
     if (c == 0xFF) {
-      // The colour byte that follows; any other byte after it is text in the marked colour.
+      // A colour byte may follow; any other byte is text in the escape's colour.
       if (i + 1 < transcript_.size() && transcript_[i + 1] >= 1 && transcript_[i + 1] <= 7) ++i;
       continue;
     }

@@ -64,6 +64,9 @@ class EngineSession : public host::UserServices {
   int ExitCode() const;
   const std::string& Transcript() const { return transcript_; }
   void ClearTranscript() { transcript_.clear(); }
+  // Forgets all that was recorded (console text, boxes, requests, status texts, list dialogs),
+  // so that a session kept for a long run stays flat in memory.
+  void ClearRecords();
   const std::vector<Box>& Boxes() const { return boxes_; }
   struct Request {
     uint16_t code;

@@ -88,7 +88,7 @@ TEST_F(Dispatch, LongestNameWins) {
 }
 
 TEST_F(Dispatch, CommandsWithoutHandlersAndUnknownNamesAreCommandErrors) {
-  for (const char* line : {"FS", "TASK", "!", "K", "ZZZ", ".", "  ,x"})
+  for (const char* line : {"FS", "TASK", "!", "PROF", "ZZZ", ".", "  ,x"})
     EXPECT_EQ(Type(line), std::string(line) + "\n コマンド エラー\n>") << line;
   EXPECT_EQ(gSeen.calls, 0);
 }

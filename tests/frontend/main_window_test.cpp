@@ -142,6 +142,11 @@ TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
     EXPECT_EQ(RunProgram(c.args, &errors), 255);
     EXPECT_NE(errors.find(c.box), std::string::npos) << errors;
   }
+  // Without a project file the start is fatal: the box, then the frame closes at once.
+  std::filesystem::remove("QOVNB85EX.XPJ");
+  EXPECT_EQ(RunProgram("", &errors), 255);
+  EXPECT_NE(errors.find("[box] ORVENTA ERROR: Can't Open QOVNB85EX.XPJ"), std::string::npos) << errors;
+  EXPECT_FALSE(std::filesystem::exists("QOVNB85EX.XPJ"));
   // A second instance while this process holds the lock.
   ASSERT_EQ(host::AcquireInstanceLock(kProductTitle), host::InstanceLock::Acquired);
   EXPECT_EQ(RunProgram("", &errors), 255);
@@ -155,14 +160,17 @@ TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
   WriteTestFile("QOVNB85EX.XPJ", project);
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   // The first line waits for a tick, so it is typed once the windows exist.
-  WriteTestFile("demo.key", host::Utf8ToCp932("*TM_MAX 1\r\n>keep.log\r\nDB 100000\r\nPF 'ログ'\r\n>\r\nEXIT\r\n"));
+  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
+  WriteTestFile("demo.key", host::Utf8ToCp932("*TM_MAX 1\r\n>keep.log\r\nDB 100000\r\nPF 'ログ'\r\n>\r\n"
+                                              "L dbg.elf\r\nBP _main\r\nEXIT\r\n"));
   std::string errors;
   EXPECT_EQ(RunProgram("-KEY demo.key", &errors), 0);
   EXPECT_NE(errors.find("[box] Exit ORVENTA: ＯＲＶＮＥＴＡを終了します"), std::string::npos) << errors;
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
   // The minimised windows stay minimised where they were; the other sections are untouched.
   EXPECT_NE(saved.find("Back Trace Window=[20,20,320,200],1,"), std::string::npos) << saved;
-  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  EXPECT_EQ(saved.substr(saved.find("%OPT")), project.substr(project.find("%OPT")));
+  EXPECT_NE(saved.find("\r\n%BRK\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set
   EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
   std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
   EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;

@@ -12,6 +12,7 @@
 #include "frontend/project_file.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/breakpoints.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -74,9 +75,10 @@ TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
   // that mentions a marker does not end the section.
   std::string file = "%SYS\r\n%BRK\r\nBS 100\r\n%DIR\r\n/work\r\n%OPT\r\n-N\r\n%PRJ\r\nsee %END here\r\n%END\r\n\x1a";
   WriteTestFile(kProjectFileName, file);
-  ASSERT_TRUE(SaveProjectSection(kSectionBrk));  // the kept text goes back unchanged
+  ASSERT_TRUE(SaveProjectSection(kSectionBrk));  // from the breakpoint table, empty here
   ASSERT_TRUE(SaveProjectSection(kSectionUsr2));  // a new section goes before %END
   std::string after = ReadTestFile(kProjectFileName);
+  EXPECT_EQ(SectionText(after, "%BRK"), "%BRK\r\n");
   EXPECT_EQ(SectionText(after, "%DIR"), "%DIR\r\n/work\r\n");
   EXPECT_EQ(SectionText(after, "%PRJ"), "%PRJ\r\nsee %END here\r\n");
   EXPECT_LT(after.find("%USR2"), after.find("\r\n%END"));
@@ -85,6 +87,17 @@ TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
   LoadProjectSection(kSectionDir);
   EXPECT_STREQ(gWorkDirectory, "/work");
   EXPECT_STREQ(gStartupOptions, "-N ");
+}
+
+TEST_F(ProjectFileTest, TheBreakSectionIsTheBreakpointTablesSavedText) {
+  WriteTestFile(kProjectFileName, "%SYS\r\n%BRK\r\nE 0x100000,2\r\n%END\r\n\x1a");
+  LoadProjectSection(kSectionBrk);
+  EXPECT_EQ(gSavedBreakText, "E 0x100000,2\r\n");
+  // With no table to save, the text saved before goes back into the file.
+  gSavedBreakText = "D 0x100004,1\r\n";
+  ASSERT_TRUE(SaveProjectSection(kSectionBrk));
+  EXPECT_EQ(SectionText(ReadTestFile(kProjectFileName), "%BRK"), "%BRK\r\nD 0x100004,1\r\n");
+  gSavedBreakText.clear();
 }
 
 TEST_F(ProjectFileTest, BadFormatsKeepTheFileAsItWas) {

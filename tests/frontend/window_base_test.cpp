@@ -4,15 +4,23 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
 #include "engine/engine_state.h"
+#include "frontend/dialog_hosts.h"
+#include "frontend/frame.h"
+#include "frontend/subsystem_startup.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_text.h"
+#include "target/option_dialog.h"
 
 namespace {
 
@@ -172,6 +180,73 @@ TEST_F(WindowBase, TilingGivesTheCodeWindowTwiceTheHeightAndScalingFollowsTheCli
   EXPECT_EQ(gWindowLayouts[kCommandKind].left, 15);
   EXPECT_EQ(gWindowLayouts[kCommandKind].bottom, 182);  // 121 x 1.5 = 181.5, to the nearest
   EXPECT_EQ(command->geometry().left(), 15);
+}
+
+// The dialog answers as a user would: reads the label, types a value, presses OK.
+class TypingUser : public gui::Services {
+ public:
+  int RunDialog(QDialog& dialog) override {
+    title = dialog.windowTitle().toStdString();
+    for (QLabel* l : dialog.findChildren<QLabel*>()) labels += l->text().toStdString() + "|";
+    QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+    if (!edits.empty()) {
+      shown = edits[0]->text().toStdString();
+      edits[0]->setText(QString::fromStdString(typed));
+    }
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    return dialog.result();
+  }
+  std::string typed, title, labels, shown;
+};
+
+TEST_F(WindowBase, AnOptionTableDialogIsBuiltFromItsTemplateAndStoresItsFieldOnOk) {
+  InstallSubsystems();
+  InstallDialogHosts(nullptr);
+  TypingUser user;
+  gui::SetServices(&user);
+  uint32_t value = 0x1234;
+  const OptionItem items[] = {
+      {nullptr, 135, nullptr, OPT_HEX32, 0, &value, nullptr, 8, nullptr},
+      {nullptr, 136, "R5", OPT_TEXT, 0, nullptr, nullptr, 0, nullptr},
+  };
+  user.typed = "BEEF";
+  EXPECT_EQ(RunOptionDialog(110, 0, 2, items), 1);
+  EXPECT_EQ(value, 0xBEEFu);
+  EXPECT_EQ(user.title, "レジスタの変更");
+  EXPECT_EQ(user.shown, "00001234");
+  EXPECT_NE(user.labels.find("R5|"), std::string::npos);
+  gui::SetServices(nullptr);
+}
+
+TEST(FramePlacement, OffScreenEdgesComeBackAndAMaximisedFrameKeepsItsRestoredEdges) {
+  struct Case {
+    const char* what;
+    int left, top, right, bottom, show, restoredLeft, restoredRight;
+    FramePlacement expected;
+  };
+  const Case cases[] = {
+      {"as saved", 10, 20, 810, 620, 0, 0, 0, {10, 20, 800, 600, 0}},
+      {"left of the screen", -900, 20, -100, 620, 0, 0, 0, {0, 20, 800, 600, 0}},
+      {"above the top", 10, -5, 810, 595, 0, 0, 0, {10, 0, 800, 600, 0}},
+      {"beyond the right edge", 1000, 20, 1500, 620, 0, 0, 0, {0, 20, 500, 600, 0}},
+      {"larger than the screen", 0, 0, 3000, 2000, 0, 0, 0, {0, 0, 1024, 768, 0}},
+      {"maximised", 0, 0, 1024, 768, 2, 50, 650, {50, 0, 600, 768, 2}},
+      {"minimised", 10, 20, 810, 620, 1, 0, 0, {10, 20, 800, 600, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowLayout w{};
+    w.left = c.left, w.top = c.top, w.right = c.right, w.bottom = c.bottom;
+    w.showState = static_cast<uint8_t>(c.show);
+    w.colors[0] = c.restoredLeft, w.colors[1] = c.restoredRight;
+    FramePlacement p = PlaceFrame(w, 1024, 768, 40);
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+    EXPECT_EQ(p.width, c.expected.width);
+    EXPECT_EQ(p.height, c.expected.height);
+    EXPECT_EQ(p.showState, c.expected.showState);
+  }
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include "engine/engine_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
 #include "target/run_control.h"
 #include "target/system_calls.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/encode.h"
+#include "tests/v850sim/program_image.h"
 
 using namespace simtest;
 
@@ -97,6 +100,12 @@ TEST_F(RunControlTest, SavedPointsComeBackWithTheirStatesAndOnlyEnabledOnesArmed
             "\nNO E/D Address\t      Pass\t\t    Command\n"
             " 1  E  00100000          2                 : R\n"
             " 2  D  00100008          1                 : \n");
+  // The Break view: the number, E or D, the address at column 8, the pass count at 33 and the
+  // command text from 40.
+  char line[128];
+  GetBreakWindowLine(line, sizeof line, 1);
+  EXPECT_STREQ(line, "  1  E  00100000                     2 :R");
+  EXPECT_EQ(CountBreakWindowLines(), 3);
   Run("BC *");
   EXPECT_EQ(Run("BS"), "\n コマンド エラー\n");
 }
@@ -391,6 +400,82 @@ TEST(TargetPaths, StayUnderTheWorkingDirectory) {
       {"..\\x", ""},                  {"a/../b", ""},       {"a..b", "a..b"},
   };
   for (const auto& [name, path] : cases) EXPECT_EQ(MapTargetPath(name), path) << name;
+}
+
+// ---- A GCC program: dbg.elf, with its results after the HALT ----
+
+class DebugProgramTest : public RunControlTest {
+ protected:
+  void SetUp() override {
+    RunControlTest::SetUp();
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(ORV_PROGRAMS_DATA) + "/dbg.elf"));
+    Run("L dbg.elf");
+  }
+  void TearDown() override { gRunControlSeams.sourceViewShown = nullptr; }
+  static uint32_t Symbol(const char* name) {
+    uint32_t address = 0;
+    EXPECT_TRUE(LookupSymbolAddress(name, &address)) << name;
+    return address;
+  }
+  static uint32_t LineOf(uint32_t address) {
+    uint32_t line = 0;
+    return AddressToLine(address, &line) ? line : 0;
+  }
+};
+
+TEST_F(DebugProgramTest, BreakStepPassCountAndRunToTheEnd) {
+  const uint32_t walk = Symbol("walk");
+  Run("BP walk");
+  Run("G");
+  EXPECT_EQ(Pc(), walk);
+  EXPECT_EQ(gTargetRegs[6], 4u);  // walk(4)
+  Run("T");
+  EXPECT_EQ(Pc(), walk + 2);
+  // The third of the recursive calls after this one.
+  Run("BC *");
+  Run("BP walk,3");
+  Run("G");
+  EXPECT_EQ(Pc(), walk);
+  EXPECT_EQ(gTargetRegs[6], 1u);
+
+  Run("BC *");
+  Run("G");
+  EXPECT_EQ(gRunState, kRunStopped);
+  const auto expected = simtest::ReadExpectedResult(simtest::TestDataPath("dbg.expect"));
+  EXPECT_EQ(Pc(), expected.halt_pc + 4);
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
+  for (size_t i = 0; i < expected.words.size(); ++i)
+    EXPECT_EQ(qmx_test::PeekWord(expected.results_address + 4 * static_cast<uint32_t>(i)), expected.words[i]) << i;
+}
+
+TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
+  gRunControlSeams.sourceViewShown = [] { return true; };
+  Run("G .dbgmain.c:52");
+  ASSERT_EQ(LineOf(Pc()), 52u);
+  Run("P");
+  EXPECT_EQ(LineOf(Pc()), 53u);
+  // T goes into the call, to the first line of walk.
+  Run("L dbg.elf");
+  Run("G .dbgmain.c:52");
+  Run("T");
+  EXPECT_EQ(LineOf(Pc()), 33u);
+}
+
+TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
+  Run("BP main");
+  Run("BP .dbgmain.c:52");
+  Run("BP walk+6");
+  Run("BS");
+  Run("BC *");
+  Run("BL");
+  ASSERT_EQ(gBreakPointCount, 3);
+  EXPECT_EQ(gBreakPoints[0].address, Symbol("main"));
+  EXPECT_EQ(LineOf(gBreakPoints[1].address), 52u);
+  EXPECT_EQ(gBreakPoints[2].address, Symbol("walk") + 6);
+  char location[64];
+  FormatBreakLocation(location, sizeof location, Symbol("main"), 2);
+  EXPECT_STREQ(location, ("main (" + Hex(Symbol("main")) + ")").c_str());
 }
 
 }  // namespace

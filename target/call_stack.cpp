@@ -1,0 +1,396 @@
+#include "target/call_stack.h"
+
+#include <cstring>
+
+#include "codeview/number_text.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
+#include "debuginfo/source_files.h"
+#include "debuginfo/symbol_store.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/startup_options.h"
+#include "engine/text_page.h"
+#include "engine/text_routines.h"
+#include "target/memory_access.h"
+#include "target/registers.h"
+
+StackWalkState gStackWalk;
+CallerRegisters gCallerRegisters;
+
+namespace {
+
+constexpr unsigned kSp = 3;
+constexpr unsigned kFp = 29;
+constexpr unsigned kLp = 31;
+constexpr int kMaxStackScanWords = 32;
+constexpr int kMaxArgumentWords = 10;
+constexpr int kMaxPrologueSteps = 64;
+
+// Registers of a PREPARE or DISPOSE list, by list bit.
+constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 24, 30};
+
+char gBackTrace[kBackTraceLines][kBackTraceLineSize];
+int gBackTraceCount = 0;
+
+// Memory reads of the walk: a read outside the map gives all ones and is not left pending.
+uint16_t Half(uint32_t address)
+{
+    uint16_t pending = gMemoryAccessError;
+    uint16_t value = ReadTargetWord(address);
+    gMemoryAccessError = pending;
+    return value;
+}
+
+uint32_t Word(uint32_t address)
+{
+    uint16_t pending = gMemoryAccessError;
+    uint32_t value = ReadTargetDword(address);
+    gMemoryAccessError = pending;
+    return value;
+}
+
+int32_t Simm16(uint16_t v) { return static_cast<int16_t>(v); }
+int32_t Simm5(uint16_t hw) { return static_cast<int16_t>(SignExtend5(hw)); }
+
+// The registers listed by a PREPARE or DISPOSE, as a mask by register number.
+uint32_t ListedRegisters(uint16_t hw1, uint16_t hw2)
+{
+    uint32_t list = (hw2 >> 5) | ((hw1 & 1u) << 11);
+    uint32_t mask = 0;
+    for (int bit = 0; bit < 12; ++bit)
+        if (list & (1u << bit)) mask |= 1u << kListRegister[bit];
+    return mask;
+}
+
+bool IsPrepare(uint16_t hw1, uint16_t hw2)
+{
+    return (hw1 & 0xFFC0) == 0x0780 && ((hw2 & 0x1F) == 1 || (hw2 & 7) == 3);
+}
+
+uint32_t PrepareLength(uint16_t hw2)
+{
+    switch (hw2 & 0x1F) {
+    case 0x0B:
+    case 0x13: return 6;
+    case 0x1B: return 8;
+    default: return 4;
+    }
+}
+
+// What one frame's code says about its caller: the SP at the call, the return address and where
+// the callee saved registers.
+struct FrameRecovery {
+    uint32_t callerSp = 0;
+    uint32_t callerPc = 0;
+    uint32_t slot[32] = {};  // 0: not saved
+};
+
+uint32_t RegisterNow(const FrameRecovery& f, unsigned r)
+{
+    return f.slot[r] ? Word(f.slot[r]) : gCallerRegisters.value[r];
+}
+
+// From the frame PC on, the instructions that release a frame up to the jump through lp: the
+// frame is being torn down (or already is, at a "jmp [lp]"). False when the code there is no
+// epilogue.
+bool ReadEpilogue(FrameRecovery& f)
+{
+    uint32_t sp = gStackWalk.frameSp;
+    uint32_t a = gStackWalk.framePc;
+    for (int step = 0; step < kMaxPrologueSteps; ++step) {
+        uint16_t hw = Half(a), hw2 = Half(a + 2);
+        if (hw == 0x007F) {  // jmp [lp]
+            f.callerSp = sp;
+            f.callerPc = RegisterNow(f, kLp);
+            return true;
+        }
+        if (hw == 0x181D) {  // mov r29, sp
+            sp = RegisterNow(f, kFp);
+            a += 2;
+        } else if ((hw & 0xFFE0) == 0x1A40) {  // add imm5, sp
+            sp += static_cast<uint32_t>(Simm5(hw));
+            a += 2;
+        } else if (hw == 0x1E03 || hw == 0x1E23) {  // addi / movea imm16, sp, sp
+            sp += static_cast<uint32_t>(Simm16(hw2));
+            a += 4;
+        } else if ((hw & 0x07FF) == 0x0723 && (hw2 & 1)) {  // ld.w disp16[sp], reg
+            if ((hw >> 11) != 0) f.slot[hw >> 11] = sp + static_cast<uint32_t>(Simm16(hw2 & 0xFFFC));
+            a += 4;
+        } else if ((hw & 0xFFC0) == 0x0640) {  // dispose imm5, list [, [reg]]
+            sp += ((hw >> 1) & 0x1F) * 4u;
+            uint32_t listed = ListedRegisters(hw, hw2);
+            for (int r = 31; r >= 20; --r) {
+                if (!(listed & (1u << r))) continue;
+                f.slot[r] = sp;
+                sp += 4;
+            }
+            if ((hw2 & 0x1F) == 0) {
+                a += 4;
+                continue;
+            }
+            f.callerSp = sp;
+            f.callerPc = RegisterNow(f, hw2 & 0x1F);
+            return true;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The prologue from the function start up to the frame PC: every SP adjustment adds up, and each
+// store of a register to the stack is a slot at the caller's SP less the adjustment made before
+// it, plus its displacement. Its caller's SP is the frame SP plus the whole adjustment; its PC is
+// lp's slot once lp was stored, else lp itself.
+void ReadPrologue(FrameRecovery& f)
+{
+    uint32_t adjust = 0;
+    int32_t offset[32];
+    bool saved[32] = {};
+    uint32_t a = gStackWalk.functionStart;
+    for (int step = 0; step < kMaxPrologueSteps && a < gStackWalk.framePc; ++step) {
+        uint16_t hw = Half(a), hw2 = Half(a + 2);
+        if ((hw & 0xFFE0) == 0x1A40) {  // add imm5, sp
+            adjust -= static_cast<uint32_t>(Simm5(hw));
+            a += 2;
+        } else if (hw == 0x1E03 || hw == 0x1E23) {  // addi / movea imm16, sp, sp
+            adjust -= static_cast<uint32_t>(Simm16(hw2));
+            a += 4;
+        } else if ((hw & 0x07FF) == 0x0763 && (hw2 & 1)) {  // st.w reg, disp16[sp]
+            unsigned r = hw >> 11;
+            offset[r] = Simm16(hw2 & 0xFFFC) - static_cast<int32_t>(adjust);
+            saved[r] = true;
+            a += 4;
+        } else if (IsPrepare(hw, hw2)) {
+            uint32_t listed = ListedRegisters(hw, hw2);
+            for (unsigned r = 20; r < 32; ++r) {
+                if (!(listed & (1u << r))) continue;
+                adjust += 4;
+                offset[r] = -static_cast<int32_t>(adjust);
+                saved[r] = true;
+            }
+            adjust += ((hw >> 1) & 0x1F) * 4u;
+            a += PrepareLength(hw2);
+        } else if (hw == 0xE803) {  // mov sp, r29: the frame pointer
+            a += 2;
+        } else {
+            break;
+        }
+    }
+    f.callerSp = gStackWalk.frameSp + adjust;
+    for (unsigned r = 0; r < 32; ++r)
+        if (saved[r]) f.slot[r] = f.callerSp + static_cast<uint32_t>(offset[r]);
+    f.callerPc = RegisterNow(f, kLp);
+}
+
+bool InLoadedCode(uint32_t address)
+{
+    if (gLoadedCodeSize != 0) return address - gLoadedCodeStart < gLoadedCodeSize;
+    uint32_t start = 0, type = 0;
+    return LookupFunctionFrameInfo(address, &start, &type);
+}
+
+// The function's name for the back-trace, with the offset of the frame PC.
+void FunctionText(uint32_t pc, bool withPosition, char* out, size_t size, bool* isMain)
+{
+    char name[kBackTraceLineSize] = "";
+    if (uint32_t p = FindSymbolByAddress(pc)) {
+        const SymbolRecord* r = GetSymbolAtRank(p - 1);
+        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, sizeof name);
+    }
+    if (!name[0]) {
+        uint32_t block = FindInnermostScope(pc);
+        while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, sizeof name);
+    }
+    const char* bare = name[0] == '_' ? name + 1 : name;
+    *isMain = (bare[0] == 'm' || bare[0] == 'M') && (bare[1] == 'a' || bare[1] == 'A') &&
+              (bare[2] == 'i' || bare[2] == 'I') && (bare[3] == 'n' || bare[3] == 'N') && bare[4] == 0;
+    const char* text = FormatNameText(name, static_cast<int32_t>(pc - gStackWalk.functionStart),
+                                      withPosition, pc);
+    CopyString(out, size, text);
+}
+
+}  // namespace
+
+bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type)
+{
+    bool found = false;
+    if (uint32_t p = FindSymbolByAddress(address)) {
+        const SymbolRecord* r = GetSymbolAtRank(p - 1);
+        *start = r->address;
+        *type = r->type >= 512 ? r->type : 0;
+        found = true;
+    }
+    uint32_t block = FindInnermostScope(address);
+    while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+    if (block >= 2) {
+        const ScopeRecord* label = GetScopeRecord(block - 2);
+        const ScopeRecord* body = GetScopeRecord(block - 1);
+        if (!found || body->value > *start) {
+            *start = body->value;
+            *type = label->type >= 512 ? label->type : 0;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void BeginStackWalk()
+{
+    gStackWalk = StackWalkState{};
+    for (unsigned r = 0; r < 32; ++r) gCallerRegisters.value[r] = gTargetRegs[r];
+    std::memset(gCallerRegisters.slot, 0, sizeof gCallerRegisters.slot);
+    gStackWalk.framePc = gTargetRegs[kRowPc];
+    gStackWalk.frameSp = gTargetRegs[kSp];
+    unsigned fp = gFramePointerRegister == 0 || gFramePointerRegister == 3 ? kFp : gFramePointerRegister;
+    gStackWalk.frameFp = gTargetRegs[fp & 31];
+}
+
+int UnwindStackFrame(uint16_t mode)
+{
+    StackWalkState& s = gStackWalk;
+    uint16_t kind = mode & 0xF;
+    uint32_t start = 0, type = 0;
+    if (!LookupFunctionFrameInfo(s.framePc, &start, &type)) return 0;
+    s.functionStart = start;
+    s.functionType = type;
+    s.argumentWords = 0;
+    s.returnAdjust = 4;
+    s.atEntry = s.framePc == start;
+    if (kind == kUnwindEntry && !s.atEntry) return 0;
+    char text[kBackTraceLineSize];
+    bool isMain = false;
+    FunctionText(s.framePc, (mode & kUnwindWithPosition) != 0, text, sizeof text, &isMain);
+
+    FrameRecovery f;
+    if (s.atEntry || !ReadEpilogue(f)) {
+        f = FrameRecovery{};
+        ReadPrologue(f);
+    }
+    if (f.callerPc == s.framePc && f.callerSp == s.frameSp) {
+        // Nothing of the frame can be undone (the outermost code, past its last call): no caller.
+        f.callerPc = 0;
+        s.walkEnded = 1;
+    }
+    for (unsigned r = 0; r < 32; ++r) {
+        if (!f.slot[r]) continue;
+        gCallerRegisters.value[r] = Word(f.slot[r]);
+        gCallerRegisters.slot[r] = f.slot[r];
+    }
+    s.frameBase = s.atEntry ? s.frameSp : s.frameFp;
+    s.framePc = f.callerPc;
+    s.frameSp = f.callerSp;
+    s.frameFp = gCallerRegisters.value[kFp];
+    if (isMain) s.walkEnded = 1;
+
+    // A return address outside the code: the next word on the stack that could be one.
+    for (int words = 0; !s.walkEnded && !InLoadedCode(s.framePc); ++words) {
+        if (words == kMaxStackScanWords) {
+            s.walkEnded = 1;
+            break;
+        }
+        if (s.frameSp & 3) {
+            s.framePc = 0xFFFFFFFC;
+        } else {
+            gMemoryAccessError = 0;
+            if (!CheckMemoryMap(s.frameSp)) {
+                gMemoryAccessError = 0;
+                s.walkEnded = 1;
+                break;
+            }
+            s.framePc = Word(s.frameSp);
+        }
+        s.frameSp += 4;
+    }
+
+    if (kind == kUnwindFrameSearch) return 1;
+    if (kind == kUnwindReturn) return s.argumentWords + 1;
+    if (kind == kUnwindEntry) PrintIndent(0);
+    ConsolePutString(text);
+    ConsolePutChar('(');
+    for (int i = 0; i < kMaxArgumentWords; ++i) {
+        if (gCursorX + 10 >= gCaptureLimit) break;
+        if (i) ConsolePutChar(',');
+        ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+    }
+    ConsolePutChar(')');
+    if (kind == kUnwindEntry) ConsolePutChar('\r');
+    return 1;
+}
+
+uint32_t GetFramePC() { return gStackWalk.framePc; }
+uint32_t ReadFrameSlot(uint32_t n) { return Word(gStackWalk.frameSp + 4 * n); }
+
+void FindReturnAddress()
+{
+    BeginStackWalk();
+    UnwindStackFrame(kUnwindReturn);
+}
+
+namespace {
+
+// Ends the line capture also when the walk is aborted.
+class LineCaptureScope {
+public:
+    LineCaptureScope(char* buffer, size_t size) { BeginLineCapture(buffer, size); }
+    ~LineCaptureScope() { if (gLineCapture) EndLineCapture(); }
+    LineCaptureScope(const LineCaptureScope&) = delete;
+    LineCaptureScope& operator=(const LineCaptureScope&) = delete;
+    uint32_t End() { return EndLineCapture(); }
+};
+
+}  // namespace
+
+int BuildBackTrace()
+{
+    gBackTraceCount = 0;
+    if ((gRunState & 1) || ObjectFormat == kFormatPlain) return 0;
+    static char captured[kBackTraceLines * kBackTraceLineSize];
+    uint32_t lines = 0;
+    {
+        LineCaptureScope capture(captured, sizeof captured);
+        BeginStackWalk();
+        for (int n = 0; n < kBackTraceLines; ++n) {
+            ConsolePutChar(' ');
+            int unwound = UnwindStackFrame(kUnwindBackTrace | kUnwindWithPosition);
+            ConsolePutChar('\n');
+            if (!unwound || gStackWalk.walkEnded) break;
+        }
+        lines = capture.End();
+    }
+    const char* line = captured;
+    for (uint32_t n = 0; n < lines && gBackTraceCount < kBackTraceLines; ++n) {
+        if (std::strcmp(line, " ") != 0) {  // the blank of a frame that could not be unwound
+            CopyString(gBackTrace[gBackTraceCount++], kBackTraceLineSize, line);
+        }
+        line += std::strlen(line) + 1;
+    }
+    return gBackTraceCount;
+}
+
+void GetBackTraceLine(char* buffer, int n)
+{
+    if (n < 0 || n >= gBackTraceCount) {
+        buffer[0] = 0;
+        return;
+    }
+    std::memcpy(buffer, gBackTrace[n], kBackTraceLineSize);
+}
+
+void CallStackCommand()
+{
+    if (ObjectFormat == kFormatPlain || gSymbolCount == 0) return;
+    ConsolePutChar('\n');
+    int count = BuildBackTrace();
+    Viewport console = GetViewport(0);
+    int rows = console.end - console.top;
+    for (int n = count - 1, shown = 0; n >= 0 && shown < rows; --n, ++shown) {
+        if (shown) ConsolePutChar('\n');
+        ConsolePutString(gBackTrace[n]);
+        if (CheckBreakKey()) break;
+    }
+}

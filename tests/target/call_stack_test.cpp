@@ -1,0 +1,134 @@
+// The stack walk against the true call chains of GCC-built programs (tests/target/data/
+// backtraces, from an interpreter that recorded every call and return): at each stop the walk
+// must find exactly the recorded return addresses and callers' stack pointers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "target/call_stack.h"
+#include "target/registers.h"
+#include "tests/target/target_session.h"
+
+namespace {
+
+struct Stop {
+    uint64_t n = 0;
+    uint32_t pc = 0;
+    std::vector<std::string> callers;  // "RA/SP", innermost first
+};
+
+std::vector<Stop> ReadStops(const std::string& file)
+{
+    std::ifstream in(std::string(TARGET_TEST_DATA) + "/backtraces/" + file);
+    EXPECT_TRUE(in) << file;
+    std::vector<Stop> stops;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Stop s;
+        std::string pc, sp, caller;
+        fields >> s.n >> pc >> sp;
+        s.pc = static_cast<uint32_t>(std::stoul(pc, nullptr, 16));
+        while (fields >> caller) s.callers.push_back(caller);
+        stops.push_back(s);
+    }
+    return stops;
+}
+
+std::string Hex8(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+// What the walk finds from the current registers: each caller's return address and SP.
+std::vector<std::string> WalkCallers()
+{
+    std::vector<std::string> callers;
+    BeginStackWalk();
+    for (int frame = 0; frame < 64; ++frame) {
+        if (!UnwindStackFrame(kUnwindFrameSearch)) break;
+        uint32_t start = 0, type = 0;
+        if (!LookupFunctionFrameInfo(gStackWalk.framePc, &start, &type)) break;
+        callers.push_back(Hex8(gStackWalk.framePc) + "/" + Hex8(gStackWalk.frameSp));
+        if (gStackWalk.walkEnded) break;
+    }
+    return callers;
+}
+
+class CallStackTest : public TargetSessionTest {
+protected:
+    // Starts the engine for GCC's dialect and loads the program.
+    void Load(const std::string& program)
+    {
+        qmx_test::ResetProbe();
+        session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
+        session_->Start();
+        WriteTestFile(program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + program));
+        Run("L " + program);
+    }
+
+    // Runs the program from its entry to each stop and compares the walk with the truth.
+    void CheckStops(const std::string& program, const std::string& truth)
+    {
+        Load(program);
+        v850sim::Machine& target = qmx_test::Target();
+        target.set_pc(gTargetRegs[kRowPc]);
+        uint64_t executed = 0;
+        int wrong = 0;
+        std::vector<Stop> stops = ReadStops(truth);
+        ASSERT_FALSE(stops.empty());
+        for (const Stop& stop : stops) {
+            if (stop.n > executed) target.Execute(stop.n - executed, true);
+            executed = stop.n;
+            ReadRegisters(kRowAllRegisters);
+            ASSERT_EQ(gTargetRegs[kRowPc], stop.pc) << truth << " stop " << stop.n;
+            std::vector<std::string> found = WalkCallers();
+            if (found != stop.callers && ++wrong <= 5) {
+                ADD_FAILURE() << truth << " stop " << stop.n << " at " << Hex8(stop.pc) << ": found "
+                              << testing::PrintToString(found) << ", true "
+                              << testing::PrintToString(stop.callers);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << truth << ": " << stops.size() << " stops";
+    }
+};
+
+TEST_F(CallStackTest, EveryStopOfTheUnoptimisedProgram) { CheckStops("dbg.elf", "dbg.tsv"); }
+
+TEST_F(CallStackTest, EveryStopOfTheOptimisedProgram) { CheckStops("dbg-o1.elf", "dbg-o1.tsv"); }
+
+TEST_F(CallStackTest, SampleOfTheLargeProgram) { CheckStops("large.elf", "large-sample.tsv"); }
+
+TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
+{
+    Load("dbg.elf");
+    qmx_test::Target().set_pc(gTargetRegs[kRowPc]);
+    qmx_test::Target().Execute(41, true);  // in area, called from main
+    ReadRegisters(kRowAllRegisters);
+    std::vector<std::string> lines;
+    std::istringstream out(Run("K"));
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty()) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind(" DBGMAIN.C   :  49 : 00100168 _main+58(00000000,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind(" DBGMAIN.C   :  25 : 0010002A _area+A(00000000,", 0), 0u) << lines[1];
+    EXPECT_EQ(BuildBackTrace(), 2);
+    char line[kBackTraceLineSize];
+    GetBackTraceLine(line, 2);
+    EXPECT_STREQ(line, "");
+}
+
+TEST_F(CallStackTest, KPrintsNothingWithoutADialectOrSymbols)
+{
+    Start();  // no -X option
+    EXPECT_EQ(Run("K"), "\n");
+    EXPECT_EQ(BuildBackTrace(), 0);
+}
+
+}  // namespace
