@@ -487,6 +487,4 @@ void InstallCallStackLinks()
     gSelectedFrameLinks.registerValue = SelectedRegister;
     gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
     gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
-    gRunControlSeams.returnAddress = CurrentReturnAddress;
-    gRunControlSeams.printCurrentFunction = ShowCallAtEntry;
 }
