@@ -78,7 +78,10 @@ prepare_demo() {
 
 case "${1:-test}" in
   run) shift; install_deps; cmake -S . -B build -G Ninja; cmake --build build --target orventa
-       prepare_demo; exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
+       prepare_demo
+       # No display and no platform chosen: offscreen, where boxes take their default button.
+       [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ] && export QT_QPA_PLATFORM=offscreen
+       exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;
   asan) install_deps; build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;
