@@ -1,5 +1,7 @@
-// Loading the 64-unit program large.elf through the console: reading its symbols, types and
-// lines (LS, nothing downloaded), and the whole L with the download into the simulated target.
+// Loading programs through the console: reading symbols, types and lines (LS, nothing
+// downloaded), and the whole L with the download into the simulated target. large.elf is the
+// 64-unit program; dbg.elf, 150 times smaller, shows how the time grows with the file
+// (bytes_per_second of the two should be alike).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,27 +16,33 @@ namespace {
 void EnterDirectoryOnce() {
   static TempDirectory directory;
   static bool written = false;
-  if (!written) WriteTestFile("large.elf", ReadTestFile(std::string(ORV_DEBUGINFO_DATA) + "/large.elf"));
+  if (written) return;
+  for (const char* name : {"large.elf", "dbg.elf"})
+    WriteTestFile(name, ReadTestFile(std::string(ORV_DEBUGINFO_DATA) + "/" + name));
   written = true;
 }
 
-void LoadLarge(benchmark::State& state, const char* command) {
+void Load(benchmark::State& state, const char* command, const char* file) {
   EnterDirectoryOnce();
   qmx_test::ResetProbe();
   EngineSession session;
   session.Start();
+  std::string line = std::string(command) + " " + file;
   for (auto _ : state) {
     session.ClearTranscript();
-    session.TypeLine(command);
+    session.TypeLine(line);
   }
   if (session.Transcript().find("Complete") == std::string::npos) state.SkipWithError(session.TranscriptUtf8().c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ReadTestFile(file).size());
 }
 
-void BM_ReadLargeElf(benchmark::State& state) { LoadLarge(state, "LS large.elf"); }
-void BM_LoadAndDownloadLargeElf(benchmark::State& state) { LoadLarge(state, "L large.elf"); }
+void BM_ReadLargeElf(benchmark::State& state) { Load(state, "LS", "large.elf"); }
+void BM_LoadAndDownloadLargeElf(benchmark::State& state) { Load(state, "L", "large.elf"); }
+void BM_ReadDbgElf(benchmark::State& state) { Load(state, "LS", "dbg.elf"); }
 
 BENCHMARK(BM_ReadLargeElf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndDownloadLargeElf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDbgElf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -519,8 +519,10 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
     return kOk;
   }
   if (xc_ && name.compare(0, 3, "__T") == 0) return kOk;
+  // A file's static after a function closes that function's block chain first.
   bool atUnitLevel = parent && parent->tag == kTagCompileUnit;
-  if (location.kind == kScopeStatic && atUnitLevel && AddEndRecord()) return kReadStoreFull;
+  if (location.kind == kScopeStatic && atUnitLevel && gLastBlockRecord != 0 && AddEndRecord())
+    return kReadStoreFull;
   ScopeRecord r{};
   r.kind = location.kind;
   r.value = location.value;

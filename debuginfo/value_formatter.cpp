@@ -210,7 +210,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
 }
 
 // One member in compact form: ",", the class prefix, the name, "=" and the value. False when the
-// member was skipped.
+// member was skipped or the line is full.
 bool PrintMemberValue(const ValueRecord& object, const MemberEntry& m, bool comma, const uint8_t* prefix) {
   ValueRecord v = object;
   v.classWord &= kStorageMask;
@@ -227,7 +227,7 @@ bool PrintMemberValue(const ValueRecord& object, const MemberEntry& m, bool comm
     v.location += m.offset;
     if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
   }
-  if (AtLineEnd()) return true;
+  if (AtLineEnd()) return false;
   if (comma) ConsolePutChar(',');
   if (prefix) {
     ConsolePrintf("%.*s::", prefix[0], prefix + 1);

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -37,12 +36,6 @@ constexpr int kStrQuit = 1023;
 constexpr int kStrQuitFlashDirty = 1502;
 constexpr int kHelpContents = 1401;
 constexpr int kFrameDefaultX = 0, kFrameDefaultY = 50, kFrameDefaultW = 1000, kFrameDefaultH = 700;
-
-const auto kProcessStart = std::chrono::steady_clock::now();
-
-int64_t MillisecondsSinceStart() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kProcessStart).count();
-}
 
 }  // namespace
 
@@ -123,7 +116,6 @@ void OV_Frame::EvPaint() {
   closing_ = true;  // no resumes while the windows are being built
   BuildWindows();
   closing_ = false;
-  firstPaintMs_ = MillisecondsSinceStart();
   if (quitAsked_) close();
 }
 
@@ -181,6 +173,7 @@ bool OV_Frame::CanClose() {
 }
 
 void OV_Frame::SaveSettingsOnExit() {
+  if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->StoreBarSettings();
   for (TOVWindow* w : gWindowTable)
     if (w) w->SyncPlacement();
   if (!isMinimized() && !isMaximized()) {

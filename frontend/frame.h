@@ -29,8 +29,6 @@ class OV_Frame : public gui::UMDIFrame {
   void SaveSettingsOnExit();
   // One resume of the engine and every request it makes, until it waits again.
   void PumpEngine();
-  // Milliseconds from process start to the end of the first paint (0 until then).
-  int64_t FirstPaintMilliseconds() const { return firstPaintMs_; }
 
  protected:
   void SetupWindow() override;
@@ -45,7 +43,6 @@ class OV_Frame : public gui::UMDIFrame {
   void ShowStartupBox();
 
   int showState_ = 0;
-  int64_t firstPaintMs_ = 0;
   bool closing_ = false;
   bool quitAsked_ = false;
   bool pumping_ = false;

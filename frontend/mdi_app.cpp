@@ -98,6 +98,14 @@ void TMDIApp::ApplyBarSettings() {
   frame_->ShowDecoration(gui::UMDIFrame::kWindowBarId, (gToolBarFlags & 4) != 0);
 }
 
+void TMDIApp::StoreBarSettings() {
+  uint16_t flags = 0;
+  if (frame_->DecorationShown(gui::UMDIFrame::kToolBarId)) flags |= toolBarVertical_ ? 3 : 1;
+  if (frame_->DecorationShown(gui::UMDIFrame::kWindowBarId)) flags |= windowBarVertical_ ? 12 : 4;
+  gToolBarFlags = flags;
+  gStatusBarShown = frame_->DecorationShown(gui::UMDIFrame::kStatusBarId) ? 1 : 0;
+}
+
 int OwlMain(int argc, char** argv) {
   TMDIApp app(argc, argv);
   bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");

@@ -11,11 +11,10 @@ class TMDIApp : public gui::UWinApp {
   void InitMainWindow() override;
   // The bars as the project file's settings say (the first paint calls it).
   void ApplyBarSettings();
+  // The bars' present state into the settings the project file keeps.
+  void StoreBarSettings();
 
   OV_Frame* Frame() const { return frame_; }
-  gui::UControlBar* ToolBar() const { return toolBar_; }
-  gui::UControlBar* WindowBar() const { return windowBar_; }
-  int HintMode() const { return hintMode_; }
 
  private:
   TMDICltNEW* client_ = nullptr;

@@ -510,6 +510,3 @@ void ResetProjectState() {
   gProjectText.clear();
   gCurrentDirectoryRead.clear();
 }
-
-const char* ProjectOptionsText() { return gProjectOptions.c_str(); }
-const char* ProjectText() { return gProjectText.c_str(); }

@@ -95,6 +95,3 @@ void NormalizeLayouts();
 void PlanCreationOrder(int16_t places[13]);
 // Clears the layout records and the settings to their state before any file was read.
 void ResetProjectState();
-// %OPT and %PRJ texts as last read (CP932).
-const char* ProjectOptionsText();
-const char* ProjectText();

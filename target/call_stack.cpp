@@ -4,6 +4,7 @@
 
 #include "codeview/number_text.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
@@ -16,6 +17,7 @@
 #include "engine/text_routines.h"
 #include "target/memory_access.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 
 StackWalkState gStackWalk;
 CallerRegisters gCallerRegisters;
@@ -28,6 +30,7 @@ constexpr unsigned kLp = 31;
 constexpr int kMaxStackScanWords = 32;
 constexpr int kMaxArgumentWords = 10;
 constexpr int kMaxPrologueSteps = 64;
+constexpr int kMaxSearchedFrames = 99;
 
 // Registers of a PREPARE or DISPOSE list, by list bit.
 constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 24, 30};
@@ -193,25 +196,27 @@ bool InLoadedCode(uint32_t address)
     return LookupFunctionFrameInfo(address, &start, &type);
 }
 
-// The function's name for the back-trace, with the offset of the frame PC.
-void FunctionText(uint32_t pc, bool withPosition, char* out, size_t size, bool* isMain)
+// The name of the function that starts at gStackWalk.functionStart and holds pc.
+void FunctionName(uint32_t pc, char* name, size_t size)
 {
-    char name[kBackTraceLineSize] = "";
+    name[0] = 0;
     if (uint32_t p = FindSymbolByAddress(pc)) {
         const SymbolRecord* r = GetSymbolAtRank(p - 1);
-        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, sizeof name);
+        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, static_cast<uint32_t>(size));
     }
     if (!name[0]) {
         uint32_t block = FindInnermostScope(pc);
         while (uint32_t outer = FindEnclosingScope(block)) block = outer;
-        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, sizeof name);
+        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, static_cast<uint32_t>(size));
     }
+}
+
+// main, _main or MAIN: the walk ends with its frame.
+bool IsMainName(const char* name)
+{
     const char* bare = name[0] == '_' ? name + 1 : name;
-    *isMain = (bare[0] == 'm' || bare[0] == 'M') && (bare[1] == 'a' || bare[1] == 'A') &&
-              (bare[2] == 'i' || bare[2] == 'I') && (bare[3] == 'n' || bare[3] == 'N') && bare[4] == 0;
-    const char* text = FormatNameText(name, static_cast<int32_t>(pc - gStackWalk.functionStart),
-                                      withPosition, pc);
-    CopyString(out, size, text);
+    return (bare[0] == 'm' || bare[0] == 'M') && (bare[1] == 'a' || bare[1] == 'A') &&
+           (bare[2] == 'i' || bare[2] == 'I') && (bare[3] == 'n' || bare[3] == 'N') && bare[4] == 0;
 }
 
 }  // namespace
@@ -239,6 +244,13 @@ bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type)
     return found;
 }
 
+namespace {
+
+// The frame pointer the -X option chose; 3 (sp) means the frames have none.
+unsigned FramePointerRegister() { return gFramePointerRegister ? gFramePointerRegister & 31 : kSp; }
+
+}  // namespace
+
 void BeginStackWalk()
 {
     gStackWalk = StackWalkState{};
@@ -246,8 +258,7 @@ void BeginStackWalk()
     std::memset(gCallerRegisters.slot, 0, sizeof gCallerRegisters.slot);
     gStackWalk.framePc = gTargetRegs[kRowPc];
     gStackWalk.frameSp = gTargetRegs[kSp];
-    unsigned fp = gFramePointerRegister == 0 || gFramePointerRegister == 3 ? kFp : gFramePointerRegister;
-    gStackWalk.frameFp = gTargetRegs[fp & 31];
+    gStackWalk.frameFp = gTargetRegs[FramePointerRegister()];
 }
 
 int UnwindStackFrame(uint16_t mode)
@@ -262,9 +273,15 @@ int UnwindStackFrame(uint16_t mode)
     s.returnAdjust = 4;
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
-    char text[kBackTraceLineSize];
-    bool isMain = false;
-    FunctionText(s.framePc, (mode & kUnwindWithPosition) != 0, text, sizeof text, &isMain);
+    char name[kBackTraceLineSize];
+    FunctionName(s.framePc, name, sizeof name);
+    const bool isMain = IsMainName(name);
+    // Only the lines that print it need the text (made in the shared dispatch-line buffer).
+    char text[kBackTraceLineSize] = "";
+    if (kind != kUnwindFrameSearch && kind != kUnwindReturn)
+        CopyString(text, sizeof text,
+                   FormatNameText(name, static_cast<int32_t>(s.framePc - start), (mode & kUnwindWithPosition) != 0,
+                                  s.framePc));
 
     FrameRecovery f;
     if (s.atEntry || !ReadEpilogue(f)) {
@@ -284,7 +301,9 @@ int UnwindStackFrame(uint16_t mode)
     s.frameBase = s.atEntry ? s.frameSp : s.frameFp;
     s.framePc = f.callerPc;
     s.frameSp = f.callerSp;
-    s.frameFp = gCallerRegisters.value[kFp];
+    gCallerRegisters.value[kSp] = s.frameSp;
+    gCallerRegisters.slot[kSp] = 0;
+    s.frameFp = gCallerRegisters.value[FramePointerRegister()];
     if (isMain) s.walkEnded = 1;
 
     // A return address outside the code: the next word on the stack that could be one.
@@ -329,6 +348,21 @@ void FindReturnAddress()
 {
     BeginStackWalk();
     UnwindStackFrame(kUnwindReturn);
+}
+
+bool ShowCallAtEntry()
+{
+    BeginStackWalk();
+    return UnwindStackFrame(kUnwindEntry) != 0;
+}
+
+bool CurrentReturnAddress(uint32_t* address, uint32_t* callerSp)
+{
+    BeginStackWalk();
+    if (!UnwindStackFrame(kUnwindReturn) || !InLoadedCode(gStackWalk.framePc)) return false;
+    *address = gStackWalk.framePc;
+    *callerSp = gStackWalk.frameSp;
+    return true;
 }
 
 namespace {
@@ -393,4 +427,64 @@ void CallStackCommand()
         ConsolePutString(gBackTrace[n]);
         if (CheckBreakKey()) break;
     }
+}
+
+namespace {
+
+// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
+// frame search selected an outer one.
+struct SelectedFrame {
+    bool outer = false;
+    uint32_t base = 0;
+    CallerRegisters registers;
+};
+SelectedFrame gSelected;
+
+uint32_t SelectedBase()
+{
+    return gSelected.outer ? gSelected.base : gTargetRegs[FramePointerRegister()];
+}
+uint32_t SelectedRegister(unsigned n) { return gSelected.outer ? gSelected.registers.value[n & 31] : gTargetRegs[n & 31]; }
+uint32_t SelectedSlot(unsigned n) { return gSelected.outer ? gSelected.registers.slot[n & 31] : 0; }
+
+}  // namespace
+
+uint32_t FindFrameOfFunction(uint32_t address)
+{
+    gSelected.outer = false;
+    uint32_t wanted = 0, type = 0;
+    // Without a walk (a running target, plain -X, code of no function) the scope is the
+    // address's own and the registers are the live ones.
+    if ((gRunState & 1) || ObjectFormat == kFormatPlain || !LookupFunctionFrameInfo(address, &wanted, &type))
+        return FindInnermostScope(address);
+    BeginStackWalk();
+    for (int frame = 0; frame < kMaxSearchedFrames; ++frame) {
+        uint32_t start = 0;
+        if (!LookupFunctionFrameInfo(gStackWalk.framePc, &start, &type)) return 0;
+        if (start == wanted) {
+            // Outer frames stand at a return address: the call before it is what runs there.
+            uint32_t pc = frame == 0 ? gStackWalk.framePc : gStackWalk.framePc - 1;
+            gSelected.outer = frame > 0;
+            gSelected.registers = gCallerRegisters;
+            gSelected.base = gStackWalk.framePc == start ? gStackWalk.frameSp : gStackWalk.frameFp;
+            return FindInnermostScope(pc);
+        }
+        // A recursive call returns to the same PC: only a step that moves neither PC nor SP is
+        // stuck.
+        uint32_t pcBefore = gStackWalk.framePc, spBefore = gStackWalk.frameSp;
+        if (!UnwindStackFrame(kUnwindFrameSearch)) return 0;
+        if (gStackWalk.framePc == pcBefore && gStackWalk.frameSp == spBefore) return 0;
+        if (gStackWalk.walkEnded && !InLoadedCode(gStackWalk.framePc)) return 0;
+    }
+    return 0;
+}
+
+void ResetFrameSelection() { gSelected.outer = false; }
+
+void InstallCallStackLinks()
+{
+    gSelectedFrameLinks.frameBase = SelectedBase;
+    gSelectedFrameLinks.registerValue = SelectedRegister;
+    gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
+    gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
 }

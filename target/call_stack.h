@@ -43,6 +43,21 @@ uint32_t GetFramePC();
 uint32_t ReadFrameSlot(uint32_t n);
 // One frame from the current registers: the return address is left in the frame PC.
 void FindReturnAddress();
+// At a function's first instruction: an indented line with its name and arguments; false (and
+// nothing printed) elsewhere.
+bool ShowCallAtEntry();
+// The current function's return address and its caller's SP; false when the walk finds none.
+bool CurrentReturnAddress(uint32_t* address, uint32_t* callerSp);
+
+// Selects the newest frame of the function holding address for the evaluator's locals: the
+// 1-based record of the innermost scope there, 0 when no frame runs that function. Where no walk
+// is possible (target running, plain -X) the innermost frame's scope of the address.
+uint32_t FindFrameOfFunction(uint32_t address);
+// The innermost frame again (after every command: a selection lasts one command).
+void ResetFrameSelection();
+// Makes the walker the owner of the evaluator's frame selection and of run control's return
+// address and function-entry line.
+void InstallCallStackLinks();
 
 // The function holding address: its start and procedure type (0 none); false when there is none.
 bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type);

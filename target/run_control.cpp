@@ -281,16 +281,6 @@ int SourceStep(bool stepOver) {
   return stop;
 }
 
-// The current function's return address and its caller's SP, from the prologue analysis.
-bool ReturnAddress(uint32_t* address, uint32_t* callerSp) {
-  FindReturnAddress();
-  // A walk that found no function leaves the frame at PC.
-  if (gStackWalk.framePc == 0 || gStackWalk.framePc == Pc()) return false;
-  *address = gStackWalk.framePc;
-  *callerSp = gStackWalk.frameSp;
-  return true;
-}
-
 void PrintStopLine() {
   uint32_t pc = Pc();
   ConsolePutChar('\n');
@@ -423,10 +413,7 @@ void ShowStopLocation(int flags) {
   if (flags & 0x80) return;
   RegisterSettings(nullptr, 0, 5, kAllRows);
   // At a function's entry the stop shows the call with its arguments instead.
-  if (ObjectFormat != kFormatPlain) {
-    BeginStackWalk();
-    if (UnwindStackFrame(kUnwindEntry)) return;
-  }
+  if (ObjectFormat != kFormatPlain && ShowCallAtEntry()) return;
   PrintStopLine();
 }
 
@@ -565,7 +552,7 @@ void ExecuteGo(int flags) {
     if (atReturn) {
       if (*gLexPos == '@') ++gLexPos;
       uint32_t callerSp = 0;
-      if (!ReturnAddress(&address, &callerSp)) {
+      if (!CurrentReturnAddress(&address, &callerSp)) {
         if (flags == 0x81) {
           ReportTextMessage(host::Cp932Literal("ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"));
           return;

@@ -25,6 +25,7 @@ void BeforeLine() { EmptyReadCache(); }
 void AfterDispatch() {
   EmptyReadCache();
   gEmuLinkLost = 0;
+  ResetFrameSelection();
 }
 
 // A byte for the formatter's target strings; what lies outside the map cannot be read.
@@ -72,6 +73,7 @@ void InstallTargetSeams() {
   // The dump is the one listing yet that line down continues; the trace listing joins it here.
   gEngineSeams.continueListing = ContinueDump;
   InstallCommandHandlers(kTargetHandlers);
+  InstallCallStackLinks();
   InstallRegisterSeams();
   InstallRunControl();
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;

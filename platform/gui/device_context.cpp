@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <unordered_map>
 
 #include "platform/gui/gui_services.h"
 
@@ -10,6 +11,16 @@ namespace {
 
 // A double-byte lead byte of CP932.
 bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The Unicode form of one CP932 character, converted once: pages are redrawn often.
+const QString& Glyph(const char* text, int width) {
+  static std::unordered_map<uint16_t, QString> cache;
+  uint16_t code = static_cast<uint8_t>(text[0]);
+  if (width == 2) code = static_cast<uint16_t>(code << 8 | static_cast<uint8_t>(text[1]));
+  auto it = cache.find(code);
+  if (it == cache.end()) it = cache.emplace(code, FromCp932(std::string(text, static_cast<size_t>(width)))).first;
+  return it->second;
+}
 
 }  // namespace
 
@@ -57,8 +68,7 @@ int UDC::TextCells(int x, int y, const char* text, int count) {
     uint8_t c = static_cast<uint8_t>(text[i]);
     int width = (IsLeadByte(c) && i + 1 < count) ? 2 : 1;
     if (c > ' ') {
-      QString glyph = FromCp932(std::string(text + i, static_cast<size_t>(width)));
-      painter_.drawText(QRect(x + cells * w, y, w * width, h), Qt::AlignLeft | Qt::AlignVCenter, glyph);
+      painter_.drawText(QRect(x + cells * w, y, w * width, h), Qt::AlignLeft | Qt::AlignVCenter, Glyph(text + i, width));
     }
     i += width;
     cells += width;

@@ -161,7 +161,6 @@ void UMDIFrame::BuildMenu(uint16_t menuId) {
     QString text = QString::fromUtf8(row.text ? row.text : "");
     if (row.depth == 0) {
       popup = menuBar()->addMenu(text);
-      popups_.push_back(popup);
       connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
       sub = nullptr;
       continue;
@@ -202,10 +201,6 @@ void UMDIFrame::BuildAccelerators() {
 QAction* UMDIFrame::MenuAction(uint16_t id) const {
   auto it = menuActions_.find(id);
   return it == menuActions_.end() ? nullptr : it->second;
-}
-
-QMenu* UMDIFrame::MenuPopup(int index) const {
-  return index >= 0 && index < static_cast<int>(popups_.size()) ? popups_[static_cast<size_t>(index)] : nullptr;
 }
 
 void UMDIFrame::RouteCommand(uint16_t id) {

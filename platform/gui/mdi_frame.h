@@ -106,7 +106,6 @@ class UMDIFrame : public QMainWindow {
   // Runs every enabler for the actions of the menu bar and the bars.
   void UpdateCommandStates();
   QAction* MenuAction(uint16_t id) const;
-  QMenu* MenuPopup(int index) const;
 
   // Decorations by window id: a bar at its edge (top or left) or the status bar.
   void InsertBar(UControlBar* bar, bool vertical);
@@ -136,7 +135,6 @@ class UMDIFrame : public QMainWindow {
   UMDIClient* client_;
   ResponseTable commands_;
   std::map<uint16_t, QAction*> menuActions_;
-  std::vector<QMenu*> popups_;
   std::vector<UControlBar*> bars_;
   QLabel* statusLabel_ = nullptr;
   bool setUp_ = false;

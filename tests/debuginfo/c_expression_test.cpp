@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/source_position.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
@@ -282,6 +283,36 @@ TEST_F(CAssignment, ValidRangeIsTheScopeOfTheVariablesUsed) {
   ASSERT_EQ(Evaluate("loc+i", 0, r), 0);
   EXPECT_EQ(gEvalValidRange.lowest, kRam + 8);
   EXPECT_EQ(gEvalValidRange.highest, kRam + 0x27);
+}
+
+// An outer frame selected by the stack walk: its base, its registers and where its callee saved
+// them come through the call-stack links.
+TEST_F(CAssignment, OuterFramesComeThroughTheCallStackLinks) {
+  constexpr uint32_t kOuterBase = kSp + 0x100;
+  constexpr uint32_t kSavedR10 = kSp + 0x200;
+  const uint32_t bytes = 0x55;
+  qmx_test::LoadBytes(kOuterBase + 16, reinterpret_cast<const uint8_t*>(&bytes), 1);
+  gSelectedFrameLinks.frameBase = [] { return kOuterBase; };
+  gSelectedFrameLinks.registerValue = [](unsigned n) { return n == kRegisterLocal ? 99u : gTargetRegs[n]; };
+  gSelectedFrameLinks.savedRegisterSlot = [](unsigned n) { return n == kRegisterLocal ? kSavedR10 : 0u; };
+  gSelectedFrameLinks.readFrameSlot = [](unsigned n, uint32_t* word) {
+    *word = 0x1000 + n;
+    return n < 2;
+  };
+  ValueRecord r;
+  EXPECT_EQ(Evaluate("loc", 0, r), 0);
+  EXPECT_EQ(r.value, 0x55u);
+  EXPECT_EQ(Evaluate("rv", 0, r), 0);
+  EXPECT_EQ(r.value, 99u);
+  EXPECT_EQ(Evaluate("rv=-2", 1, r), 0);
+  EXPECT_EQ(Word(kSavedR10), 0xFFFFFFFEu);  // into the stack slot, not the register
+  EXPECT_EQ(gTargetRegs[kRegisterLocal], 77u);
+  const char* p = "?1+1";
+  EXPECT_EQ(EvaluateNumeric(&p), 0x1002u);
+  p = "?2";
+  EvaluateNumeric(&p);
+  EXPECT_EQ(gErrorFlag, 1);
+  gErrorFlag = 0;
 }
 
 }  // namespace

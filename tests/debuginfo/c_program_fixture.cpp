@@ -5,6 +5,7 @@
 
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
@@ -136,6 +137,7 @@ void CProgramTest::SetUp() {
 }
 
 void CProgramTest::TearDown() {
+  gSelectedFrameLinks = SelectedFrameLinks{};
   ResetSymbolStore();
   gDebugInfoKind = 0;
   for (int row : {kRowPc, 3, 29, static_cast<int>(kRegisterLocal)}) gTargetRegs[row] = 0;

@@ -256,6 +256,16 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
 }
 
+TEST_F(ProgramLoadingTest, ALoadClearsTheBreakpointsAndKeepsTheirText) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("L dbg.elf");
+  Run("BP 100110");
+  ASSERT_EQ(gBreakPointCount, 1u);
+  Run("L dbg.elf");
+  EXPECT_EQ(gBreakPointCount, 0u);
+  EXPECT_NE(gSavedBreakText.find("main"), std::string::npos) << gSavedBreakText;
+}
+
 TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints) {
   Copy("dbg.elf", "dbg.elf");
   std::string o1 = Copy("dbg-o1.elf", "dbg-o1.elf");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 
@@ -27,9 +28,11 @@ class Answering : public gui::Services {
  public:
   int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
     boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
+    if (whileShown) whileShown();
     return host::kAnswerOk;
   }
   std::vector<std::string> boxes;
+  std::function<void()> whileShown;  // what the event loop does while the box is up
 };
 
 void UseThisDirectoryForTheLock() {
@@ -93,6 +96,11 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kWindowBarId));
   EXPECT_TRUE(frame->MenuAction(32042)->isChecked());
   EXPECT_FALSE(frame->MenuAction(406)->isEnabled());  // no handler yet: greyed
+  // The View menu's item hides the tool bar and loses its check mark.
+  frame->MenuAction(32041)->trigger();
+  frame->UpdateCommandStates();
+  EXPECT_FALSE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
+  EXPECT_FALSE(frame->MenuAction(32041)->isChecked());
 
   // Japanese text in the window font: cells with glyphs have ink, blank cells none.
   TOVWindow* watch = gWindowTable[kWatchKind];
@@ -116,12 +124,25 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   ActivateWindowKind(kWatchKind);
   QApplication::processEvents();
   EXPECT_EQ(gCurrentKind, kWatchKind);
-  frame->close();
+  // EXIT typed the way the terminal windows hand keys over: the exit question comes up while
+  // the pump serves the engine's quit, and the ticks meanwhile must not resume the engine.
+  int statusDuringBox = -1;
+  answers.whileShown = [&] {
+    for (int i = 0; i < 3; ++i) FrameTick();
+    statusDuringBox = gInterpreterStatus;
+  };
+  for (char c : std::string("EXIT\r")) {
+    gKeyChar = static_cast<uint8_t>(c);
+    gKeyCode = gKeyModifiers = 0;
+    frame->PumpEngine();
+  }
+  EXPECT_EQ(statusDuringBox, kStatusRunning);  // still inside EXIT, not back at a prompt
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＮＥＴＡを終了します");
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
-  EXPECT_EQ(saved.substr(saved.find("Tool Bar=")), project.substr(project.find("Tool Bar=")));
+  EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
+  EXPECT_EQ(saved.substr(saved.find("Status Bar=")), project.substr(project.find("Status Bar=")));
   gui::SetServices(nullptr);
 }
 

@@ -24,14 +24,25 @@
 
 namespace {
 
+QApplication* gApp = nullptr;
+
+// One application object for the tests, gone before the process's own statics.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete gApp;
+    gApp = nullptr;
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 QApplication& App() {
   static int argc = 1;
   static char name[] = "window_base_test";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Kept to the end of the process: Qt's own statics must not outlive it at exit.
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  if (!gApp) gApp = new QApplication(argc, argv);
+  return *gApp;
 }
 
 class WindowBase : public ::testing::Test {

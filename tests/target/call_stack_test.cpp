@@ -124,6 +124,55 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     EXPECT_STREQ(line, "");
 }
 
+// The locals of an outer frame are read through the registers its callees saved.
+TEST_F(CallStackTest, OuterFramesLocalsAreReadInTheirOwnFrame)
+{
+    std::vector<Stop> stops = ReadStops("dbg.tsv");
+    const Stop* inMain = nullptr;  // main, just before it calls walk(4)
+    const Stop* deepest = nullptr;  // walk(0), after its prologue
+    for (const Stop& s : stops) {
+        if (s.callers.size() == 1 && s.pc >= 0x1001C0 && s.pc < 0x1001D8 && !deepest) inMain = &s;
+        if (s.callers.size() == 6 && s.pc >= 0x1000A6 && s.pc < 0x100100 && !deepest) deepest = &s;
+    }
+    ASSERT_TRUE(inMain && deepest);
+    Load("dbg.elf");
+    v850sim::Machine& target = qmx_test::Target();
+    target.set_pc(gTargetRegs[kRowPc]);
+    target.Execute(inMain->n, true);
+    ReadRegisters(kRowAllRegisters);
+    std::string total = Run("? tota*,_main");
+    EXPECT_NE(total.find("40016"), std::string::npos) << total;
+    target.Execute(deepest->n - inMain->n, true);
+    ReadRegisters(kRowAllRegisters);
+    EXPECT_EQ(Run("? tota*,_main"), total);
+    // The selection lasts one command: then the innermost frame, walk(0), is read again.
+    EXPECT_EQ(Run("? depth"), "\n(int ) 0 (0x0)\n");
+    EXPECT_EQ(Run("? dept*,_walk"), "\n(int )depth = 0 (0x0)\n");
+}
+
+// Run control's return-address target and its function-entry line come from the walk.
+TEST_F(CallStackTest, ReturnAddressAndTheLineAtAFunctionsEntry)
+{
+    std::vector<Stop> stops = ReadStops("dbg.tsv");
+    const Stop* entry = nullptr;  // walk's first instruction, called from walk
+    for (const Stop& s : stops)
+        if (s.pc == 0x100094 && s.callers.size() == 3 && !entry) entry = &s;
+    ASSERT_TRUE(entry);
+    Load("dbg.elf");
+    qmx_test::Target().set_pc(gTargetRegs[kRowPc]);
+    qmx_test::Target().Execute(entry->n, true);
+    ReadRegisters(kRowAllRegisters);
+    uint32_t address = 0, callerSp = 0;
+    ASSERT_TRUE(CurrentReturnAddress(&address, &callerSp));
+    EXPECT_EQ(Hex8(address) + "/" + Hex8(callerSp), entry->callers[0]);
+    session_->ClearTranscript();
+    EXPECT_TRUE(ShowCallAtEntry());
+    EXPECT_EQ(session_->TranscriptUtf8().rfind("\n  _walk(", 0), 0u) << session_->TranscriptUtf8();
+    qmx_test::Target().Execute(1, true);
+    ReadRegisters(kRowAllRegisters);
+    EXPECT_FALSE(ShowCallAtEntry());
+}
+
 TEST_F(CallStackTest, KPrintsNothingWithoutADialectOrSymbols)
 {
     Start();  // no -X option
