@@ -1,15 +1,18 @@
 // Run control's cost. A long counting loop runs to its HALT once on the bare simulator and once
 // through the debugger (G typed at the console, the front end's ticks until the stop is shown):
 // the two items_per_second should stay within 10% of each other. T and P each time one step
-// with the stop shown and the views asked to refresh.
+// with the stop shown and the views asked to refresh, at instruction level and, for P over a
+// call of dbg.elf, at source level (well under 16 ms is the goal).
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "platform/v850sim/machine.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/v850sim/encode.h"
@@ -86,10 +89,31 @@ void Step(benchmark::State& state, const char* command) {
 void BM_StepInto(benchmark::State& state) { Step(state, "T"); }
 void BM_StepOverCall(benchmark::State& state) { Step(state, "P"); }
 
+// P over dbgmain.c:52 (the call of walk(4)) at source level, as the code view's source mode asks.
+void BM_SourceStepOverLine(benchmark::State& state) {
+  Debugger d;
+  WriteTestFile("dbg.elf", ReadTestFile(std::string(ORV_PROGRAMS_DATA) + "/dbg.elf"));
+  d.session->TypeLine("L dbg.elf");
+  gRunControlSeams.sourceViewShown = [] { return true; };
+  d.session->TypeLine("G .dbgmain.c:52");
+  const uint32_t line52 = gTargetRegs[kRowPc];
+  const uint32_t sp = gTargetRegs[3];
+  for (auto _ : state) {
+    state.PauseTiming();
+    gTargetRegs[kRowPc] = line52;
+    gTargetRegs[3] = sp;
+    d.session->ClearTranscript();
+    state.ResumeTiming();
+    d.session->TypeLine("P");
+  }
+  gRunControlSeams.sourceViewShown = nullptr;
+}
+
 BENCHMARK(BM_LongLoopOnTheSimulator)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLoopUnderG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepInto)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepOverCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceStepOverLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -96,18 +96,18 @@ void ForgetOldStopRequest() {
   gStopWord = 0;
 }
 
-// Starts the target: 0 go, 1 one step. False when the flash write-back failed.
-bool StartTarget(int mode) {
+// Starts the target: 0 go, 1 one step. A failed flash write-back leaves it stopped, and the
+// wait then finds it so.
+void StartTarget(int mode) {
   ChangeActivity(mode == 1 ? kActivityStep : kActivityGo);
   if (gTargetSeams.flushFlash) {
     gTargetSeams.flushFlash(1);
     if (gErrorFlag) {
       gErrorFlag = 0;
-      return false;
+      return;
     }
   }
   RunEmulator(mode);
-  return true;
 }
 
 int PollBreak() {
@@ -174,10 +174,7 @@ void RunTargetAndWait(int mode) {
   CompleteStop();
 }
 
-int StartTargetRun(int mode) {
-  RunTargetAndWait(mode);
-  return 0;
-}
+void StartTargetRun(int mode) { RunTargetAndWait(mode); }
 
 // The temporary break counts only once the frame it was set for is back.
 bool TemporaryBreakCounts() { return Sp() >= gReturnSp; }
