@@ -79,6 +79,22 @@ const Row* LongestMatch(const Row (&table)[N], const char* text) {
 enum class LoopEnd { Stopped, Closed };
 LoopEnd RunLevel(ValueRecord& r, uint16_t level);
 
+// Stores source into the object target, in the assignment mode only (else status -2). While a
+// branch that was not chosen is read only for its extent, nothing is stored. False (and the
+// status set) on failure.
+bool StoreOperandValue(ValueRecord& target, const ValueRecord& source) {
+  if (gEvalMode != kEvalCAssignment) {
+    FailEvaluation(kEvalSideEffect);
+    return false;
+  }
+  if (gSkippingBranch) return true;
+  if (AssignValue(target, source)) {
+    FailEvaluation();
+    return false;
+  }
+  return true;
+}
+
 // ---- Typing of computed values (the C modes). ----
 
 void MakeComputed(ValueRecord& r, uint16_t valueClass, uint32_t type) {
@@ -695,19 +711,6 @@ void FailEvaluation(int16_t status) {
 void NarrowValidRange(uint32_t lowest, uint32_t highest) {
   if (lowest > gEvalValidRange.lowest) gEvalValidRange.lowest = lowest;
   if (gEvalValidRange.highest == 0 || highest < gEvalValidRange.highest) gEvalValidRange.highest = highest;
-}
-
-bool StoreOperandValue(ValueRecord& target, const ValueRecord& source) {
-  if (gEvalMode != kEvalCAssignment) {
-    FailEvaluation(kEvalSideEffect);
-    return false;
-  }
-  if (gSkippingBranch) return true;
-  if (AssignValue(target, source)) {
-    FailEvaluation();
-    return false;
-  }
-  return true;
 }
 
 int16_t EvaluateLevel(ValueRecord& r, uint16_t level) {

@@ -84,8 +84,3 @@ int16_t EvaluateExpression(ValueRecord& r, uint32_t scope, const char* text, int
 // The core: evaluates an operand and every operator that binds tighter than `level` at
 // gEvalCursor into `r`. Returns the status (nonzero on failure).
 int16_t EvaluateLevel(ValueRecord& r, uint16_t level);
-
-// Stores source into the object target through AssignValue, in the assignment mode only (else
-// status -2). While a branch that was not chosen is evaluated only for its extent, nothing is
-// stored. False (and the status set) on failure.
-bool StoreOperandValue(ValueRecord& target, const ValueRecord& source);

@@ -14,6 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/line_executor.h"
 #include "engine/startup_options.h"
+#include "target/call_stack.h"
 #include "target/registers.h"
 
 namespace {
@@ -94,11 +95,13 @@ void ReadBackslashOctal(ValueRecord& r) { ReadNumberAfterPrefix(r, 1, 8); }
 void ReadUnderscoreDecimal(ValueRecord& r) { ReadNumberAfterPrefix(r, 1, 10); }
 void ReadCharConstant(ValueRecord& r) { r.value = ParseCharConstant(); }
 
-// "?d": word d of the current stack frame, as the stack walk gives it.
-void ReadFrameSlot(ValueRecord& r) {
+// "?d": word d of the current stack frame, while the walk's first frame has that many words.
+void ReadFrameWord(ValueRecord& r) {
   unsigned slot = static_cast<unsigned>(gEvalCursor[1] - '0');
   gEvalCursor += 2;
-  if (!gSelectedFrameLinks.readFrameSlot || !gSelectedFrameLinks.readFrameSlot(slot, &r.value)) FailEvaluation();
+  BeginStackWalk();
+  if (UnwindStackFrame(kUnwindReturn) <= static_cast<int>(slot) + 1) return FailEvaluation();
+  r.value = ReadFrameSlot(slot);
 }
 
 // ".position": the address of a source line.
@@ -139,7 +142,7 @@ constexpr PrimaryOperandRow kPrimaryOperands[] = {
     {AtBackslash, kNumericOnly, ReadBackslashOctal},
     {AtUnderscoreDigit, kNumericOnly, ReadUnderscoreDecimal},
     {AtQuote, kAllModes, ReadCharConstant},
-    {AtFrameSlot, kNumericOnly, ReadFrameSlot},
+    {AtFrameSlot, kNumericOnly, ReadFrameWord},
     {AtSourcePosition, kNumericOnly, ReadSourcePosition},
     {AtHexPrefix, kAllModes, ReadHexNumber},
     {AtOctalZero, kCModes, ReadOctalNumber},

@@ -15,8 +15,6 @@ struct SelectedFrameLinks {
   uint32_t (*registerValue)(unsigned n) = nullptr;
   // Where the frame's callee saved register n on the stack; 0 when it is still in the register.
   uint32_t (*savedRegisterSlot)(unsigned n) = nullptr;
-  // The "?n" operand: word n of the current stack frame; false when the frame has no such word.
-  bool (*readFrameSlot)(unsigned n, uint32_t* word) = nullptr;
   // Selects the newest frame of the function holding address: the 1-based record of its
   // innermost scope, 0 when no frame runs that function.
   uint32_t (*findFrameOfFunction)(uint32_t address) = nullptr;

@@ -295,10 +295,6 @@ TEST_F(CAssignment, OuterFramesComeThroughTheCallStackLinks) {
   gSelectedFrameLinks.frameBase = [] { return kOuterBase; };
   gSelectedFrameLinks.registerValue = [](unsigned n) { return n == kRegisterLocal ? 99u : gTargetRegs[n]; };
   gSelectedFrameLinks.savedRegisterSlot = [](unsigned n) { return n == kRegisterLocal ? kSavedR10 : 0u; };
-  gSelectedFrameLinks.readFrameSlot = [](unsigned n, uint32_t* word) {
-    *word = 0x1000 + n;
-    return n < 2;
-  };
   ValueRecord r;
   EXPECT_EQ(Evaluate("loc", 0, r), 0);
   EXPECT_EQ(r.value, 0x55u);
@@ -307,12 +303,6 @@ TEST_F(CAssignment, OuterFramesComeThroughTheCallStackLinks) {
   EXPECT_EQ(Evaluate("rv=-2", 1, r), 0);
   EXPECT_EQ(Word(kSavedR10), 0xFFFFFFFEu);  // into the stack slot, not the register
   EXPECT_EQ(gTargetRegs[kRegisterLocal], 77u);
-  const char* p = "?1+1";
-  EXPECT_EQ(EvaluateNumeric(&p), 0x1002u);
-  p = "?2";
-  EvaluateNumeric(&p);
-  EXPECT_EQ(gErrorFlag, 1);
-  gErrorFlag = 0;
 }
 
 }  // namespace
