@@ -116,7 +116,8 @@ int PollBreak() {
     gStopRequested = 0;
     return 1;
   }
-  if (ServiceSystemCall() && !gStopRequested) {
+  // A stop asked for meanwhile (Esc typed, or read by the program) wins over the resume.
+  if (ServiceSystemCall() && !gStopRequested && !gStopWord) {
     gSysCallState = kSysCallResumed;
     StartTarget(0);
     return 0;
