@@ -4,7 +4,6 @@
 #include <string>
 
 #include "codeview/code_listing.h"
-#include "codeview/disassembler.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
