@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/engine_state.h"
+#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/run_state.h"
@@ -56,6 +57,9 @@ TMainWindow* FocusedTerminal() {
   return nullptr;
 }
 
+// Typed input handed to the engine by a paste; kept until the engine has taken all of it.
+std::string gPasteBuffer;
+
 // The window the tick resumes the engine for.
 void TerminalTick() {
   TMainWindow* w = FocusedTerminal();
@@ -63,6 +67,7 @@ void TerminalTick() {
   if (!w) w = Terminal(kCodeKind);
   if (w) w->PumpInterpreter();
   else if (gFrame) gFrame->PumpEngine();
+  if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
 }
 
 // A size change moves the command region and its cursor: the line being written moves with the
@@ -87,6 +92,7 @@ TOVWindow* MakeTerminal(gui::UMDIClient* client, uint16_t kind, const char* titl
 
 TMainWindow::TMainWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TOVWindow(client, kind, title) {
   if (kind == kCodeKind && !gActiveMainWindow) gActiveMainWindow = this;
+  if (kind == kCodeKind && std::strcmp(title, "Code") == 0) gLanguage = 0;  // English messages
   SetScrollRange(true, 0, 1000);
 }
 
@@ -151,7 +157,7 @@ void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells) {
 }
 
 void TMainWindow::EvPaint(QImage& image) {
-  if (sizing_ || Minimised()) return;
+  if (sizing_ || IsMinimized()) return;
   {
     gui::UDC dc(image);
     dc.FillRect(image.rect(), gui::UBrush(Layout().colors[0]));
@@ -166,7 +172,7 @@ void TMainWindow::EvPaint(QImage& image) {
 }
 
 void TMainWindow::RepaintChangedRows() {
-  if (Minimised() || sizing_ || !Live()) return;
+  if (IsMinimized() || sizing_ || !Live()) return;
   QImage& image = Image();
   if (image.isNull()) return;
   shown_.resize(static_cast<size_t>(std::max(0, Rows())));
@@ -218,7 +224,14 @@ void TMainWindow::Pump() {
     if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
 }
 
-void TMainWindow::PumpInterpreter() { Pump(); }
+void TMainWindow::PumpInterpreter() {
+  Pump();
+  // The code view's cursor bar belongs to the code window: the focus follows it.
+  if (!gKeyActionSeams.codeCursorBarOn || gCurrentKind != Kind()) return;
+  bool cursorBar = gKeyActionSeams.codeCursorBarOn();
+  if (Kind() == kCommandKind && cursorBar && gActiveMainWindow) ActivateWindowKind(gActiveMainWindow->Kind());
+  else if (Kind() != kCommandKind && !cursorBar) ActivateWindowKind(kCommandKind);
+}
 
 std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
   std::string text;
@@ -254,21 +267,48 @@ void TMainWindow::EvSize(QSize client) {
   sizing_ = true;
   TOVWindow::EvSize(client);
   sizing_ = false;
-  if (Minimised() || IsMinimized()) return;
-  int rows = std::min(Rows(), kMaxRows);
-  if (Kind() == kCommandKind) {
-    gCommandRows = static_cast<uint16_t>(rows);
-  } else if (Live()) {
-    gCodeRows = static_cast<uint16_t>(rows + 2);  // the title row and the split row
-  } else {
+  if (IsMinimized()) return;
+  if (!Live()) {
     RepaintAll();
     return;
   }
+  ApplyRows();
+}
+
+void TMainWindow::ApplyRows() {
+  int rows = std::min(Rows(), kMaxRows);
+  if (Kind() == kCommandKind) gCommandRows = static_cast<uint16_t>(rows);
+  else gCodeRows = static_cast<uint16_t>(rows + 2);  // the title row and the split row
   Viewport before = GetViewport(0);
   SetConsoleGeometry(Kind());
   KeepCommandRows(before, GetViewport(0));
   shown_.clear();
   RepaintAll();
+  // The other live window's rows moved with the region between them.
+  if (TMainWindow* other = Kind() == kCommandKind ? gActiveMainWindow : Terminal(kCommandKind)) other->RepaintAll();
+}
+
+TMainWindow* TMainWindow::Twin() const {
+  if (Kind() == kCodeKind) return Terminal(kCode1Kind);
+  if (Kind() == kCode1Kind) return Terminal(kCodeKind);
+  return nullptr;
+}
+
+void TMainWindow::ForgetFrozenCopy() {
+  if (Live()) return;
+  shown_.clear();
+  RepaintAll();
+}
+
+void TMainWindow::MakeActive(bool forSwitch) {
+  if (Kind() == kCommandKind || gActiveMainWindow == this) return;
+  TMainWindow* previous = gActiveMainWindow;
+  gActiveMainWindow = this;
+  if (!IsMinimized()) ApplyRows();
+  if (previous && !forSwitch) previous->RepaintAll();  // it now shows the rows it kept
+  caretColumn_ = caretRow_ = -1;
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
 }
 
 bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
@@ -279,7 +319,7 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   if (TOVWindow::EvKeyDown(key, modifiers, text)) return true;
   if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return true;
   bool selecting = MouseState() == kMouseSelecting || MouseState() == kMouseBelow || MouseState() == kMouseAbove;
-  if ((Minimised() || IsMinimized() || selecting) && !PassedWhileHeld(key)) return true;
+  if ((IsMinimized() || selecting) && !PassedWhileHeld(key)) return true;
   gKeyModifiers = modifiers;
   if (key == Qt::Key_Escape) {
     gKeyChar = kEsc;
@@ -337,6 +377,7 @@ void TMainWindow::EvActivate(bool active) {
     ShowCaret(false);
     return;
   }
+  if (Kind() != kCommandKind) MakeActive();
   caretColumn_ = caretRow_ = -1;
   PlaceCaret();
 }
@@ -376,6 +417,28 @@ void ServeInterpreterRequest(uint16_t request) {
     case REQ_RELOAD_LAYOUT:
       LoadProjectSection(kSectionSys | kReloadMark);
       break;
+    case REQ_SWITCH_CODE_WINDOW:
+      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) {
+        if (gCurrentKind == gActiveMainWindow->Kind()) {
+          ActivateWindowKind(twin->Kind());
+          twin->SetMouseState(kMouseIdle);
+        } else {
+          twin->MakeActive(true);
+        }
+      }
+      break;
+    case REQ_RESET_CODE_TWIN:
+      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) twin->ForgetFrozenCopy();
+      break;
+    case REQ_PASTE:
+      PasteClipboard();
+      break;
+    case REQ_REFRESH_BREAKS:
+    case REQ_REFRESH_HISTORY:
+      if (TOVWindow* w = gWindowTable[request == REQ_REFRESH_BREAKS ? kBreakKind : kHistoryKind];
+          w && gWindowHooks.updateView)
+        gWindowHooks.updateView(w, 1);
+      break;
     case REQ_ACTIVATE_WINDOW:
       if (gRequestArg1 >= 0 && gRequestArg1 < kDebuggerWindowKinds && gRequestArg1 != gCurrentKind)
         ActivateWindowKind(static_cast<int>(gRequestArg1));
@@ -410,6 +473,13 @@ void PostInterpreterAction(uint16_t action) {
     }
   }
   if (gActiveMainWindow) gActiveMainWindow->EvTimer(1);
+}
+
+void PasteClipboard() {
+  std::string text = gui::ClipboardText();
+  if (text.empty() || (gQueuedInput && *gQueuedInput)) return;
+  gPasteBuffer = std::move(text);
+  gQueuedInput = gPasteBuffer.c_str();
 }
 
 void InstallTerminalWindows() {

@@ -25,6 +25,13 @@ class TMainWindow : public TOVWindow {
   int CaretRow() const { return caretRow_; }
   // A code window that is not the active one keeps showing the rows it drew last.
   bool Live() const;
+  // A code window becomes the one the code view draws into; the previous one keeps its rows.
+  // forSwitch: the engine asked for it, the previous window is left as it is.
+  void MakeActive(bool forSwitch = false);
+  // The other code window; nullptr for the command window.
+  TMainWindow* Twin() const;
+  // A code window drops the rows it kept and shows blank ones until it is active again.
+  void ForgetFrozenCopy();
 
   std::string CopyRowText(int row, std::vector<uint8_t>* attrs = nullptr) override;
   bool GetLine(int line, std::string& text) override;
@@ -38,6 +45,8 @@ class TMainWindow : public TOVWindow {
 
  private:
   void DrawRow(QImage& image, int row, const uint8_t* cells);
+  // The console's rows follow this window's size.
+  void ApplyRows();
   void Pump();
 
   int16_t caretColumn_ = -1, caretRow_ = -1;
@@ -57,5 +66,7 @@ void RepaintDirtyText();
 // Run-control actions 1 step, 2 trace, 3 go, 4 break, 5 come, 6 return, 7 breakpoint, or a
 // GuiEvent (bit 15 set); the next tick hands it to the engine.
 void PostInterpreterAction(uint16_t action);
+// Hands the clipboard's text to the engine as typed input.
+void PasteClipboard();
 // Makes kinds 11-13 terminal windows and lets the tick pump through them.
 void InstallTerminalWindows();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 
 #include "engine/engine_state.h"
@@ -151,6 +152,49 @@ TEST_F(TerminalWindowTest, TypedKeysEchoRunACommandAndRecallItWithTheLineEditor)
   EXPECT_EQ(Rows()[static_cast<size_t>(edited - 1)].substr(0, 15), "00100000  00 00") << Shown();
   EXPECT_EQ(Rows()[static_cast<size_t>(edited - 2)], ">DB 100000") << Shown();
   EXPECT_EQ(command_->CaretRow(), edited);
+}
+
+TEST_F(TerminalWindowTest, ShiftInsertPastesTheClipboardAsTypedLines) {
+  Start({});
+  gui::SetClipboardText("DB 100000\rPF 'pasted'\r");
+  QTest::keyClick(command_->focusProxy(), Qt::Key_Insert, Qt::ShiftModifier);
+  ASSERT_TRUE(TickUntil([&] { return RowWith(">PF 'pasted'") >= 0 && RowWith(">") > RowWith(">PF"); })) << Shown();
+  EXPECT_EQ(RowWith("00100000  00 00"), RowWith(">DB 100000") + 1) << Shown();
+  EXPECT_EQ(Rows()[static_cast<size_t>(RowWith(">PF") + 1)], "pasted") << Shown();
+}
+
+TEST_F(TerminalWindowTest, TheCodeWindowsTakeTurnsAndTheInactiveOneKeepsItsRows) {
+  Start({});
+  auto* code = dynamic_cast<TMainWindow*>(gWindowTable[kCodeKind]);
+  auto* code1 = dynamic_cast<TMainWindow*>(gWindowTable[kCode1Kind]);
+  ASSERT_EQ(gActiveMainWindow, code);
+  auto put = [](const char* text) {  // the code view's first row
+    uint8_t* row = gTextPage + kPageRowBytes;
+    for (size_t i = 0; i < kPageColumns; ++i) row[i * 2] = i < std::strlen(text) ? text[i] : ' ', row[i * 2 + 1] = 7;
+    RepaintDirtyText();
+  };
+  put("first view");
+  EXPECT_EQ(code->CopyRowText(0), "first view");
+  int commandRows = command_->Rows();
+  ActivateWindowKind(kCode1Kind);
+  QApplication::processEvents();
+  ASSERT_EQ(gActiveMainWindow, code1);
+  EXPECT_EQ(gCodeRows, std::min(code1->Rows(), 78) + 2);
+  put("second view");
+  EXPECT_EQ(code1->CopyRowText(0), "second view");
+  EXPECT_EQ(code->CopyRowText(0), "first view");  // frozen
+  // The frozen copy is what the window paints, too.
+  QImage shot = code->widget()->grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < code->LineHeight(); ++y)
+    for (int x = 0; x < 5 * code->CharWidth(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 10);
+  // The command window still shows its own rows whatever the code region's size.
+  EXPECT_EQ(command_->Rows(), commandRows);
+  EXPECT_GE(RowWith(">"), 0) << Shown();
+  // A new program makes the inactive one forget its rows.
+  ServeInterpreterRequest(REQ_RESET_CODE_TWIN);
+  EXPECT_EQ(code->CopyRowText(0), "");
 }
 
 TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheCommandWindowShowsIt) {
