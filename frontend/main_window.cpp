@@ -8,6 +8,7 @@
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
+#include "engine/messages.h"
 #include "engine/run_state.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/text_page.h"
@@ -60,6 +61,37 @@ TMainWindow* FocusedTerminal() {
 // Typed input handed to the engine by a paste; kept until the engine has taken all of it.
 std::string gPasteBuffer;
 
+constexpr int kStatusTicks = 50;
+uint16_t gShownStatus = 0;  // the status message in the status bar, 0 none
+int gStatusTicksLeft = 0;
+
+// The engine's status message into the status bar, where it stays 50 ticks.
+void ShowStatusMessage() {
+  if (!gFrame) return;
+  uint16_t code = gStatusCode;
+  if (code == 0) {
+    if (gShownStatus && --gStatusTicksLeft <= 0) {
+      gFrame->SetStatusText("");
+      gShownStatus = 0;
+    }
+    return;
+  }
+  gStatusCode = 0;
+  gShownStatus = code;
+  gStatusTicksLeft = kStatusTicks;
+  if (code == 0x2000) return;  // the frame showed the engine's text already
+  if (code & 0x8000) {
+    gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700));
+  } else if (code & 0x4000) {
+    gFrame->SetStatusText(BoxText(gMessageText));
+  } else if (code == 0x1000) {
+    gCustomMessage[kCustomMessageSize - 1] = 0;
+    gFrame->SetStatusText(gCustomMessage);
+  } else {
+    gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)));
+  }
+}
+
 // The window the tick resumes the engine for.
 void TerminalTick() {
   TMainWindow* w = FocusedTerminal();
@@ -67,6 +99,7 @@ void TerminalTick() {
   if (!w) w = Terminal(kCodeKind);
   if (w) w->PumpInterpreter();
   else if (gFrame) gFrame->PumpEngine();
+  ShowStatusMessage();
   if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
 }
 

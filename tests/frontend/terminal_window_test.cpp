@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/engine_state.h"
+#include "engine/messages.h"
 #include "engine/text_page.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
@@ -195,6 +196,25 @@ TEST_F(TerminalWindowTest, TheCodeWindowsTakeTurnsAndTheInactiveOneKeepsItsRows)
   // A new program makes the inactive one forget its rows.
   ServeInterpreterRequest(REQ_RESET_CODE_TWIN);
   EXPECT_EQ(code->CopyRowText(0), "");
+}
+
+TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
+  Start({});
+  std::strcpy(gCustomMessage, "probe says");
+  gStatusCode = 0x1000;
+  FrameTick();
+  EXPECT_EQ(gStatusCode, 0);
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "probe says");
+  for (int i = 0; i < 49; ++i) FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "probe says");
+  FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "");
+  // Bit 15: one of the status texts from string 700 on.
+  gStatusCode = 0x8000 | (STR_STATUS_TEXT_LOST - 700);
+  FrameTick();
+  std::string lost = host::Cp932ToUtf8(LoadStringText(STR_STATUS_TEXT_LOST));
+  ASSERT_FALSE(lost.empty());
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
 TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheCommandWindowShowsIt) {
