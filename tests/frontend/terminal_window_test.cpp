@@ -217,7 +217,7 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
-TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheCommandWindowShowsIt) {
+TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStepsOn) {
   WriteTestFile("run.key", "L dbg.elf\r\nBP walk\r\nG\r\n");
   Start({"-KEY", "run.key"});
   // The last line runs the target; the ticks bring it back to the prompt.
@@ -232,6 +232,11 @@ TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheCommandWindowSh
   // The stop: the registers, then the instruction at the breakpoint under its label.
   EXPECT_NE(after.find("PC:00100094\n_walk:  ADD     -8,r3\n>"), std::string::npos) << Shown();
   EXPECT_TRUE(answers_.boxes.empty()) << answers_.boxes[0];
+
+  // The trace action (F8) as the Run menu posts it steps one instruction.
+  PostInterpreterAction(2);
+  ASSERT_TRUE(TickUntil([&] { return RowWith("PC:00100096") >= 0 && gInterpreterStatus == kStatusIdle; })) << Shown();
+  EXPECT_EQ(Rows()[static_cast<size_t>(RowWith("PC:00100096") + 1)], "_walk+2:        ST.W    r31,4[r3]") << Shown();
 }
 
 }  // namespace
