@@ -65,7 +65,10 @@ class TerminalWindowTest : public ::testing::Test {
     QApplication::processEvents();
     ASSERT_EQ(gCurrentKind, kCommandKind);
   }
-  void TearDown() override { gui::SetServices(nullptr); }
+  void TearDown() override {
+    if (app_) delete app_->Frame();  // its windows with it
+    gui::SetServices(nullptr);
+  }
 
   // The command window's rows as UTF-8, trailing blanks dropped.
   std::vector<std::string> Rows() {
