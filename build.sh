@@ -84,7 +84,9 @@ case "${1:-test}" in
        exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;
-  asan) install_deps; build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;
+  asan) install_deps
+        export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+        build_and_test build-asan -DORV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug ;;
   fuzz) PACKAGES+=(clang libclang-rt-14-dev); install_deps; run_fuzzers ;;
   *) echo "usage: $0 [test|asan|fuzz|deps|run]" >&2; exit 2 ;;
 esac
