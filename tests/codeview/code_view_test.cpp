@@ -126,6 +126,13 @@ TEST_F(CodeViewTest, SourceViewMarksBreakpointsAndMovesTheExecutionPointBar)
     EXPECT_EQ(RowsWith(kPcBarAttribute), std::vector<int>{SourceRow(next)});
     EXPECT_EQ(RowsWith(kBreakBarAttribute), (std::vector<int>{entry, SourceRow(52)}));
     EXPECT_EQ(SourceRow(walkLine), entry);
+
+    // A line past the end of the file leaves the view as it was.
+    const std::string page(reinterpret_cast<const char*>(gTextPage), sizeof gTextPage);
+    const uint32_t top = gSourceTopLine;
+    EXPECT_EQ(ShowSourceFile("DBGMAIN.C", 5000, false), 1);
+    EXPECT_TRUE(page == std::string(reinterpret_cast<const char*>(gTextPage), sizeof gTextPage));
+    EXPECT_EQ(gSourceTopLine, top);
 }
 
 TEST_F(CodeViewTest, DisassemblyShowsLabelSourceAndInstructionRowsWithBars)
