@@ -9,6 +9,7 @@
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/console_input.h"
+#include "engine/coroutine.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
@@ -16,6 +17,7 @@
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
 #include "target/memory_access.h"
+#include "target/probe_connection.h"
 #include "target/registers.h"
 #include "target/run_control.h"
 
@@ -487,4 +489,30 @@ void InstallCallStackLinks()
     gSelectedFrameLinks.registerValue = SelectedRegister;
     gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
     gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
+}
+
+void GetStackWindowCell(char* buffer, int n, uint16_t flags)
+{
+    buffer[0] = 0;
+    if (gPendingMessage) return;
+    RunGuardedRegion(AfterAbort::Skip, [&] {
+        const uint32_t address = gTargetRegs[kSp] + 4u * static_cast<uint32_t>(n);
+        char offset[8] = "    ";
+        if (n) FormatToBuffer(offset, sizeof offset, "+%3x", 4 * n);
+        char where[16] = "";
+        if (flags & kStackShowAddress) FormatToBuffer(where, sizeof where, "[%08lx]", address);
+        char word[12];
+        if (gRunState & 1) {
+            CopyString(word, sizeof word, "FFFFFFFF");
+        } else if (gEmuLinkLost) {
+            CopyString(word, sizeof word, "????????");
+        } else {
+            FormatToBuffer(word, sizeof word, "%08lx", Word(address));
+        }
+        int used = FormatToBuffer(buffer, kBackTraceLineSize, " SP%s%s : %s", offset, where, word);
+        if ((flags & kStackShowSymbol) && !(gRunState & 1) && !gEmuLinkLost) {
+            if (const char* symbol = AddressToSymbolText(Word(address), true))
+                FormatToBuffer(buffer + used, kBackTraceLineSize - static_cast<size_t>(used), " %s", symbol);
+        }
+    });
 }

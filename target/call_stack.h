@@ -70,3 +70,10 @@ int BuildBackTrace();
 void GetBackTraceLine(char* buffer, int n);
 // K: the back-trace on the console, outermost frame first.
 void CallStackCommand();
+
+// Stack view flags: the address of each word, the symbol of the word.
+constexpr uint16_t kStackShowSymbol = 1;
+constexpr uint16_t kStackShowAddress = 2;
+// Line n of the Stack view (the word at SP + 4n) into buffer (kBackTraceLineSize bytes); nothing
+// while a message waits for the front end.
+void GetStackWindowCell(char* buffer, int n, uint16_t flags);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "codeview/disassembler.h"
+#include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
@@ -116,7 +116,8 @@ int PollBreak() {
     gStopRequested = 0;
     return 1;
   }
-  if (ServiceSystemCall() && !gStopRequested) {
+  // A stop asked for meanwhile (Esc typed, or read by the program) wins over the resume.
+  if (ServiceSystemCall() && !gStopRequested && !gStopWord) {
     gSysCallState = kSysCallResumed;
     StartTarget(0);
     return 0;
@@ -288,13 +289,8 @@ void PrintStopLine() {
     ConsolePrintf("%s:", symbol);
   else
     ConsolePrintf("%08lx:", pc);
-  InstructionState& s = gInstruction;
-  s.hw1 = ReadTargetWord(pc);
-  s.hw2 = ReadTargetWord(pc + 2);
-  s.hw3 = ReadTargetWord(pc + 4);
-  s.hw4 = ReadTargetWord(pc + 6);
   std::string text;
-  DisassembleInstruction(pc, text);
+  DisassembleTargetAt(pc, text);
   gMemoryAccessError = 0;
   ConsolePutChar('\t');
   ConsolePutString(text.c_str());

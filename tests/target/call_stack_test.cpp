@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/run_state.h"
 #include "target/call_stack.h"
 #include "target/registers.h"
 #include "tests/target/target_session.h"
@@ -171,6 +172,25 @@ TEST_F(CallStackTest, ReturnAddressAndTheLineAtAFunctionsEntry)
     qmx_test::Target().Execute(1, true);
     ReadRegisters(kRowAllRegisters);
     EXPECT_FALSE(ShowCallAtEntry());
+}
+
+TEST_F(CallStackTest, StackViewLines)
+{
+    Load("dbg.elf");
+    gTargetRegs[3] = 0x100100;
+    const uint8_t words[] = {0x10, 0x01, 0x10, 0x00, 0x78, 0x56, 0x34, 0x12};  // _main, a number
+    ASSERT_TRUE(qmx_test::LoadBytes(0x100100, words, sizeof words));
+    char line[kBackTraceLineSize];
+    GetStackWindowCell(line, 0, 0);
+    EXPECT_STREQ(line, " SP     : 00100110");
+    GetStackWindowCell(line, 1, kStackShowAddress);
+    EXPECT_STREQ(line, " SP+  4[00100104] : 12345678");
+    GetStackWindowCell(line, 0, kStackShowSymbol);
+    EXPECT_STREQ(line, " SP     : 00100110 _main");
+    ChangeRunState(kRunRunning);
+    GetStackWindowCell(line, 0, kStackShowSymbol);
+    EXPECT_STREQ(line, " SP     : FFFFFFFF");
+    ResetRunState();
 }
 
 TEST_F(CallStackTest, KPrintsNothingWithoutADialectOrSymbols)

@@ -361,6 +361,28 @@ TEST_F(SystemCallTest, AUserPointOnTheHookStopsAfterTheCallWasServiced) {
   EXPECT_NE(out.find("once"), std::string::npos) << out;
 }
 
+TEST_F(SystemCallTest, GetCharacterTakesATypedKeyAndEscStaysAStopRequest) {
+  Code program;
+  Call(program, 1, 0);
+  for (const Code& part : {Mov(2, 12), Halt()}) program.insert(program.end(), part.begin(), part.end());
+  Place(kRam, program);
+  Run("SYSC 100100");
+  SetPc(kRam);
+  session_->TypeKeyWhenBusy('x');
+  Run("G");
+  EXPECT_EQ(gTargetRegs[12], static_cast<uint32_t>('x'));
+  EXPECT_EQ(Pc(), kRam + static_cast<uint32_t>(program.size()) * 2);  // after the HALT
+  // Esc is the program's key and also stops it, at the hook.
+  SetPc(kRam);
+  session_->TypeKeyWhenBusy(27);
+  Run("G");
+  EXPECT_EQ(gTargetRegs[2], 27u);
+  EXPECT_EQ(Pc(), kHook);
+  // The next G returns from the hook with the key.
+  Run("G");
+  EXPECT_EQ(gTargetRegs[12], 27u);
+}
+
 TEST_F(SystemCallTest, FileHandlesAreCheckedSlotsAndTransfersStopAtTheFirstFailure) {
   constexpr uint32_t name = kRam + 0x200, block = kRam + 0x280;
   PlaceText(name, "f.txt");
