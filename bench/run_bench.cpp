@@ -89,12 +89,12 @@ void Step(benchmark::State& state, const char* command) {
 void BM_StepInto(benchmark::State& state) { Step(state, "T"); }
 void BM_StepOverCall(benchmark::State& state) { Step(state, "P"); }
 
-// P over dbgmain.c:52 (the call of walk(4)) at source level, as the code view's source mode asks.
+// P over dbgmain.c:52 (the call of walk(4)) at source level: the load leaves the code view in
+// source mode.
 void BM_SourceStepOverLine(benchmark::State& state) {
   Debugger d;
   WriteTestFile("dbg.elf", ReadTestFile(std::string(ORV_PROGRAMS_DATA) + "/dbg.elf"));
   d.session->TypeLine("L dbg.elf");
-  gRunControlSeams.sourceViewShown = [] { return true; };
   d.session->TypeLine("G .dbgmain.c:52");
   const uint32_t line52 = gTargetRegs[kRowPc];
   const uint32_t sp = gTargetRegs[3];
@@ -106,7 +106,6 @@ void BM_SourceStepOverLine(benchmark::State& state) {
     state.ResumeTiming();
     d.session->TypeLine("P");
   }
-  gRunControlSeams.sourceViewShown = nullptr;
 }
 
 BENCHMARK(BM_LongLoopOnTheSimulator)->Unit(benchmark::kMillisecond);

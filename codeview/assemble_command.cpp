@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codeview/code_listing.h"
+#include "codeview/code_view.h"
 #include "codeview/disassembler.h"
 #include "codeview/line_assembler.h"
 #include "codeview/number_text.h"
@@ -138,7 +139,7 @@ bool CommandFileOrMacroRuns() { return gMacroDepth > 0 || gCommandFileHandle != 
 
 void RedrawCodeView()
 {
-    if (!CommandFileOrMacroRuns() && gCodeViewLinks.redraw) gCodeViewLinks.redraw();
+    if (!CommandFileOrMacroRuns()) RefreshCodeView();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "codeview/code_view.h"
 #include "codeview/disassembler.h"
 #include "codeview/line_assembler.h"
 #include "codeview/number_text.h"
@@ -18,11 +19,8 @@
 #include "target/registers.h"
 
 uint32_t gCodeViewAddress = 0;
-CodeViewLinks gCodeViewLinks;
 
 namespace {
-
-constexpr int kCodeViewDisassembly = 1;
 
 // Halfwords of the last fetch that were read without an access error, from the first on.
 int gFetchedWords = 0;
@@ -102,19 +100,24 @@ uint32_t ReadCodeAddress(uint32_t otherwise)
 bool PrintSourceLineAt(uint32_t address)
 {
     uint32_t lineNumber = 0;
+    if (!AddressToLine(address, &lineNumber)) return false;
+    ConsolePutChar('\n');
+    return PrintSourceLineText(address);
+}
+
+}  // namespace
+
+bool PrintSourceLineText(uint32_t address)
+{
+    uint32_t lineNumber = 0;
     const char* file = AddressToLine(address, &lineNumber);
     if (!file) return false;
-    ConsolePutChar('\n');
     uint16_t mode = gSourceReadMode;
     gSourceReadMode = 0;
     int printed = ReadSourceLine(file, lineNumber);
     gSourceReadMode = mode;
     return printed != 0;
 }
-
-int CodeViewMode() { return gCodeViewLinks.mode ? gCodeViewLinks.mode() : 0; }
-
-}  // namespace
 
 void FetchInstructionWords(uint32_t address)
 {
@@ -193,11 +196,13 @@ void ShowCodeView(int mode)
     (void)mode;  // U and UPOP read their operands alike
     uint32_t address = ProgramCounter();
     SkipBlanks();
-    if (*gLexPos == '\0' && CodeViewMode() == kCodeViewDisassembly) address = gCodeViewAddress;
+    if (*gLexPos == '\0' && gCodeViewMode == kCodeViewDisassembly) address = gCodeViewAddress;
     address = ReadCodeAddress(address);
     RequireMappedAddress(address);
     gCodeViewAddress = address;
-    if (gCodeViewLinks.showDisassembly) gCodeViewLinks.showDisassembly();
+    SetCodeViewMode(kCodeViewDisassembly);
+    RefreshAsmView(kRowInstruction);
+    PushJumpHistory();
 }
 
 void ListMixedCode()
@@ -248,5 +253,5 @@ void SetCodeAddress(uint32_t pc, int showExecutionPoint)
 {
     gCodeViewAddress = pc;
     gAssembleAddress = pc;
-    if (showExecutionPoint && gCodeViewLinks.showExecutionPoint) gCodeViewLinks.showExecutionPoint();
+    if (showExecutionPoint) ShowExecutionPointAtPc(pc);
 }

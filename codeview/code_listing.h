@@ -25,6 +25,8 @@ int FormatListingLine(bool quiet, std::string& line);
 // A new line with "name:" when a symbol starts at address (with allowOffset also "name+off:" for
 // the nearest symbol below it); false when nothing was printed.
 bool PrintLabelLine(uint32_t address, bool allowOffset);
+// The source line that starts at address, as the source reader prints it; false when none.
+bool PrintSourceLineText(uint32_t address);
 
 enum CodeViewCommand { kShowU = 0, kShowUPop = 1 };
 // U and UPOP move the code view to an address; operands at gLexPos.
@@ -35,19 +37,6 @@ void ListMixedCode();
 // Command handler of U and UX.
 void ListCodeCommand();
 
-// The code view draws what the listing computes; it is built after this module, and its owner
-// fills these in. Unset, the commands only move the addresses.
-struct CodeViewLinks {
-    // 0 before the first display, 1 disassembly, 2 source.
-    int (*mode)() = nullptr;
-    // Disassembly from gCodeViewAddress, redrawn inside the view's own recovery point.
-    void (*showDisassembly)() = nullptr;
-    // Redraw in the current mode.
-    void (*redraw)() = nullptr;
-    // Disassembly at the execution point.
-    void (*showExecutionPoint)() = nullptr;
-};
-extern CodeViewLinks gCodeViewLinks;
-
-// The code-view address and the A address go to pc (start-up, reset, a new PC).
+// The code-view address and the A address go to pc (start-up, reset, a new PC); the view then
+// shows the execution point when asked to.
 void SetCodeAddress(uint32_t pc, int showExecutionPoint);

@@ -1,6 +1,7 @@
 #include "codeview/codeview_install.h"
 
 #include "codeview/code_listing.h"
+#include "codeview/code_view.h"
 #include "codeview/line_assembler.h"
 #include "engine/command_table.h"
 
@@ -16,4 +17,5 @@ constexpr CommandHandlerRow kCodeViewHandlers[] = {
 void InstallCodeView()
 {
     InstallCommandHandlers(kCodeViewHandlers);
+    InstallCodeViewSeams();
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "codeview/code_view.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/loader_files.h"
 #include "debuginfo/modules_lines.h"
@@ -92,6 +93,6 @@ int ReadDwarf2Line() {
     offset = next;
   }
   ExtendModuleSpans();
-  if (gModuleCount != 0 && gLoaderSeams.setCodeViewSourceMode) gLoaderSeams.setCodeViewSourceMode();
+  if (gModuleCount != 0) gCodeViewKind = kViewKindSource;
   return 0;
 }

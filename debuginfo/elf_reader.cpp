@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codeview/code_view.h"
 #include "debuginfo/common_type_table.h"
 #include "debuginfo/dwarf2_line.h"
 #include "debuginfo/dwarf2_reader.h"
@@ -338,7 +339,7 @@ void SetInitialProgramCounter(bool readDebugInfo) {
     uint32_t address;
     if (LookupSymbolAddressPlain(name, &address)) {
       gTargetRegs[kRowPc] = RunToLoadAddress(address);
-      if (!readDebugInfo && gModuleCount != 0 && gLoaderSeams.setCodeViewSourceMode) gLoaderSeams.setCodeViewSourceMode();
+      if (!readDebugInfo && gModuleCount != 0) gCodeViewKind = kViewKindSource;
       return;
     }
   }

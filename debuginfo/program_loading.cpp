@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codeview/code_listing.h"
+#include "codeview/code_view.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
@@ -84,9 +85,7 @@ void RequestViewRefresh() {
   if (gInConsole) YieldToGui();
 }
 
-void ShowExecutionPointAtPc() {
-  SetCodeAddress(gTargetRegs[kRowPc], 1);
-}
+void ShowPcInCodeView() { SetCodeAddress(gTargetRegs[kRowPc], 1); }
 
 // The reader's result, kept for the end of the command: a full store keeps what was read.
 int gReaderResult = 0;
@@ -215,11 +214,7 @@ void LoadObjectFile(const char* path) {
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);
   if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
-  if (gLoaderSeams.showLoadedProgram) {
-    gLoaderSeams.showLoadedProgram(gHaveLineTables);
-  } else {
-    ShowExecutionPointAtPc();
-  }
+  ShowLoadedProgram(gHaveLineTables);
   RequestViewRefresh();
 }
 
@@ -272,7 +267,7 @@ void LoadProgramCommand() {
     }
     ResetDebugInformation();
     gProgramFileName[0] = 0;
-    ShowExecutionPointAtPc();
+    ShowPcInCodeView();
   }
   // A download the probe refused is the load's error, though the symbols stay.
   if (gDownloadFailed && !gErrorFlag) gErrorFlag = 1;

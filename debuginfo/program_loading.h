@@ -35,11 +35,6 @@ extern uint16_t gLoadFromFrontEnd;
 struct LoaderSeams {
   // Access-break and event settings: set them in the probe again, without output.
   void (*rearmEventSettings)() = nullptr;
-  // Code view: after a load, line 1 of the current module in source mode (when lines exist),
-  // else disassembly at the PC.
-  void (*showLoadedProgram)(int haveLineTables) = nullptr;
-  // Code view: to source mode (a program-only load over symbols that stay).
-  void (*setCodeViewSourceMode)() = nullptr;
 };
 extern LoaderSeams gLoaderSeams;
 

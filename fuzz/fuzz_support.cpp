@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kResumeBudget = 2000;
+
 class ImpatientClock : public host::FakeClock {
  public:
   uint32_t Ticks() override {
@@ -54,6 +56,9 @@ std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& opti
   clock.Restart();
   qmx_test::ResetProbe();
   auto session = std::make_unique<EngineSession>(options);
+  // A long command (a step count in the millions) is legitimate input: the harness takes its
+  // turn back and goes on with its keys and events, the quit among them, which end it.
+  session->SetResumeBudget(kResumeBudget);
   session->Start();
   clock.Restart();
   return session;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
@@ -41,7 +42,7 @@ void RefreshBreakViews(int full) {
   gRequestCode = REQ_REFRESH_BREAKS;
   gRequestArg1 = full;
   YieldToGui();
-  if (gRunControlSeams.refreshCodeView) gRunControlSeams.refreshCodeView();
+  RefreshCodeView();
 }
 
 void RefuseWhileTargetRuns() {
@@ -316,7 +317,7 @@ void ListBreakPoints() {
     const BreakPointEntry& e = gBreakPoints[i];
     ConsolePrintf("%2d  %c  ", i + 1, e.state == 1 ? 'E' : 'D');
     std::string line = SourceLineText(e.address);
-    bool source = gRunControlSeams.sourceViewShown && gRunControlSeams.sourceViewShown();
+    bool source = gCodeViewMode == kCodeViewSource;
     if (source && !line.empty())
       ConsolePrintf("%-13s ", line.c_str());
     else

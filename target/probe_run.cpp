@@ -99,6 +99,9 @@ int PollEmulatorStop() {
   }
   gEmuRunning = 0;
   uint32_t causes = status & QMX_BRK_CAUSE_MASK;
+  // A step's own end is the cause only when nothing else ended it: a step refused by an
+  // illegal instruction or an access error must not read as a plain stop.
+  if (causes & ~QMX_BRK_STEP) causes &= ~QMX_BRK_STEP;
   if (causes != 0) {
     uint32_t bit = 10;
     while (!(causes & (1u << bit))) ++bit;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codeview/code_listing.h"
+#include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
@@ -34,7 +35,6 @@
 #include "target/system_calls.h"
 #include "target/target_seams.h"
 
-RunControlSeams gRunControlSeams;
 uint16_t gStopDisplayMark = 0;
 
 namespace {
@@ -72,7 +72,7 @@ uint32_t CurrentRegister(int row) {
 }
 
 bool SetCodeCursor(bool shown) {
-  return gRunControlSeams.setCodeCursor ? gRunControlSeams.setCodeCursor(shown) : false;
+  return SetCodeCursorBar(shown);
 }
 
 bool LineTablesLoaded() { return gModuleCount != 0; }
@@ -84,7 +84,7 @@ bool HasSourceLine(uint32_t pc) {
   uint32_t line = 0;
   return AddressToContainingLine(pc, &line) != nullptr;
 }
-bool SourceViewShown() { return gRunControlSeams.sourceViewShown && gRunControlSeams.sourceViewShown(); }
+bool SourceViewShown() { return gCodeViewMode == kCodeViewSource; }
 
 void RefuseIfRunning() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
@@ -405,7 +405,7 @@ void ShowStopLocation(int flags) {
     gStopDisplayMark = 0x1000;
   }
   uint32_t pc = Pc() & ~1u;
-  if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(pc);
+  ShowExecutionPointAtPc(pc);
   if (flags & 0x80) return;
   RegisterSettings(nullptr, 0, 5, kAllRows);
   // At a function's entry the stop shows the call with its arguments instead.
@@ -460,7 +460,7 @@ void ExecuteStep(uint32_t count, int level, bool quiet) {
       gStopDisplayMark = 0;
       stop = SourceStep(level == 3);
       if (HasSourceLine(Pc())) {
-        if (gRunControlSeams.showExecutionPoint) gRunControlSeams.showExecutionPoint(Pc());
+        ShowExecutionPointAtPc(Pc());
         if (!quiet) ShowStopLocation(1);
       } else {
         ShowStopLocation(quiet ? 0x81 : 1);

@@ -3,18 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Toward modules that are not built yet; each has one owner that fills it, and run control
-// skips an unset one.
-struct RunControlSeams {
-  // Owner: the code view. Shows the execution point (PC's file and line in source view, else
-  // PC), redraws the view, hides or shows its cursor bar (returning whether it was shown).
-  void (*showExecutionPoint)(uint32_t pc) = nullptr;
-  void (*refreshCodeView)() = nullptr;
-  bool (*setCodeCursor)(bool shown) = nullptr;
-  bool (*sourceViewShown)() = nullptr;
-};
-extern RunControlSeams gRunControlSeams;
-
 // 0x1000 after a stop was shown; a source step clears it while it runs.
 extern uint16_t gStopDisplayMark;
 

@@ -1,6 +1,7 @@
 #include "target/target_startup.h"
 
 #include "codeview/code_listing.h"
+#include "codeview/code_view.h"
 #include "debuginfo/expression_evaluator.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -37,6 +38,7 @@ void StartUpTarget(int reset) {
     // A fresh engine owns no probe break yet and has no breakpoints or hook.
     ResetBreakPoints();
     ResetRunControl();
+    ResetCodeView();
   }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {

@@ -132,11 +132,11 @@ TEST_F(CodeListingTest, UMovesTheCodeViewAddress)
     Run("U .");
     EXPECT_EQ(gCodeViewAddress, 0x100040u);
     Run("U 100100");
-    Run("U");  // no code view in disassembly mode yet: the PC
-    EXPECT_EQ(gCodeViewAddress, 0x100040u);
+    Run("U");  // the view shows disassembly: it stays where it is
+    EXPECT_EQ(gCodeViewAddress, 0x100100u);
     EXPECT_NE(Run("U 1+").find("アドレス指定が誤りです"), std::string::npos);
     EXPECT_NE(Run("U 80000").find("バス／アドレス／マップエラー"), std::string::npos);
-    EXPECT_EQ(gCodeViewAddress, 0x100040u);
+    EXPECT_EQ(gCodeViewAddress, 0x100100u);
 }
 
 // GNU objdump's listing of the same programs (tests/codeview/data/programs/*.objdump.gz): every

@@ -143,6 +143,7 @@ TEST_F(SourceFiles, PathHelpers) {
   EXPECT_STREQ(GetFileNamePart("c:\\dir/sub\\x.c"), "x.c");
   EXPECT_STREQ(GetFileNamePart("\x95\x5C.c"), "\x95\x5C.c");  // a trail byte is no separator
   char path[300] = "a.txt";
+  gWorkDirectory[0] = 0;  // whatever an earlier test set
   EXPECT_EQ(PrefixSourceDirectory(path, sizeof path), 0);
   std::strcpy(gWorkDirectory, "/w");
   EXPECT_EQ(PrefixSourceDirectory(path, sizeof path), 1);
@@ -154,6 +155,7 @@ TEST_F(SourceFiles, PathHelpers) {
   std::strcpy(path, "rel");
   EXPECT_EQ(PrefixSourceDirectory(path, 6), 0);
   EXPECT_STREQ(path, "rel");
+  gWorkDirectory[0] = 0;
 }
 
 TEST_F(SourceFiles, LineCacheRing) {

@@ -21,7 +21,6 @@ namespace {
 
 EngineSession* gCurrent = nullptr;
 // Resumes without the engine asking for a key: a busy engine gets this many turns per key.
-constexpr int kMaxResumesPerPump = 1000000;
 
 void ResetHandOverWords() {
   gRequestCode = REQ_NONE;
@@ -122,7 +121,7 @@ void EngineSession::ClearRecords() {
 }
 
 void EngineSession::Pump() {
-  for (int i = 0; i < kMaxResumesPerPump && !ended_; ++i) {
+  for (int i = 0; i < resumeBudget_ && !ended_; ++i) {
     EnterConsole();
     if (ConsoleCoroutineEnded()) {
       ended_ = true;

@@ -58,6 +58,8 @@ class EngineSession : public host::UserServices {
   void TypeLine(const std::string& cp932);
   // Resumes the engine until it waits for a key (or has ended), serving its requests.
   void Pump();
+  // How often one Pump resumes a busy engine before it gives the caller its turn.
+  void SetResumeBudget(int resumes) { resumeBudget_ = resumes; }
 
   bool Ended() const { return ended_; }
   // -1 when start-up failed or the engine ended the program after a fatal message, else 0.
@@ -112,5 +114,6 @@ class EngineSession : public host::UserServices {
   std::vector<std::string> statusTexts_;
   std::vector<uint8_t> busyKeys_;
   bool ended_ = false;
+  int resumeBudget_ = 1000000;
   int beeps_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
@@ -431,7 +432,6 @@ class DebugProgramTest : public RunControlTest {
     WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
     Run("L dbg.elf");
   }
-  void TearDown() override { gRunControlSeams.sourceViewShown = nullptr; }
   static uint32_t Symbol(const char* name) {
     uint32_t address = 0;
     EXPECT_TRUE(LookupSymbolAddress(name, &address)) << name;
@@ -449,6 +449,7 @@ TEST_F(DebugProgramTest, BreakStepPassCountAndRunToTheEnd) {
   Run("G");
   EXPECT_EQ(Pc(), walk);
   EXPECT_EQ(gTargetRegs[6], 4u);  // walk(4)
+  Run("U .");  // the disassembly view: T steps one instruction
   Run("T");
   EXPECT_EQ(Pc(), walk + 2);
   // The third of the recursive calls after this one.
@@ -483,7 +484,7 @@ TEST_F(DebugProgramTest, GoToTheReturnAddressStopsInTheCallersFrame) {
 }
 
 TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
-  gRunControlSeams.sourceViewShown = [] { return true; };
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);  // the load shows the program's source
   Run("G .dbgmain.c:52");
   ASSERT_EQ(LineOf(Pc()), 52u);
   Run("P");

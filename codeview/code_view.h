@@ -1,0 +1,78 @@
+// The code view: viewport 1 of the text page, listing disassembly (with label rows and the
+// source lines that start at the listed addresses) or a source file, with the execution-point,
+// breakpoint and jump bars and a history of the positions jumped to.
+#pragma once
+#include <cstdint>
+
+enum CodeViewModeValue : uint16_t { kCodeViewNone = 0, kCodeViewDisassembly = 1, kCodeViewSource = 2 };
+enum CodeViewKindValue : uint16_t { kViewKindDisassembly = 0, kViewKindSource = 2 };
+enum CodeRowKind : uint8_t { kRowInstruction = 0, kRowLabel = 1, kRowSourceLine = 2 };
+
+constexpr uint8_t kPcBarAttribute = 96;
+constexpr uint8_t kBreakBarAttribute = 15;
+constexpr uint8_t kJumpBarAttribute = 32;
+constexpr uint8_t kMarkAttribute = 3;
+constexpr uint8_t kCursorMarkAttribute = 48;
+// Source rows begin with the line number and a bar in these columns.
+constexpr int kMarkColumns = 5;
+constexpr uint16_t kPcLineElsewhere = 0x8000;
+constexpr int kJumpHistorySize = 32;
+
+extern uint16_t gCodeViewMode;        // CodeViewModeValue
+extern uint16_t gCodeViewKind;        // CodeViewKindValue: what a stop shows
+extern uint16_t gCodeViewRedrawLock;  // set: redraws are skipped
+extern uint16_t gPcLine;              // kPcLineElsewhere when PC is not in the shown file
+extern uint32_t gSourceTopLine;       // line on the view's first row in source mode
+extern char gCodeTitle[256];
+
+// What a page row of the view holds: an address, or in source mode the line number.
+struct CodeRow {
+  uint32_t value;
+  uint8_t kind;  // CodeRowKind
+};
+CodeRow GetCodeRow(int row);
+// Page rows of the view: [first, end).
+int CodeViewFirstRow();
+int CodeViewEndRow();
+
+// Brings the view to the execution point after a stop, step, load or reset; file may be null.
+void ShowExecutionPoint(const char* file, uint32_t line);
+// The same for PC, with the file and line that contain it.
+void ShowExecutionPointAtPc(uint32_t pc);
+
+// Disassembly from gCodeViewAddress; a target-memory error cannot abort the caller.
+void RefreshAsmView(uint8_t kindBeforeTop);
+// 0, or 1 when the line cannot be read (the view stays as it was).
+int ShowSourceFile(const char* file, uint32_t line, bool reset);
+// Source mode at line (0 keeps the file's remembered line); remembers the PC line when PC lies
+// in that file.
+void ShowSourceFileLine(const char* file, uint32_t line);
+void SetCodeViewMode(uint16_t mode);
+// Redraw in the current mode unless the redraw lock is set.
+void RefreshCodeView();
+
+void HighlightRow(int row, uint8_t attribute);
+void SetRowBar(int row, uint8_t attribute);  // kPcBarAttribute or kJumpBarAttribute
+void RemovePcBar();
+void RemoveJumpBar();
+void ShowCursorMark();
+void HideCursorMark();
+// The cursor bar: the view keys act on the code view while it is on. Returns the old state.
+bool SetCodeCursorBar(bool on);
+
+void InitJumpHistory();
+void ResetJumpHistory();
+void PushJumpHistory();
+// 1 when it moved.
+int StepJumpHistory(bool forward);
+
+// Without a name (or an empty one) the view's own title.
+void SetCodeTitle(const char* name);
+
+// Engine start-up: nothing shown, empty history.
+void ResetCodeView();
+// After a load: line 1 of the current module in source mode when there are line tables, else
+// disassembly at the PC.
+void ShowLoadedProgram(int haveLineTables);
+// The engine's abort switches the cursor bar off.
+void InstallCodeViewSeams();

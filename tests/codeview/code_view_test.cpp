@@ -1,0 +1,201 @@
+// The code view's rows and bars in the text page, after loads, breakpoints, G and T on dbg.elf.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "codeview/code_listing.h"
+#include "codeview/code_view.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
+#include "engine/engine_state.h"
+#include "engine/text_page.h"
+#include "platform/host/host_text.h"
+#include "target/breakpoints.h"
+#include "target/registers.h"
+#include "tests/drive/temp_directory.h"
+#include "tests/target/target_session.h"
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string RowText(int row)
+{
+    std::string text;
+    for (int c = 0; c < kPageColumns; ++c) text += static_cast<char>(gTextPage[row * kPageRowBytes + 2 * c]);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+uint8_t RowAttribute(int row, int column = 12) { return GetPageCell(column, row); }
+
+uint32_t Pc() { return gTargetRegs[kRowPc]; }
+
+std::string Hex8(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+// The rows of the view that carry attribute at column 12.
+std::vector<int> RowsWith(uint8_t attribute)
+{
+    std::vector<int> rows;
+    for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r)
+        if (RowAttribute(r) == attribute) rows.push_back(r);
+    return rows;
+}
+
+class CodeViewTest : public TargetSessionTest {
+protected:
+    void SetUp() override
+    {
+        TargetSessionTest::SetUp();
+        for (const char* name : {"dbg.elf"})
+            WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
+        for (const char* name : {"dbgmain.c", "dbgutil.c"})
+            WriteTestFile(name, ReadWhole(std::string(CODEVIEW_TEST_DATA) + "/programs/" + name));
+        Start();
+        // A code window of 40 rows: the view shows rows 1 to 38.
+        gCodeRows = 40;
+        SetConsoleGeometry(0);
+        Run("L dbg.elf");
+    }
+    static uint32_t Symbol(const char* name)
+    {
+        uint32_t address = 0;
+        EXPECT_TRUE(LookupSymbolAddress(name, &address)) << name;
+        return address;
+    }
+    // The row of the view that shows source line n, -1 none.
+    static int SourceRow(uint32_t line)
+    {
+        for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r)
+            if (GetCodeRow(r).kind == kRowSourceLine && GetCodeRow(r).value == line) return r;
+        return -1;
+    }
+    static uint32_t PcLine()
+    {
+        uint32_t line = 0;
+        return AddressToContainingLine(Pc(), &line) ? line : 0;
+    }
+};
+
+TEST_F(CodeViewTest, SourceViewMarksBreakpointsAndMovesTheExecutionPointBar)
+{
+    ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+    Run("BP .dbgmain.c:52");
+    Run("BP walk");
+    ASSERT_EQ(gBreakPointCount, 2);
+    const uint32_t walkLine = gBreakPoints[1].line;
+    Run("G");
+    ASSERT_EQ(PcLine(), 52u);
+
+    // The stop row shows line 52 under the PC bar, a third of the view below the top.
+    int stop = SourceRow(52);
+    ASSERT_GE(stop, 0);
+    EXPECT_EQ(stop - CodeViewFirstRow(), 38 / 3);
+    EXPECT_NE(RowText(stop).find("|    results[1] = (unsigned int)walk(4);"), std::string::npos) << RowText(stop);
+    EXPECT_EQ(RowsWith(kPcBarAttribute), std::vector<int>{stop});
+    EXPECT_EQ(std::string(gCodeTitle), "DBGMAIN.C");
+
+    // T into walk: its first line lies above the view, which is drawn again around it; line 52
+    // keeps its breakpoint bar.
+    Run("T");
+    ASSERT_EQ(PcLine(), walkLine);
+    int entry = SourceRow(walkLine);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(RowsWith(kPcBarAttribute), std::vector<int>{entry});
+    EXPECT_EQ(RowsWith(kBreakBarAttribute), std::vector<int>{SourceRow(52)});
+    // The break mark: the line number columns of a breakpoint row keep the mark colour.
+    EXPECT_EQ(RowAttribute(SourceRow(52), 0), kMarkAttribute);
+
+    // The next step only moves the bar; walk's own breakpoint bar comes back.
+    Run("T");
+    uint32_t next = PcLine();
+    ASSERT_GT(next, walkLine);
+    EXPECT_EQ(RowsWith(kPcBarAttribute), std::vector<int>{SourceRow(next)});
+    EXPECT_EQ(RowsWith(kBreakBarAttribute), (std::vector<int>{entry, SourceRow(52)}));
+    EXPECT_EQ(SourceRow(walkLine), entry);
+
+    // A line past the end of the file leaves the view as it was.
+    const std::string page(reinterpret_cast<const char*>(gTextPage), sizeof gTextPage);
+    const uint32_t top = gSourceTopLine;
+    EXPECT_EQ(ShowSourceFile("DBGMAIN.C", 5000, false), 1);
+    EXPECT_TRUE(page == std::string(reinterpret_cast<const char*>(gTextPage), sizeof gTextPage));
+    EXPECT_EQ(gSourceTopLine, top);
+}
+
+TEST_F(CodeViewTest, DisassemblyShowsLabelSourceAndInstructionRowsWithBars)
+{
+    const uint32_t walk = Symbol("walk");
+    Run("U .");
+    ASSERT_EQ(gCodeViewMode, kCodeViewDisassembly);
+    Run("BP walk");
+    Run("G");
+    ASSERT_EQ(Pc(), walk);
+
+    // A label row, the source line that starts there, then the instruction under both bars.
+    const int top = CodeViewFirstRow();
+    EXPECT_EQ(RowText(top), "_walk:");
+    EXPECT_EQ(GetCodeRow(top).kind, kRowLabel);
+    EXPECT_EQ(GetCodeRow(top + 1).kind, kRowSourceLine);
+    EXPECT_NE(RowText(top + 1).find("DBGMAIN.C:"), std::string::npos) << RowText(top + 1);
+    EXPECT_EQ(RowText(top + 2).rfind(Hex8(walk) + " ", 0), 0u) << RowText(top + 2);
+    EXPECT_EQ(GetCodeRow(top + 2).kind, kRowInstruction);
+    EXPECT_EQ(RowsWith(kPcBarAttribute), std::vector<int>{top + 2});
+    EXPECT_EQ(std::string(gCodeTitle), "_walk");
+
+    // T steps one instruction: the bar moves down, the breakpoint bar shows again.
+    Run("T");
+    ASSERT_NE(Pc(), walk);
+    std::vector<int> bar = RowsWith(kPcBarAttribute);
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_GT(bar[0], top + 2);
+    EXPECT_EQ(GetCodeRow(bar[0]).value, Pc());
+    EXPECT_EQ(RowText(bar[0]).rfind(Hex8(Pc()) + " ", 0), 0u) << RowText(bar[0]);
+    EXPECT_EQ(RowsWith(kBreakBarAttribute), std::vector<int>{top + 2});
+
+    // A breakpoint removed by BC is redrawn without its bar.
+    Run("BC *");
+    EXPECT_TRUE(RowsWith(kBreakBarAttribute).empty());
+}
+
+TEST_F(CodeViewTest, JumpHistoryKeepsThe32NewestPositions)
+{
+    const uint32_t base = Symbol("walk");
+    for (uint32_t i = 0; i < 33; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "U %X", base + 2 * i);
+        Run(line);
+    }
+    EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, base + 2 * 32);
+    for (int i = 0; i < 31; ++i) ASSERT_EQ(StepJumpHistory(false), 1) << i;
+    // The oldest one kept is the second U's; the first was dropped.
+    EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, base + 2);
+    EXPECT_EQ(StepJumpHistory(false), 0);
+    EXPECT_EQ(StepJumpHistory(true), 1);
+    EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, base + 4);
+}
+
+TEST_F(CodeViewTest, TitleWithoutNameIsTheViewsOwn)
+{
+    uint16_t language = gLanguage;
+    gLanguage = 1;
+    SetCodeTitle("");
+    EXPECT_EQ(std::string(gCodeTitle), host::Utf8ToCp932("コード"));
+    SetCodeTitle("\xFF" "main.c");
+    EXPECT_EQ(std::string(gCodeTitle), "main.c");
+    gLanguage = language;
+}
+
+}  // namespace
