@@ -8,6 +8,9 @@
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
+#include "debuginfo/value_command.h"
+#include "debuginfo/value_formatter.h"
 #include "engine/console_input.h"
 #include "engine/coroutine.h"
 #include "engine/console_output.h"
@@ -39,6 +42,17 @@ constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 2
 
 char gBackTrace[kBackTraceLines][kBackTraceLineSize];
 int gBackTraceCount = 0;
+// Frames the current walk has left.
+int gFramesUnwound = 0;
+
+// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
+// frame search selected an outer one, or a back-trace line prints a frame's arguments.
+struct SelectedFrame {
+    bool outer = false;
+    uint32_t base = 0;
+    CallerRegisters registers;
+};
+SelectedFrame gSelected;
 
 // Memory reads of the walk: a read outside the map gives all ones and is not left pending.
 uint16_t Half(uint32_t address)
@@ -213,6 +227,66 @@ void FunctionName(uint32_t pc, char* name, size_t size)
     }
 }
 
+// The parameter count of a procedure type ("u" 0x80, its result type, "d" and the count); 0 for
+// any other type.
+uint16_t ProcedureArgumentCount(uint32_t type)
+{
+    uint32_t length = 0;
+    const uint8_t* t = type ? GetTypeString(type, &length) : nullptr;
+    if (!t || length < 2 || t[0] != kTypeProcedure || t[1] != kLeafProcArgs) return 0;
+    uint32_t at = 2;
+    if (at < length && t[at] == kLeafType) at += 5;
+    return at + 1 < length && t[at] == 'd' ? t[at + 1] : 0;
+}
+
+// While a frame's arguments print: the evaluator reads that frame, variables print inline and
+// only the parameters are listed. Everything is put back also when the listing is aborted.
+class ArgumentListing {
+public:
+    ArgumentListing(const CallerRegisters& own, uint32_t base, uint16_t mode, uint16_t count)
+        : selected_(gSelected), printMode_(gValuePrintMode), argumentMode_(gArgumentMode),
+          argumentCount_(gArgumentCount)
+    {
+        gSelected.outer = true;
+        gSelected.base = base;
+        gSelected.registers = own;
+        gValuePrintMode = kPrintInline;
+        gArgumentMode = mode;
+        gArgumentCount = count;
+    }
+    ~ArgumentListing()
+    {
+        gSelected = selected_;
+        gValuePrintMode = printMode_;
+        gArgumentMode = argumentMode_;
+        gArgumentCount = argumentCount_;
+    }
+    ArgumentListing(const ArgumentListing&) = delete;
+    ArgumentListing& operator=(const ArgumentListing&) = delete;
+
+private:
+    SelectedFrame selected_;
+    uint16_t printMode_, argumentMode_, argumentCount_;
+};
+
+// The parameters of the frame just left, as name=value, read through its own registers. At the
+// function's first instruction they are still in their argument registers; after it GCC's code
+// keeps them where its debug information says. False (nothing printed) when the function has no
+// procedure type or no scope.
+bool PrintFrameArguments(const CallerRegisters& own, uint32_t pc)
+{
+    const StackWalkState& s = gStackWalk;
+    if (!s.functionType) return false;
+    uint32_t block = FindInnermostScope(pc);
+    while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+    if (!block) return false;
+    const bool gcc = ObjectFormat == kFormatXG || ObjectFormat == kFormatXCW;
+    ArgumentListing listing(own, s.frameBase, s.atEntry || !gcc ? kArgumentsInRegisters : kArgumentsInPlace,
+                            s.argumentWords);
+    PrintScopeVariables(block - 1, nullptr, pc);
+    return true;
+}
+
 // main, _main or MAIN: the walk ends with its frame.
 bool IsMainName(const char* name)
 {
@@ -256,6 +330,7 @@ unsigned FramePointerRegister() { return gFramePointerRegister ? gFramePointerRe
 void BeginStackWalk()
 {
     gStackWalk = StackWalkState{};
+    gFramesUnwound = 0;
     for (unsigned r = 0; r < 32; ++r) gCallerRegisters.value[r] = gTargetRegs[r];
     std::memset(gCallerRegisters.slot, 0, sizeof gCallerRegisters.slot);
     gStackWalk.framePc = gTargetRegs[kRowPc];
@@ -271,7 +346,7 @@ int UnwindStackFrame(uint16_t mode)
     if (!LookupFunctionFrameInfo(s.framePc, &start, &type)) return 0;
     s.functionStart = start;
     s.functionType = type;
-    s.argumentWords = 0;
+    s.argumentWords = ProcedureArgumentCount(type);
     s.returnAdjust = 4;
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
@@ -284,6 +359,11 @@ int UnwindStackFrame(uint16_t mode)
         CopyString(text, sizeof text,
                    FormatNameText(name, static_cast<int32_t>(s.framePc - start), (mode & kUnwindWithPosition) != 0,
                                   s.framePc));
+
+    // The frame as it is before its caller's is restored: where its arguments are read. An outer
+    // frame stands at a return address: the call before it is what runs there.
+    const CallerRegisters own = gCallerRegisters;
+    const uint32_t ownPc = gFramesUnwound++ == 0 ? s.framePc : s.framePc - 1;
 
     FrameRecovery f;
     if (s.atEntry || !ReadEpilogue(f)) {
@@ -333,10 +413,12 @@ int UnwindStackFrame(uint16_t mode)
     if (kind == kUnwindEntry) PrintIndent(0);
     ConsolePutString(text);
     ConsolePutChar('(');
-    for (int i = 0; i < kMaxArgumentWords; ++i) {
-        if (gCursorX + 10 >= gCaptureLimit) break;
-        if (i) ConsolePutChar(',');
-        ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+    if (!PrintFrameArguments(own, ownPc)) {
+        for (int i = 0; i < kMaxArgumentWords; ++i) {
+            if (gCursorX + 10 >= gCaptureLimit) break;
+            if (i) ConsolePutChar(',');
+            ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+        }
     }
     ConsolePutChar(')');
     if (kind == kUnwindEntry) ConsolePutChar('\r');
@@ -432,15 +514,6 @@ void CallStackCommand()
 }
 
 namespace {
-
-// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
-// frame search selected an outer one.
-struct SelectedFrame {
-    bool outer = false;
-    uint32_t base = 0;
-    CallerRegisters registers;
-};
-SelectedFrame gSelected;
 
 uint32_t SelectedBase()
 {
