@@ -1,5 +1,6 @@
 #include "target/call_stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codeview/number_text.h"
@@ -36,6 +37,8 @@ constexpr int kMaxStackScanWords = 32;
 constexpr int kMaxArgumentWords = 10;
 constexpr int kMaxPrologueSteps = 64;
 constexpr int kMaxSearchedFrames = 99;
+constexpr unsigned kFirstArgumentRegister = 6;
+constexpr unsigned kArgumentRegisters = 4;
 
 // Registers of a PREPARE or DISPOSE list, by list bit.
 constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 24, 30};
@@ -556,12 +559,50 @@ uint32_t FindFrameOfFunction(uint32_t address)
 
 void ResetFrameSelection() { gSelected.outer = false; }
 
+namespace {
+
+unsigned EntryArgumentRegister(uint32_t record)
+{
+    if (gSelected.outer) return 0;
+    const uint32_t pc = gTargetRegs[kRowPc];
+    // The parameters follow their function's block record at once; no scope search here, its
+    // callers keep their found scope.
+    auto isVariable = [](const ScopeRecord* r) { return r->kind >= kScopeStatic && r->kind <= kScopeOther; };
+    const ScopeRecord* own = GetScopeRecord(record);
+    if (!own || !isVariable(own)) return 0;
+    uint32_t block = record;
+    unsigned position = 0;
+    while (block > 0) {
+        const ScopeRecord* r = GetScopeRecord(--block);
+        if (!isVariable(r)) break;
+        if (GetTypeSize(r->type) != 0) ++position;
+    }
+    const ScopeRecord* b = GetScopeRecord(block);
+    if (b->kind != kScopeBlock || b->value != pc) return 0;
+    // The function's procedure type: its symbol's, else its label's.
+    uint32_t type = 0;
+    if (uint32_t p = FindSymbolByAddress(pc)) {
+        const SymbolRecord* symbol = GetSymbolAtRank(p - 1);
+        if (symbol->address == pc && symbol->type >= 512) type = symbol->type;
+    }
+    if (!type && block > 0) {
+        const ScopeRecord* label = GetScopeRecord(block - 1);
+        if (label->kind == kScopeStatic && label->value == pc && label->type >= 512) type = label->type;
+    }
+    const unsigned count = std::min<unsigned>(ProcedureArgumentCount(type), kArgumentRegisters);
+    const uint32_t size = GetTypeSize(own->type);
+    return position < count && size != 0 && size <= 4 ? kFirstArgumentRegister + position : 0;
+}
+
+}  // namespace
+
 void InstallCallStackLinks()
 {
     gSelectedFrameLinks.frameBase = SelectedBase;
     gSelectedFrameLinks.registerValue = SelectedRegister;
     gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
     gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
+    gSelectedFrameLinks.entryArgumentRegister = EntryArgumentRegister;
 }
 
 void GetStackWindowCell(char* buffer, int n, uint16_t flags)

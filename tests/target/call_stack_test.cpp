@@ -127,13 +127,16 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     EXPECT_STREQ(line, "");
 }
 
-// The stop line at walk's entry and each K line name the frame's own depth: at the entry from
-// the argument register, in the outer frames from the slot GCC's code keeps it in.
+// The stop line at walk's entry, "?" there and each K line give the frame's own depth: at the
+// entry from the argument register, after the prologue from the slot GCC's code keeps it in.
 TEST_F(CallStackTest, KAndTheEntryLineShowEachFramesArguments)
 {
     Load("dbg.elf");
     Run("BP walk");
     EXPECT_NE(Run("G").find("\n  _walk(depth=4)"), std::string::npos);
+    // The evaluator reads the parameter where the line does; its frame slot is not written yet.
+    EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+    EXPECT_EQ(Run("? dept*"), "\n(int )depth = 4 (0x4)\n");
     EXPECT_NE(Run("G").find("\n  _walk(depth=3)"), std::string::npos);
     EXPECT_NE(Run("G").find("\n  _walk(depth=2)"), std::string::npos);
     Run("T");  // past the prologue: depth is read from walk(2)'s own frame
