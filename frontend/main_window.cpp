@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codeview/code_view.h"
 #include "engine/engine_state.h"
-#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/messages.h"
@@ -253,18 +253,18 @@ void TMainWindow::Pump() {
   if (gPendingMessage || !gFrame) return;
   gFrame->PumpEngine();
   RepaintDirtyText();
+  // A new title of the code view goes to the code window that shows it.
+  if (gCodeTitle[0] && gActiveMainWindow) {
+    std::string title = gCodeTitle;
+    if (gActiveMainWindow->Kind() == kCode1Kind) title += "-1";
+    gActiveMainWindow->SetTitle(title.c_str());
+    gCodeTitle[0] = 0;
+  }
   for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
     if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
 }
 
-void TMainWindow::PumpInterpreter() {
-  Pump();
-  // The code view's cursor bar belongs to the code window: the focus follows it.
-  if (!gKeyActionSeams.codeCursorBarOn || gCurrentKind != Kind()) return;
-  bool cursorBar = gKeyActionSeams.codeCursorBarOn();
-  if (Kind() == kCommandKind && cursorBar && gActiveMainWindow) ActivateWindowKind(gActiveMainWindow->Kind());
-  else if (Kind() != kCommandKind && !cursorBar) ActivateWindowKind(kCommandKind);
-}
+void TMainWindow::PumpInterpreter() { Pump(); }
 
 std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
   std::string text;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "engine/text_page.h"
@@ -196,6 +197,11 @@ TEST_F(TerminalWindowTest, TheCodeWindowsTakeTurnsAndTheInactiveOneKeepsItsRows)
   // The command window still shows its own rows whatever the code region's size.
   EXPECT_EQ(command_->Rows(), commandRows);
   EXPECT_GE(RowWith(">"), 0) << Shown();
+  // The code view's new title goes to the window that shows it, marked as the second one.
+  std::strcpy(gCodeTitle, "dbgmain.c");
+  FrameTick();
+  EXPECT_EQ(code1->windowTitle().toStdString(), "dbgmain.c-1");
+  EXPECT_EQ(gCodeTitle[0], 0);
   // A new program makes the inactive one forget its rows.
   ServeInterpreterRequest(REQ_RESET_CODE_TWIN);
   EXPECT_EQ(code->CopyRowText(0), "");
