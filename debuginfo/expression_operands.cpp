@@ -291,6 +291,14 @@ void ReadPrimaryOperand(ValueRecord& r) {
 }
 
 bool PlaceVariableAt(ValueRecord& r, uint32_t scopeRecord, uint32_t pc) {
+  if (gSelectedFrameLinks.entryArgumentRegister) {
+    if (unsigned reg = gSelectedFrameLinks.entryArgumentRegister(scopeRecord)) {
+      r.classWord = kStorageRegister;
+      r.location = reg;
+      r.baseRegister = 0;
+      return true;
+    }
+  }
   DwarfLocation at;
   switch (FindVariableLocationAt(scopeRecord, pc, at)) {
     case VariableLocationAt::kFound:

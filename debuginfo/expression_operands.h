@@ -15,5 +15,6 @@ int LookupVariableAddress(const char* name, uint32_t* address, uint32_t scope);
 
 // A variable whose place changes with the program counter (a location list) is placed where it
 // lives at pc: r's storage class, location and base register change. False when no entry of its
-// list covers pc (the variable is not available there); r is then unchanged.
+// list covers pc (the variable is not available there); r is then unchanged. A parameter at
+// the first instruction of the selected frame's function is in its argument register.
 bool PlaceVariableAt(ValueRecord& r, uint32_t scopeRecord, uint32_t pc);

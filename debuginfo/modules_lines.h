@@ -73,6 +73,9 @@ extern uint32_t gFoundScopeStart, gFoundScopeSize;
 // Argument mode of the stack walk: the innermost block's first gArgumentCount variables are its
 // parameters; gArgumentBase is the frame's argument base. FindLocalByName leaves a parameter's
 // location in gArgumentLocation (register 6-9 as gArgumentInRegister, else a stack address).
+// In kArgumentsInPlace a listing takes each parameter where the debug information places it.
+constexpr uint16_t kArgumentsInRegisters = 1;
+constexpr uint16_t kArgumentsInPlace = 2;
 extern uint16_t gArgumentMode;
 extern uint16_t gArgumentCount;
 extern uint32_t gArgumentBase;

@@ -18,6 +18,9 @@ struct SelectedFrameLinks {
   // Selects the newest frame of the function holding address: the 1-based record of its
   // innermost scope, 0 when no frame runs that function.
   uint32_t (*findFrameOfFunction)(uint32_t address) = nullptr;
+  // At the first instruction of the selected frame's function its small parameters are still in
+  // their argument registers: the register of the variable record (0-based), 0 for any other.
+  unsigned (*entryArgumentRegister)(uint32_t record) = nullptr;
 };
 extern SelectedFrameLinks gSelectedFrameLinks;
 

@@ -157,14 +157,16 @@ int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc) {
     if (s->kind == kScopeUnit || s->kind == kScopeEnd) break;
     if (!IsListedKind(s->kind) || GetTypeSize(s->type) == 0) continue;
     if (gArgumentMode && listed >= gArgumentCount) break;
+    // A parameter keeps its position also where it has no place.
+    const unsigned position = listed++;
     ValueRecord v = ScopeVariable(s);
-    if (!PlaceVariableAt(v, n, pc)) continue;  // no place at pc: nothing to show
-    // Listed as arguments, the first small parameters arrive in r6 to r9.
-    if (gArgumentMode && listed < kArgumentRegisters && GetTypeSize(s->type) <= 4) {
+    if (gArgumentMode == kArgumentsInRegisters && position < kArgumentRegisters && GetTypeSize(s->type) <= 4) {
+      // Listed as arguments, the first small parameters arrive in r6 to r9.
       v.classWord = kStorageRegister;
-      v.location = kFirstArgumentRegister + listed;
+      v.location = kFirstArgumentRegister + position;
+    } else if (!PlaceVariableAt(v, n, pc)) {
+      continue;  // no place at pc: nothing to show
     }
-    ++listed;
     char name[kNameSize];
     GetScopeName(s, name, sizeof name);
     if (gValuePrintMode == kPrintInline && !first) ConsolePutChar(',');

@@ -1,5 +1,6 @@
 #include "engine/scroll_back_ring.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/coroutine.h"
@@ -187,6 +188,17 @@ void ScrollViewLineDown() {
 }
 
 bool BrowsingScrollBack() { return gBrowsing; }
+
+void RedrawLinesAbove(int row) {
+  Viewport v = GetViewport(0);
+  int first = std::max(0, gLines - (row - v.top));
+  uint32_t p = LineStart(first);
+  for (int r = row - (gLines - first); r < row; ++r) {
+    DrawScrollBackLine(p, r);
+    while (gRing[p] != '\n') p = Next(p);
+    p = Next(p);
+  }
+}
 
 void ReturnToLiveEnd() {
   if (!gBrowsing) return;

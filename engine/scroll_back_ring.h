@@ -24,5 +24,8 @@ bool BrowsingScrollBack();
 // Puts the rows the window showed before browsing back (new output and size changes).
 void ReturnToLiveEnd();
 
+// After a size change: the newest complete lines into the command region's rows above row (the
+// newest just above it), in the plain attribute.
+void RedrawLinesAbove(int row);
 // Posts the command window's scroll position (thousandths) inside the engine.
 void UpdateCommandScrollBar();

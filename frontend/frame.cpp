@@ -268,5 +268,6 @@ void ShowHelpContext(int helpIndex) {
 void FrameTick() {
   ++gTickCount;
   ++gTickMarker;
-  if (gFrame) gFrame->PumpEngine();
+  if (gFrameHooks.tickPump) gFrameHooks.tickPump();
+  else if (gFrame) gFrame->PumpEngine();
 }

@@ -68,5 +68,7 @@ struct FrameHooks {
   int (*flashBufferDirty)() = nullptr;
   // A request of the engine that the frame does not serve itself (the terminal windows').
   void (*serveRequest)(uint16_t request) = nullptr;
+  // The tick's resume of the engine through the terminal window that has the focus.
+  void (*tickPump)() = nullptr;
 };
 extern FrameHooks gFrameHooks;

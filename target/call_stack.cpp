@@ -1,5 +1,6 @@
 #include "target/call_stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codeview/number_text.h"
@@ -8,6 +9,9 @@
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
+#include "debuginfo/value_command.h"
+#include "debuginfo/value_formatter.h"
 #include "engine/console_input.h"
 #include "engine/coroutine.h"
 #include "engine/console_output.h"
@@ -33,12 +37,25 @@ constexpr int kMaxStackScanWords = 32;
 constexpr int kMaxArgumentWords = 10;
 constexpr int kMaxPrologueSteps = 64;
 constexpr int kMaxSearchedFrames = 99;
+constexpr unsigned kFirstArgumentRegister = 6;
+constexpr unsigned kArgumentRegisters = 4;
 
 // Registers of a PREPARE or DISPOSE list, by list bit.
 constexpr uint8_t kListRegister[12] = {31, 29, 28, 23, 22, 21, 20, 27, 26, 25, 24, 30};
 
 char gBackTrace[kBackTraceLines][kBackTraceLineSize];
 int gBackTraceCount = 0;
+// Frames the current walk has left.
+int gFramesUnwound = 0;
+
+// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
+// frame search selected an outer one, or a back-trace line prints a frame's arguments.
+struct SelectedFrame {
+    bool outer = false;
+    uint32_t base = 0;
+    CallerRegisters registers;
+};
+SelectedFrame gSelected;
 
 // Memory reads of the walk: a read outside the map gives all ones and is not left pending.
 uint16_t Half(uint32_t address)
@@ -213,6 +230,66 @@ void FunctionName(uint32_t pc, char* name, size_t size)
     }
 }
 
+// The parameter count of a procedure type ("u" 0x80, its result type, "d" and the count); 0 for
+// any other type.
+uint16_t ProcedureArgumentCount(uint32_t type)
+{
+    uint32_t length = 0;
+    const uint8_t* t = type ? GetTypeString(type, &length) : nullptr;
+    if (!t || length < 2 || t[0] != kTypeProcedure || t[1] != kLeafProcArgs) return 0;
+    uint32_t at = 2;
+    if (at < length && t[at] == kLeafType) at += 5;
+    return at + 1 < length && t[at] == 'd' ? t[at + 1] : 0;
+}
+
+// While a frame's arguments print: the evaluator reads that frame, variables print inline and
+// only the parameters are listed. Everything is put back also when the listing is aborted.
+class ArgumentListing {
+public:
+    ArgumentListing(const CallerRegisters& own, uint32_t base, uint16_t mode, uint16_t count)
+        : selected_(gSelected), printMode_(gValuePrintMode), argumentMode_(gArgumentMode),
+          argumentCount_(gArgumentCount)
+    {
+        gSelected.outer = true;
+        gSelected.base = base;
+        gSelected.registers = own;
+        gValuePrintMode = kPrintInline;
+        gArgumentMode = mode;
+        gArgumentCount = count;
+    }
+    ~ArgumentListing()
+    {
+        gSelected = selected_;
+        gValuePrintMode = printMode_;
+        gArgumentMode = argumentMode_;
+        gArgumentCount = argumentCount_;
+    }
+    ArgumentListing(const ArgumentListing&) = delete;
+    ArgumentListing& operator=(const ArgumentListing&) = delete;
+
+private:
+    SelectedFrame selected_;
+    uint16_t printMode_, argumentMode_, argumentCount_;
+};
+
+// The parameters of the frame just left, as name=value, read through its own registers. At the
+// function's first instruction they are still in their argument registers; after it GCC's code
+// keeps them where its debug information says. False (nothing printed) when the function has no
+// procedure type or no scope.
+bool PrintFrameArguments(const CallerRegisters& own, uint32_t pc)
+{
+    const StackWalkState& s = gStackWalk;
+    if (!s.functionType) return false;
+    uint32_t block = FindInnermostScope(pc);
+    while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+    if (!block) return false;
+    const bool gcc = ObjectFormat == kFormatXG || ObjectFormat == kFormatXCW;
+    ArgumentListing listing(own, s.frameBase, s.atEntry || !gcc ? kArgumentsInRegisters : kArgumentsInPlace,
+                            s.argumentWords);
+    PrintScopeVariables(block - 1, nullptr, pc);
+    return true;
+}
+
 // main, _main or MAIN: the walk ends with its frame.
 bool IsMainName(const char* name)
 {
@@ -256,6 +333,7 @@ unsigned FramePointerRegister() { return gFramePointerRegister ? gFramePointerRe
 void BeginStackWalk()
 {
     gStackWalk = StackWalkState{};
+    gFramesUnwound = 0;
     for (unsigned r = 0; r < 32; ++r) gCallerRegisters.value[r] = gTargetRegs[r];
     std::memset(gCallerRegisters.slot, 0, sizeof gCallerRegisters.slot);
     gStackWalk.framePc = gTargetRegs[kRowPc];
@@ -271,7 +349,7 @@ int UnwindStackFrame(uint16_t mode)
     if (!LookupFunctionFrameInfo(s.framePc, &start, &type)) return 0;
     s.functionStart = start;
     s.functionType = type;
-    s.argumentWords = 0;
+    s.argumentWords = ProcedureArgumentCount(type);
     s.returnAdjust = 4;
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
@@ -284,6 +362,11 @@ int UnwindStackFrame(uint16_t mode)
         CopyString(text, sizeof text,
                    FormatNameText(name, static_cast<int32_t>(s.framePc - start), (mode & kUnwindWithPosition) != 0,
                                   s.framePc));
+
+    // The frame as it is before its caller's is restored: where its arguments are read. An outer
+    // frame stands at a return address: the call before it is what runs there.
+    const CallerRegisters own = gCallerRegisters;
+    const uint32_t ownPc = gFramesUnwound++ == 0 ? s.framePc : s.framePc - 1;
 
     FrameRecovery f;
     if (s.atEntry || !ReadEpilogue(f)) {
@@ -333,10 +416,12 @@ int UnwindStackFrame(uint16_t mode)
     if (kind == kUnwindEntry) PrintIndent(0);
     ConsolePutString(text);
     ConsolePutChar('(');
-    for (int i = 0; i < kMaxArgumentWords; ++i) {
-        if (gCursorX + 10 >= gCaptureLimit) break;
-        if (i) ConsolePutChar(',');
-        ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+    if (!PrintFrameArguments(own, ownPc)) {
+        for (int i = 0; i < kMaxArgumentWords; ++i) {
+            if (gCursorX + 10 >= gCaptureLimit) break;
+            if (i) ConsolePutChar(',');
+            ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+        }
     }
     ConsolePutChar(')');
     if (kind == kUnwindEntry) ConsolePutChar('\r');
@@ -433,15 +518,6 @@ void CallStackCommand()
 
 namespace {
 
-// The frame the evaluator reads locals from: the innermost one (the live registers) unless a
-// frame search selected an outer one.
-struct SelectedFrame {
-    bool outer = false;
-    uint32_t base = 0;
-    CallerRegisters registers;
-};
-SelectedFrame gSelected;
-
 uint32_t SelectedBase()
 {
     return gSelected.outer ? gSelected.base : gTargetRegs[FramePointerRegister()];
@@ -483,12 +559,50 @@ uint32_t FindFrameOfFunction(uint32_t address)
 
 void ResetFrameSelection() { gSelected.outer = false; }
 
+namespace {
+
+unsigned EntryArgumentRegister(uint32_t record)
+{
+    if (gSelected.outer) return 0;
+    const uint32_t pc = gTargetRegs[kRowPc];
+    // The parameters follow their function's block record at once; no scope search here, its
+    // callers keep their found scope.
+    auto isVariable = [](const ScopeRecord* r) { return r->kind >= kScopeStatic && r->kind <= kScopeOther; };
+    const ScopeRecord* own = GetScopeRecord(record);
+    if (!own || !isVariable(own)) return 0;
+    uint32_t block = record;
+    unsigned position = 0;
+    while (block > 0) {
+        const ScopeRecord* r = GetScopeRecord(--block);
+        if (!isVariable(r)) break;
+        if (GetTypeSize(r->type) != 0) ++position;
+    }
+    const ScopeRecord* b = GetScopeRecord(block);
+    if (b->kind != kScopeBlock || b->value != pc) return 0;
+    // The function's procedure type: its symbol's, else its label's.
+    uint32_t type = 0;
+    if (uint32_t p = FindSymbolByAddress(pc)) {
+        const SymbolRecord* symbol = GetSymbolAtRank(p - 1);
+        if (symbol->address == pc && symbol->type >= 512) type = symbol->type;
+    }
+    if (!type && block > 0) {
+        const ScopeRecord* label = GetScopeRecord(block - 1);
+        if (label->kind == kScopeStatic && label->value == pc && label->type >= 512) type = label->type;
+    }
+    const unsigned count = std::min<unsigned>(ProcedureArgumentCount(type), kArgumentRegisters);
+    const uint32_t size = GetTypeSize(own->type);
+    return position < count && size != 0 && size <= 4 ? kFirstArgumentRegister + position : 0;
+}
+
+}  // namespace
+
 void InstallCallStackLinks()
 {
     gSelectedFrameLinks.frameBase = SelectedBase;
     gSelectedFrameLinks.registerValue = SelectedRegister;
     gSelectedFrameLinks.savedRegisterSlot = SelectedSlot;
     gSelectedFrameLinks.findFrameOfFunction = FindFrameOfFunction;
+    gSelectedFrameLinks.entryArgumentRegister = EntryArgumentRegister;
 }
 
 void GetStackWindowCell(char* buffer, int n, uint16_t flags)

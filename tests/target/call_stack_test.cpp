@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "debuginfo/expression_evaluator.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "target/call_stack.h"
+#include "target/memory_access.h"
 #include "target/registers.h"
 #include "tests/target/target_session.h"
 
@@ -117,12 +119,49 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     for (std::string line; std::getline(out, line);)
         if (!line.empty()) lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind(" DBGMAIN.C   :  49 : 00100168 _main+58(00000000,", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1].rfind(" DBGMAIN.C   :  25 : 0010002A _area+A(00000000,", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[0], " DBGMAIN.C   :  49 : 00100168 _main+58()");
+    EXPECT_EQ(lines[1].rfind(" DBGMAIN.C   :  25 : 0010002A _area+A(s=", 0), 0u) << lines[1];
     EXPECT_EQ(BuildBackTrace(), 2);
     char line[kBackTraceLineSize];
     GetBackTraceLine(line, 2);
     EXPECT_STREQ(line, "");
+}
+
+// The stop line at walk's entry, "?" there and each K line give the frame's own depth: at the
+// entry from the argument register, after the prologue from the slot GCC's code keeps it in.
+TEST_F(CallStackTest, KAndTheEntryLineShowEachFramesArguments)
+{
+    Load("dbg.elf");
+    Run("BP walk");
+    EXPECT_NE(Run("G").find("\n  _walk(depth=4)"), std::string::npos);
+    // The evaluator reads the parameter where the line does; its frame slot is not written yet.
+    EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+    EXPECT_EQ(Run("? dept*"), "\n(int )depth = 4 (0x4)\n");
+    EXPECT_NE(Run("G").find("\n  _walk(depth=3)"), std::string::npos);
+    EXPECT_NE(Run("G").find("\n  _walk(depth=2)"), std::string::npos);
+    Run("T");  // past the prologue: depth is read from walk(2)'s own frame
+    EXPECT_EQ(Run("K"), "\n"
+                        " DBGMAIN.C   :  52 : 001001D8 _main+C8()\n"
+                        " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=4)\n"
+                        " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=3)\n"
+                        " DBGMAIN.C   :  34 : 001000A6 _walk+12(depth=2)\n");
+}
+
+// "?d" reads word d at the caller's SP while the function's procedure type has that many
+// parameters: walk has one.
+TEST_F(CallStackTest, FrameWordsAsManyAsTheFunctionsParameters)
+{
+    Load("dbg.elf");
+    Run("BP walk");
+    Run("G");
+    const char* text = "?0";
+    uint32_t word = EvaluateNumeric(&text);
+    EXPECT_EQ(gErrorFlag, 0);
+    EXPECT_EQ(word, ReadTargetDword(gTargetRegs[3]));
+    text = "?1";
+    EvaluateNumeric(&text);
+    EXPECT_NE(gErrorFlag, 0);
+    gErrorFlag = 0;
 }
 
 // The locals of an outer frame are read through the registers its callees saved.

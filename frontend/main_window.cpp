@@ -1,0 +1,522 @@
+#include "frontend/main_window.h"
+
+#include <QAbstractSlider>
+#include <algorithm>
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "engine/key_bindings.h"
+#include "engine/key_input.h"
+#include "engine/line_editor.h"
+#include "engine/messages.h"
+#include "engine/run_state.h"
+#include "engine/scroll_back_ring.h"
+#include "engine/text_page.h"
+#include "frontend/frame.h"
+#include "platform/gui/gui_services.h"
+
+TMainWindow* gActiveMainWindow = nullptr;
+
+namespace {
+
+constexpr int kMaxRows = 78;
+constexpr int kEsc = 27;
+
+struct KeyRow {
+  int key;
+  uint16_t code;
+};
+constexpr KeyRow kKeyCodes[] = {
+    {Qt::Key_PageDown, KEY_PAGE_DOWN}, {Qt::Key_PageUp, KEY_PAGE_UP}, {Qt::Key_Insert, KEY_INSERT},
+    {Qt::Key_Delete, KEY_DELETE},      {Qt::Key_Up, KEY_UP},          {Qt::Key_Left, KEY_LEFT},
+    {Qt::Key_Right, KEY_RIGHT},        {Qt::Key_Down, KEY_DOWN},      {Qt::Key_Home, KEY_HOME},
+    {Qt::Key_Clear, KEY_HOME},         {Qt::Key_End, KEY_END},        {Qt::Key_Help, KEY_END},
+};
+
+uint16_t TranslateKey(int key) {
+  for (const KeyRow& k : kKeyCodes)
+    if (k.key == key) return k.code;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F10) return static_cast<uint16_t>(KEY_F1 + (key - Qt::Key_F1));
+  return 0;
+}
+
+// Keys that still reach the engine while a window is minimised or a mouse selection runs.
+bool PassedWhileHeld(int key) {
+  return key == Qt::Key_Home || key == Qt::Key_Clear || key == Qt::Key_Escape || key == Qt::Key_End ||
+         key == Qt::Key_Help || key == Qt::Key_F5 || key == Qt::Key_F7 || key == Qt::Key_F8 || key == Qt::Key_F10;
+}
+
+bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+int32_t Complement(int32_t color) { return (~color) & 0xFFFFFF; }
+
+TMainWindow* Terminal(int kind) { return dynamic_cast<TMainWindow*>(gWindowTable[kind]); }
+
+TMainWindow* FocusedTerminal() {
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = Terminal(kind); w && gCurrentKind == kind) return w;
+  return nullptr;
+}
+
+// Typed input handed to the engine by a paste; kept until the engine has taken all of it.
+std::string gPasteBuffer;
+
+constexpr int kStatusTicks = 50;
+uint16_t gShownStatus = 0;  // the status message in the status bar, 0 none
+int gStatusTicksLeft = 0;
+
+// The engine's status message into the status bar, where it stays 50 ticks.
+void ShowStatusMessage() {
+  if (!gFrame) return;
+  uint16_t code = gStatusCode;
+  if (code == 0) {
+    if (gShownStatus && --gStatusTicksLeft <= 0) {
+      gFrame->SetStatusText("");
+      gShownStatus = 0;
+    }
+    return;
+  }
+  gStatusCode = 0;
+  gShownStatus = code;
+  gStatusTicksLeft = kStatusTicks;
+  if (code == 0x2000) return;  // the frame showed the engine's text already
+  if (code & 0x8000) {
+    gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700));
+  } else if (code & 0x4000) {
+    gFrame->SetStatusText(BoxText(gMessageText));
+  } else if (code == 0x1000) {
+    gCustomMessage[kCustomMessageSize - 1] = 0;
+    gFrame->SetStatusText(gCustomMessage);
+  } else {
+    gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)));
+  }
+}
+
+// The window the tick resumes the engine for.
+void TerminalTick() {
+  TMainWindow* w = FocusedTerminal();
+  if (!w || !w->Live()) w = gActiveMainWindow;
+  if (!w) w = Terminal(kCodeKind);
+  if (w) w->PumpInterpreter();
+  else if (gFrame) gFrame->PumpEngine();
+  ShowStatusMessage();
+  if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
+}
+
+// A size change moves the command region and its cursor: the line being written moves with the
+// cursor, the lines above it come back from the scroll-back ring, the rest is blank.
+void KeepCommandRows(const Viewport& before, const Viewport& after) {
+  if (before.top == after.top && before.end == after.end && before.cursorY == after.cursorY) return;
+  uint8_t live[kPageRowBytes];
+  bool liveShown = before.cursorY >= before.top && before.cursorY < before.end;
+  if (liveShown) std::memcpy(live, gTextPage + before.cursorY * kPageRowBytes, kPageRowBytes);
+  for (int row = after.top; row < after.end; ++row) DrawPageRow(row, nullptr, 0);
+  if (after.cursorY < after.top || after.cursorY >= after.end) return;
+  if (liveShown) std::memcpy(gTextPage + after.cursorY * kPageRowBytes, live, kPageRowBytes);
+  RedrawLinesAbove(after.cursorY);
+  if (gCursorRow == before.cursorY) gCursorRow = static_cast<int16_t>(after.cursorY);
+}
+
+TOVWindow* MakeTerminal(gui::UMDIClient* client, uint16_t kind, const char* title) {
+  return new TMainWindow(client, kind, title);
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TOVWindow(client, kind, title) {
+  if (kind == kCodeKind && !gActiveMainWindow) gActiveMainWindow = this;
+  if (kind == kCodeKind && std::strcmp(title, "Code") == 0) gLanguage = 0;  // English messages
+  SetScrollRange(true, 0, 1000);
+}
+
+TMainWindow::~TMainWindow() {
+  if (gActiveMainWindow == this) gActiveMainWindow = nullptr;
+}
+
+bool TMainWindow::Live() const { return Kind() == kCommandKind || gActiveMainWindow == this; }
+
+int TMainWindow::PageRowOf(int row) const {
+  if (row < 0) return -1;
+  if (Kind() == kCommandKind) {
+    Viewport command = GetViewport(0);
+    int page = command.top + row;
+    return page < command.end ? page : -1;
+  }
+  int page = row + 1;  // page row 0 is the code view's title
+  return page < GetViewport(1).end ? page : -1;
+}
+
+int TMainWindow::MinHeight() { return LineHeight() * 2; }
+
+void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells) {
+  gui::UDC dc(image);
+  dc.SelectFont(Font());
+  const int32_t* c = Layout().colors;
+  int cw = CharWidth(), lh = LineHeight();
+  int end = std::min(Columns(), kPageColumns);
+  int y = row * lh;
+  dc.FillRect(QRect(0, y, Columns() * cw, lh), gui::UBrush(c[0]));
+  for (int col = 0; col < end;) {
+    uint8_t attr = cells[col * 2 + 1];
+    int stop = col;
+    // Runs of one attribute; a double-byte character stays whole.
+    while (stop < end && cells[stop * 2 + 1] == attr) stop += IsLead(cells[stop * 2]) && stop + 1 < kPageColumns ? 2 : 1;
+    int32_t back = c[0], fore = c[1];
+    bool plain = false;
+    switch (attr) {
+      case 3: fore = c[2]; break;
+      case 32:
+      case 48: back = c[2], fore = c[0]; break;
+      case 96: back = Complement(c[0]), fore = Complement(c[1]); break;
+      case 112: back = c[1], fore = c[0]; break;
+      default: plain = true; break;
+    }
+    char text[kPageColumns];
+    int n = stop - col;
+    for (int i = 0; i < n; ++i) text[i] = cells[(col + i) * 2] ? static_cast<char>(cells[(col + i) * 2]) : ' ';
+    int first = 0, last = n;
+    if (plain) {  // blanks around the text are only filled
+      while (first < last && text[first] == ' ') ++first;
+      while (last > first && text[last - 1] == ' ') --last;
+    }
+    dc.FillRect(QRect(col * cw, y, n * cw, lh), gui::UBrush(back));
+    dc.SetBkColor(back);
+    dc.SetTextColor(fore);
+    if (last > first) dc.TextCells((col + first) * cw, y, text + first, last - first);
+    col = stop;
+  }
+  if (end > 5 && cells[5 * 2 + 1] == 15)  // a breakpoint row
+    dc.Line(0, y + lh - 1, end * cw - 1, y + lh - 1, gui::UPen(c[1]));
+}
+
+void TMainWindow::EvPaint(QImage& image) {
+  if (sizing_ || IsMinimized()) return;
+  {
+    gui::UDC dc(image);
+    dc.FillRect(image.rect(), gui::UBrush(Layout().colors[0]));
+  }
+  if (Live()) {
+    shown_.clear();
+    RepaintChangedRows();
+    return;
+  }
+  for (int row = 0; row < static_cast<int>(shown_.size()) && row < Rows(); ++row)
+    if (!shown_[static_cast<size_t>(row)].empty()) DrawRow(image, row, shown_[static_cast<size_t>(row)].data());
+}
+
+void TMainWindow::RepaintChangedRows() {
+  if (IsMinimized() || sizing_ || !Live()) return;
+  QImage& image = Image();
+  if (image.isNull()) return;
+  shown_.resize(static_cast<size_t>(std::max(0, Rows())));
+  static const std::vector<uint8_t> blank = [] {
+    std::vector<uint8_t> b(kPageRowBytes, 0);
+    for (int i = 0; i < kPageColumns; ++i) b[static_cast<size_t>(i) * 2] = ' ', b[static_cast<size_t>(i) * 2 + 1] = 7;
+    return b;
+  }();
+  int lh = LineHeight();
+  for (int row = 0; row < Rows(); ++row) {
+    int page = PageRowOf(row);
+    const uint8_t* cells = page >= 0 ? gTextPage + static_cast<ptrdiff_t>(page) * kPageRowBytes : blank.data();
+    std::vector<uint8_t>& seen = shown_[static_cast<size_t>(row)];
+    if (seen.size() == kPageRowBytes && std::memcmp(seen.data(), cells, kPageRowBytes) == 0) continue;
+    seen.assign(cells, cells + kPageRowBytes);
+    DrawRow(image, row, cells);
+    InvalidateRect(QRect(0, row * lh, Columns() * CharWidth(), lh));
+  }
+}
+
+void TMainWindow::PlaceCaret() {
+  int column = gCursorColumn, row = -1;
+  if (column >= 0 && gCursorRow >= 0) {
+    if (Kind() == kCommandKind) {
+      Viewport command = GetViewport(0);
+      if (gCursorRow >= command.top && gCursorRow < command.end) row = gCursorRow - command.top;
+    } else if (Live() && gCursorRow >= 1 && gCursorRow < GetViewport(1).end) {
+      row = gCursorRow - 1;
+    }
+  }
+  if (row < 0 || row >= Rows()) column = -1, row = -1;
+  if (column == caretColumn_ && row == caretRow_) return;
+  caretColumn_ = static_cast<int16_t>(column);
+  caretRow_ = static_cast<int16_t>(row);
+  if (column < 0) {
+    ShowCaret(false);
+    return;
+  }
+  CreateCaret(CharWidth(), LineHeight());
+  SetCaretPos(column * CharWidth(), row * LineHeight());
+  ShowCaret(true);
+}
+
+void TMainWindow::Pump() {
+  if (gPendingMessage || !gFrame) return;
+  gFrame->PumpEngine();
+  RepaintDirtyText();
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
+}
+
+void TMainWindow::PumpInterpreter() {
+  Pump();
+  // The code view's cursor bar belongs to the code window: the focus follows it.
+  if (!gKeyActionSeams.codeCursorBarOn || gCurrentKind != Kind()) return;
+  bool cursorBar = gKeyActionSeams.codeCursorBarOn();
+  if (Kind() == kCommandKind && cursorBar && gActiveMainWindow) ActivateWindowKind(gActiveMainWindow->Kind());
+  else if (Kind() != kCommandKind && !cursorBar) ActivateWindowKind(kCommandKind);
+}
+
+std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
+  std::string text;
+  if (attrs) attrs->clear();
+  int page = PageRowOf(row);
+  const uint8_t* cells = nullptr;
+  if (!Live()) {
+    if (row >= 0 && row < static_cast<int>(shown_.size()) && !shown_[static_cast<size_t>(row)].empty())
+      cells = shown_[static_cast<size_t>(row)].data();
+  } else if (page >= 0) {
+    cells = gTextPage + static_cast<ptrdiff_t>(page) * kPageRowBytes;
+  }
+  if (!cells) return text;
+  int end = std::min(Columns(), kPageColumns);
+  for (int col = 0; col < end; ++col) {
+    text += cells[col * 2] ? static_cast<char>(cells[col * 2]) : ' ';
+    if (attrs) attrs->push_back(cells[col * 2 + 1]);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (attrs) attrs->resize(text.size());
+  return text;
+}
+
+bool TMainWindow::GetLine(int line, std::string& text) {
+  if (line < 1 || line > Rows()) return false;
+  text = CopyRowText(line - 1);
+  return true;
+}
+
+int TMainWindow::LineCount() { return Rows() + 1; }
+
+void TMainWindow::EvSize(QSize client) {
+  sizing_ = true;
+  TOVWindow::EvSize(client);
+  sizing_ = false;
+  if (IsMinimized()) return;
+  if (!Live()) {
+    RepaintAll();
+    return;
+  }
+  ApplyRows();
+}
+
+void TMainWindow::ApplyRows() {
+  int rows = std::min(Rows(), kMaxRows);
+  if (Kind() == kCommandKind) gCommandRows = static_cast<uint16_t>(rows);
+  else gCodeRows = static_cast<uint16_t>(rows + 2);  // the title row and the split row
+  Viewport before = GetViewport(0);
+  SetConsoleGeometry(Kind());
+  KeepCommandRows(before, GetViewport(0));
+  shown_.clear();
+  RepaintAll();
+  // The other live window's rows moved with the region between them.
+  if (TMainWindow* other = Kind() == kCommandKind ? gActiveMainWindow : Terminal(kCommandKind)) other->RepaintAll();
+}
+
+TMainWindow* TMainWindow::Twin() const {
+  if (Kind() == kCodeKind) return Terminal(kCode1Kind);
+  if (Kind() == kCode1Kind) return Terminal(kCodeKind);
+  return nullptr;
+}
+
+void TMainWindow::ForgetFrozenCopy() {
+  if (Live()) return;
+  shown_.clear();
+  RepaintAll();
+}
+
+void TMainWindow::MakeActive(bool forSwitch) {
+  if (Kind() == kCommandKind || gActiveMainWindow == this) return;
+  TMainWindow* previous = gActiveMainWindow;
+  gActiveMainWindow = this;
+  if (!IsMinimized()) ApplyRows();
+  if (previous && !forSwitch) previous->RepaintAll();  // it now shows the rows it kept
+  caretColumn_ = caretRow_ = -1;
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
+}
+
+bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
+  if (gQueuedInput) {  // a key stops pasted text being fed; the key itself is lost
+    gQueuedInput = nullptr;
+    return true;
+  }
+  if (TOVWindow::EvKeyDown(key, modifiers, text)) return true;
+  if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return true;
+  bool selecting = MouseState() == kMouseSelecting || MouseState() == kMouseBelow || MouseState() == kMouseAbove;
+  if ((IsMinimized() || selecting) && !PassedWhileHeld(key)) return true;
+  gKeyModifiers = modifiers;
+  if (key == Qt::Key_Escape) {
+    gKeyChar = kEsc;
+    gKeyCode = 0;
+    Pump();
+    return true;
+  }
+  if (uint16_t code = TranslateKey(key)) {
+    gKeyCode = code;
+    gKeyChar = 0;
+    Pump();
+    return true;
+  }
+  std::string bytes = gui::ToCp932(text);
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) bytes = "\r";
+  else if (key == Qt::Key_Backspace) bytes = "\b";
+  else if (key == Qt::Key_Tab) bytes = "\t";
+  // Ctrl and a letter types its control character whatever text the platform gave.
+  if ((modifiers & gui::kModCtrl) && key >= Qt::Key_A && key <= Qt::Key_Z) bytes = std::string(1, static_cast<char>(key - Qt::Key_A + 1));
+  if (bytes.empty()) {  // a modifier alone: the engine sees the shift state
+    Pump();
+    return true;
+  }
+  for (char c : bytes) {
+    gKeyChar = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
+    gKeyCode = 0;
+    gKeyModifiers = modifiers;
+    Pump();
+  }
+  return true;
+}
+
+void TMainWindow::EvScroll(bool vertical, int action, int position) {
+  if (!vertical) return;
+  uint16_t event = 0;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: event = GEV_LINE_UP; break;
+    case QAbstractSlider::SliderSingleStepAdd: event = GEV_LINE_DOWN; break;
+    case QAbstractSlider::SliderPageStepSub: event = GEV_PAGE_UP; break;
+    case QAbstractSlider::SliderPageStepAdd: event = GEV_PAGE_DOWN; break;
+    case QAbstractSlider::SliderToMinimum: event = GEV_TOP; break;
+    case QAbstractSlider::SliderToMaximum: event = GEV_BOTTOM; break;
+    case QAbstractSlider::SliderMove: event = GEV_THUMB_TRACK; break;
+    default: return;
+  }
+  (void)position;
+  gKeyCode = event;
+  gKeyChar = 0;
+  Pump();
+}
+
+void TMainWindow::EvActivate(bool active) {
+  TOVWindow::EvActivate(active);
+  if (!active) {
+    ShowCaret(false);
+    return;
+  }
+  if (Kind() != kCommandKind) MakeActive();
+  caretColumn_ = caretRow_ = -1;
+  PlaceCaret();
+}
+
+void RepaintDirtyText() {
+  if (TMainWindow* w = Terminal(kCommandKind)) w->RepaintChangedRows();
+  if (gActiveMainWindow) gActiveMainWindow->RepaintChangedRows();
+}
+
+void ServeInterpreterRequest(uint16_t request) {
+  RepaintDirtyText();
+  TMainWindow* current = FocusedTerminal();
+  switch (request) {
+    case REQ_STATUS_HINT:
+      if (current) gStatusHintId = static_cast<uint16_t>((gRequestArg1 + 11) | 0x4000);
+      break;
+    case REQ_HELP:
+      ShowHelpContext(static_cast<int>(gRequestArg1));
+      break;
+    case REQ_PAGE_COPY:
+      if (TMainWindow* w = current && current->Kind() == kCommandKind ? current : gActiveMainWindow) w->PageCopy();
+      break;
+    case REQ_CYCLE_WINDOW:
+      CycleWindowKind(gRequestArg1 ? 1 : 0);
+      break;
+    case REQ_COPY_TEXT:
+      gMessageText[kMessageTextSize - 1] = 0;
+      gui::SetClipboardText(gMessageText);
+      break;
+    case REQ_TOGGLE_MAXIMIZE:
+      ToggleMaximizeCurrent();
+      break;
+    case REQ_SET_SCROLL_POS:
+      if (TMainWindow* w = gRequestArg1 ? Terminal(kCommandKind) : gActiveMainWindow)
+        w->SetScrollPos(true, static_cast<int>(std::clamp<intptr_t>(gRequestArg2, 0, 1000)));
+      break;
+    case REQ_RELOAD_LAYOUT:
+      LoadProjectSection(kSectionSys | kReloadMark);
+      break;
+    case REQ_SWITCH_CODE_WINDOW:
+      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) {
+        if (gCurrentKind == gActiveMainWindow->Kind()) {
+          ActivateWindowKind(twin->Kind());
+          twin->SetMouseState(kMouseIdle);
+        } else {
+          twin->MakeActive(true);
+        }
+      }
+      break;
+    case REQ_RESET_CODE_TWIN:
+      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) twin->ForgetFrozenCopy();
+      break;
+    case REQ_PASTE:
+      PasteClipboard();
+      break;
+    case REQ_REFRESH_BREAKS:
+    case REQ_REFRESH_HISTORY:
+      if (TOVWindow* w = gWindowTable[request == REQ_REFRESH_BREAKS ? kBreakKind : kHistoryKind];
+          w && gWindowHooks.updateView)
+        gWindowHooks.updateView(w, 1);
+      break;
+    case REQ_ACTIVATE_WINDOW:
+      if (gRequestArg1 >= 0 && gRequestArg1 < kDebuggerWindowKinds && gRequestArg1 != gCurrentKind)
+        ActivateWindowKind(static_cast<int>(gRequestArg1));
+      break;
+    default:
+      break;
+  }
+}
+
+void PostInterpreterAction(uint16_t action) {
+  gKeyModifiers = 0;
+  gKeyChar = 0;
+  gKeyCode = 0;
+  if (action & 0x8000) {
+    gKeyCode = action;
+  } else {
+    switch (action) {
+      case 1: gKeyCode = KEY_F1 + 9; break;  // F10 step
+      case 2: gKeyCode = KEY_F1 + 7; break;  // F8 trace
+      case 3: gKeyCode = KEY_F1 + 4; break;  // F5 go
+      case 4:
+        gKeyChar = kEsc;
+        if (gActivity == kActivityGo) ChangeActivity(kActivityStopRequested);
+        break;
+      case 5: gKeyCode = KEY_F1 + 6; break;  // F7 come
+      case 6:
+        gKeyCode = KEY_F1 + 4;
+        gKeyModifiers = gui::kModCtrl;
+        break;
+      case 7: gKeyCode = KEY_F1 + 8; break;  // F9 breakpoint
+      default: return;
+    }
+  }
+  if (gActiveMainWindow) gActiveMainWindow->EvTimer(1);
+}
+
+void PasteClipboard() {
+  std::string text = gui::ClipboardText();
+  if (text.empty() || (gQueuedInput && *gQueuedInput)) return;
+  gPasteBuffer = std::move(text);
+  gQueuedInput = gPasteBuffer.c_str();
+}
+
+void InstallTerminalWindows() {
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind}) gWindowFactories[kind] = MakeTerminal;
+  gFrameHooks.serveRequest = ServeInterpreterRequest;
+  gFrameHooks.tickPump = TerminalTick;
+}
