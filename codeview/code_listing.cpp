@@ -8,12 +8,15 @@
 #include "codeview/number_text.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/source_position.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
+#include "engine/host_services.h"
 #include "engine/messages.h"
 #include "engine/text_page.h"
+#include "engine/text_routines.h"
 #include "target/memory_access.h"
 #include "target/probe_connection.h"
 #include "target/registers.h"
@@ -21,6 +24,9 @@
 uint32_t gCodeViewAddress = 0;
 
 namespace {
+
+// File-offset slots of a module made for a file shown by name: quick jumps up to line 4,000.
+constexpr uint32_t kShownFileOffsetSlots = 200;
 
 // Halfwords of the last fetch that were read without an access error, from the first on.
 int gFetchedWords = 0;
@@ -103,6 +109,44 @@ bool PrintSourceLineAt(uint32_t address)
     if (!AddressToLine(address, &lineNumber)) return false;
     ConsolePutChar('\n');
     return PrintSourceLineText(address);
+}
+
+// A file shown by name that no module knows gets a module, so that the view keeps its place
+// in it; the file must open first.
+void OpenFileAsModule(const char* file)
+{
+    int handle = OpenSourceFile(file);
+    if (handle <= 0) AbortCommand(MSG_CANNOT_OPEN_FILE);
+    CloseFileHandle(static_cast<host::FileHandle>(handle));
+    if (AddFileOnlyModule(file, kShownFileOffsetSlots) != 0) AbortCommand(MSG_DEBUG_AREA_FULL);
+}
+
+// V [.][position]: without a position the current module's file, in source mode at its top line.
+void ShowSourceView()
+{
+    SkipBlanks();
+    if (*gLexPos == '.') {
+        ++gLexPos;
+        SkipBlanks();
+    }
+    char file[kPathSize];
+    uint32_t line = 0;
+    if (*gLexPos == '\0') {
+        if (!gCurrentModuleFile[0]) AbortCommand(MSG_DATA_ERROR);
+        CopyString(file, sizeof file, gCurrentModuleFile);
+        if (gCodeViewMode == kCodeViewSource) line = gSourceTopLine;
+    } else {
+        const char* text = gLexPos;
+        int16_t parsed = 0;
+        if (ParseSourcePosition(&text, &parsed) != 0 || *SkipBlanksFrom(text) != '\0')
+            AbortCommand(MSG_DATA_ERROR);
+        line = static_cast<uint16_t>(parsed);
+        CopyString(file, sizeof file, gCurrentSourceFile);
+        // A module's own spelling of its name; a new file keeps the path it was found by.
+        if (!GetModuleFileName(file, sizeof file)) OpenFileAsModule(file);
+    }
+    if (ShowSourceFileLine(file, line) != 0) AbortCommand(MSG_DATA_ERROR);
+    PushJumpHistory();
 }
 
 }  // namespace
@@ -193,7 +237,11 @@ bool PrintLabelLine(uint32_t address, bool allowOffset)
 
 void ShowCodeView(int mode)
 {
-    (void)mode;  // U and UPOP read their operands alike
+    if (mode == kShowV) {
+        ShowSourceView();
+        return;
+    }
+    // U and UPOP read their operands alike
     uint32_t address = ProgramCounter();
     SkipBlanks();
     if (*gLexPos == '\0' && gCodeViewMode == kCodeViewDisassembly) address = gCodeViewAddress;
@@ -238,6 +286,8 @@ void ListMixedCode()
         if (CheckBreakKey()) break;
     }
 }
+
+void ShowSourceCommand() { ShowCodeView(kShowV); }
 
 void ListCodeCommand()
 {

@@ -28,14 +28,16 @@ bool PrintLabelLine(uint32_t address, bool allowOffset);
 // The source line that starts at address, as the source reader prints it; false when none.
 bool PrintSourceLineText(uint32_t address);
 
-enum CodeViewCommand { kShowU = 0, kShowUPop = 1 };
-// U and UPOP move the code view to an address; operands at gLexPos.
+enum CodeViewCommand { kShowU = 0, kShowUPop = 1, kShowV = 4 };
+// U and UPOP move the code view to an address, V [.][file:line] shows a source file at a line
+// (a file that is no module yet becomes one); operands at gLexPos.
 void ShowCodeView(int mode);
 // UX [start | .][, end]: the mixed listing on the console.
 void ListMixedCode();
 
-// Command handler of U and UX.
+// Command handlers of U and UX, and of V.
 void ListCodeCommand();
+void ShowSourceCommand();
 
 // The code-view address and the A address go to pc (start-up, reset, a new PC); the view then
 // shows the execution point when asked to.

@@ -349,12 +349,12 @@ int ShowSourceFile(const char* file, uint32_t line, bool reset) {
   return 0;
 }
 
-void ShowSourceFileLine(const char* file, uint32_t line) {
+int ShowSourceFileLine(const char* file, uint32_t line) {
   SetCodeViewMode(kCodeViewSource);
   uint32_t pcLine = 0;
   const char* pcFile = AddressToContainingLine(Pc(), &pcLine);
   gPcLine = pcFile && SameFile(pcFile, file) ? static_cast<uint16_t>(pcLine) : kPcLineElsewhere;
-  ShowSourceFile(file, line, false);
+  return ShowSourceFile(file, line, false);
 }
 
 void SetCodeViewMode(uint16_t mode) {

@@ -45,8 +45,8 @@ void RefreshAsmView(uint8_t kindBeforeTop);
 // 0, or 1 when the line cannot be read (the view stays as it was).
 int ShowSourceFile(const char* file, uint32_t line, bool reset);
 // Source mode at line (0 keeps the file's remembered line); remembers the PC line when PC lies
-// in that file.
-void ShowSourceFileLine(const char* file, uint32_t line);
+// in that file. 1 when the line cannot be read.
+int ShowSourceFileLine(const char* file, uint32_t line);
 void SetCodeViewMode(uint16_t mode);
 // Redraw in the current mode unless the redraw lock is set.
 void RefreshCodeView();

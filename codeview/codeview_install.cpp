@@ -10,6 +10,7 @@ namespace {
 constexpr CommandHandlerRow kCodeViewHandlers[] = {
     {CMD_A, AssembleCommand},
     {CMD_U, ListCodeCommand},
+    {CMD_V, ShowSourceCommand},
 };
 
 }  // namespace

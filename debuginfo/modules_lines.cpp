@@ -345,23 +345,43 @@ void EndModule() {
   gWork.open = false;
 }
 
+namespace {
+
+// A zero-filled file-offset table of slots entries (at least 4 bytes); false when the pool is full.
+// The slots are read as words: the table starts on a word boundary of the pool.
+bool ReserveOffsetTable(ModuleRecord* m, uint32_t slots) {
+  uint32_t id = AddPoolString((slots ? slots * 4 : 4) + 3, nullptr);
+  if (id == 0) return false;
+  uintptr_t misalignment = reinterpret_cast<uintptr_t>(GetPoolEntry(id)) & 3;
+  m->offsetTable = id + static_cast<uint32_t>(misalignment ? 4 - misalignment : 0);
+  m->offsetSlotCount = static_cast<uint16_t>(slots);
+  return true;
+}
+
+}  // namespace
+
 void FinishLineTables() {
   if (gWork.open) EndModule();
   for (uint32_t i = 0; i < gModuleCount; ++i) {
     ModuleRecord* m = GetModuleRecord(i);
-    if (m->offsetTable == 0) {
-      uint32_t slots = m->highestLine / kLinesPerOffsetSlot;
-      uint32_t id = AddPoolString(slots ? slots * 4 : 4, nullptr);
-      if (id == 0) AbortCommand(MSG_DEBUG_AREA_FULL);
-      m->offsetTable = id;
-      m->offsetSlotCount = static_cast<uint16_t>(slots);
-    }
+    if (m->offsetTable == 0 && !ReserveOffsetTable(m, m->highestLine / kLinesPerOffsetSlot))
+      AbortCommand(MSG_DEBUG_AREA_FULL);
     if (m->unsorted) {
       CombSortLines(m, m->lineCount);
       m->unsorted = 0;
     }
   }
   gLineTablesPending = 0;
+}
+
+int AddFileOnlyModule(const char* fileName, uint32_t offsetSlots) {
+  uint16_t pending = gLineTablesPending;
+  if (BeginModule(fileName, nullptr) != 0) return 1;
+  EndModule();
+  gLineTablesPending = pending;
+  ModuleRecord* m = GetModuleRecord(gCurrentModule);
+  if (m->offsetTable != 0) return 0;
+  return ReserveOffsetTable(m, offsetSlots) ? 0 : 1;
 }
 
 int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {

@@ -105,6 +105,9 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = S
 void EndModule();
 // Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
 void FinishLineTables();
+// A module without line entries for a file shown by name, with offsetSlots file-offset slots
+// (when it is new); 0 ok, 1 the store is full.
+int AddFileOnlyModule(const char* fileName, uint32_t offsetSlots);
 ModuleRecord* FindModuleByName(const char* name);
 // The module of the name in buffer; its stored name is written back (size bytes).
 ModuleRecord* GetModuleFileName(char* buffer, uint32_t size);

@@ -18,6 +18,7 @@ constexpr MessageNumber MSG_MACRO_NAME_BUILTIN = 6;
 constexpr MessageNumber MSG_MACRO_BUFFER_FULL = 9;
 constexpr MessageNumber MSG_MACRO_NOT_CLOSED = 10;
 constexpr MessageNumber MSG_MACRO_TOO_DEEP = 11;
+constexpr MessageNumber MSG_CANNOT_OPEN_FILE = 12;
 constexpr MessageNumber MSG_SYMBOL_REGISTERED = 18;
 constexpr MessageNumber MSG_ASK_CONTINUE = 25;
 constexpr MessageNumber MSG_COMMAND_ERROR = 34;

@@ -187,6 +187,67 @@ TEST_F(CodeViewTest, JumpHistoryKeepsThe32NewestPositions)
     EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, base + 4);
 }
 
+// Line n of a file of the test data, as the source view shows it after its number.
+std::string DataLine(const char* name, int n)
+{
+    std::istringstream in(ReadWhole(std::string(CODEVIEW_TEST_DATA) + "/programs/" + name));
+    std::string line;
+    for (int i = 0; i < n; ++i) std::getline(in, line);
+    return line;
+}
+
+TEST_F(CodeViewTest, VShowsAModuleFileAtALineAndWithoutPositionTheCurrentOne)
+{
+    Run("U .");
+    ASSERT_EQ(gCodeViewMode, kCodeViewDisassembly);
+    const uint16_t modules = gModuleCount;
+    EXPECT_EQ(Run("V .dbgmain.c:40"), "\n");
+    const int top = CodeViewFirstRow();
+    EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+    EXPECT_EQ(RowText(top), "0040|" + DataLine("dbgmain.c", 40));
+    EXPECT_EQ(RowText(top + 1), "0041|" + DataLine("dbgmain.c", 41));
+    EXPECT_EQ(std::string(gCodeTitle), "DBGMAIN.C");
+    EXPECT_EQ(gModuleCount, modules);
+
+    // Without a position: in source mode the view stays; from disassembly it comes back to the
+    // line it showed in that file.
+    Run("V");
+    EXPECT_EQ(GetCodeRow(top).value, 40u);
+    Run("V .dbgutil.c:3");
+    EXPECT_EQ(RowText(top), "0003|" + DataLine("dbgutil.c", 3));
+    Run("V .dbgmain.c:");
+    EXPECT_EQ(RowText(top), "0040|" + DataLine("dbgmain.c", 40));
+    Run("U .");
+    Run("V");
+    EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+    EXPECT_EQ(RowText(top), "0040|" + DataLine("dbgmain.c", 40));
+
+    // A position that does not parse, or a line past the end, is refused with the view as it was.
+    for (const char* line : {"V .dbgmain.c:40 junk", "V .no_such_function", "V .dbgmain.c:5000"})
+        EXPECT_EQ(Run(line), "\n データ指定が誤りです\n") << line;
+    EXPECT_EQ(RowText(top), "0040|" + DataLine("dbgmain.c", 40));
+}
+
+TEST_F(CodeViewTest, VOpensAFileThatIsNoModuleAndRefusesAMissingOne)
+{
+    WriteTestFile("notes.c", "int a;\r\nint b;\r\nint c;\r\n");
+    const uint16_t modules = gModuleCount;
+    Run("V notes.c:2");
+    const int top = CodeViewFirstRow();
+    EXPECT_EQ(RowText(top), "0002|int b;");
+    EXPECT_EQ(RowText(top + 1), "0003|int c;");
+    EXPECT_EQ(gModuleCount, modules + 1);
+    // Known now: a second V takes its module; the view keeps each file's place.
+    Run("V .dbgmain.c:40");
+    Run("V notes.c:");
+    EXPECT_EQ(RowText(top), "0002|int b;");
+    EXPECT_EQ(gModuleCount, modules + 1);
+
+    EXPECT_EQ(Run("V missing.c:1"), "\n 指定ファイルがオープンできません\n");
+    EXPECT_EQ(gModuleCount, modules + 1);
+    EXPECT_EQ(RowText(top), "0002|int b;");
+}
+
 TEST_F(CodeViewTest, TitleWithoutNameIsTheViewsOwn)
 {
     uint16_t language = gLanguage;
