@@ -63,7 +63,7 @@ protected:
         for (const char* name : {"dbg.elf"})
             WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
         for (const char* name : {"dbgmain.c", "dbgutil.c"})
-            WriteTestFile(name, ReadWhole(std::string(CODEVIEW_TEST_DATA) + "/programs/" + name));
+            WriteTestFile(name, ReadWhole(std::string(DEMO_SOURCES) + "/" + name));
         Start();
         // A code window of 40 rows: the view shows rows 1 to 38.
         gCodeRows = 40;
@@ -190,7 +190,7 @@ TEST_F(CodeViewTest, JumpHistoryKeepsThe32NewestPositions)
 // Line n of a file of the test data, as the source view shows it after its number.
 std::string DataLine(const char* name, int n)
 {
-    std::istringstream in(ReadWhole(std::string(CODEVIEW_TEST_DATA) + "/programs/" + name));
+    std::istringstream in(ReadWhole(std::string(DEMO_SOURCES) + "/" + name));
     std::string line;
     for (int i = 0; i < n; ++i) std::getline(in, line);
     return line;
