@@ -63,7 +63,7 @@ struct EntryAttributes {
   LocationAttribute location;
   Optional32 memberOffset;
   LocationAttribute frameBase;
-  Optional32 type, abstractOrigin, specification;  // unit-relative entry offsets
+  Optional32 type, abstractOrigin, completes;  // unit-relative entry offsets
   Optional32 byteSize, upperBound, count, bitSize, bitOffset, constValue, encoding;
   Optional32 virtuality, stmtList, inlined;
   bool external = false;
@@ -242,7 +242,7 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
       break;
     case kAtType: return reference(a.type);
     case kAtAbstractOrigin: return reference(a.abstractOrigin);
-    case kAtSpecification: return reference(a.specification);
+    case kAtSpecification: return reference(a.completes);
     case kAtByteSize: number(a.byteSize); break;
     case kAtUpperBound: number(a.upperBound); break;
     case kAtCount: number(a.count); break;
@@ -308,7 +308,7 @@ std::string Dwarf2InfoReader::StripUnderscore(const std::string& s) const {
 // A definition takes the name, type and external flag of the declaration it completes, and an
 // inlined or out-of-line instance those of its abstract entry; its own type stays when it has one.
 void Dwarf2InfoReader::InheritFromOrigin(EntryAttributes& a) {
-  const Optional32& origin = a.specification.has ? a.specification : a.abstractOrigin;
+  const Optional32& origin = a.completes.has ? a.completes : a.abstractOrigin;
   if (!origin.has) return;
   auto it = declarations_.find(origin.value);
   if (it == declarations_.end()) return;
@@ -479,12 +479,12 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   bool named = a.name.has;
   Optional32 typeRef = a.type;
   // An origin not read yet: its own type entry carries its type and name ("%%S" shows it).
-  if (!typeRef.has && (a.abstractOrigin.has || a.specification.has))
-    typeRef = a.abstractOrigin.has ? a.abstractOrigin : a.specification;
+  if (!typeRef.has && (a.abstractOrigin.has || a.completes.has))
+    typeRef = a.abstractOrigin.has ? a.abstractOrigin : a.completes;
   if (!typeRef.has) return kOk;
   uint32_t type = IndexOf(typeRef.value);
   std::string name = a.nameText;
-  if (!named && (a.abstractOrigin.has || a.specification.has)) name = "%%S";
+  if (!named && (a.abstractOrigin.has || a.completes.has)) name = "%%S";
   if (!a.location.has) NoteDeclaration(entryOffset, a);
 
   if (!a.location.has) {
