@@ -3,6 +3,7 @@
 #include "engine/console_main.h"
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
+#include "engine/scroll_back_ring.h"
 #include "engine/settings_file.h"
 
 namespace {
@@ -15,12 +16,22 @@ namespace {
   ConsoleFinished();
 }
 
+// Window kinds from here up are the code windows.
+constexpr uint16_t kFirstCodeWindowKind = 12;
+
 struct GuiEventRow {
   uint16_t code;
+  bool scrolls;  // a scroll-bar action: it acts on the command window only
   void (*handler)();
 };
 const GuiEventRow kGuiEvents[] = {
-    {GEV_QUIT, QuitEngine},
+    {GEV_PAGE_DOWN, true, [] { ScrollViewPageDown(0); }},
+    {GEV_LINE_DOWN, true, ScrollViewLineDown},
+    {GEV_PAGE_UP, true, [] { ScrollViewPageUp(0); }},
+    {GEV_LINE_UP, true, ScrollViewLineUp},
+    {GEV_TOP, true, [] { ScrollViewPageUp(1); }},
+    {GEV_BOTTOM, true, [] { ScrollViewPageDown(1); }},
+    {GEV_QUIT, false, QuitEngine},
 };
 
 }  // namespace
@@ -30,6 +41,7 @@ void HandleGuiEvent() {
   gKeyCode = 0;
   for (const GuiEventRow& row : kGuiEvents) {
     if (row.code == code) {
+      if (row.scrolls && gGuiEventKind >= kFirstCodeWindowKind) return;
       row.handler();
       return;
     }

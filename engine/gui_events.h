@@ -2,5 +2,6 @@
 #pragma once
 
 // Runs the event in gKeyCode (called by the key poll while the line editor waits) and clears it.
-// Only the quit event is handled so far; every other event is taken and ignored.
+// Handled: the scroll-bar actions of the command window (gGuiEventKind says which window posted
+// one) and quit; every other event is taken and ignored.
 void HandleGuiEvent();

@@ -399,6 +399,7 @@ void TMainWindow::EvScroll(bool vertical, int action, int position) {
     default: return;
   }
   (void)position;
+  gGuiEventKind = static_cast<uint16_t>(Kind());
   gKeyCode = event;
   gKeyChar = 0;
   Pump();

@@ -123,6 +123,36 @@ TEST_F(KeyInput, BrowsingKeysScrollTheCommandWindowBack) {
   EXPECT_TRUE(gViewActions.empty());
 }
 
+TEST_F(KeyInput, ScrollBarEventsOfTheCommandWindowBrowseItsScrollBack) {
+  session_.SetWindowRows(10, 6);
+  session_.Start();
+  for (int i = 0; i < 12; ++i) session_.TypeLine("FS" + std::to_string(i));  // each a command error
+  const std::string live = session_.CommandWindowUtf8();
+  auto post = [this](uint16_t event, uint16_t kind) {
+    gGuiEventKind = kind;
+    session_.TypeKeyEvent(0, event, 0);
+    EXPECT_EQ(gKeyCode, 0);
+    return session_.CommandWindowUtf8();
+  };
+  // From a code window the command window stays at its live end.
+  EXPECT_EQ(post(GEV_PAGE_UP, 12), live);
+  EXPECT_EQ(post(GEV_TOP, 13), live);
+  const std::string pageUp = post(GEV_PAGE_UP, 11);
+  EXPECT_NE(pageUp, live);
+  EXPECT_EQ(pageUp.find(">FS11"), std::string::npos) << pageUp;
+  const std::string start = post(GEV_TOP, 11);
+  EXPECT_EQ(start.rfind(">FS0\n", 0), 0u) << start;
+  EXPECT_EQ(post(GEV_LINE_DOWN, 11).rfind(" コマンド エラー\n>FS1\n", 0), 0u);
+  EXPECT_EQ(post(GEV_LINE_UP, 11), start);
+  EXPECT_EQ(post(GEV_THUMB_TRACK, 11), start);  // a drag in progress moves nothing
+  EXPECT_NE(post(GEV_PAGE_DOWN, 11), start);
+  EXPECT_EQ(post(GEV_BOTTOM, 11), live);
+  // The line editor still takes keys afterwards.
+  session_.TypeLine("FS12");
+  EXPECT_NE(session_.CommandWindowUtf8().find(">FS12"), std::string::npos);
+  EXPECT_TRUE(gViewActions.empty());
+}
+
 TEST_F(KeyInput, WithoutAViewInspectReportsItsStatusAndRunKeysBeep) {
   gKeyActionSeams = KeyActionSeams{};
   session_.Start();
