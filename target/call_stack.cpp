@@ -23,7 +23,6 @@
 #include "target/memory_access.h"
 #include "target/probe_connection.h"
 #include "target/registers.h"
-#include "target/run_control.h"
 
 StackWalkState gStackWalk;
 CallerRegisters gCallerRegisters;
