@@ -2,6 +2,7 @@
 
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
+#include "codeview/gui_operations.h"
 #include "codeview/line_assembler.h"
 #include "engine/command_table.h"
 
@@ -19,4 +20,5 @@ void InstallCodeView()
 {
     InstallCommandHandlers(kCodeViewHandlers);
     InstallCodeViewSeams();
+    InstallGuiOperations();
 }
