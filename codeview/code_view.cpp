@@ -573,3 +573,26 @@ void ScrollCodeView(bool up) {
     if (!RowShown(bar->row)) bar->row = -1;
   }
 }
+
+CodeViewPlace GetCodeViewPlace() {
+  CodeViewPlace place;
+  CopyString(place.file, sizeof place.file, gShownFile);
+  place.module = gShownModule;
+  place.cursorRow = gCursorRow;
+  place.cursorColumn = gCursorColumn;
+  place.kindBeforeTop = gKindBeforeTop;
+  return place;
+}
+
+void SetCodeViewPlace(const CodeViewPlace& place) {
+  CopyString(gShownFile, sizeof gShownFile, place.file);
+  gShownModule = place.module;
+  const int last = ViewRows() > 0 ? ViewRows() - 1 : 0;
+  gCursorRow = place.cursorRow < 0 ? 0 : place.cursorRow > last ? last : place.cursorRow;
+  gCursorColumn = place.cursorColumn;
+  gKindBeforeTop = place.kindBeforeTop;
+}
+
+int CodeJumpBarRow() { return gJumpBar.row; }
+
+void ForgetCodeBars() { gPcBar.row = gJumpBar.row = -1; }

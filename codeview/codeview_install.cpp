@@ -3,6 +3,7 @@
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
+#include "codeview/gui_operations.h"
 #include "codeview/line_assembler.h"
 #include "engine/command_table.h"
 
@@ -21,4 +22,5 @@ void InstallCodeView()
     InstallCommandHandlers(kCodeViewHandlers);
     InstallCodeViewSeams();
     InstallCodeViewScrollSeams();
+    InstallGuiOperations();
 }

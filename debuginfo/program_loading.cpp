@@ -16,9 +16,11 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "engine/gui_commands.h"
 #include "engine/host_services.h"
 #include "engine/messages.h"
 #include "engine/startup_options.h"
+#include "engine/text_page.h"
 #include "engine/text_routines.h"
 #include "target/breakpoints.h"
 #include "target/progress.h"
@@ -31,7 +33,6 @@ char gProgramFileName[kProgramFileNameSize];
 uint32_t gLoadResult = 0;
 uint32_t gMainSymbol = 0;
 uint16_t gHaveLineTables = 0;
-uint16_t gLoadFromFrontEnd = 0;
 LoaderSeams gLoaderSeams;
 
 namespace {
@@ -78,11 +79,6 @@ void ChooseFile(char* name, size_t size) {
     AppendString(name, size, ".out");
     if (!CanOpen(name)) name[typed] = 0;
   }
-}
-
-void RequestViewRefresh() {
-  gRequestCode = REQ_REFRESH_VIEWS;
-  if (gInConsole) YieldToGui();
 }
 
 void ShowPcInCodeView() { SetCodeAddress(gTargetRegs[kRowPc], 1); }
@@ -151,7 +147,6 @@ void ResetProgramLoading() {
   gLoadResult = 0;
   gMainSymbol = 0;
   gHaveLineTables = 0;
-  gLoadFromFrontEnd = 0;
   gWorkDirectory[0] = 0;
   gObjectDirectory[0] = 0;
   ResetElfReader();
@@ -215,7 +210,7 @@ void LoadObjectFile(const char* path) {
   gMainSymbol = FindSymbolByName("main", 0);
   if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
   ShowLoadedProgram(gHaveLineTables);
-  RequestViewRefresh();
+  RequestRefresh();
 }
 
 void LoadProgramCommand() {
@@ -239,7 +234,9 @@ void LoadProgramCommand() {
     if (!*gLexPos && !ConfirmReload()) return;
   }
   gProgramNamed = 0;
-  bool loadLine = !gLoadFromFrontEnd;
+  // The front end's load (an operation of ExecuteGuiCommand) neither yields nor shows the line.
+  const bool fromFrontEnd = gGuiCommandFlag != 0;
+  bool loadLine = !fromFrontEnd;
   if (loadLine) {
     ConsolePutChar('\n');
     YieldToGui();
@@ -272,9 +269,9 @@ void LoadProgramCommand() {
   // A download the probe refused is the load's error, though the symbols stay.
   if (gDownloadFailed && !gErrorFlag) gErrorFlag = 1;
   // The console's progress line ends on a line of its own, not over the reader's message.
-  if (gLoadResult && !gLoadFromFrontEnd) ConsolePutChar('\n');
+  if (gLoadResult && !fromFrontEnd) ConsolePutChar('\n');
   CloseProgress(gErrorFlag);
-  if (gLoadVariant == kLoadAll && gLoadResult == 0 && !gDownloadFailed && !gLoadFromFrontEnd) {
+  if (gLoadVariant == kLoadAll && gLoadResult == 0 && !gDownloadFailed && !fromFrontEnd) {
     gRequestCode = REQ_RESET_CODE_TWIN;
     YieldToGui();
   }

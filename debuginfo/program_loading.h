@@ -27,8 +27,6 @@ extern char gProgramFileName[kProgramFileNameSize];
 extern uint32_t gLoadResult;     // 1 after a reader reported an error
 extern uint32_t gMainSymbol;     // 1-based number of "main" (or "_main"), 0 none
 extern uint16_t gHaveLineTables;
-// Set while the front end's load runs: no yield, no "Load" line.
-extern uint16_t gLoadFromFrontEnd;
 
 // What a load asks of modules that are not part of this subsystem's core. Each is filled in by
 // the module named beside it; an unset one is skipped.

@@ -13,6 +13,7 @@
 #include "engine/sjis.h"
 #include "engine/startup_options.h"
 #include "engine/text_page.h"
+#include "engine/gui_commands.h"
 #include "engine/text_routines.h"
 
 uint16_t gSourceReadMode;
@@ -204,7 +205,7 @@ void PrintPosition(const char* fileName, uint32_t line) {
     gTextAttribute = saved;
     return;
   }
-  if (gInConsole) ConsolePutChar(0xFF);
+  if (gInConsole || gGuiCommandFlag) ConsolePutChar(0xFF);  // the position in colour, as in the console
   ConsolePutString(fileName);
   ConsolePutChar(':');
   PrintLineNumber(line, 3);

@@ -9,6 +9,7 @@
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "engine/gui_commands.h"
 #include "engine/host_services.h"
 #include "engine/settings_file.h"
 #include "engine/startup_options.h"
@@ -576,7 +577,8 @@ const char* FormatSymbolText(uint32_t nameId, int32_t offset, bool withLine, uin
 const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint32_t address) {
   char* out = gDispatchLine;
   char* end = gDispatchLine + kLineSize - 1;
-  bool escapes = gInConsole != 0;
+  // Inside the engine, and for what the front end's operations draw, as the console shows it.
+  bool escapes = gInConsole != 0 || gGuiCommandFlag != 0;
   if (escapes) *out++ = static_cast<char>(0xFF);
   if (withLine) {
     gFoundLine = kNoAddress;

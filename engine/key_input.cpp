@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/async_requests.h"
 #include "engine/command_files.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
@@ -95,6 +96,7 @@ int KeyHandOver(uint16_t status) {
   if (status != kStatusIdle || (gKeyCode & 0x8000) == 0) YieldToGui();
   gInterpreterStatus = kStatusRunning;
   TakeQuitEvent();
+  ExecuteAsyncRequest();
   gUseMessageBox = 0;
   if ((gKeyCode >> 8) == 0) {
     gKeyEvent.shift = static_cast<uint8_t>(gKeyModifiers);

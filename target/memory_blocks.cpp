@@ -13,6 +13,7 @@
 #include "engine/formatter.h"
 #include "engine/line_executor.h"
 #include "engine/messages.h"
+#include "engine/text_page.h"
 #include "target/memory_access.h"
 #include "target/memory_values.h"
 #include "target/target_seams.h"
@@ -145,8 +146,7 @@ void Compare(const BlockOperands& op) {
 
 void RefreshViewsAfterChange() {
   if (gMacroDepth > 0 || gCommandFileHandle != 0) return;
-  gRequestCode = REQ_REFRESH_VIEWS;
-  YieldToGui();
+  RequestRefresh();  // only inside the engine: the front end's own writes refresh their view
 }
 
 void RunMemoryBlockCommand(BlockCommandMode mode) {

@@ -350,6 +350,7 @@ int CheckPassCounts() {
 }
 
 void RequestStopFromKey() { gStopWord = 2; }
+void RequestStopFromFrontEnd() { gStopWord = 1; }
 
 int CheckStopRequest() {
   if (gKeyMode == 0 && ReadKey() == 27) gStopWord = 2;

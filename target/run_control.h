@@ -29,6 +29,8 @@ void FinishTargetStop();
 int CheckStopRequest();
 // Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
 void RequestStopFromKey();
+// The plug-in asks to stop the running target: the next poll asks the probe to stop it.
+void RequestStopFromFrontEnd();
 void ShowStopLocation(int flags);
 void ShowBreakMessage(bool quiet);
 void ReportBusError();

@@ -16,28 +16,9 @@
 #include "target/breakpoints.h"
 #include "target/registers.h"
 #include "tests/drive/temp_directory.h"
-#include "tests/target/target_session.h"
+#include "tests/codeview/dbg_program_fixture.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::string RowText(int row)
-{
-    std::string text;
-    for (int c = 0; c < kPageColumns; ++c) text += static_cast<char>(gTextPage[row * kPageRowBytes + 2 * c]);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-uint8_t RowAttribute(int row, int column = 12) { return GetPageCell(column, row); }
-
-uint32_t Pc() { return gTargetRegs[kRowPc]; }
 
 std::string Hex8(uint32_t v)
 {
@@ -46,49 +27,7 @@ std::string Hex8(uint32_t v)
     return text;
 }
 
-// The rows of the view that carry attribute at column 12.
-std::vector<int> RowsWith(uint8_t attribute)
-{
-    std::vector<int> rows;
-    for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r)
-        if (RowAttribute(r) == attribute) rows.push_back(r);
-    return rows;
-}
-
-class CodeViewTest : public TargetSessionTest {
-protected:
-    void SetUp() override
-    {
-        TargetSessionTest::SetUp();
-        for (const char* name : {"dbg.elf"})
-            WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
-        for (const char* name : {"dbgmain.c", "dbgutil.c"})
-            WriteTestFile(name, ReadWhole(std::string(DEMO_SOURCES) + "/" + name));
-        Start();
-        // A code window of 40 rows: the view shows rows 1 to 38.
-        gCodeRows = 40;
-        SetConsoleGeometry(0);
-        Run("L dbg.elf");
-    }
-    static uint32_t Symbol(const char* name)
-    {
-        uint32_t address = 0;
-        EXPECT_TRUE(LookupSymbolAddress(name, &address)) << name;
-        return address;
-    }
-    // The row of the view that shows source line n, -1 none.
-    static int SourceRow(uint32_t line)
-    {
-        for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r)
-            if (GetCodeRow(r).kind == kRowSourceLine && GetCodeRow(r).value == line) return r;
-        return -1;
-    }
-    static uint32_t PcLine()
-    {
-        uint32_t line = 0;
-        return AddressToContainingLine(Pc(), &line) ? line : 0;
-    }
-};
+using CodeViewTest = DbgProgramTest;
 
 TEST_F(CodeViewTest, SourceViewMarksBreakpointsAndMovesTheExecutionPointBar)
 {

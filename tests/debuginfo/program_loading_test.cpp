@@ -14,6 +14,7 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
@@ -276,12 +277,8 @@ TEST_F(ProgramLoadingTest, TheFrontEndsProgramOnlyLoadKeepsSymbolsAndBreakpoints
   static int notified;
   notified = 0;
   gTargetSeams.notifyPluginStatus = [](int status) { notified = status; };
-  // What the front end's load does: "LP " and the name, the input after its first two letters.
-  std::strcpy(gDispatchLine, "LP dbg-o1.elf");
-  gLexPos = gDispatchLine + 2;
-  gLoadFromFrontEnd = 1;
-  LoadProgramCommand();
-  gLoadFromFrontEnd = 0;
+  // The front end's load: "LP " and the name, as its load operation.
+  EXPECT_EQ(ExecuteGuiCommand("LP dbg-o1.elf", GOP_LOAD), 0);
   gTargetSeams.notifyPluginStatus = nullptr;
   EXPECT_EQ(notified, 0x50);
   EXPECT_EQ(gSymbolCount, symbols);

@@ -1,0 +1,143 @@
+#include "codeview/code_view_state.h"
+
+#include "codeview/code_listing.h"
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/source_files.h"
+#include "debuginfo/symbol_store.h"
+#include "engine/text_page.h"
+#include "engine/text_routines.h"
+#include "target/registers.h"
+
+namespace {
+
+// A jump bar that a restored state brings back at the next redraw.
+struct JumpMark {
+  int offset = -1;
+  uint32_t value = 0;
+};
+JumpMark gRestoredJumpBar;
+
+JumpMark CurrentJumpBar() {
+  int row = CodeJumpBarRow();
+  if (row < CodeViewFirstRow() || row >= CodeViewEndRow()) return {};
+  return {row - CodeViewFirstRow(), GetCodeRow(row).value};
+}
+
+void PutJumpBar(const JumpMark& mark) {
+  if (mark.offset < 0) return;
+  int row = CodeViewFirstRow() + mark.offset;
+  if (row < CodeViewEndRow() && GetCodeRow(row).value == mark.value) SetRowBar(row, kJumpBarAttribute);
+}
+
+// Store lookups make a module current; the source reader's current module stays as it was.
+class CurrentModuleScope {
+ public:
+  CurrentModuleScope() : saved_(gCurrentModule) {}
+  ~CurrentModuleScope() { gCurrentModule = saved_; }
+  CurrentModuleScope(const CurrentModuleScope&) = delete;
+  CurrentModuleScope& operator=(const CurrentModuleScope&) = delete;
+
+ private:
+  uint16_t saved_;
+};
+
+uint16_t PcLineIn(const char* file) {
+  uint32_t line = 0;
+  const char* pcFile = AddressToContainingLine(gTargetRegs[kRowPc] & ~1u, &line);
+  return pcFile && CompareStringsNoCase(pcFile, file) == 0 ? static_cast<uint16_t>(line) : kPcLineElsewhere;
+}
+
+// The address of the cursor row: its own in disassembly, its line's first code in source mode.
+bool CursorAddress(const CodeViewPlace& place, uint32_t* address) {
+  int row = CodeViewFirstRow() + place.cursorRow;
+  if (row >= CodeViewEndRow()) return false;
+  CodeRow r = GetCodeRow(row);
+  if (gCodeViewMode == kCodeViewDisassembly) {
+    *address = r.value;
+    return true;
+  }
+  if (gCodeViewMode != kCodeViewSource || r.value == 0) return false;
+  int32_t found = LineToAddress(place.file, r.value, address);
+  return found > 0 && found != 0xFFFF;
+}
+
+bool ModuleLocation(const CodeViewPlace& place, uint32_t address, bool haveAddress, LocationText& out) {
+  ModuleRecord* m = nullptr;
+  if (gCodeViewMode == kCodeViewSource) {
+    m = FindModuleByName(place.file);
+  } else if (haveAddress) {
+    uint32_t line = 0;
+    if (const char* file = AddressToContainingLine(address, &line)) m = FindModuleByName(file);
+  }
+  if (!m || m->lineCount == 0) return false;
+  out.start = m->lowestAddress;
+  out.size = m->span + 1;
+  GetModuleName(m, out.text, sizeof out.text);
+  return true;
+}
+
+bool FunctionLocation(uint32_t address, LocationText& out) {
+  uint32_t block = FindInnermostScope(address);
+  if (block == 0) return false;
+  while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+  const ScopeRecord* body = GetScopeRecord(block - 1);
+  out.start = body->value;
+  out.size = body->size;
+  out.text[0] = 0;
+  if (uint32_t p = FindSymbolByAddress(body->value)) {
+    const SymbolRecord* s = GetSymbolAtRank(p - 1);
+    if (s && s->address == body->value) GetSymbolName(s, out.text, sizeof out.text);
+  }
+  if (!out.text[0] && block >= 2) GetScopeName(GetScopeRecord(block - 2), out.text, sizeof out.text);
+  return out.text[0] != 0;
+}
+
+}  // namespace
+
+void TransferCodeViewState(CodeViewState& record, bool restore) {
+  if (!restore) {
+    record.mode = gCodeViewMode;
+    record.kind = gCodeViewKind;
+    record.address = gCodeViewAddress;
+    record.topLine = gSourceTopLine;
+    record.scrollColumn = gCodeViewScrollColumn;
+    CopyString(record.currentModuleFile, sizeof record.currentModuleFile, gCurrentModuleFile);
+    record.place = GetCodeViewPlace();
+    JumpMark bar = CurrentJumpBar();
+    record.jumpBarOffset = bar.offset;
+    record.jumpBarValue = bar.value;
+    return;
+  }
+  gCodeViewMode = record.mode;
+  gCodeViewKind = record.kind;
+  gCodeViewSourceMode = record.mode == kCodeViewSource ? 1 : 0;
+  gCodeViewAddress = record.address;
+  gSourceTopLine = record.topLine;
+  gCodeViewScrollColumn = record.scrollColumn;
+  CopyString(gCurrentModuleFile, sizeof gCurrentModuleFile, record.currentModuleFile);
+  SetCodeViewPlace(record.place);
+  ForgetCodeBars();
+  // The target may have moved on while the twin showed the view.
+  gPcLine = record.mode == kCodeViewSource ? PcLineIn(record.place.file) : kPcLineElsewhere;
+  gRestoredJumpBar = {record.jumpBarOffset, record.jumpBarValue};
+}
+
+bool GetLocationText(LocationVariant variant, LocationText& out) {
+  out = {};
+  if (gCodeViewMode == kCodeViewNone) return false;
+  CurrentModuleScope keep;
+  const CodeViewPlace place = GetCodeViewPlace();
+  uint32_t address = 0;
+  bool haveAddress = CursorAddress(place, &address);
+  if (variant == LocationVariant::kModule) return ModuleLocation(place, address, haveAddress, out);
+  return haveAddress && FunctionLocation(address, out);
+}
+
+void RedrawTextPage() {
+  JumpMark bar = gRestoredJumpBar.offset >= 0 ? gRestoredJumpBar : CurrentJumpBar();
+  gRestoredJumpBar = {};
+  if (gCodeViewMode == kCodeViewNone || gCodeViewRedrawLock) return;
+  SetCodeViewPlace(GetCodeViewPlace());
+  RefreshCodeView();
+  PutJumpBar(bar);
+}

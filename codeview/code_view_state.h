@@ -1,0 +1,37 @@
+// What the code windows need of the code view: its state copied out of and back into the engine
+// as the twins take turns, the module or function at the view's cursor for their locks, and the
+// page laid out again after a size or window change.
+#pragma once
+#include <cstdint>
+
+#include "codeview/code_view.h"
+
+// Everything that brings the view back as it was; drawing it again gives the same rows.
+struct CodeViewState {
+  uint16_t mode = kCodeViewNone;
+  uint16_t kind = kViewKindDisassembly;
+  uint32_t address = 0;       // top address of the disassembly
+  uint32_t topLine = 1;       // top line of the source view
+  uint16_t scrollColumn = 0;  // first shown text column of the source view
+  char currentModuleFile[256] = {};
+  CodeViewPlace place;
+  int jumpBarOffset = -1;     // the jump bar's row from the view's first row, -1 none
+  uint32_t jumpBarValue = 0;  // what that row showed
+};
+
+// restore false: the view's state into record; true: record into the view. The page is not
+// drawn: RedrawTextPage follows.
+void TransferCodeViewState(CodeViewState& record, bool restore);
+
+enum class LocationVariant { kModule, kFunction };
+struct LocationText {
+  uint32_t start = 0;  // the range as AddressInRange takes it
+  uint32_t size = 0;
+  char text[256] = {};  // the module's file name, or the function's name
+};
+// The module or function of the code view's cursor row; false when the view shows none.
+bool GetLocationText(LocationVariant variant, LocationText& out);
+
+// The code view drawn again into its rows of the page (after a size change, or after a code
+// window took the view over), with the cursor pulled inside them and the jump bar kept.
+void RedrawTextPage();
