@@ -19,6 +19,7 @@ uint16_t gEmuErrorFlag = 0;
 uint16_t gFatalExit = 0;
 uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;
 uint16_t gGuiEventKind = 0;
+uint16_t gGuiEventValue = 0;
 
 uint16_t gLanguage = 1;
 uint8_t gPromptChar = '>';

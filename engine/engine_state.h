@@ -126,6 +126,7 @@ extern uint16_t gEmuErrorFlag;
 extern uint16_t gFatalExit;  // bit 0 end the program, bit 1 the next box offers to end
 extern uint16_t gKeyChar, gKeyCode, gKeyModifiers;
 extern uint16_t gGuiEventKind;  // window kind that posted the GUI event in gKeyCode
+extern uint16_t gGuiEventValue;  // the scroll position (0 ... 1000) of a thumb event
 
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 extern uint8_t gPromptChar;
