@@ -50,7 +50,11 @@ void TraceStepWithWindowsRedrawn(benchmark::State& state) {
   TypeLine(command, "L dbg.elf");
   TypeLine(command, "BP walk");
   TypeLine(command, "G");
-  for (int i = 0; i < 5000 && gInterpreterStatus != kStatusIdle; ++i) FrameTick();
+  // The tick waits for the window layer's idle time after the target started.
+  for (int i = 0; i < 5000 && gInterpreterStatus != kStatusIdle; ++i) {
+    FrameTick();
+    QApplication::processEvents();
+  }
   for (auto _ : state) {
     TypeLine(command, "T");
     for (int kind : {kCommandKind, kCodeKind, kCode1Kind})

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "codeview/code_view.h"
+#include "codeview/code_view_scroll.h"
 #include "debuginfo/modules_lines.h"
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/host_services.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
@@ -77,16 +79,35 @@ TCODEWindow* TCODEWindow::Twin() const {
 void TCODEWindow::MakeActive(bool forSwitch) {
   if (gActiveMainWindow == this) return;
   TCODEWindow* previous = gActiveMainWindow;
-  if (previous && !previous->IsMinimized()) {
-    HideCursorMark();
-    previous->FreezeRows();
+  if (previous) {
+    TransferCodeViewState(previous->saved_, false);
+    previous->hasSaved_ = true;
+    if (!previous->IsMinimized()) {
+      HideCursorMark();
+      previous->FreezeRows();
+    }
   }
   gActiveMainWindow = this;
-  gGuiEventKind = Kind();
-  if (!IsMinimized()) ApplyRows();
+  if (hasSaved_) TransferCodeViewState(saved_, true);
+  if (IsMinimized()) {
+    gGuiEventKind = Kind();
+    ReLayPage();
+  } else {
+    ApplyRows();
+  }
   if (previous && !forSwitch) previous->RepaintAll();  // it now shows the rows it kept
+  ShowScrollPosition();
   for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
     if (TMainWindow* w = TerminalWindow(kind)) w->PlaceCaret();
+}
+
+void TCODEWindow::ShowScrollPosition() { SetScrollPos(true, UpdateCodeScrollBarOutside()); }
+
+void TCODEWindow::ScrollToPC() {
+  if (!RequireTargetStopped()) return;
+  ExecuteGuiCommand(nullptr, GOP_SHOW_PC);
+  RepaintDirtyText();
+  ShowScrollPosition();
 }
 
 void TCODEWindow::UpdateTitle() {
@@ -119,11 +140,22 @@ void TCODEWindow::ToggleLock(uint16_t kind) {
     twin->SetLock(kLockFlip, kFlipText);
     return;
   }
+  LocationText where;
+  if (!GetLocationText(kind == kLockFile ? LocationVariant::kModule : LocationVariant::kFunction, where)) return;
+  std::string name = where.text;
+  if (kind == kLockFunction) {
+    if (!name.empty() && name[0] == '_') name.erase(0, 1);
+    name += "()";
+  }
+  for (TCODEWindow* w : {this, twin}) w->lockStart_ = where.start, w->lockSize_ = where.size;
+  SetLock(kind, "[" + name + "]");
+  twin->SetLock(static_cast<uint16_t>(kind | kLockTwinSide), "");
 }
 
 void TCODEWindow::ResetToBlank() {
   lock_ = kLockNone;
   lockText_.clear();
+  hasSaved_ = false;
   DropShownRows();
   UpdateTitle();
   RepaintAll();
@@ -137,6 +169,7 @@ void TCODEWindow::AddCommands() {
   t.On(447, [] { PostInterpreterAction(GEV_MODULE); }, withModules);
   t.On(448, [this] { PostEvent(GEV_TOP); }, sourceStopped);
   t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
+  t.On(450, [this] { ScrollToPC(); }, [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
   auto lockEnabler = [this](uint16_t kind) {
     return [this, kind](gui::CommandEnabler& ce) {
       TCODEWindow* twin = Twin();
@@ -144,12 +177,15 @@ void TCODEWindow::AddCommands() {
       if (kind == kLockFlip) {
         ce.Enable(twinShown);
       } else {
-        ce.Enable(!(lock_ & kLockTwinSide) && twinShown && !Executing());
+        LocationText where;
+        ce.Enable(!(lock_ & kLockTwinSide) && twinShown && !Executing() &&
+                  GetLocationText(kind == kLockFile ? LocationVariant::kModule : LocationVariant::kFunction, where));
       }
       ce.SetCheck(lock_ == kind);
     };
   };
-  t.On(453, [this] { ToggleLock(kLockFlip); }, lockEnabler(kLockFlip));
+  for (uint16_t kind : {kLockFile, kLockFunction, kLockFlip})
+    t.On(static_cast<uint16_t>(450 + kind), [this, kind] { ToggleLock(kind); }, lockEnabler(kind));
 }
 
 void TCODEWindow::PumpInterpreter() {
@@ -160,14 +196,23 @@ void TCODEWindow::PumpInterpreter() {
 }
 
 void TCODEWindow::EvSize(QSize client) {
-  TMainWindow::EvSize(client);
-  if (!IsMinimized()) {
-    if (gActiveMainWindow != this) DropShownRows();
+  if (IsMinimized()) {
+    TMainWindow::EvSize(client);
+    // The active window went to an icon: its twin comes forward.
+    if (gActiveMainWindow == this)
+      if (TCODEWindow* twin = Twin(); twin && !twin->IsMinimized()) twin->raise();
     return;
   }
-  // The active window went to an icon: its twin comes forward.
-  if (gActiveMainWindow == this)
-    if (TCODEWindow* twin = Twin(); twin && !twin->IsMinimized()) twin->raise();
+  // The page is laid out for this window's size with its own view state; the rows it then
+  // shows become its frozen copy when the active window takes the view back.
+  TCODEWindow* previous = gActiveMainWindow;
+  bool borrowed = previous && previous != this;
+  if (borrowed) MakeActive(true);
+  TMainWindow::EvSize(client);
+  if (borrowed) {
+    DropShownRows();
+    previous->MakeActive();
+  }
 }
 
 void TCODEWindow::EvActivate(bool active) {
@@ -196,13 +241,16 @@ void TCODEWindow::EvRButtonDown(QPoint p, uint16_t modifiers) {
 
 void TCODEWindow::EvRButtonDblClk(QPoint p, uint16_t modifiers) { ShiftRun(modifiers, 1); }
 
+void TCODEWindow::Click(QPoint cell, uint16_t event) {
+  lastClick_ = cell;
+  gClickColumn = static_cast<uint16_t>(cell.x());
+  gClickRow = static_cast<uint16_t>(cell.y() + 1);  // the code view's title row comes first
+  PostEvent(event);
+}
+
 void TCODEWindow::EvLButtonUp(QPoint p) {
-  if (MouseState() == kMouseHeld) {  // a click, no selection
-    lastClick_ = QPoint(p.x() / std::max(1, CharWidth()), p.y() / std::max(1, LineHeight()));
-    gRequestArg1 = lastClick_.x();
-    gRequestArg2 = lastClick_.y() + 1;  // page row: the code view's title row comes first
-    PostEvent(GEV_CODE_CLICK);
-  }
+  if (MouseState() == kMouseHeld)  // a click, no selection
+    Click(QPoint(p.x() / std::max(1, CharWidth()), p.y() / std::max(1, LineHeight())), GEV_CODE_CLICK);
   TMainWindow::EvLButtonUp(p);
 }
 
@@ -213,9 +261,7 @@ void TCODEWindow::EvLButtonDblClk(QPoint p, uint16_t modifiers) {
     EvLButtonDown(p, modifiers);
     EvLButtonUp(p);
   }
-  gRequestArg1 = cell.x();
-  gRequestArg2 = cell.y() + 1;
-  PostEvent(GEV_CODE_DOUBLE_CLICK);
+  Click(cell, GEV_CODE_DOUBLE_CLICK);
   SetMouseState(kMouseIdle);
 }
 
@@ -239,6 +285,11 @@ void ResetCodeTwin() {
   if (!active) return;
   active->SetLock(kLockNone, "");
   if (TCODEWindow* twin = active->Twin()) twin->ResetToBlank();
+}
+
+void ScrollCodeWindowToPC() {
+  if (TMainWindow* current = CurrentTerminal(); current && current->Kind() != kCommandKind)
+    static_cast<TCODEWindow*>(current)->ScrollToPC();
 }
 
 void SwitchCodeWindow() {

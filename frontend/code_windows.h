@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "codeview/code_view_state.h"
 #include "frontend/main_window.h"
 
 // The lock word of a code window; the twin of a file or function lock carries kLockTwinSide.
@@ -22,12 +23,14 @@ class TCODEWindow : public TMainWindow {
   // The window's title: the engine's new title text when it left one, the lock text, and "-1"
   // for the second window.
   void UpdateTitle();
+  // Command 450 and REQ_SCROLL_TO_PC: the view to the execution point, when the target stopped.
+  void ScrollToPC();
   TCODEWindow* Twin() const;
   uint16_t LockWord() const { return lock_; }
   // Commands 451 (kLockFile), 452 (kLockFunction), 453 (kLockFlip): set the lock on this window
   // and its twin, or clear both.
   void ToggleLock(uint16_t kind);
-  // Without a lock and without its frozen rows.
+  // Without a lock, a saved view state or its frozen rows.
   void ResetToBlank();
   void SetLock(uint16_t lock, const std::string& text);
 
@@ -47,7 +50,11 @@ class TCODEWindow : public TMainWindow {
   void AddCommands();
   // Shift with a button runs the target: true when it did.
   bool ShiftRun(uint16_t modifiers, uint16_t action);
+  void Click(QPoint cell, uint16_t event);
+  void ShowScrollPosition();
 
+  CodeViewState saved_;
+  bool hasSaved_ = false;
   uint16_t lock_ = kLockNone;
   uint32_t lockStart_ = 0, lockSize_ = 0;
   std::string lockText_;
@@ -72,6 +79,8 @@ int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address);
 void ResetCodeTwin();
 // REQ_SWITCH_CODE_WINDOW.
 void SwitchCodeWindow();
+// REQ_SCROLL_TO_PC: the current code window's ScrollToPC.
+void ScrollCodeWindowToPC();
 // The tick, every 55 ms (the frame's tick counts and hands over to it).
 void TerminalTick();
 // Set by the enabler of the force-break command, each time it runs: the window layer has caught

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "codeview/code_view.h"
+#include "codeview/code_view_scroll.h"
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
@@ -216,6 +218,8 @@ void TMainWindow::Pump() {
 
 void TMainWindow::PumpInterpreter() { Pump(); }
 
+void ReLayPage() { ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE); }
+
 void TMainWindow::PostEvent(uint16_t event) {
   gGuiEventKind = Kind();
   gKeyCode = event;
@@ -271,7 +275,14 @@ void TMainWindow::ApplyRows() {
   else gCodeRows = static_cast<uint16_t>(rows + 2);  // the title row and the split row
   Viewport before = GetViewport(0);
   SetConsoleGeometry(Kind());
+  // The engine may be writing into the code view (a stop shown in the twin): the command rows
+  // are put back through the command viewport all the same.
+  uint16_t viewport = gCurrentViewport;
+  if (viewport != 0) ExchangeViewport(viewport, 0);
   KeepCommandRows(before, GetViewport(0));
+  if (viewport != 0) ExchangeViewport(0, viewport);
+  gGuiEventKind = Kind();
+  ReLayPage();
   shown_.clear();
   RepaintAll();
   // The other live window's rows moved with the region between them.
@@ -332,6 +343,15 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   return true;
 }
 
+bool TMainWindow::ScrollOneLine(uint16_t event) {
+  gScrollAnswer = 0;
+  PostEvent(event);
+  return (gScrollAnswer & 1) != 0;
+}
+
+bool TMainWindow::ScrollLineUp() { return ScrollOneLine(GEV_LINE_UP); }
+bool TMainWindow::ScrollLineDown() { return ScrollOneLine(GEV_LINE_DOWN); }
+
 void TMainWindow::EvKeyUp(int, uint16_t modifiers) {
   if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return;
   gKeyModifiers = modifiers;
@@ -359,10 +379,7 @@ void TMainWindow::EvScroll(bool vertical, int action, int position) {
 void TMainWindow::MatchCodeCursor() {
   bool on = gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn();
   if (on == (Kind() != kCommandKind)) return;
-  // Home is the key of the cursor-bar toggle.
-  gKeyCode = KEY_HOME;
-  gKeyChar = 0;
-  gKeyModifiers = 0;
+  ToggleCodeCursor();
   Pump();
 }
 
@@ -482,6 +499,9 @@ void ServeInterpreterRequest(uint16_t request) {
       break;
     case REQ_RESET_CODE_TWIN:
       ResetCodeTwin();
+      break;
+    case REQ_SCROLL_TO_PC:
+      ScrollCodeWindowToPC();
       break;
     case REQ_SHOW_WATCH:
       gReactivateKind = static_cast<uint16_t>(gCurrentKind + 1);

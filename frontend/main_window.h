@@ -45,6 +45,8 @@ class TMainWindow : public TOVWindow {
   void EvKillFocus() override;
   void EvLButtonDown(QPoint p, uint16_t modifiers) override;
   void EvLButtonUp(QPoint p) override;
+  bool ScrollLineUp() override;
+  bool ScrollLineDown() override;
 
  protected:
   // The console's rows follow this window's size.
@@ -62,6 +64,8 @@ class TMainWindow : public TOVWindow {
   // The code view's cursor follows the window that takes the keys: on in a code window, off in
   // the command window.
   void MatchCodeCursor();
+  // One line through the engine; true when it scrolled.
+  bool ScrollOneLine(uint16_t event);
 
   int16_t caretColumn_ = -1, caretRow_ = -1;
   bool sizing_ = false;
@@ -70,6 +74,8 @@ class TMainWindow : public TOVWindow {
   std::vector<std::vector<uint8_t>> shown_;
 };
 
+// Engine operation 11: the page laid out again for the present windows.
+void ReLayPage();
 // The terminal window of kind, nullptr when that kind is not one.
 TMainWindow* TerminalWindow(int kind);
 // The terminal window that is the current window, nullptr none.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/key_input.h"
 #include "engine/messages.h"
 #include "frontend/code_windows.h"
@@ -72,7 +73,7 @@ void ShowPendingMessage() {
       return;
     }
     if (SystemErrorBox(question, host::kBoxYesNo) != host::kAnswerYes) break;
-    /*REINIT*/
+    ReinitialiseTargetGuarded();
     RepaintDirtyText();
     if (gFatalExit) {
       gBoxGuard = 0;

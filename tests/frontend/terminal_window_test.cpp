@@ -135,8 +135,16 @@ class TerminalWindowTest : public ::testing::Test {
     return -1;
   }
   // A program loaded and run to its breakpoints with lines typed into the command window.
-  void StopAt(const char* breakpoint) {
+  // twins: the second code window is shown too (the project file keeps it as an icon).
+  void StopAt(const char* breakpoint, bool twins = false) {
     Start({});
+    if (twins) {
+      Code(kCode1Kind)->showNormal();
+      ActivateWindowKind(kCodeKind);
+      ActivateWindowKind(kCommandKind);
+      QApplication::processEvents();
+      ASSERT_EQ(gActiveMainWindow, Code(kCodeKind));
+    }
     for (std::string line : {std::string("L dbg.elf"), std::string(breakpoint), std::string("G")}) {
       Type(line.c_str());
       ASSERT_TRUE(TickUntil([&] { return AtPromptAfter((">" + line).c_str()); })) << Shown();
@@ -145,6 +153,16 @@ class TerminalWindowTest : public ::testing::Test {
   bool AtPromptAfter(const char* line) {
     int at = RowWith(line);
     return at >= 0 && gInterpreterStatus == kStatusIdle && RowWith(">") > at && Rows()[static_cast<size_t>(RowWith(">"))] == ">";
+  }
+  // A run command typed; true once the target stopped somewhere else and the prompt is back.
+  bool RunTo(const char* line) {
+    auto lastPc = [&] {
+      int row = RowWith("    PC:");
+      return row < 0 ? std::string() : Rows()[static_cast<size_t>(row)];
+    };
+    std::string before = lastPc();
+    Type(line);
+    return TickUntil([&] { return lastPc() != before && AtPromptAfter((std::string(">") + line).c_str()); });
   }
   // Lines of the command window that begin with "    PC:": one per stop.
   int Stops() {
@@ -359,6 +377,108 @@ TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps)
     QTest::mouseRelease(canvas, c.button, Qt::ShiftModifier, cell);
     ASSERT_TRUE(TickUntil([&] { return Stops() == stops + 1 && gInterpreterStatus == kStatusIdle; })) << Shown();
   }
+}
+
+TEST_F(TerminalWindowTest, AFileLockSendsStopsOutsideTheFileToTheTwinAndUnlockingEitherClearsBoth) {
+  StopAt("BP area", true);
+  TCODEWindow* code = Code(kCodeKind);
+  TCODEWindow* code1 = Code(kCode1Kind);
+  code->Commands().Run(451);
+  ASSERT_EQ(code->LockWord(), kLockFile);
+  EXPECT_EQ(code1->LockWord(), kLockFile | kLockTwinSide);
+  EXPECT_EQ(code->windowTitle().toStdString(), "DBGMAIN.C[DBGMAIN.C]");
+  auto shows = [](TCODEWindow* w, const char* text) {
+    for (int r = 0; r < w->Rows(); ++r)
+      if (w->CopyRowText(r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  Type("BP scale");
+  // scale() lies outside the locked file: the twin shows that stop, the locked window keeps
+  // the rows of area().
+  ASSERT_TRUE(RunTo("G")) << Shown();
+  EXPECT_EQ(gActiveMainWindow, code1);
+  EXPECT_EQ(code1->windowTitle().toStdString(), "DBGUTIL.C-1");
+  EXPECT_NE(code1->CopyRowText(RowWithBar(code1, 96) - 1).find("int scale("), std::string::npos);
+  EXPECT_TRUE(shows(code, "int area("));
+  // Back in the locked file: the locked window again.
+  ASSERT_TRUE(RunTo("G")) << Shown();
+  EXPECT_EQ(gActiveMainWindow, code);
+  EXPECT_TRUE(shows(code1, "int scale("));  // the twin keeps its rows
+  // Unlocking from the twin's side clears both.
+  code1->Commands().Run(451);
+  EXPECT_EQ(code->LockWord(), kLockNone);
+  EXPECT_EQ(code1->LockWord(), kLockNone);
+  EXPECT_EQ(code->windowTitle().toStdString(), "DBGMAIN.C");
+  // Without a lock every stop stays in the active window.
+  ASSERT_TRUE(RunTo("G")) << Shown();
+  EXPECT_EQ(gActiveMainWindow, code);
+  EXPECT_EQ(code->windowTitle().toStdString(), "DBGUTIL.C");
+}
+
+TEST_F(TerminalWindowTest, InFlipModeAStepIntoAnotherFileShowsInTheTwinCodeWindow) {
+  StopAt("BP area", true);
+  TCODEWindow* code = Code(kCodeKind);
+  TCODEWindow* code1 = Code(kCode1Kind);
+  code->Commands().Run(453);
+  EXPECT_EQ(code1->LockWord(), kLockFlip);
+  EXPECT_EQ(code->windowTitle().toStdString(), "DBGMAIN.C[Flip Mode]");
+  // Source steps out of area() and into scale() in the other file.
+  for (int i = 0; i < 20 && gActiveMainWindow == code; ++i) ASSERT_TRUE(RunTo("T")) << Shown();
+  ASSERT_EQ(gActiveMainWindow, code1) << Shown();
+  EXPECT_EQ(code1->windowTitle().toStdString(), "DBGUTIL.C[Flip Mode]-1");
+  int pc = RowWithBar(code1, 96);
+  ASSERT_GE(pc, 0);
+  EXPECT_NE(code1->CopyRowText(pc - 1).find("int scale(int v, int by)"), std::string::npos) << code1->CopyRowText(pc - 1);
+  // The first window keeps the rows of its last stop.
+  EXPECT_NE(code->CopyRowText(0).find("|"), std::string::npos);
+  // Flip in either window: both lose the lock.
+  code1->Commands().Run(453);
+  EXPECT_EQ(code->LockWord(), kLockNone);
+  EXPECT_EQ(code1->windowTitle().toStdString(), "DBGUTIL.C-1");
+}
+
+TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswersInItsBlock) {
+  Start({});
+  Type("PF 'needle one'");
+  Type("PF 'needle two'");
+  gWindowHooks.runFindDialog = [](TOVWindow*, char* buffer) {
+    std::strcpy(buffer, "needle");
+    return true;
+  };
+  uint8_t block[kFindBlockSize] = {};
+  auto word = [&](int at) { return static_cast<int32_t>(block[at] | block[at + 1] << 8 | block[at + 2] << 16 | block[at + 3] << 24); };
+  auto put = [&](int at, int32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto find = [&] {
+    gRequestArg1 = reinterpret_cast<intptr_t>(block);
+    ServeInterpreterRequest(REQ_FIND_TEXT);
+  };
+  put(8, 1);  // from the first line, with the dialog
+  find();
+  int first = RowWith(">PF 'needle one'");
+  ASSERT_EQ(word(48), 1);
+  EXPECT_EQ(word(52), first);  // the line less one: the window row
+  EXPECT_EQ(word(56), 5);
+  EXPECT_EQ(word(60), 11);
+  EXPECT_EQ(word(4), 0);
+  // Again (no dialog) from the match: the echo's output line comes next.
+  put(0, 0x1000);
+  put(8, word(52) + 1);
+  put(16, word(52) + 1);
+  block[12] = static_cast<uint8_t>(word(56));
+  find();
+  ASSERT_EQ(word(48), 1);
+  EXPECT_EQ(word(52), first + 1);
+  EXPECT_EQ(word(56), 0);
+  // Backwards from the top finds nothing.
+  put(4, 2);
+  put(8, 1);
+  put(16, 0);
+  find();
+  EXPECT_EQ(word(48), 0);
+  EXPECT_EQ(word(4), 2);
+  gWindowHooks.runFindDialog = nullptr;
 }
 
 TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
