@@ -27,7 +27,6 @@ char gCodeTitle[256];
 
 namespace {
 
-constexpr int kCodeViewport = 1;
 constexpr uint8_t kNormalAttribute = 7;
 constexpr int kCodeTitleText = 962;
 constexpr uint16_t kAddressEntry = 0xFFFE;
@@ -63,31 +62,6 @@ uint8_t* Cell(int column, int row) { return gTextPage + row * kPageRowBytes + co
 bool SameFile(const char* a, const char* b) { return CompareStringsNoCase(a, b) == 0; }
 
 uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
-
-// Output goes to the code viewport while this lives (unless it already did). An abort returns
-// output to the console on its own, which is then left alone.
-class CodeOutputScope {
- public:
-  CodeOutputScope() : switched_(gCurrentViewport == 0), attribute_(gTextAttribute) {
-    if (switched_) {
-      ExchangeViewport(0, kCodeViewport);
-      gCurrentViewport = kCodeViewport;
-    }
-  }
-  ~CodeOutputScope() {
-    if (switched_ && gCurrentViewport == kCodeViewport) {
-      ExchangeViewport(kCodeViewport, 0);
-      gCurrentViewport = 0;
-    }
-    gTextAttribute = attribute_;
-  }
-  CodeOutputScope(const CodeOutputScope&) = delete;
-  CodeOutputScope& operator=(const CodeOutputScope&) = delete;
-
- private:
-  bool switched_;
-  uint16_t attribute_;
-};
 
 // The view's rows with their page cells, clipped to the page.
 int FirstRow() { return GetViewport(kCodeViewport).top; }
@@ -149,7 +123,8 @@ std::string NearestSymbolText(uint32_t address, bool allowOffset) {
   return name.substr(begin, end - begin + 1);
 }
 
-// One row of the disassembly; returns the address of the row below.
+}  // namespace
+
 uint32_t RenderAsmRow(int row) {
   uint32_t address = gRows[row].value;
   uint8_t before = row > FirstRow() ? gRows[row - 1].kind : gKindBeforeTop;
@@ -181,6 +156,8 @@ uint32_t RenderAsmRow(int row) {
   return next;
 }
 
+namespace {
+
 void RedrawAsmView() {
   int first = FirstRow(), end = EndRow();
   for (int r = first; r < end; ++r) gRows[r] = {0, kRowInstruction};
@@ -202,7 +179,8 @@ bool BreakpointOnLine(uint32_t line) {
   return false;
 }
 
-// One row of the source view; false when the file has no such line (the row is then blank).
+}  // namespace
+
 bool RenderSourceRow(int row, uint32_t line) {
   BeginRow(row);
   uint16_t readMode = gSourceReadMode;
@@ -219,6 +197,8 @@ bool RenderSourceRow(int row, uint32_t line) {
   if (line == gPcLine) HighlightRow(gPcBar, row, kPcBarAttribute);
   return true;
 }
+
+namespace {
 
 ModuleRecord* ShownModuleRecord() {
   if (gShownModule < 0 || gShownModule >= gModuleCount) return nullptr;
@@ -546,23 +526,59 @@ void ShowLoadedProgram(int haveLineTables) {
 
 void InstallCodeViewSeams() { gEngineSeams.codeCursorBarOff = CursorBarOff; }
 
-CodeViewPlace GetCodeViewPlace() {
-  CodeViewPlace place;
-  CopyString(place.file, sizeof place.file, gShownFile);
-  place.module = gShownModule;
-  place.cursorRow = gCursorRow;
-  place.cursorColumn = gCursorColumn;
-  place.kindBeforeTop = gKindBeforeTop;
-  return place;
+int CodeCursorRow() { return gCursorRow; }
+
+void SetCodeCursorRow(int offset) {
+  int last = ViewRows() - 1;
+  gCursorRow = offset > last ? last : offset;
+  if (gCursorRow < 0) gCursorRow = 0;
 }
 
-void SetCodeViewPlace(const CodeViewPlace& place) {
-  CopyString(gShownFile, sizeof gShownFile, place.file);
-  gShownModule = place.module;
-  const int last = ViewRows() > 0 ? ViewRows() - 1 : 0;
-  gCursorRow = place.cursorRow < 0 ? 0 : place.cursorRow > last ? last : place.cursorRow;
-  gCursorColumn = place.cursorColumn;
-  gKindBeforeTop = place.kindBeforeTop;
+uint16_t CodeCursorColumn() { return gCursorColumn; }
+
+void SetCodeCursorColumn(uint16_t column) { gCursorColumn = column < kMarkColumns ? kMarkColumns : column; }
+
+bool CodeCursorBarOn() { return gCursorBarOn; }
+
+const char* ShownSourceFile() { return gShownFile; }
+
+void SetCodeRow(int row, CodeRow entry) {
+  if (row >= 0 && row < kPageRows) gRows[row] = entry;
+}
+
+uint8_t CodeKindBeforeTop() { return gKindBeforeTop; }
+
+void SetCodeKindBeforeTop(uint8_t kind) { gKindBeforeTop = kind; }
+
+void ScrollCodeView(bool up) {
+  const int first = FirstRow(), last = EndRow() - 1;
+  if (last <= first) return;
+  const int from = up ? first + 1 : first, to = up ? first : first + 1;
+  if (gInConsole) {
+    gRequestCode = REQ_REPAINT_TEXT;
+    gRequestArg1 = 1;
+    gRequestArg2 = from | (to << 16);
+    gRequestArg3 = last;
+    YieldToGui();
+  }
+  const int moved = last - first;
+  std::memmove(Cell(0, to), Cell(0, from), static_cast<size_t>(moved) * kPageRowBytes);
+  std::memmove(&gRows[to], &gRows[from], static_cast<size_t>(moved) * sizeof gRows[0]);
+  const int uncovered = up ? last : first;
+  ClearRowTail(0, uncovered);
+  gRows[uncovered] = {0, kRowInstruction};
+  for (RowBar* bar : {&gPcBar, &gJumpBar}) {
+    if (bar->row < 0) continue;
+    bar->row += to - from;
+    if (!RowShown(bar->row)) bar->row = -1;
+  }
+}
+
+int32_t ShownSourceModule() { return gShownModule; }
+
+void SetShownSource(const char* file, int32_t module) {
+  CopyString(gShownFile, sizeof gShownFile, file);
+  gShownModule = module;
 }
 
 int CodeJumpBarRow() { return gJumpBar.row; }

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/text_page.h"
+
 enum CodeViewModeValue : uint16_t { kCodeViewNone = 0, kCodeViewDisassembly = 1, kCodeViewSource = 2 };
 enum CodeViewKindValue : uint16_t { kViewKindDisassembly = 0, kViewKindSource = 2 };
 enum CodeRowKind : uint8_t { kRowInstruction = 0, kRowLabel = 1, kRowSourceLine = 2 };
@@ -17,6 +19,7 @@ constexpr uint8_t kCursorMarkAttribute = 48;
 constexpr int kMarkColumns = 5;
 constexpr uint16_t kPcLineElsewhere = 0x8000;
 constexpr int kJumpHistorySize = 32;
+constexpr int kCodeViewport = 1;
 
 extern uint16_t gCodeViewMode;        // CodeViewModeValue
 extern uint16_t gCodeViewKind;        // CodeViewKindValue: what a stop shows
@@ -35,6 +38,31 @@ CodeRow GetCodeRow(int row);
 int CodeViewFirstRow();
 int CodeViewEndRow();
 
+// Output goes to the code viewport while this lives (unless it already did). An abort returns
+// output to the console on its own, which is then left alone.
+class CodeOutputScope {
+ public:
+  CodeOutputScope() : switched_(gCurrentViewport == 0), attribute_(gTextAttribute) {
+    if (switched_) {
+      ExchangeViewport(0, kCodeViewport);
+      gCurrentViewport = kCodeViewport;
+    }
+  }
+  ~CodeOutputScope() {
+    if (switched_ && gCurrentViewport == kCodeViewport) {
+      ExchangeViewport(kCodeViewport, 0);
+      gCurrentViewport = 0;
+    }
+    gTextAttribute = attribute_;
+  }
+  CodeOutputScope(const CodeOutputScope&) = delete;
+  CodeOutputScope& operator=(const CodeOutputScope&) = delete;
+
+ private:
+  bool switched_;
+  uint16_t attribute_;
+};
+
 // Brings the view to the execution point after a stop, step, load or reset; file may be null.
 void ShowExecutionPoint(const char* file, uint32_t line);
 // The same for PC, with the file and line that contain it.
@@ -42,6 +70,12 @@ void ShowExecutionPointAtPc(uint32_t pc);
 
 // Disassembly from gCodeViewAddress; a target-memory error cannot abort the caller.
 void RefreshAsmView(uint8_t kindBeforeTop);
+// One row of the disassembly at its row entry's address, rendered as the row above it asks;
+// returns the address of the row below. Output must go to the code viewport.
+uint32_t RenderAsmRow(int row);
+// One row of the source view; false when the file has no such line (the row is then blank).
+// Output must go to the code viewport.
+bool RenderSourceRow(int row, uint32_t line);
 // 0, or 1 when the line cannot be read (the view stays as it was).
 int ShowSourceFile(const char* file, uint32_t line, bool reset);
 // Source mode at line (0 keeps the file's remembered line); remembers the PC line when PC lies
@@ -69,6 +103,25 @@ int StepJumpHistory(bool forward);
 // Without a name (or an empty one) the view's own title.
 void SetCodeTitle(const char* name);
 
+// The cursor: its row as an offset from the view's first row, and in source mode its screen
+// column (the text starts at kMarkColumns). A row outside the view is pulled into it.
+int CodeCursorRow();
+void SetCodeCursorRow(int offset);
+uint16_t CodeCursorColumn();
+void SetCodeCursorColumn(uint16_t column);
+bool CodeCursorBarOn();
+// The source file the view shows or showed last ("" none).
+const char* ShownSourceFile();
+// Sets the row entry of a page row of the view.
+void SetCodeRow(int row, CodeRow entry);
+// How the top row is rendered: as if a row of this kind stood above it.
+uint8_t CodeKindBeforeTop();
+void SetCodeKindBeforeTop(uint8_t kind);
+// Moves the view's rows by one row, with their row entries and bars (up: towards the first
+// row); the uncovered row is left blank for the caller to draw. The front end is told first,
+// so that it moves what it shows of them.
+void ScrollCodeView(bool up);
+
 // Engine start-up: nothing shown, empty history.
 void ResetCodeView();
 // After a load: line 1 of the current module in source mode when there are line tables, else
@@ -77,18 +130,11 @@ void ShowLoadedProgram(int haveLineTables);
 // The engine's abort switches the cursor bar off.
 void InstallCodeViewSeams();
 
-// Where the view stands beyond the words above: the shown file and its module, the cursor and
-// the kind of the row above the top row. The code windows keep it while the twin shows the view.
-struct CodeViewPlace {
-  char file[256] = {};
-  int32_t module = -1;
-  int cursorRow = 0;  // offset from the view's first row
-  uint16_t cursorColumn = kMarkColumns;
-  uint8_t kindBeforeTop = kRowInstruction;
-};
-CodeViewPlace GetCodeViewPlace();
-// The cursor row is pulled inside the view; nothing is redrawn.
-void SetCodeViewPlace(const CodeViewPlace& place);
+// The shown file's module, -1 none.
+int32_t ShownSourceModule();
+// From now on the view shows file (of module); nothing is drawn. The code windows keep it while
+// the twin shows the view.
+void SetShownSource(const char* file, int32_t module);
 // Page row of the jump bar, -1 none.
 int CodeJumpBarRow();
 // The bars are forgotten without touching the page: its rows are about to be drawn anew.

@@ -2,6 +2,7 @@
 
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
+#include "codeview/code_view_scroll.h"
 #include "codeview/gui_operations.h"
 #include "codeview/line_assembler.h"
 #include "engine/command_table.h"
@@ -20,5 +21,6 @@ void InstallCodeView()
 {
     InstallCommandHandlers(kCodeViewHandlers);
     InstallCodeViewSeams();
+    InstallCodeViewScrollSeams();
     InstallGuiOperations();
 }

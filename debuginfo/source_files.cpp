@@ -485,6 +485,18 @@ const char* GetFileNamePart(const char* path) {
   return part;
 }
 
+uint32_t SourceLineCount(const char* fileName) {
+  if (!SameName(fileName, gSource.name) || gSource.knownLines == kUnknownLineCount) {
+    // Reading past any line a file can have walks it to its end, which counts its lines.
+    uint16_t mode = gSourceReadMode;
+    gSourceReadMode = 2;
+    ReadSourceLine(fileName, kUnknownLineCount);
+    gSourceReadMode = mode;
+  }
+  if (!SameName(fileName, gSource.name) || gSource.knownLines == kUnknownLineCount) return 0;
+  return gSource.knownLines;
+}
+
 void PrintLineNumber(uint32_t n, uint8_t attribute) {
   uint16_t saved = gTextAttribute;
   gTextAttribute = attribute;

@@ -18,6 +18,8 @@ extern uint32_t gEndOfFileLine;            // line number of the last end of fil
 
 // 1 when a line was produced, 0 when the file has no such line (mode 2: or cannot be opened).
 int ReadSourceLine(const char* fileName, uint32_t line);
+// Lines of the file (0 when it cannot be read).
+uint32_t SourceLineCount(const char* fileName);
 // The cached text of line n of gCurrentModuleFile, nullptr when not cached.
 const char* GetCachedSourceLine(uint32_t n);
 void CacheSourceLine(uint32_t n, const char* text);

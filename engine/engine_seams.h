@@ -38,6 +38,11 @@ struct EngineSeams {
   void (*passThroughCommand)() = nullptr;
   // An engine abort switches the code view's cursor bar off.
   void (*codeCursorBarOff)() = nullptr;
+  // The view keys while the code view's cursor bar is on move its cursor and scroll it
+  // (gKeyActionSeams.codeCursorBarOn tells). A page move returns 3 when the view already shows
+  // its start or end; a line move returns 1 when the view's rows moved. Owner: the code view.
+  int (*codeViewPage)(bool down, bool toEdge) = nullptr;
+  int (*codeViewLine)(bool down) = nullptr;
   // Evaluates a numeric operand at *text and advances *text past what it used; errors go to
   // gErrorFlag. Unset, a plain number is read (ParsePlainNumber).
   uint32_t (*evaluateNumeric)(const char** text) = nullptr;

@@ -44,6 +44,9 @@ enum RequestCode : uint16_t {
   REQ_OPEN_INSPECT = 1,
   REQ_MODULE_DIALOG = 2,
   REQ_FIND_TEXT = 4,
+  // Argument 1: 0 the command window, else the active code window; argument 2: the row the
+  // pixels come from in its low 16 bits, the row they go to in its high 16 bits; argument 3:
+  // the last row that moves.
   REQ_REPAINT_TEXT = 5,
   REQ_REFRESH_VIEWS = 6,
   REQ_REFRESH_BREAKS = 7,
@@ -126,6 +129,11 @@ extern uint16_t gEmuErrorFlag;
 extern uint16_t gFatalExit;  // bit 0 end the program, bit 1 the next box offers to end
 extern uint16_t gKeyChar, gKeyCode, gKeyModifiers;
 extern uint16_t gGuiEventKind;  // window kind that posted the GUI event in gKeyCode
+extern int16_t gGuiEventValue;  // the thumb position (0-1000) of GEV_THUMB_POSITION
+// The page cell under the mouse of GEV_CODE_CLICK and GEV_CODE_DOUBLE_CLICK.
+extern uint16_t gClickColumn, gClickRow;
+// Bit 0 set by GEV_LINE_UP and GEV_LINE_DOWN when the window's rows moved.
+extern uint16_t gScrollAnswer;
 
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 extern uint8_t gPromptChar;

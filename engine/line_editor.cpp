@@ -394,6 +394,13 @@ void ReadCommandLineEdit(char* buffer) {
   HideBlockCursor();
 }
 
+void RestartEditedLine() {
+  if (!gActive) return;
+  gActive->startColumn = gCursorX;
+  gActive->shownLength = 0;
+  Redraw(*gActive, true);
+}
+
 void UpdateCaret() {
   if (!gActive) {
     gCaretAtLineEnd = 1;

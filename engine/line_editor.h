@@ -21,6 +21,10 @@ void ReadCommandLineEdit(char* buffer);
 // does not abandon the line. Returns 1 with the line in buffer, 0 when abandoned.
 int EditLine(char* buffer, int maximum, int flags);
 
+// Output has moved the console on while a line is edited: the edited line is shown again from
+// the cursor.
+void RestartEditedLine();
+
 // Places the caret, tells the front end whether the cursor stands at the line end, and shows
 // the block cursor on the text page when it does not.
 void UpdateCaret();

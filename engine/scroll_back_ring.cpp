@@ -6,6 +6,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
+#include "engine/key_bindings.h"
 #include "engine/text_page.h"
 
 namespace {
@@ -103,6 +104,14 @@ void ShowFromLine(int top) {
   UpdateCommandScrollBar();
 }
 
+int ShownTopLine() { return gBrowsing ? gTopLine : LiveTopLine(); }
+
+// The view keys go to the code view while its cursor bar is on.
+bool CodeViewKeys() {
+  return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn() && gEngineSeams.codeViewPage &&
+         gEngineSeams.codeViewLine;
+}
+
 int PageLines() {
   int p = WindowRows() - 1;
   return p > 0 ? p : 1;
@@ -164,27 +173,46 @@ void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x) {
 int ScrollBackLineCount() { return gLines; }
 
 void ScrollViewPageUp(int toStart) {
+  if (CodeViewKeys()) {
+    gEngineSeams.codeViewPage(false, toStart != 0);
+    return;
+  }
   if (!BeginBrowsing()) return;
   ShowFromLine(toStart ? 0 : gTopLine - PageLines());
 }
 
 int ScrollViewPageDown(int toEnd) {
+  if (CodeViewKeys()) return gEngineSeams.codeViewPage(true, toEnd != 0);
   if (!gBrowsing) return 3;
   ShowFromLine(toEnd ? LiveTopLine() : gTopLine + PageLines());
   return 0;
 }
 
-void ScrollViewLineUp() {
-  if (!BeginBrowsing()) return;
+int ScrollViewLineUp() {
+  if (CodeViewKeys()) return gEngineSeams.codeViewLine(false);
+  if (!BeginBrowsing()) return 0;
+  int before = gTopLine;
   ShowFromLine(gTopLine - 1);
+  return ShownTopLine() != before;
 }
 
-void ScrollViewLineDown() {
+int ScrollViewLineDown() {
+  if (CodeViewKeys()) return gEngineSeams.codeViewLine(true);
   if (!gBrowsing) {
     if (gEngineSeams.continueListing) gEngineSeams.continueListing();
-    return;
+    return 0;
   }
+  int before = gTopLine;
   ShowFromLine(gTopLine + 1);
+  return ShownTopLine() != before;
+}
+
+void ScrollViewToPosition(int value) {
+  if (!BeginBrowsing()) return;
+  int rows = WindowRows();
+  int bottom = static_cast<int>(static_cast<int64_t>(std::clamp(value, 0, 1000)) * TotalLines() / 1000);
+  if (bottom < rows - 1) bottom = rows - 1;
+  ShowFromLine(bottom - (rows - 1));
 }
 
 bool BrowsingScrollBack() { return gBrowsing; }
@@ -205,6 +233,11 @@ void ReturnToLiveEnd() {
   gBrowsing = false;
   std::memcpy(gTextPage + gLiveView.top * kPageRowBytes, gLiveRows,
               static_cast<size_t>(gLiveView.end - gLiveView.top) * kPageRowBytes);
+  UpdateCommandScrollBar();
+}
+
+void RepostCommandScrollBar() {
+  gPostedLivePosition = -1;
   UpdateCommandScrollBar();
 }
 

@@ -13,13 +13,19 @@ void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x);
 // Complete lines held.
 int ScrollBackLineCount();
 
-// Browsing the command window. toStart / toEnd jump to the oldest / newest lines.
+// The view keys: they browse the command window, or act on the code view while its cursor bar
+// is on. toStart / toEnd jump to the oldest / newest lines.
 void ScrollViewPageUp(int toStart);
 // 3 when the window already shows the live end.
 int ScrollViewPageDown(int toEnd);
-void ScrollViewLineUp();
-// At the live end it continues the last memory dump or trace listing instead.
-void ScrollViewLineDown();
+// 1 when the window's rows moved.
+int ScrollViewLineUp();
+// At the live end of the command window it continues the last memory dump or trace listing
+// instead.
+int ScrollViewLineDown();
+// The command window to a scroll-bar position (0-1000): its bottom row shows that share of the
+// lines, never less than a window of them.
+void ScrollViewToPosition(int value);
 bool BrowsingScrollBack();
 // Puts the rows the window showed before browsing back (new output and size changes).
 void ReturnToLiveEnd();
@@ -27,5 +33,8 @@ void ReturnToLiveEnd();
 // After a size change: the newest complete lines into the command region's rows above row (the
 // newest just above it), in the plain attribute.
 void RedrawLinesAbove(int row);
-// Posts the command window's scroll position (thousandths) inside the engine.
+// Posts the command window's scroll position (thousandths) inside the engine; the live end's
+// position only when it changed.
 void UpdateCommandScrollBar();
+// The same, posted even when the front end had it already.
+void RepostCommandScrollBar();

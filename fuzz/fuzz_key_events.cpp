@@ -2,21 +2,39 @@
 // key playback (-KEY) on. The input: a mode byte (bit 0: playback), a record count, that many
 // 3-byte records, then text: in playback the key file, in recording typed before the records.
 // A record is a key with a character, a key with a key code, front-end ticks, or a front-end
-// event (quit among them), so events also arrive while playback waits out its delays. At the
+// event (quit among them) with the window, value, click cell, Break-view selector and text that
+// its second byte chooses, so events also arrive while playback waits out its delays. At the
 // end the front end quits, unless EXIT closed the program: the engine must end and leave its
 // settings file, and a recording is whole records.
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/engine_state.h"
+#include "engine/key_input.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr char kKeyFile[] = "keys.txt";
 constexpr char kRecording[] = "rec.bin";
-constexpr uint16_t kEvents[] = {GEV_QUIT, GEV_PAGE_DOWN, GEV_LINE_DOWN, GEV_PAGE_UP,
-                                GEV_LINE_UP, GEV_TOP, GEV_BOTTOM};
+constexpr uint16_t kEvents[] = {GEV_QUIT, GEV_PAGE_DOWN, GEV_LINE_DOWN, GEV_PAGE_UP, GEV_LINE_UP,
+                                GEV_TOP, GEV_BOTTOM, GEV_THUMB_POSITION, GEV_THUMB_TRACK,
+                                GEV_PROGRAM_LOADED, GEV_CODE_CLICK, GEV_CODE_DOUBLE_CLICK,
+                                GEV_VIEW_VALUE, GEV_SET_MODE, GEV_SET_MODE + 1, GEV_SELECTION_END,
+                                GEV_SELECTION_BEGIN, GEV_BREAK_OP, GEV_JUMP_FRAME};
 constexpr uint16_t kModifierBits = 0x19;  // Shift, Alt, Ctrl
+constexpr const char* kEventTexts[] = {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", " : 00100094 _walk()", "v = 1"};
+
+// The words an event comes with, all from one byte b.
+void PostEvent(EngineSession& session, uint8_t a, uint8_t b) {
+  gGuiEventKind = b & 0x80 ? 12 : 11;
+  gGuiEventValue = static_cast<int16_t>((b & 0x7F) * 9 - 50);  // a little outside 0-1000 too
+  gClickColumn = b & 0x0F;
+  gClickRow = b >> 2;
+  gRequestArg1 = ((b & 0xE0) << 8) | (b & 0x07);
+  std::snprintf(gQueueBuffer, kQueueBufferSize, "%s", kEventTexts[b % 3]);
+  session.TypeKeyEvent(0, kEvents[a % (sizeof kEvents / sizeof kEvents[0])], 0);
+}
 
 void Deliver(EngineSession& session, const uint8_t* record) {
   const uint8_t a = record[1], b = record[2];
@@ -24,7 +42,7 @@ void Deliver(EngineSession& session, const uint8_t* record) {
     case 0: session.TypeKeyEvent(a, 0, b & kModifierBits); break;
     case 1: session.TypeKeyEvent(0, a, b & kModifierBits); break;
     case 2: session.Tick(a % 8 + 1); break;
-    default: session.TypeKeyEvent(0, kEvents[a % (sizeof kEvents / sizeof kEvents[0])], 0); break;
+    default: PostEvent(session, a, b); break;
   }
 }
 

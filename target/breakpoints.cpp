@@ -11,6 +11,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "engine/host_services.h"
 #include "engine/messages.h"
 #include "target/probe_breaks.h"
 #include "target/probe_run.h"
@@ -19,6 +20,7 @@
 BreakPointEntry gBreakPoints[kMaxBreakPoints + 1];
 uint16_t gBreakPointCount = 0;
 uint16_t gBreakHitNumber = 0;
+uint16_t gBreakViewRow = 0;
 std::string gSavedBreakText;
 
 namespace {
@@ -388,6 +390,35 @@ std::string TransferBreakSettingsText(const char* text) {
   // An empty table keeps the text saved before (or read from the project file).
   SaveBreakPoints(true);
   return gSavedBreakText;
+}
+
+void BreakViewOperation(uint16_t selector) {
+  const uint16_t operation = selector & kBreakOpMask;
+  const int row = selector & 0xFF;
+  if (operation == kBreakOpSelect) {
+    gBreakViewRow = static_cast<uint16_t>(row);
+    return;
+  }
+  if (!RequireTargetStopped()) return;
+  if (operation == kBreakOpDeleteAll) {
+    ClearBreakPoints();
+  } else if (row >= 1 && row <= gBreakPointCount) {
+    BreakPointEntry& e = gBreakPoints[row - 1];
+    if (operation == kBreakOpDelete) {
+      // The probe break stays while the system-call hook owns the address too.
+      DeleteBreakPointEntry(row - 1);
+    } else if (operation == kBreakOpToggle) {
+      if (e.state == 1) {
+        Disarm(e.address);
+        e.state = 0;
+      } else {
+        int16_t pending = gErrorFlag;
+        e.state = AcquireProbeBreak(e.address, kOwnerUser) ? 1 : 0;
+        gErrorFlag = pending;
+      }
+    }
+  }
+  RefreshBreakViews(1);
 }
 
 int CountBreakWindowLines() { return gBreakPointCount + 1; }

@@ -62,5 +62,16 @@ void LoadBreakPoints();
 // returned ("" when there is none).
 std::string TransferBreakSettingsText(const char* text);
 
+// The Break view's operations on its rows: bits 12-15 of the selector the operation, bits 0-7
+// a 1-based row. Rows after the user points (the hardware breaks and events) are not taken.
+constexpr uint16_t kBreakOpMask = 0xF000;
+constexpr uint16_t kBreakOpToggle = 0x0000;
+constexpr uint16_t kBreakOpSelect = 0x2000;
+constexpr uint16_t kBreakOpDelete = 0x4000;
+constexpr uint16_t kBreakOpDeleteAll = 0x8000;
+// The row the Break view selected last (1-based, 0 none).
+extern uint16_t gBreakViewRow;
+void BreakViewOperation(uint16_t selector);
+
 int CountBreakWindowLines();
 void GetBreakWindowLine(char* buffer, int size, int line);

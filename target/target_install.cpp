@@ -2,6 +2,7 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "engine/gui_events.h"
 #include "target/breakpoints.h"
 #include "target/call_stack.h"
 #include "target/system_calls.h"
@@ -77,4 +78,5 @@ void InstallTargetSeams() {
   InstallRegisterSeams();
   InstallRunControl();
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
+  gGuiEventSeams.breakOperation = BreakViewOperation;
 }

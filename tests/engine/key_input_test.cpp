@@ -26,6 +26,10 @@ class KeyInput : public ::testing::Test {
  protected:
   void SetUp() override {
     gViewActions.clear();
+    RecordViewActions();
+  }
+  // A session installs the code view's seams; the views are the test's own here.
+  static void RecordViewActions() {
     gKeyActionSeams.viewAction = [](int action, bool prefix, bool) {
       gViewActions.push_back({action, prefix});
       return 0;
@@ -145,6 +149,14 @@ TEST_F(KeyInput, ScrollBarEventsOfTheCommandWindowBrowseItsScrollBack) {
   EXPECT_EQ(post(GEV_LINE_DOWN, 11).rfind(" コマンド エラー\n>FS1\n", 0), 0u);
   EXPECT_EQ(post(GEV_LINE_UP, 11), start);
   EXPECT_EQ(post(GEV_THUMB_TRACK, 11), start);  // a drag in progress moves nothing
+  gGuiEventValue = 1000;
+  EXPECT_EQ(post(GEV_THUMB_POSITION, 11), live);
+  gGuiEventValue = 0;
+  EXPECT_EQ(post(GEV_THUMB_POSITION, 11), start);
+  gGuiEventValue = 500;  // the window's bottom row shows the middle line of the ring
+  const std::string middle = post(GEV_THUMB_POSITION, 11);
+  EXPECT_NE(middle.find(">FS5\n"), std::string::npos) << middle;
+  EXPECT_EQ(middle.find(">FS8\n"), std::string::npos) << middle;
   EXPECT_NE(post(GEV_PAGE_DOWN, 11), start);
   EXPECT_EQ(post(GEV_BOTTOM, 11), live);
   // The line editor still takes keys afterwards.
@@ -303,8 +315,9 @@ TEST(KeyPlayback, LongLineIsCutTo129Characters) {
 TEST_F(KeyInput, CodeLinesDeliverWholeKeyEvents) {
   // F1 with no shift; Ctrl-Q (character 17 with Ctrl); PgUp; then a malformed line.
   WriteTestFile("keys.txt", "*CODE 0 98 0\r\n*code 16 0 17\r\n*CODE 0 55 0\r\n*CODE 0,98,0\r\n");
-  gKeyActionSeams.codeCursorBarOn = [] { return true; };
   EngineSession session({"-KEY", "keys.txt"});
+  RecordViewActions();
+  gKeyActionSeams.codeCursorBarOn = [] { return true; };
   session.Start();
   const std::vector<std::pair<int, bool>> expected = {{38, false}, {16, true}};
   EXPECT_EQ(gViewActions, expected);
