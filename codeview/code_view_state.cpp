@@ -112,6 +112,8 @@ void TransferCodeViewState(CodeViewState& record, bool restore) {
     record.jumpBarValue = bar.value;
     return;
   }
+  // Leaving source mode keeps the shown file's place in its module, as showing another file does.
+  SetCodeViewMode(kCodeViewDisassembly);
   gCodeViewMode = record.mode;
   gCodeViewKind = record.kind;
   gCodeViewSourceMode = record.mode == kCodeViewSource ? 1 : 0;

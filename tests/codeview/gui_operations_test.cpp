@@ -220,6 +220,21 @@ TEST_F(GuiOperationsTest, ARestoredStateDrawsTheSameRows)
     }
 }
 
+TEST_F(GuiOperationsTest, RestoringAStateKeepsThePlaceOfTheFileItReplaces)
+{
+    Run("V .dbgmain.c:40");
+    CodeViewState state;
+    TransferCodeViewState(state, false);
+    Run("V .dbgutil.c:3");
+    Run("V .dbgutil.c:5");
+    TransferCodeViewState(state, true);
+    ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
+    ASSERT_EQ(GetCodeRow(CodeViewFirstRow()).value, 40u);
+    // dbgutil.c comes back where it was left.
+    Run("V .dbgutil.c:");
+    EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, 5u);
+}
+
 TEST_F(GuiOperationsTest, RedrawAfterASizeChangeKeepsTheCursorInsideTheView)
 {
     Run("V .dbgmain.c:20");
