@@ -574,23 +574,11 @@ void ScrollCodeView(bool up) {
   }
 }
 
-CodeViewPlace GetCodeViewPlace() {
-  CodeViewPlace place;
-  CopyString(place.file, sizeof place.file, gShownFile);
-  place.module = gShownModule;
-  place.cursorRow = gCursorRow;
-  place.cursorColumn = gCursorColumn;
-  place.kindBeforeTop = gKindBeforeTop;
-  return place;
-}
+int32_t ShownSourceModule() { return gShownModule; }
 
-void SetCodeViewPlace(const CodeViewPlace& place) {
-  CopyString(gShownFile, sizeof gShownFile, place.file);
-  gShownModule = place.module;
-  const int last = ViewRows() > 0 ? ViewRows() - 1 : 0;
-  gCursorRow = place.cursorRow < 0 ? 0 : place.cursorRow > last ? last : place.cursorRow;
-  gCursorColumn = place.cursorColumn;
-  gKindBeforeTop = place.kindBeforeTop;
+void SetShownSource(const char* file, int32_t module) {
+  CopyString(gShownFile, sizeof gShownFile, file);
+  gShownModule = module;
 }
 
 int CodeJumpBarRow() { return gJumpBar.row; }
