@@ -69,6 +69,7 @@ TCODEWindow::TCODEWindow(gui::UMDIClient* client, uint16_t kind, const char* tit
 }
 
 TCODEWindow::~TCODEWindow() {
+  KillTimer(1);
   if (gActiveMainWindow == this) gActiveMainWindow = nullptr;
 }
 

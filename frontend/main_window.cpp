@@ -204,7 +204,7 @@ void TMainWindow::PlaceCaret() {
   }
   CreateCaret(CharWidth(), LineHeight());
   SetCaretPos(column * CharWidth(), row * LineHeight());
-  ShowCaret(true);
+  ShowCaret(gCurrentKind == Kind());  // only the window that takes the keys shows it
 }
 
 void TMainWindow::Pump() {

@@ -186,6 +186,7 @@ void TerminalTick() {
   if (((gInterpreterStatus ^ gLastStatus) & kStatusTargetRuns) && gInterpreterStatus != kNoYieldStatus) {
     gLastStatus = gInterpreterStatus;
     gUiReady = false;
+    RequestIdleEnable();
   }
   TMainWindow* focused = CurrentTerminal();
   if (focused && focused->Live()) {

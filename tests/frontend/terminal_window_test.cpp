@@ -101,12 +101,16 @@ class TerminalWindowTest : public ::testing::Test {
     for (const std::string& r : Rows()) all += r + "\n";
     return all;
   }
+  // One tick and the window layer's idle time after it.
+  void Tick() {
+    FrameTick();
+    QApplication::processEvents();
+  }
   // Ticks until done() or a bound; what a running target needs to come back.
   bool TickUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 5000; ++i) {
       if (done()) return true;
-      FrameTick();
-      QApplication::processEvents();
+      Tick();
     }
     return done();
   }
@@ -379,6 +383,20 @@ TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps)
   }
 }
 
+TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewThroughTheFile) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  code->EvScroll(true, gui::kScrollThumbReleased, 0);
+  EXPECT_EQ(code->CopyRowText(0).substr(0, 5), "0001|");
+  EXPECT_EQ(code->ScrollPos(true), 0);
+  code->EvScroll(true, gui::kScrollThumbReleased, 1000);
+  std::string last;
+  for (int r = 0; r < code->Rows(); ++r)
+    if (!code->CopyRowText(r).empty()) last = code->CopyRowText(r);
+  EXPECT_EQ(last, "0059|}");
+  EXPECT_GT(code->ScrollPos(true), 500);
+}
+
 TEST_F(TerminalWindowTest, AFileLockSendsStopsOutsideTheFileToTheTwinAndUnlockingEitherClearsBoth) {
   StopAt("BP area", true);
   TCODEWindow* code = Code(kCodeKind);
@@ -497,6 +515,22 @@ TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
   EXPECT_EQ(answers_.boxes[1], "System Error: ﾀｰｹﾞｯﾄCPUがﾊﾝｸﾞｱｯﾌﾟしました\nORVENTAを初期化してもよいですか？");
   EXPECT_EQ(answers_.types[1] & 0xF, host::kBoxYesNo);
   EXPECT_EQ(gPendingMessage, 0);
+}
+
+TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
+  StopAt("BP walk");
+  Tick();
+  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), "00100094");
+  answers_.answers = {host::kAnswerYes};
+  gPendingMessage = STR_TARGET_HUNG;
+  Tick();
+  ASSERT_EQ(answers_.boxes.size(), 1u);
+  EXPECT_EQ(gPendingMessage, 0);
+  // The target was reset: the PC pane follows at the next tick.
+  Tick();
+  EXPECT_NE(app_->Frame()->StatusPane(0).toStdString(), "00100094");
+  EXPECT_EQ(app_->Frame()->StatusPane(0).size(), 8);
+  EXPECT_EQ(answers_.boxes.size(), 1u);
 }
 
 TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
