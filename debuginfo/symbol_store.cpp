@@ -11,6 +11,7 @@
 #include "engine/formatter.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
+#include "engine/line_editor.h"
 #include "engine/settings_file.h"
 #include "engine/startup_options.h"
 #include "engine/text_routines.h"
@@ -189,7 +190,21 @@ void ResetDebugInformation() {
   LoadSettingsFile();
 }
 
+namespace {
+
+// The line editor's symbol completion walks the names of the store.
+const char* GlobalSymbolName(int index) {
+  static char name[256];
+  SymbolRecord* r = index >= 0 ? GetSymbolRecord(static_cast<uint32_t>(index)) : nullptr;
+  if (!r) return nullptr;
+  GetSymbolName(r, name, sizeof name);
+  return name;
+}
+
+}  // namespace
+
 void InstallSymbolStoreSeams() {
+  gGlobalSymbolName = GlobalSymbolName;
   gEngineSeams.afterBuiltin = SortSymbolsByAddress;
   gEngineSeams.addUserSymbol = EngineAddUserSymbol;
   gEngineSeams.removeUserSymbol = EngineRemoveUserSymbol;

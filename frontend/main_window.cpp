@@ -1,21 +1,26 @@
 #include "frontend/main_window.h"
 
 #include <QAbstractSlider>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
+#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/messages.h"
 #include "engine/run_state.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/text_page.h"
+#include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "platform/gui/gui_services.h"
+#include "platform/host/host_clock.h"
 
-TMainWindow* gActiveMainWindow = nullptr;
+TCODEWindow* gActiveMainWindow = nullptr;
+TMainWindow* gFocusWindow = nullptr;
 
 namespace {
 
@@ -50,59 +55,6 @@ bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0
 
 int32_t Complement(int32_t color) { return (~color) & 0xFFFFFF; }
 
-TMainWindow* Terminal(int kind) { return dynamic_cast<TMainWindow*>(gWindowTable[kind]); }
-
-TMainWindow* FocusedTerminal() {
-  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
-    if (TMainWindow* w = Terminal(kind); w && gCurrentKind == kind) return w;
-  return nullptr;
-}
-
-// Typed input handed to the engine by a paste; kept until the engine has taken all of it.
-std::string gPasteBuffer;
-
-constexpr int kStatusTicks = 50;
-uint16_t gShownStatus = 0;  // the status message in the status bar, 0 none
-int gStatusTicksLeft = 0;
-
-// The engine's status message into the status bar, where it stays 50 ticks.
-void ShowStatusMessage() {
-  if (!gFrame) return;
-  uint16_t code = gStatusCode;
-  if (code == 0) {
-    if (gShownStatus && --gStatusTicksLeft <= 0) {
-      gFrame->SetStatusText("");
-      gShownStatus = 0;
-    }
-    return;
-  }
-  gStatusCode = 0;
-  gShownStatus = code;
-  gStatusTicksLeft = kStatusTicks;
-  if (code == 0x2000) return;  // the frame showed the engine's text already
-  if (code & 0x8000) {
-    gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700));
-  } else if (code & 0x4000) {
-    gFrame->SetStatusText(BoxText(gMessageText));
-  } else if (code == 0x1000) {
-    gCustomMessage[kCustomMessageSize - 1] = 0;
-    gFrame->SetStatusText(gCustomMessage);
-  } else {
-    gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)));
-  }
-}
-
-// The window the tick resumes the engine for.
-void TerminalTick() {
-  TMainWindow* w = FocusedTerminal();
-  if (!w || !w->Live()) w = gActiveMainWindow;
-  if (!w) w = Terminal(kCodeKind);
-  if (w) w->PumpInterpreter();
-  else if (gFrame) gFrame->PumpEngine();
-  ShowStatusMessage();
-  if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
-}
-
 // A size change moves the command region and its cursor: the line being written moves with the
 // cursor, the lines above it come back from the scroll-back ring, the rest is blank.
 void KeepCommandRows(const Viewport& before, const Viewport& after) {
@@ -117,20 +69,24 @@ void KeepCommandRows(const Viewport& before, const Viewport& after) {
   if (gCursorRow == before.cursorY) gCursorRow = static_cast<int16_t>(after.cursorY);
 }
 
-TOVWindow* MakeTerminal(gui::UMDIClient* client, uint16_t kind, const char* title) {
-  return new TMainWindow(client, kind, title);
-}
-
 }  // namespace
 
+TMainWindow* TerminalWindow(int kind) {
+  return kind >= 0 && kind < kDebuggerWindowKinds ? dynamic_cast<TMainWindow*>(gWindowTable[kind]) : nullptr;
+}
+
+TMainWindow* CurrentTerminal() {
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = TerminalWindow(kind); w && gCurrentKind == kind) return w;
+  return nullptr;
+}
+
 TMainWindow::TMainWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TOVWindow(client, kind, title) {
-  if (kind == kCodeKind && !gActiveMainWindow) gActiveMainWindow = this;
-  if (kind == kCodeKind && std::strcmp(title, "Code") == 0) gLanguage = 0;  // English messages
   SetScrollRange(true, 0, 1000);
 }
 
 TMainWindow::~TMainWindow() {
-  if (gActiveMainWindow == this) gActiveMainWindow = nullptr;
+  if (gFocusWindow == this) gFocusWindow = nullptr;
 }
 
 bool TMainWindow::Live() const { return Kind() == kCommandKind || gActiveMainWindow == this; }
@@ -253,18 +209,19 @@ void TMainWindow::Pump() {
   if (gPendingMessage || !gFrame) return;
   gFrame->PumpEngine();
   RepaintDirtyText();
-  // A new title of the code view goes to the code window that shows it.
-  if (gCodeTitle[0] && gActiveMainWindow) {
-    std::string title = gCodeTitle;
-    if (gActiveMainWindow->Kind() == kCode1Kind) title += "-1";
-    gActiveMainWindow->SetTitle(title.c_str());
-    gCodeTitle[0] = 0;
-  }
+  if (gCodeTitle[0] && gActiveMainWindow) gActiveMainWindow->UpdateTitle();
   for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
-    if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
+    if (TMainWindow* w = TerminalWindow(kind)) w->PlaceCaret();
 }
 
 void TMainWindow::PumpInterpreter() { Pump(); }
+
+void TMainWindow::PostEvent(uint16_t event) {
+  gGuiEventKind = Kind();
+  gKeyCode = event;
+  gKeyChar = 0;
+  Pump();
+}
 
 std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
   std::string text;
@@ -318,34 +275,20 @@ void TMainWindow::ApplyRows() {
   shown_.clear();
   RepaintAll();
   // The other live window's rows moved with the region between them.
-  if (TMainWindow* other = Kind() == kCommandKind ? gActiveMainWindow : Terminal(kCommandKind)) other->RepaintAll();
+  if (TMainWindow* other = Kind() == kCommandKind ? gActiveMainWindow : TerminalWindow(kCommandKind)) other->RepaintAll();
 }
 
-TMainWindow* TMainWindow::Twin() const {
-  if (Kind() == kCodeKind) return Terminal(kCode1Kind);
-  if (Kind() == kCode1Kind) return Terminal(kCodeKind);
-  return nullptr;
-}
-
-void TMainWindow::ForgetFrozenCopy() {
-  if (Live()) return;
-  shown_.clear();
-  RepaintAll();
-}
-
-void TMainWindow::MakeActive(bool forSwitch) {
-  if (Kind() == kCommandKind || gActiveMainWindow == this) return;
-  TMainWindow* previous = gActiveMainWindow;
-  gActiveMainWindow = this;
-  if (!IsMinimized()) ApplyRows();
-  if (previous && !forSwitch) previous->RepaintAll();  // it now shows the rows it kept
-  caretColumn_ = caretRow_ = -1;
-  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
-    if (TMainWindow* w = Terminal(kind)) w->PlaceCaret();
+void TMainWindow::FreezeRows() {
+  shown_.assign(static_cast<size_t>(std::max(0, Rows())), {});
+  for (int row = 0; row < Rows(); ++row)
+    if (int page = PageRowOf(row); page >= 0) {
+      const uint8_t* cells = gTextPage + static_cast<ptrdiff_t>(page) * kPageRowBytes;
+      shown_[static_cast<size_t>(row)].assign(cells, cells + kPageRowBytes);
+    }
 }
 
 bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
-  if (gQueuedInput) {  // a key stops pasted text being fed; the key itself is lost
+  if (gQueuedInput && *gQueuedInput) {  // a key stops pasted text being fed; the key itself is lost
     gQueuedInput = nullptr;
     return true;
   }
@@ -353,6 +296,10 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return true;
   bool selecting = MouseState() == kMouseSelecting || MouseState() == kMouseBelow || MouseState() == kMouseAbove;
   if ((IsMinimized() || selecting) && !PassedWhileHeld(key)) return true;
+  if (key == Qt::Key_F10 && modifiers == gui::kModAlt) {  // the context menu at the caret
+    EvRButtonDown(QPoint((std::max<int>(caretColumn_, 0) + 1) * CharWidth(), (std::max<int>(caretRow_, 0) + 1) * LineHeight()), 0);
+    return true;
+  }
   gKeyModifiers = modifiers;
   if (key == Qt::Key_Escape) {
     gKeyChar = kEsc;
@@ -385,6 +332,12 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   return true;
 }
 
+void TMainWindow::EvKeyUp(int, uint16_t modifiers) {
+  if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return;
+  gKeyModifiers = modifiers;
+  Pump();
+}
+
 void TMainWindow::EvScroll(bool vertical, int action, int position) {
   if (!vertical) return;
   uint16_t event = 0;
@@ -396,35 +349,105 @@ void TMainWindow::EvScroll(bool vertical, int action, int position) {
     case QAbstractSlider::SliderToMinimum: event = GEV_TOP; break;
     case QAbstractSlider::SliderToMaximum: event = GEV_BOTTOM; break;
     case QAbstractSlider::SliderMove: event = GEV_THUMB_TRACK; break;
+    case gui::kScrollThumbReleased: event = GEV_THUMB_POSITION; break;
     default: return;
   }
-  (void)position;
-  gGuiEventKind = static_cast<uint16_t>(Kind());
-  gKeyCode = event;
+  gGuiEventValue = static_cast<int16_t>(std::clamp(position, 0, 1000));
+  PostEvent(event);
+}
+
+void TMainWindow::MatchCodeCursor() {
+  bool on = gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn();
+  if (on == (Kind() != kCommandKind)) return;
+  // Home is the key of the cursor-bar toggle.
+  gKeyCode = KEY_HOME;
   gKeyChar = 0;
+  gKeyModifiers = 0;
   Pump();
 }
 
 void TMainWindow::EvActivate(bool active) {
+  if (active) {
+    ForceBreakTarget();
+    MatchCodeCursor();
+  }
   TOVWindow::EvActivate(active);
   if (!active) {
     ShowCaret(false);
     return;
   }
-  if (Kind() != kCommandKind) MakeActive();
   caretColumn_ = caretRow_ = -1;
   PlaceCaret();
 }
 
+void TMainWindow::EvSetFocus() {
+  if (gPendingMessage & 0x8000) return;
+  ForceBreakTarget();
+  MatchCodeCursor();
+  gFocusWindow = this;
+  caretColumn_ = caretRow_ = -1;
+  PlaceCaret();
+}
+
+void TMainWindow::EvKillFocus() {
+  ShowCaret(false);
+  if (gFocusWindow == this) gFocusWindow = nullptr;
+}
+
+void TMainWindow::EvLButtonDown(QPoint p, uint16_t modifiers) {
+  ShowCaret(false);
+  TOVWindow::EvLButtonDown(p, modifiers);
+}
+
+void TMainWindow::EvLButtonUp(QPoint p) {
+  TOVWindow::EvLButtonUp(p);
+  if (caretColumn_ >= 0 && gCurrentKind == Kind()) ShowCaret(true);
+}
+
 void RepaintDirtyText() {
-  if (TMainWindow* w = Terminal(kCommandKind)) w->RepaintChangedRows();
+  if (TMainWindow* w = TerminalWindow(kCommandKind)) w->RepaintChangedRows();
   if (gActiveMainWindow) gActiveMainWindow->RepaintChangedRows();
+}
+
+namespace {
+
+uint32_t GetWord(const uint8_t* b, int at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+void PutWord(uint8_t* b, int at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+void FindInMainWindow(TMainWindow* window, uint8_t* block) {
+  uint32_t mode = GetWord(block, 0), direction = GetWord(block, 4);
+  bool again = (mode & 0x1000) || (direction & 1);
+  window->SetFindForward((direction & 2) == 0);
+  int lastLine = static_cast<int32_t>(GetWord(block, 16));
+  int lastColumn = block[12] | (block[13] << 8);
+  window->SetMatch(lastLine, lastColumn, lastLine > 0 ? 1 : 0);
+  int found = SearchWindowText(window, again, static_cast<int32_t>(GetWord(block, 8)), 0);
+  PutWord(block, 48, static_cast<uint32_t>(found));
+  PutWord(block, 4, window->FindForward() ? 0 : 2);
+  if (!found) return;
+  PutWord(block, 52, static_cast<uint32_t>(window->MatchLine() - 1));
+  PutWord(block, 56, static_cast<uint32_t>(window->MatchColumn()));
+  PutWord(block, 60, static_cast<uint32_t>(window->MatchColumn() + window->MatchLength()));
 }
 
 void ServeInterpreterRequest(uint16_t request) {
   RepaintDirtyText();
-  TMainWindow* current = FocusedTerminal();
+  TMainWindow* current = CurrentTerminal();
   switch (request) {
+    case REQ_FIND_TEXT:
+      if (TMainWindow* w = current && current->Kind() == kCommandKind ? current : gActiveMainWindow; w && gRequestArg1)
+        FindInMainWindow(w, reinterpret_cast<uint8_t*>(gRequestArg1));
+      break;
+    case REQ_REPAINT_TEXT:
+      gCursorColumn = 0;
+      if (TMainWindow* w = gRequestArg1 ? gActiveMainWindow : TerminalWindow(kCommandKind)) w->PlaceCaret();
+      break;
     case REQ_STATUS_HINT:
       if (current) gStatusHintId = static_cast<uint16_t>((gRequestArg1 + 11) | 0x4000);
       break;
@@ -445,27 +468,33 @@ void ServeInterpreterRequest(uint16_t request) {
       ToggleMaximizeCurrent();
       break;
     case REQ_SET_SCROLL_POS:
-      if (TMainWindow* w = gRequestArg1 ? Terminal(kCommandKind) : gActiveMainWindow)
+      if (TMainWindow* w = gRequestArg1 ? TerminalWindow(kCommandKind) : gActiveMainWindow)
         w->SetScrollPos(true, static_cast<int>(std::clamp<intptr_t>(gRequestArg2, 0, 1000)));
       break;
     case REQ_RELOAD_LAYOUT:
       LoadProjectSection(kSectionSys | kReloadMark);
       break;
     case REQ_SWITCH_CODE_WINDOW:
-      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) {
-        if (gCurrentKind == gActiveMainWindow->Kind()) {
-          ActivateWindowKind(twin->Kind());
-          twin->SetMouseState(kMouseIdle);
-        } else {
-          twin->MakeActive(true);
-        }
-      }
+      SwitchCodeWindow();
+      break;
+    case REQ_CHECK_CODE_ADDRESS:
+      gRequestResult = CheckCodeAddress(gRequestArg1, gRequestArg2, static_cast<uint32_t>(gRequestArg3));
       break;
     case REQ_RESET_CODE_TWIN:
-      if (TMainWindow* twin = gActiveMainWindow ? gActiveMainWindow->Twin() : nullptr) twin->ForgetFrozenCopy();
+      ResetCodeTwin();
+      break;
+    case REQ_SHOW_WATCH:
+      gReactivateKind = static_cast<uint16_t>(gCurrentKind + 1);
+      if (TOVWindow* watch = gWindowTable[kWatchKind]) {
+        if (gWindowHooks.updateView) gWindowHooks.updateView(watch, 1);
+        if (gCurrentKind == kWatchKind) gReactivateKind = 0;
+        else ActivateWindowKind(kWatchKind);
+      } else {
+        gReactivateKind = 0;
+      }
       break;
     case REQ_PASTE:
-      PasteClipboard();
+      TCMDWindow::PasteClipboard();
       break;
     case REQ_REFRESH_BREAKS:
     case REQ_REFRESH_HISTORY:
@@ -506,18 +535,21 @@ void PostInterpreterAction(uint16_t action) {
       default: return;
     }
   }
-  if (gActiveMainWindow) gActiveMainWindow->EvTimer(1);
+  // The tick hands it over, from the event loop rather than from inside the caller.
+  if (TCODEWindow* w = gActiveMainWindow) QTimer::singleShot(0, w, [w] { w->EvTimer(1); });
 }
 
-void PasteClipboard() {
-  std::string text = gui::ClipboardText();
-  if (text.empty() || (gQueuedInput && *gQueuedInput)) return;
-  gPasteBuffer = std::move(text);
-  gQueuedInput = gPasteBuffer.c_str();
-}
-
-void InstallTerminalWindows() {
-  for (int kind : {kCommandKind, kCodeKind, kCode1Kind}) gWindowFactories[kind] = MakeTerminal;
-  gFrameHooks.serveRequest = ServeInterpreterRequest;
-  gFrameHooks.tickPump = TerminalTick;
+void ForceBreakTarget() {
+  static bool trying = false;  // the pump below may activate windows, which come back here
+  if (trying) return;
+  trying = true;
+  uint32_t start = host::TickCount();
+  while ((gInterpreterStatus & kStatusTargetRuns) && gActiveMainWindow && !gPendingMessage && !(gFatalExit & 1)) {
+    gKeyChar = kEsc;
+    gKeyCode = 0;
+    gActiveMainWindow->TMainWindow::PumpInterpreter();
+    if (gActivity == kActivityGo) ChangeActivity(kActivityStopRequested);
+    if (host::TickCount() - start > 10000) break;
+  }
+  trying = false;
 }

@@ -8,6 +8,11 @@
 
 #include "frontend/ov_window.h"
 
+class TCODEWindow;
+
+// Bit 3 of gInterpreterStatus: the engine yielded while the target runs.
+constexpr uint16_t kStatusTargetRuns = 8;
+
 class TMainWindow : public TOVWindow {
  public:
   TMainWindow(gui::UMDIClient* client, uint16_t kind, const char* title);
@@ -25,13 +30,6 @@ class TMainWindow : public TOVWindow {
   int CaretRow() const { return caretRow_; }
   // A code window that is not the active one keeps showing the rows it drew last.
   bool Live() const;
-  // A code window becomes the one the code view draws into; the previous one keeps its rows.
-  // forSwitch: the engine asked for it, the previous window is left as it is.
-  void MakeActive(bool forSwitch = false);
-  // The other code window; nullptr for the command window.
-  TMainWindow* Twin() const;
-  // A code window drops the rows it kept and shows blank ones until it is active again.
-  void ForgetFrozenCopy();
 
   std::string CopyRowText(int row, std::vector<uint8_t>* attrs = nullptr) override;
   bool GetLine(int line, std::string& text) override;
@@ -40,14 +38,30 @@ class TMainWindow : public TOVWindow {
   void EvPaint(QImage& image) override;
   void EvSize(QSize client) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
+  void EvKeyUp(int key, uint16_t modifiers) override;
   void EvScroll(bool vertical, int action, int position) override;
   void EvActivate(bool active) override;
+  void EvSetFocus() override;
+  void EvKillFocus() override;
+  void EvLButtonDown(QPoint p, uint16_t modifiers) override;
+  void EvLButtonUp(QPoint p) override;
+
+ protected:
+  // The console's rows follow this window's size.
+  void ApplyRows();
+  // The rows drawn last (an inactive code window's frozen copy) are dropped.
+  void DropShownRows() { shown_.clear(); }
+  // The window's page rows become its own copy, which it shows while it is not live.
+  void FreezeRows();
+  // One GUI event for the engine from this window, then a resume.
+  void PostEvent(uint16_t event);
+  void Pump();
 
  private:
   void DrawRow(QImage& image, int row, const uint8_t* cells);
-  // The console's rows follow this window's size.
-  void ApplyRows();
-  void Pump();
+  // The code view's cursor follows the window that takes the keys: on in a code window, off in
+  // the command window.
+  void MatchCodeCursor();
 
   int16_t caretColumn_ = -1, caretRow_ = -1;
   bool sizing_ = false;
@@ -56,8 +70,23 @@ class TMainWindow : public TOVWindow {
   std::vector<std::vector<uint8_t>> shown_;
 };
 
+// The terminal window of kind, nullptr when that kind is not one.
+TMainWindow* TerminalWindow(int kind);
+// The terminal window that is the current window, nullptr none.
+TMainWindow* CurrentTerminal();
+
 // The code window the engine's code view draws into.
-extern TMainWindow* gActiveMainWindow;
+extern TCODEWindow* gActiveMainWindow;
+// The terminal window that has the keyboard focus, nullptr none.
+extern TMainWindow* gFocusWindow;
+
+// The find block of REQ_FIND_TEXT (gRequestArg1 carries its address): little-endian words at
+// fixed offsets. In: +0 bit 12 and +4 bit 0 search again without the dialog, +4 bit 1 backwards,
+// +8 first line, +12 (16 bits) column and +16 line (1-based) of the last match. Out: +48 found,
+// +4 0 forward / 2 backward, +52 found line - 1, +56 first column, +60 column after the match.
+constexpr int kFindBlockSize = 64;
+// Searches the window's text as the block asks and writes the results into it.
+void FindInMainWindow(TMainWindow* window, uint8_t* block);
 
 // A request of the engine the frame leaves to the terminal windows.
 void ServeInterpreterRequest(uint16_t request);
@@ -66,7 +95,5 @@ void RepaintDirtyText();
 // Run-control actions 1 step, 2 trace, 3 go, 4 break, 5 come, 6 return, 7 breakpoint, or a
 // GuiEvent (bit 15 set); the next tick hands it to the engine.
 void PostInterpreterAction(uint16_t action);
-// Hands the clipboard's text to the engine as typed input.
-void PasteClipboard();
-// Makes kinds 11-13 terminal windows and lets the tick pump through them.
-void InstallTerminalWindows();
+// Stops a running target before the user switches windows (at most 10 seconds of trying).
+void ForceBreakTarget();

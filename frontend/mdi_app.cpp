@@ -8,7 +8,7 @@
 #include "engine/engine_state.h"
 #include "frontend/dialog_hosts.h"
 #include "frontend/frame.h"
-#include "frontend/main_window.h"
+#include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
@@ -89,7 +89,7 @@ void TMDIApp::InitMainWindow() {
     if (gCurrentKind < kDebuggerWindowKinds && gWindowTable[gCurrentKind]) gWindowTable[gCurrentKind]->PageCopy();
   });
   gWindowHooks.tick = FrameTick;
-  InstallTerminalWindows();
+  InstallTerminalWindows(commands);
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();

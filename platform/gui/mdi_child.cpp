@@ -59,6 +59,7 @@ class ChildCanvas : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
   }
+  void Detach() { owner_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -69,6 +70,17 @@ class ChildCanvas : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if (!owner_->EvKeyDown(e->key(), ModifierBits(e->modifiers()), e->text())) QWidget::keyPressEvent(e);
   }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!e->isAutoRepeat()) owner_->EvKeyUp(e->key(), ModifierBits(e->modifiers()));
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (owner_) owner_->EvSetFocus();
+  }
+  // Qt takes the focus away while the window is being destroyed: the owner is gone by then.
+  void focusOutEvent(QFocusEvent*) override {
+    if (owner_) owner_->EvKillFocus();
+  }
+
   // Tab and Shift+Tab are keys of the program, not focus moves.
   bool focusNextPrevChild(bool) override { return false; }
   void mousePressEvent(QMouseEvent* e) override {
@@ -77,7 +89,9 @@ class ChildCanvas : public QWidget {
     else if (e->button() == Qt::RightButton) owner_->EvRButtonDown(p, ModifierBits(e->modifiers()));
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton) owner_->EvLButtonDblClk(e->position().toPoint(), ModifierBits(e->modifiers()));
+    QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) owner_->EvLButtonDblClk(p, ModifierBits(e->modifiers()));
+    else if (e->button() == Qt::RightButton) owner_->EvRButtonDblClk(p, ModifierBits(e->modifiers()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) owner_->EvLButtonUp(e->position().toPoint());
@@ -108,6 +122,7 @@ UMDIChild::UMDIChild(UMDIClient* client, const char* title) : client_(client) {
     connect(bar, &QScrollBar::actionTriggered, this, [this, bar, v](int action) {
       EvScroll(v, action, bar->sliderPosition());
     });
+    connect(bar, &QScrollBar::sliderReleased, this, [this, bar, v] { EvScroll(v, kScrollThumbReleased, bar->sliderPosition()); });
   }
   setWidget(holder);
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -123,7 +138,7 @@ UMDIChild::UMDIChild(UMDIClient* client, const char* title) : client_(client) {
   });
 }
 
-UMDIChild::~UMDIChild() = default;
+UMDIChild::~UMDIChild() { canvas_->Detach(); }
 
 void UMDIChild::SetTitle(const char* cp932) { setWindowTitle(FromCp932(cp932)); }
 

@@ -17,6 +17,8 @@ class ChildCanvas;
 
 // Key and mouse modifiers as the program keeps them.
 enum : uint16_t { kModShift = 1, kModAlt = 8, kModCtrl = 16 };
+// The scroll action of a released thumb (Qt's slider actions have none of their own).
+constexpr int kScrollThumbReleased = 100;
 uint16_t ModifierBits(Qt::KeyboardModifiers modifiers);
 
 class UMDIChild : public QMdiSubWindow {
@@ -61,11 +63,16 @@ class UMDIChild : public QMdiSubWindow {
   virtual void EvPaint(QImage& image) {}
   virtual void EvSize(QSize client) {}
   virtual bool EvKeyDown(int key, uint16_t modifiers, const QString& text) { return false; }
+  // modifiers: the ones still held after the key went up.
+  virtual void EvKeyUp(int key, uint16_t modifiers) {}
   virtual void EvLButtonDown(QPoint p, uint16_t modifiers) {}
   virtual void EvLButtonDblClk(QPoint p, uint16_t modifiers) {}
   virtual void EvLButtonUp(QPoint p) {}
   virtual void EvMouseMove(QPoint p, bool leftDown) {}
   virtual void EvRButtonDown(QPoint p, uint16_t modifiers) {}
+  virtual void EvRButtonDblClk(QPoint p, uint16_t modifiers) {}
+  virtual void EvSetFocus() {}
+  virtual void EvKillFocus() {}
   virtual void EvTimer(int id) {}
   virtual void EvScroll(bool vertical, int action, int position) {}
   // Closing through the system menu or the close box: false keeps the window.

@@ -262,6 +262,20 @@ void UMDIFrame::ToggleDecoration(int windowId) { ShowDecoration(windowId, !Decor
 void UMDIFrame::SetStatusText(const char* cp932) { statusLabel_->setText(FromCp932(cp932)); }
 QString UMDIFrame::StatusText() const { return statusLabel_->text(); }
 
+void UMDIFrame::SetStatusPane(int pane, const char* cp932) {
+  QLabel*& label = statusPanes_[pane];
+  if (!label) {
+    label = new QLabel;
+    statusBar()->addPermanentWidget(label);
+  }
+  label->setText(FromCp932(cp932));
+}
+
+QString UMDIFrame::StatusPane(int pane) const {
+  auto it = statusPanes_.find(pane);
+  return it == statusPanes_.end() ? QString() : it->second->text();
+}
+
 void UMDIFrame::Create(int showState) {
   if (!setUp_) {
     setUp_ = true;

@@ -113,6 +113,9 @@ class UMDIFrame : public QMainWindow {
   bool DecorationShown(int windowId) const;
   void SetStatusText(const char* cp932);
   QString StatusText() const;
+  // A pane of its own at the right end of the status bar, by number.
+  void SetStatusPane(int pane, const char* cp932);
+  QString StatusPane(int pane) const;
 
  protected:
   // The frame's hooks, in the order the window sees them.
@@ -137,6 +140,7 @@ class UMDIFrame : public QMainWindow {
   std::map<uint16_t, QAction*> menuActions_;
   std::vector<UControlBar*> bars_;
   QLabel* statusLabel_ = nullptr;
+  std::map<int, QLabel*> statusPanes_;
   bool setUp_ = false;
   bool destroyed_ = false;
 };

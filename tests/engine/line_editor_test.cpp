@@ -111,9 +111,10 @@ TEST(LineEditor, ClearingTheHistoryLeavesNothingToRecall) {
 
 TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {
   static const char* const kSymbols[] = {"_main", "_malloc", "_printf", "__mx", nullptr};
-  gGlobalSymbolName = [](int i) { return i < 4 ? kSymbols[i] : nullptr; };
   EngineSession session;
   session.Start();
+  // In place of the symbol store's names.
+  gGlobalSymbolName = [](int i) { return i < 4 ? kSymbols[i] : nullptr; };
   session.TypeText("D MA");
   session.SetListDialogChoice(1);
   session.TypeNamedKey("Shift+F6");

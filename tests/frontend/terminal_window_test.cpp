@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
+#include "engine/key_input.h"
 #include "engine/text_page.h"
+#include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
 #include "frontend/main_window.h"
@@ -27,11 +30,17 @@ namespace {
 
 class Answering : public gui::Services {
  public:
-  int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
+  int MessageBox(QWidget*, const char* text, const char* caption, unsigned type) override {
     boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
-    return host::kAnswerOk;
+    types.push_back(type);
+    if (answers.empty()) return host::kAnswerOk;
+    int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
   }
   std::vector<std::string> boxes;
+  std::vector<unsigned> types;
+  std::vector<int> answers;  // in turn; OK once they run out
 };
 
 class TerminalWindowTest : public ::testing::Test {
@@ -46,6 +55,8 @@ class TerminalWindowTest : public ::testing::Test {
     WriteTestFile("QOVNB85EX.XPJ", project.replace(project.find(place), place.size(), "Command Window=[0,0,990,580]"));
     WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
+    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
+      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
     static int argc = 1;
     static char name[] = "orventa";
     static char* argv[] = {name, nullptr};
@@ -113,6 +124,35 @@ class TerminalWindowTest : public ::testing::Test {
     return dark;
   }
 
+  static TCODEWindow* Code(int kind) { return dynamic_cast<TCODEWindow*>(gWindowTable[kind]); }
+  // The row of a code window that begins with a cell of attribute, -1 none.
+  static int RowWithBar(TCODEWindow* w, uint8_t attribute) {
+    for (int r = 0; r < w->Rows(); ++r) {
+      std::vector<uint8_t> attrs;
+      w->CopyRowText(r, &attrs);
+      if (!attrs.empty() && attrs[0] == attribute) return r;
+    }
+    return -1;
+  }
+  // A program loaded and run to its breakpoints with lines typed into the command window.
+  void StopAt(const char* breakpoint) {
+    Start({});
+    for (std::string line : {std::string("L dbg.elf"), std::string(breakpoint), std::string("G")}) {
+      Type(line.c_str());
+      ASSERT_TRUE(TickUntil([&] { return AtPromptAfter((">" + line).c_str()); })) << Shown();
+    }
+  }
+  bool AtPromptAfter(const char* line) {
+    int at = RowWith(line);
+    return at >= 0 && gInterpreterStatus == kStatusIdle && RowWith(">") > at && Rows()[static_cast<size_t>(RowWith(">"))] == ">";
+  }
+  // Lines of the command window that begin with "    PC:": one per stop.
+  int Stops() {
+    int n = 0;
+    for (const std::string& row : Rows()) n += row.rfind("    PC:", 0) == 0;
+    return n;
+  }
+
   std::unique_ptr<TMDIApp> app_;
   Answering answers_;
   TMainWindow* command_ = nullptr;
@@ -170,8 +210,8 @@ TEST_F(TerminalWindowTest, ShiftInsertPastesTheClipboardAsTypedLines) {
 
 TEST_F(TerminalWindowTest, TheCodeWindowsTakeTurnsAndTheInactiveOneKeepsItsRows) {
   Start({});
-  auto* code = dynamic_cast<TMainWindow*>(gWindowTable[kCodeKind]);
-  auto* code1 = dynamic_cast<TMainWindow*>(gWindowTable[kCode1Kind]);
+  auto* code = dynamic_cast<TCODEWindow*>(gWindowTable[kCodeKind]);
+  auto* code1 = dynamic_cast<TCODEWindow*>(gWindowTable[kCode1Kind]);
   ASSERT_EQ(gActiveMainWindow, code);
   auto put = [](const char* text) {  // the code view's first row
     uint8_t* row = gTextPage + kPageRowBytes;
@@ -253,6 +293,108 @@ TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStep
   int pc = RowWith("    PC:");
   EXPECT_NE(Rows()[static_cast<size_t>(pc)], "    PC:00100094") << Shown();
   EXPECT_EQ(Rows()[static_cast<size_t>(pc + 1)].rfind("_walk+", 0), 0u) << Shown();
+}
+
+TEST_F(TerminalWindowTest, ShiftF6CompletesASymbolNameAndCtrlShowsItsHintUntilReleased) {
+  WriteTestFile("run.key", "L dbg.elf\r\n");
+  Start({"-KEY", "run.key"});
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">L dbg.elf"); })) << Shown();
+  QTest::keyClicks(command_->focusProxy(), "BP wa");
+  QTest::keyClick(command_->focusProxy(), Qt::Key_F6, Qt::ShiftModifier);
+  int row = RowWith(">BP ");
+  ASSERT_GE(row, 0) << Shown();
+  EXPECT_EQ(Rows()[static_cast<size_t>(row)], ">BP _walk") << Shown();
+  EXPECT_EQ(command_->CaretColumn(), 9);
+  EXPECT_EQ(command_->CaretRow(), row);
+  // Holding Ctrl asks for the Ctrl legend; letting go brings the plain one back.
+  // (Qt reports a modifier key's own bit as changed by the event.)
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+  QApplication::sendEvent(command_->focusProxy(), &press);
+  EXPECT_EQ(gStatusHintId, (1 + 11) | 0x4000);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+  QApplication::sendEvent(command_->focusProxy(), &release);
+  EXPECT_EQ(gStatusHintId, 11 | 0x4000);
+}
+
+TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnTheStopLine) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  QApplication::processEvents();
+  int pc = RowWithBar(code, 96);
+  ASSERT_GE(pc, 0);
+  // The function's opening line, below its name.
+  EXPECT_EQ(code->CopyRowText(pc), "0033|{");
+  EXPECT_EQ(code->CopyRowText(pc - 1), "0032|int walk(int depth)");
+  QImage shot = code->widget()->grab().toImage();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(shot.save(ORV_ARTIFACTS "/code_window_at_stop.png"));
+  // The bar is drawn in the complement of the window's background, on that row only.
+  const WindowLayout& layout = code->Layout();
+  auto colourAt = [&](int row) {
+    return static_cast<int32_t>(shot.pixel(2 * code->CharWidth() + 1, row * code->LineHeight() + 1) & 0xFFFFFF);
+  };
+  int32_t background = layout.colors[0] & 0xFFFFFF;
+  auto rgb = [](int32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+  EXPECT_EQ(colourAt(pc), rgb(~background & 0xFFFFFF));
+  EXPECT_EQ(colourAt(pc == 0 ? 1 : pc - 1), rgb(background));
+}
+
+TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  ASSERT_EQ(gCurrentKind, kCodeKind);
+  code->SetMouseState(kMouseIdle);
+  QWidget* canvas = code->focusProxy();
+  QPoint cell(3 * code->CharWidth(), 2 * code->LineHeight());
+  struct Case {
+    Qt::MouseButton button;
+    uint16_t key;
+  };
+  for (Case c : {Case{Qt::LeftButton, KEY_F1 + 7}, Case{Qt::RightButton, KEY_F1 + 9}}) {
+    int stops = Stops();
+    QTest::mousePress(canvas, c.button, Qt::ShiftModifier, cell);
+    EXPECT_EQ(gKeyCode, c.key);  // F8 trace, F10 step, for the next tick
+    QTest::mouseRelease(canvas, c.button, Qt::ShiftModifier, cell);
+    ASSERT_TRUE(TickUntil([&] { return Stops() == stops + 1 && gInterpreterStatus == kStatusIdle; })) << Shown();
+  }
+}
+
+TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
+  Start({});
+  gPendingMessage = STR_PROGRAM_FAILED;
+  FrameTick();
+  ASSERT_EQ(answers_.boxes.size(), 1u);
+  EXPECT_EQ(answers_.boxes[0], "System Error: プログラムが正しく実行できませんでした");
+  EXPECT_EQ(answers_.types[0] & 0xF, host::kBoxOk);
+  EXPECT_EQ(gPendingMessage, 0);
+  // Any other message offers to start the target again; No leaves everything as it was.
+  answers_.answers = {host::kAnswerNo};
+  gPendingMessage = STR_TARGET_HUNG;
+  FrameTick();
+  ASSERT_EQ(answers_.boxes.size(), 2u);
+  EXPECT_EQ(answers_.boxes[1], "System Error: ﾀｰｹﾞｯﾄCPUがﾊﾝｸﾞｱｯﾌﾟしました\nORVENTAを初期化してもよいですか？");
+  EXPECT_EQ(answers_.types[1] & 0xF, host::kBoxYesNo);
+  EXPECT_EQ(gPendingMessage, 0);
+}
+
+TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
+  Start({});
+  for (int i = 0; i < 3; ++i) FrameTick();
+  std::string terminal = host::Cp932ToUtf8(LoadStringText(711));
+  ASSERT_EQ(app_->Frame()->StatusText().toStdString(), terminal);
+  gStatusHintId = 0 | 0x4000;  // the Watch view's
+  FrameTick();
+  gStatusHintId = 11 | 0x4000;  // back before it settled: nothing changes
+  FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), terminal);
+  gStatusHintId = 0 | 0x4000;
+  FrameTick();
+  FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), terminal);
+  FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(700)));
 }
 
 }  // namespace

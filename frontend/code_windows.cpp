@@ -1,0 +1,294 @@
+#include "frontend/code_windows.h"
+
+#include <cstring>
+
+#include "codeview/code_view.h"
+#include "debuginfo/modules_lines.h"
+#include "engine/engine_state.h"
+#include "engine/host_services.h"
+#include "engine/key_bindings.h"
+#include "engine/key_input.h"
+#include "engine/run_state.h"
+#include "frontend/frame.h"
+#include "platform/gui/gui_services.h"
+
+namespace {
+
+constexpr const char* kFlipText = "[Flip Mode]";
+constexpr int kStrSecondCodeTitle = 963;
+
+bool Executing() { return (gRunState & kRunRunning) || (gInterpreterStatus & kStatusTargetRuns); }
+bool CodeCursorOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
+bool SourceShown() { return gCodeViewMode == kCodeViewSource; }
+bool CodeWindowCurrent() { return gCurrentKind == kCodeKind || gCurrentKind == kCode1Kind; }
+
+// Typed input handed to the engine by a paste; kept until the engine has taken all of it.
+std::string gPasteBuffer;
+
+// A function key with Shift, as the engine's key words carry it.
+void ShiftedKey(TMainWindow* w, uint16_t code) {
+  gKeyChar = 0;
+  gKeyCode = code;
+  gKeyModifiers = gui::kModShift;
+  w->PumpInterpreter();
+}
+
+// Keys queued as typed input: the engine's own find keys.
+const char kFindKeys[] = "\x11\x06";  // Ctrl+Q Ctrl+F
+const char kFindAgainKeys[] = "\x0C";  // Ctrl+L
+
+void AddFindCommands(TMainWindow* w) {
+  w->Commands().On(
+      482, [] { if (RequireTargetStopped()) gQueuedInput = kFindKeys; },
+      [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+  w->Commands().On(
+      483, [] { if (RequireTargetStopped()) gQueuedInput = kFindAgainKeys; },
+      [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+}
+
+TOVWindow* MakeTerminal(gui::UMDIClient* client, uint16_t kind, const char* title) {
+  if (kind == kCommandKind) return new TCMDWindow(client, kind, title);
+  return new TCODEWindow(client, kind, title);
+}
+
+}  // namespace
+
+// ---- Code windows ----
+
+TCODEWindow::TCODEWindow(gui::UMDIClient* client, uint16_t kind, const char* title)
+    : TMainWindow(client, kind, title), title_(title) {
+  if (kind == kCodeKind && !gActiveMainWindow) gActiveMainWindow = this;
+  if (kind == kCodeKind && std::strcmp(title, "Code") == 0) gLanguage = 0;  // English messages
+  // The second window's "-1" is added with every title.
+  if (kind == kCode1Kind && title_.size() >= 2 && title_.compare(title_.size() - 2, 2, "-1") == 0)
+    title_.resize(title_.size() - 2);
+  AddCommands();
+  AddFindCommands(this);
+}
+
+TCODEWindow::~TCODEWindow() {
+  if (gActiveMainWindow == this) gActiveMainWindow = nullptr;
+}
+
+TCODEWindow* TCODEWindow::Twin() const {
+  return dynamic_cast<TCODEWindow*>(gWindowTable[Kind() == kCodeKind ? kCode1Kind : kCodeKind]);
+}
+
+void TCODEWindow::MakeActive(bool forSwitch) {
+  if (gActiveMainWindow == this) return;
+  TCODEWindow* previous = gActiveMainWindow;
+  if (previous && !previous->IsMinimized()) {
+    HideCursorMark();
+    previous->FreezeRows();
+  }
+  gActiveMainWindow = this;
+  gGuiEventKind = Kind();
+  if (!IsMinimized()) ApplyRows();
+  if (previous && !forSwitch) previous->RepaintAll();  // it now shows the rows it kept
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
+    if (TMainWindow* w = TerminalWindow(kind)) w->PlaceCaret();
+}
+
+void TCODEWindow::UpdateTitle() {
+  if (gCodeTitle[0] && gActiveMainWindow == this) {
+    title_ = gCodeTitle;
+    gCodeTitle[0] = 0;
+  }
+  std::string title = title_;
+  if (lock_ >= kLockFile && lock_ <= kLockFlip) title += lockText_;
+  if (Kind() == kCode1Kind) title += "-1";
+  SetTitle(title.c_str());
+}
+
+void TCODEWindow::SetLock(uint16_t lock, const std::string& text) {
+  lock_ = lock;
+  lockText_ = text;
+  UpdateTitle();
+}
+
+void TCODEWindow::ToggleLock(uint16_t kind) {
+  TCODEWindow* twin = Twin();
+  if (!twin) return;
+  if ((lock_ & ~kLockTwinSide) == kind) {
+    SetLock(kLockNone, "");
+    twin->SetLock(kLockNone, "");
+    return;
+  }
+  if (kind == kLockFlip) {
+    SetLock(kLockFlip, kFlipText);
+    twin->SetLock(kLockFlip, kFlipText);
+    return;
+  }
+}
+
+void TCODEWindow::ResetToBlank() {
+  lock_ = kLockNone;
+  lockText_.clear();
+  DropShownRows();
+  UpdateTitle();
+  RepaintAll();
+}
+
+void TCODEWindow::AddCommands() {
+  gui::ResponseTable& t = Commands();
+  auto withModules = [](gui::CommandEnabler& ce) { ce.Enable(gModuleCount > 0 && !Executing()); };
+  auto sourceStopped = [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !(gRunState & kRunRunning)); };
+  t.On(445, [] { if (RequireTargetStopped()) PostInterpreterAction(GEV_SET_MODE + (SourceShown() ? 1 : 0)); }, withModules);
+  t.On(447, [] { PostInterpreterAction(GEV_MODULE); }, withModules);
+  t.On(448, [this] { PostEvent(GEV_TOP); }, sourceStopped);
+  t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
+  auto lockEnabler = [this](uint16_t kind) {
+    return [this, kind](gui::CommandEnabler& ce) {
+      TCODEWindow* twin = Twin();
+      bool twinShown = twin && !twin->IsMinimized();
+      if (kind == kLockFlip) {
+        ce.Enable(twinShown);
+      } else {
+        ce.Enable(!(lock_ & kLockTwinSide) && twinShown && !Executing());
+      }
+      ce.SetCheck(lock_ == kind);
+    };
+  };
+  t.On(453, [this] { ToggleLock(kLockFlip); }, lockEnabler(kLockFlip));
+}
+
+void TCODEWindow::PumpInterpreter() {
+  TMainWindow::PumpInterpreter();
+  // The engine went back to the console: so does the keyboard.
+  if (gKeyActionSeams.codeCursorBarOn && !CodeCursorOn() && gCurrentKind != kCommandKind)
+    ActivateWindowKind(kCommandKind);
+}
+
+void TCODEWindow::EvSize(QSize client) {
+  TMainWindow::EvSize(client);
+  if (!IsMinimized()) {
+    if (gActiveMainWindow != this) DropShownRows();
+    return;
+  }
+  // The active window went to an icon: its twin comes forward.
+  if (gActiveMainWindow == this)
+    if (TCODEWindow* twin = Twin(); twin && !twin->IsMinimized()) twin->raise();
+}
+
+void TCODEWindow::EvActivate(bool active) {
+  if (active && !(gPendingMessage & 0x8000)) {
+    ForceBreakTarget();
+    MakeActive();
+  }
+  TMainWindow::EvActivate(active);
+}
+
+bool TCODEWindow::ShiftRun(uint16_t modifiers, uint16_t action) {
+  if (!(modifiers & gui::kModShift) || MouseState() != kMouseIdle || !CodeWindowCurrent()) return false;
+  PostInterpreterAction(action);
+  return true;
+}
+
+void TCODEWindow::EvLButtonDown(QPoint p, uint16_t modifiers) {
+  if (ShiftRun(modifiers, 2)) return;  // trace
+  TMainWindow::EvLButtonDown(p, modifiers);
+}
+
+void TCODEWindow::EvRButtonDown(QPoint p, uint16_t modifiers) {
+  if (ShiftRun(modifiers, 1)) return;  // step
+  TMainWindow::EvRButtonDown(p, modifiers);
+}
+
+void TCODEWindow::EvRButtonDblClk(QPoint p, uint16_t modifiers) { ShiftRun(modifiers, 1); }
+
+void TCODEWindow::EvLButtonUp(QPoint p) {
+  if (MouseState() == kMouseHeld) {  // a click, no selection
+    lastClick_ = QPoint(p.x() / std::max(1, CharWidth()), p.y() / std::max(1, LineHeight()));
+    gRequestArg1 = lastClick_.x();
+    gRequestArg2 = lastClick_.y() + 1;  // page row: the code view's title row comes first
+    PostEvent(GEV_CODE_CLICK);
+  }
+  TMainWindow::EvLButtonUp(p);
+}
+
+void TCODEWindow::EvLButtonDblClk(QPoint p, uint16_t modifiers) {
+  if (ShiftRun(modifiers, 2)) return;
+  QPoint cell(p.x() / std::max(1, CharWidth()), p.y() / std::max(1, LineHeight()));
+  if (cell != lastClick_) {
+    EvLButtonDown(p, modifiers);
+    EvLButtonUp(p);
+  }
+  gRequestArg1 = cell.x();
+  gRequestArg2 = cell.y() + 1;
+  PostEvent(GEV_CODE_DOUBLE_CLICK);
+  SetMouseState(kMouseIdle);
+}
+
+void TCODEWindow::BeginSelection() { PostEvent(GEV_SELECTION_BEGIN); }
+void TCODEWindow::EndSelection() { PostEvent(GEV_SELECTION_END); }
+
+int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address) {
+  TCODEWindow* active = gActiveMainWindow;
+  TCODEWindow* twin = active ? active->Twin() : nullptr;
+  if (!twin || twin->IsMinimized()) return 0;
+  if (active->IsMinimized()) return 1;
+  uint16_t lock = active->lock_;
+  if (lock == kLockNone) return 0;
+  if (lock == kLockFlip) return second == 0x1000 ? 0 : (first || second) ? 1 : 0;
+  bool inside = AddressInRange(address, active->lockStart_, active->lockSize_) != 0;
+  return inside == ((lock & kLockTwinSide) != 0) ? 1 : 0;
+}
+
+void ResetCodeTwin() {
+  TCODEWindow* active = gActiveMainWindow;
+  if (!active) return;
+  active->SetLock(kLockNone, "");
+  if (TCODEWindow* twin = active->Twin()) twin->ResetToBlank();
+}
+
+void SwitchCodeWindow() {
+  TCODEWindow* active = gActiveMainWindow;
+  TCODEWindow* twin = active ? active->Twin() : nullptr;
+  if (!twin) return;
+  if (gCurrentKind == active->Kind()) {
+    ActivateWindowKind(twin->Kind());
+    twin->SetMouseState(kMouseIdle);
+  } else {
+    twin->MakeActive(true);
+  }
+}
+
+// ---- Command window ----
+
+TCMDWindow::TCMDWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TMainWindow(client, kind, title) {
+  gui::ResponseTable& t = Commands();
+  t.On(484, [this] { ShiftedKey(this, KEY_F1 + 1); });  // the history, Shift+F2
+  t.On(485, [this] { ShiftedKey(this, KEY_F1 + 5); });  // symbol completion, Shift+F6
+  t.On(409, [] { PasteClipboard(); },
+       [](gui::CommandEnabler& ce) { ce.Enable(!gui::ClipboardText().empty() && !(gRunState & kRunRunning)); });
+  AddFindCommands(this);
+}
+
+void TCMDWindow::PumpInterpreter() {
+  TMainWindow::PumpInterpreter();
+  // The engine's keys went to the code view: so does the keyboard.
+  if (CodeCursorOn() && gActiveMainWindow && gCurrentKind != gActiveMainWindow->Kind())
+    ActivateWindowKind(gActiveMainWindow->Kind());
+}
+
+void TCMDWindow::PasteClipboard() {
+  std::string text = gui::ClipboardText();
+  if (text.empty() || (gQueuedInput && *gQueuedInput)) return;
+  gPasteBuffer = std::move(text);
+  gQueuedInput = gPasteBuffer.c_str();
+}
+
+void TCMDWindow::ReleasePasteWhenTaken() {
+  if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
+}
+
+void InstallTerminalWindows(gui::ResponseTable& frameCommands) {
+  for (int kind : {kCommandKind, kCodeKind, kCode1Kind}) gWindowFactories[kind] = MakeTerminal;
+  gFrameHooks.serveRequest = ServeInterpreterRequest;
+  gFrameHooks.tickPump = TerminalTick;
+  frameCommands.On(416, [] { PostInterpreterAction(4); },
+                   [](gui::CommandEnabler& ce) {
+                     ce.Enable(Executing());
+                     SetUiReady();
+                   });
+}
