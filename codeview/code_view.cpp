@@ -587,8 +587,7 @@ CodeViewPlace GetCodeViewPlace() {
 void SetCodeViewPlace(const CodeViewPlace& place) {
   CopyString(gShownFile, sizeof gShownFile, place.file);
   gShownModule = place.module;
-  const int last = ViewRows() > 0 ? ViewRows() - 1 : 0;
-  gCursorRow = place.cursorRow < 0 ? 0 : place.cursorRow > last ? last : place.cursorRow;
+  SetCodeCursorRow(place.cursorRow);
   gCursorColumn = place.cursorColumn;
   gKindBeforeTop = place.kindBeforeTop;
 }

@@ -71,8 +71,8 @@ class CodeScrollTest : public TargetSessionTest {
     EXPECT_EQ(gKeyCode, 0);
   }
   void Click(int column, int row) {
-    gClickColumn = static_cast<uint16_t>(column);
-    gClickRow = static_cast<uint16_t>(row);
+    gRequestArg1 = column;
+    gRequestArg2 = row;
     Post(GEV_CODE_CLICK);
   }
   void BreakOperation(uint16_t selector) {
