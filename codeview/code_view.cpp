@@ -574,22 +574,20 @@ void ScrollCodeView(bool up) {
   }
 }
 
-CodeViewPlace GetCodeViewPlace() {
-  CodeViewPlace place;
-  CopyString(place.file, sizeof place.file, gShownFile);
-  place.module = gShownModule;
-  place.cursorRow = gCursorRow;
-  place.cursorColumn = gCursorColumn;
-  place.kindBeforeTop = gKindBeforeTop;
-  return place;
-}
+int32_t ShownSourceModule() { return gShownModule; }
 
+<<<<<<< HEAD
 void SetCodeViewPlace(const CodeViewPlace& place) {
   CopyString(gShownFile, sizeof gShownFile, place.file);
   gShownModule = place.module;
   SetCodeCursorRow(place.cursorRow);
   gCursorColumn = place.cursorColumn;
   gKindBeforeTop = place.kindBeforeTop;
+=======
+void SetShownSource(const char* file, int32_t module) {
+  CopyString(gShownFile, sizeof gShownFile, file);
+  gShownModule = module;
+>>>>>>> main
 }
 
 int CodeJumpBarRow() { return gJumpBar.row; }

@@ -130,18 +130,11 @@ void ShowLoadedProgram(int haveLineTables);
 // The engine's abort switches the cursor bar off.
 void InstallCodeViewSeams();
 
-// Where the view stands beyond the words above: the shown file and its module, the cursor and
-// the kind of the row above the top row. The code windows keep it while the twin shows the view.
-struct CodeViewPlace {
-  char file[256] = {};
-  int32_t module = -1;
-  int cursorRow = 0;  // offset from the view's first row
-  uint16_t cursorColumn = kMarkColumns;
-  uint8_t kindBeforeTop = kRowInstruction;
-};
-CodeViewPlace GetCodeViewPlace();
-// The cursor row is pulled inside the view; nothing is redrawn.
-void SetCodeViewPlace(const CodeViewPlace& place);
+// The shown file's module, -1 none.
+int32_t ShownSourceModule();
+// From now on the view shows file (of module); nothing is drawn. The code windows keep it while
+// the twin shows the view.
+void SetShownSource(const char* file, int32_t module);
 // Page row of the jump bar, -1 none.
 int CodeJumpBarRow();
 // The bars are forgotten without touching the page: its rows are about to be drawn anew.

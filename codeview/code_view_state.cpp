@@ -48,8 +48,8 @@ uint16_t PcLineIn(const char* file) {
 }
 
 // The address of the cursor row: its own in disassembly, its line's first code in source mode.
-bool CursorAddress(const CodeViewPlace& place, uint32_t* address) {
-  int row = CodeViewFirstRow() + place.cursorRow;
+bool CursorAddress(uint32_t* address) {
+  int row = CodeViewFirstRow() + CodeCursorRow();
   if (row >= CodeViewEndRow()) return false;
   CodeRow r = GetCodeRow(row);
   if (gCodeViewMode == kCodeViewDisassembly) {
@@ -57,14 +57,14 @@ bool CursorAddress(const CodeViewPlace& place, uint32_t* address) {
     return true;
   }
   if (gCodeViewMode != kCodeViewSource || r.value == 0) return false;
-  int32_t found = LineToAddress(place.file, r.value, address);
+  int32_t found = LineToAddress(ShownSourceFile(), r.value, address);
   return found > 0 && found != 0xFFFF;
 }
 
-bool ModuleLocation(const CodeViewPlace& place, uint32_t address, bool haveAddress, LocationText& out) {
+bool ModuleLocation(uint32_t address, bool haveAddress, LocationText& out) {
   ModuleRecord* m = nullptr;
   if (gCodeViewMode == kCodeViewSource) {
-    m = FindModuleByName(place.file);
+    m = FindModuleByName(ShownSourceFile());
   } else if (haveAddress) {
     uint32_t line = 0;
     if (const char* file = AddressToContainingLine(address, &line)) m = FindModuleByName(file);
@@ -102,12 +102,18 @@ void TransferCodeViewState(CodeViewState& record, bool restore) {
     record.topLine = gSourceTopLine;
     record.scrollColumn = gCodeViewScrollColumn;
     CopyString(record.currentModuleFile, sizeof record.currentModuleFile, gCurrentModuleFile);
-    record.place = GetCodeViewPlace();
+    CopyString(record.file, sizeof record.file, ShownSourceFile());
+    record.module = ShownSourceModule();
+    record.cursorRow = CodeCursorRow();
+    record.cursorColumn = CodeCursorColumn();
+    record.kindBeforeTop = CodeKindBeforeTop();
     JumpMark bar = CurrentJumpBar();
     record.jumpBarOffset = bar.offset;
     record.jumpBarValue = bar.value;
     return;
   }
+  // Leaving source mode keeps the shown file's place in its module, as showing another file does.
+  SetCodeViewMode(kCodeViewDisassembly);
   gCodeViewMode = record.mode;
   gCodeViewKind = record.kind;
   gCodeViewSourceMode = record.mode == kCodeViewSource ? 1 : 0;
@@ -115,10 +121,13 @@ void TransferCodeViewState(CodeViewState& record, bool restore) {
   gSourceTopLine = record.topLine;
   gCodeViewScrollColumn = record.scrollColumn;
   CopyString(gCurrentModuleFile, sizeof gCurrentModuleFile, record.currentModuleFile);
-  SetCodeViewPlace(record.place);
+  SetShownSource(record.file, record.module);
+  SetCodeCursorRow(record.cursorRow);
+  SetCodeCursorColumn(record.cursorColumn);
+  SetCodeKindBeforeTop(record.kindBeforeTop);
   ForgetCodeBars();
   // The target may have moved on while the twin showed the view.
-  gPcLine = record.mode == kCodeViewSource ? PcLineIn(record.place.file) : kPcLineElsewhere;
+  gPcLine = record.mode == kCodeViewSource ? PcLineIn(record.file) : kPcLineElsewhere;
   gRestoredJumpBar = {record.jumpBarOffset, record.jumpBarValue};
 }
 
@@ -126,10 +135,9 @@ bool GetLocationText(LocationVariant variant, LocationText& out) {
   out = {};
   if (gCodeViewMode == kCodeViewNone) return false;
   CurrentModuleScope keep;
-  const CodeViewPlace place = GetCodeViewPlace();
   uint32_t address = 0;
-  bool haveAddress = CursorAddress(place, &address);
-  if (variant == LocationVariant::kModule) return ModuleLocation(place, address, haveAddress, out);
+  bool haveAddress = CursorAddress(&address);
+  if (variant == LocationVariant::kModule) return ModuleLocation(address, haveAddress, out);
   return haveAddress && FunctionLocation(address, out);
 }
 
@@ -137,7 +145,7 @@ void RedrawTextPage() {
   JumpMark bar = gRestoredJumpBar.offset >= 0 ? gRestoredJumpBar : CurrentJumpBar();
   gRestoredJumpBar = {};
   if (gCodeViewMode == kCodeViewNone || gCodeViewRedrawLock) return;
-  SetCodeViewPlace(GetCodeViewPlace());
+  SetCodeCursorRow(CodeCursorRow());  // pulled inside the view's rows
   RefreshCodeView();
   PutJumpBar(bar);
 }

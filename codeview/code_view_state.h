@@ -14,7 +14,11 @@ struct CodeViewState {
   uint32_t topLine = 1;       // top line of the source view
   uint16_t scrollColumn = 0;  // first shown text column of the source view
   char currentModuleFile[256] = {};
-  CodeViewPlace place;
+  char file[256] = {};        // the shown source file and its module
+  int32_t module = -1;
+  int cursorRow = 0;          // from the view's first row
+  uint16_t cursorColumn = kMarkColumns;
+  uint8_t kindBeforeTop = kRowInstruction;
   int jumpBarOffset = -1;     // the jump bar's row from the view's first row, -1 none
   uint32_t jumpBarValue = 0;  // what that row showed
 };

@@ -37,9 +37,7 @@ int InstructionRowOf(uint32_t address) {
 
 void MoveCursorTo(int row) {
   HideCursorMark();
-  CodeViewPlace place = GetCodeViewPlace();
-  place.cursorRow = row - CodeViewFirstRow();
-  SetCodeViewPlace(place);
+  SetCodeCursorRow(row - CodeViewFirstRow());
   ShowCursorMark();
 }
 
@@ -73,12 +71,12 @@ void GoToLine() {
       return;
     }
     // Tried at the top first: a line the file does not have leaves the view as it was.
-    const CodeViewPlace place = GetCodeViewPlace();
-    if (ShowSourceFile(place.file, line, false) != 0) {
+    const char* file = ShownSourceFile();
+    if (ShowSourceFile(file, line, false) != 0) {
       ReportError(MSG_DATA_ERROR);
       return;
     }
-    ShowSourceFile(place.file, TopLineAround(line), false);
+    ShowSourceFile(file, TopLineAround(line), false);
     MoveCursorTo(SourceRowOf(line));
     return;
   }
@@ -104,8 +102,8 @@ void ReplayBreakPoints() {
 // Plug-in request 1: the line under the jump bar.
 void MarkSourceLine(const char* file, uint32_t line) {
   RemoveJumpBar();
-  const CodeViewPlace place = GetCodeViewPlace();
-  int row = gCodeViewMode == kCodeViewSource && CompareStringsNoCase(place.file, file) == 0 ? SourceRowOf(line) : -1;
+  const bool shown = gCodeViewMode == kCodeViewSource && CompareStringsNoCase(ShownSourceFile(), file) == 0;
+  int row = shown ? SourceRowOf(line) : -1;
   if (row < 0 && ShowSourceFileLine(file, TopLineAround(line)) == 0) row = SourceRowOf(line);
   if (row >= 0) SetRowBar(row, kJumpBarAttribute);
 }

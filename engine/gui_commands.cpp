@@ -122,7 +122,7 @@ int ExecuteGuiCommand(const char* text, int operation) {
   gGuiCommandFlag = 1;
   gLexPos = text ? text : "";
   gErrorFlag = 0;
-  RunGuardedRegion(AfterAbort::Skip, [&] {
+  const bool completed = RunGuardedRegion(AfterAbort::Skip, [&] {
     // A message pending from an abort on the GUI side: the work is not begun.
     if (gPendingMessage) return;
     gStatusCode = 0;
@@ -131,7 +131,8 @@ int ExecuteGuiCommand(const char* text, int operation) {
   gGuiCommandFlag = savedFlag;
   gRadix = savedRadix;
   gLexPos = savedLexPos;
-  const bool failed = gErrorFlag != 0 || gPendingMessage != 0;
+  // An operation cut short by an abort has failed, whether or not it left a message.
+  const bool failed = !completed || gErrorFlag != 0 || gPendingMessage != 0;
   // A request cannot be served from here: the user learns that something was not shown.
   if (!failed && gRequestCode != REQ_NONE) ReportStatus(kStatusRequestLost, 1);
   if (failed) {

@@ -139,7 +139,7 @@ TEST_F(GuiOperationsTest, GoToALineInSourceViewAndToAnAddressInDisassembly)
     EXPECT_EQ(ExecuteGuiCommand("52", GOP_GO_TO), 0);
     const int row = SourceRow(52);
     EXPECT_EQ(row - CodeViewFirstRow(), 12);
-    EXPECT_EQ(GetCodeViewPlace().cursorRow, 12);
+    EXPECT_EQ(CodeCursorRow(), 12);
     EXPECT_EQ(GetPageCell(0, row), kCursorMarkAttribute);
 
     const uint32_t walk = Symbol("walk");
@@ -204,7 +204,8 @@ TEST_F(GuiOperationsTest, ARestoredStateDrawsTheSameRows)
         Request(c.file ? PRQ_SHOW_SOURCE : PRQ_SHOW_ADDRESS, c.mark, c.file);
         ASSERT_EQ(RowsWith(kJumpBarAttribute).size(), 1u) << view;
         const std::string before = ViewCells();
-        const CodeViewPlace place = GetCodeViewPlace();
+        const int cursorRow = CodeCursorRow();
+        const std::string file = ShownSourceFile();
         CodeViewState state;
         TransferCodeViewState(state, false);
 
@@ -214,21 +215,36 @@ TEST_F(GuiOperationsTest, ARestoredStateDrawsTheSameRows)
         TransferCodeViewState(state, true);
         EXPECT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
         EXPECT_TRUE(before == ViewCells()) << view;
-        EXPECT_EQ(GetCodeViewPlace().cursorRow, place.cursorRow);
-        EXPECT_EQ(std::string(GetCodeViewPlace().file), place.file);
+        EXPECT_EQ(CodeCursorRow(), cursorRow);
+        EXPECT_EQ(std::string(ShownSourceFile()), file);
     }
+}
+
+TEST_F(GuiOperationsTest, RestoringAStateKeepsThePlaceOfTheFileItReplaces)
+{
+    Run("V .dbgmain.c:40");
+    CodeViewState state;
+    TransferCodeViewState(state, false);
+    Run("V .dbgutil.c:3");
+    Run("V .dbgutil.c:5");
+    TransferCodeViewState(state, true);
+    ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
+    ASSERT_EQ(GetCodeRow(CodeViewFirstRow()).value, 40u);
+    // dbgutil.c comes back where it was left.
+    Run("V .dbgutil.c:");
+    EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, 5u);
 }
 
 TEST_F(GuiOperationsTest, RedrawAfterASizeChangeKeepsTheCursorInsideTheView)
 {
     Run("V .dbgmain.c:20");
     ASSERT_EQ(ExecuteGuiCommand("50", GOP_GO_TO), 0);
-    ASSERT_EQ(GetCodeViewPlace().cursorRow, 12);
+    ASSERT_EQ(CodeCursorRow(), 12);
     gCodeRows = 10;  // the view now has 8 rows
     SetConsoleGeometry(12);
     EXPECT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
     EXPECT_EQ(CodeViewEndRow() - CodeViewFirstRow(), 8);
-    EXPECT_EQ(GetCodeViewPlace().cursorRow, 7);
+    EXPECT_EQ(CodeCursorRow(), 7);
     EXPECT_EQ(RowText(CodeViewFirstRow()).rfind("0038|", 0), 0u) << RowText(CodeViewFirstRow());
 }
 
@@ -269,7 +285,7 @@ TEST_F(GuiOperationsTest, PluginRequestsShowCodeUnderTheJumpBar)
     const int row = InstructionRow(walk);
     ASSERT_GE(row, 0);
     EXPECT_EQ(RowsWith(kJumpBarAttribute), std::vector<int>{row});
-    EXPECT_EQ(GetCodeViewPlace().cursorRow, row - CodeViewFirstRow());
+    EXPECT_EQ(CodeCursorRow(), row - CodeViewFirstRow());
     // An address already on screen only moves the bar.
     const uint32_t top = GetCodeRow(CodeViewFirstRow()).value;
     const int next = row + 3;
