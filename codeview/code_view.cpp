@@ -576,18 +576,9 @@ void ScrollCodeView(bool up) {
 
 int32_t ShownSourceModule() { return gShownModule; }
 
-<<<<<<< HEAD
-void SetCodeViewPlace(const CodeViewPlace& place) {
-  CopyString(gShownFile, sizeof gShownFile, place.file);
-  gShownModule = place.module;
-  SetCodeCursorRow(place.cursorRow);
-  gCursorColumn = place.cursorColumn;
-  gKindBeforeTop = place.kindBeforeTop;
-=======
 void SetShownSource(const char* file, int32_t module) {
   CopyString(gShownFile, sizeof gShownFile, file);
   gShownModule = module;
->>>>>>> main
 }
 
 int CodeJumpBarRow() { return gJumpBar.row; }
