@@ -235,6 +235,13 @@ void ToggleBreakAtRow(int row) {
 
 // ---- The engine's seams. ----
 
+bool CursorCellSeam(int* column, int* row) {
+  if (!CodeCursorBarOn() || ViewRows() <= 0) return false;
+  *column = SourceMode() ? CodeCursorColumn() : 0;
+  *row = CodeViewFirstRow() + std::min(CodeCursorRow(), ViewRows() - 1);
+  return true;
+}
+
 int PageSeam(bool down, bool toEdge) { return CodeViewPage(down, toEdge); }
 int LineSeam(bool down) { return CodeViewLine(down); }
 
@@ -544,6 +551,7 @@ void UpdateCodeScrollBar() {
 void InstallCodeViewScrollSeams() {
   gEngineSeams.codeViewPage = PageSeam;
   gEngineSeams.codeViewLine = LineSeam;
+  gEngineSeams.codeCursorCell = CursorCellSeam;
   gKeyActionSeams.codeCursorBarOn = CodeCursorBarOn;
   gKeyActionSeams.viewAction = ViewAction;
   gGuiEventSeams.beginScroll = BeginScroll;

@@ -43,6 +43,9 @@ struct EngineSeams {
   // its start or end; a line move returns 1 when the view's rows moved. Owner: the code view.
   int (*codeViewPage)(bool down, bool toEdge) = nullptr;
   int (*codeViewLine)(bool down) = nullptr;
+  // While the cursor bar is on, the caret stands on the code view's cursor: its page cell.
+  // False when the bar is off. Owner: the code view.
+  bool (*codeCursorCell)(int* column, int* row) = nullptr;
   // Evaluates a numeric operand at *text and advances *text past what it used; errors go to
   // gErrorFlag. Unset, a plain number is read (ParsePlainNumber).
   uint32_t (*evaluateNumeric)(const char** text) = nullptr;

@@ -20,7 +20,6 @@ uint16_t gFatalExit = 0;
 uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;
 uint16_t gGuiEventKind = 0;
 int16_t gGuiEventValue = 0;
-uint16_t gClickColumn = 0, gClickRow = 0;
 uint16_t gScrollAnswer = 0;
 
 uint16_t gLanguage = 1;

@@ -130,8 +130,6 @@ extern uint16_t gFatalExit;  // bit 0 end the program, bit 1 the next box offers
 extern uint16_t gKeyChar, gKeyCode, gKeyModifiers;
 extern uint16_t gGuiEventKind;  // window kind that posted the GUI event in gKeyCode
 extern int16_t gGuiEventValue;  // the thumb position (0-1000) of GEV_THUMB_POSITION
-// The page cell under the mouse of GEV_CODE_CLICK and GEV_CODE_DOUBLE_CLICK.
-extern uint16_t gClickColumn, gClickRow;
 // Bit 0 set by GEV_LINE_UP and GEV_LINE_DOWN when the window's rows moved.
 extern uint16_t gScrollAnswer;
 

@@ -49,8 +49,9 @@ void ProgramLoaded() {
   RepostCommandScrollBar();
 }
 
+// The front end leaves the page cell under the mouse in the first two request arguments.
 void Click() {
-  if (gGuiEventSeams.click) gGuiEventSeams.click(gClickColumn, gClickRow);
+  if (gGuiEventSeams.click) gGuiEventSeams.click(static_cast<int>(gRequestArg1), static_cast<int>(gRequestArg2));
 }
 
 // The Inspect view's value line goes over the row being edited; the edited line follows it on

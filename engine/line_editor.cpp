@@ -402,6 +402,13 @@ void RestartEditedLine() {
 }
 
 void UpdateCaret() {
+  int codeColumn = 0, codeRow = 0;
+  if (gEngineSeams.codeCursorCell && gEngineSeams.codeCursorCell(&codeColumn, &codeRow)) {
+    HideBlockCursor();
+    gCaretAtLineEnd = 1;
+    SetCaretPosition(codeColumn, codeRow);
+    return;
+  }
   if (!gActive) {
     gCaretAtLineEnd = 1;
     SetCaretPosition(gCursorX, gCursorY);

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kFlipText = "[Flip Mode]";
-constexpr int kStrSecondCodeTitle = 963;
 
 bool Executing() { return (gRunState & kRunRunning) || (gInterpreterStatus & kStatusTargetRuns); }
 bool CodeCursorOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
@@ -244,8 +243,8 @@ void TCODEWindow::EvRButtonDblClk(QPoint p, uint16_t modifiers) { ShiftRun(modif
 
 void TCODEWindow::Click(QPoint cell, uint16_t event) {
   lastClick_ = cell;
-  gClickColumn = static_cast<uint16_t>(cell.x());
-  gClickRow = static_cast<uint16_t>(cell.y() + 1);  // the code view's title row comes first
+  gRequestArg1 = cell.x();
+  gRequestArg2 = cell.y() + 1;  // page row: the code view's title row comes first
   PostEvent(event);
 }
 
@@ -331,7 +330,11 @@ void TCMDWindow::PasteClipboard() {
 }
 
 void TCMDWindow::ReleasePasteWhenTaken() {
-  if (!gQueuedInput || !*gQueuedInput) std::string().swap(gPasteBuffer);
+  if (gQueuedInput && *gQueuedInput) return;
+  // The engine may still hold the pointer to the buffer's end.
+  auto at = reinterpret_cast<uintptr_t>(gQueuedInput), begin = reinterpret_cast<uintptr_t>(gPasteBuffer.c_str());
+  if (at >= begin && at <= begin + gPasteBuffer.size()) gQueuedInput = nullptr;
+  std::string().swap(gPasteBuffer);
 }
 
 void InstallTerminalWindows(gui::ResponseTable& frameCommands) {

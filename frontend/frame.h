@@ -29,6 +29,8 @@ class OV_Frame : public gui::UMDIFrame {
   void SaveSettingsOnExit();
   // One resume of the engine and every request it makes, until it waits again.
   void PumpEngine();
+  // True while a resume runs (a request it makes is being served): no further one starts.
+  bool Pumping() const { return pumping_; }
 
  protected:
   void SetupWindow() override;

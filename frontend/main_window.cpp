@@ -7,6 +7,7 @@
 
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
+#include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/key_bindings.h"
@@ -564,7 +565,9 @@ void ForceBreakTarget() {
   if (trying) return;
   trying = true;
   uint32_t start = host::TickCount();
-  while ((gInterpreterStatus & kStatusTargetRuns) && gActiveMainWindow && !gPendingMessage && !(gFatalExit & 1)) {
+  // Inside a resume (a request being served) the engine cannot be resumed to take the Esc.
+  while ((gInterpreterStatus & kStatusTargetRuns) && gActiveMainWindow && gFrame && !gFrame->Pumping() &&
+         !ConsoleCoroutineEnded() && !gPendingMessage && !(gFatalExit & 1)) {
     gKeyChar = kEsc;
     gKeyCode = 0;
     gActiveMainWindow->TMainWindow::PumpInterpreter();

@@ -29,9 +29,9 @@ constexpr const char* kEventTexts[] = {" DBGMAIN.C   :  52 : 001001D8 _main+C8()
 void PostEvent(EngineSession& session, uint8_t a, uint8_t b) {
   gGuiEventKind = b & 0x80 ? 12 : 11;
   gGuiEventValue = static_cast<int16_t>((b & 0x7F) * 9 - 50);  // a little outside 0-1000 too
-  gClickColumn = b & 0x0F;
-  gClickRow = b >> 2;
-  gRequestArg1 = ((b & 0xE0) << 8) | (b & 0x07);
+  // A click's cell (column, row) or the Break view's selector.
+  gRequestArg1 = a & 1 ? ((b & 0xE0) << 8) | (b & 0x07) : b & 0x0F;
+  gRequestArg2 = b >> 2;
   std::snprintf(gQueueBuffer, kQueueBufferSize, "%s", kEventTexts[b % 3]);
   session.TypeKeyEvent(0, kEvents[a % (sizeof kEvents / sizeof kEvents[0])], 0);
 }

@@ -14,6 +14,7 @@
 #include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
+#include "engine/line_editor.h"
 #include "engine/text_page.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
@@ -70,8 +71,8 @@ class CodeScrollTest : public TargetSessionTest {
     EXPECT_EQ(gKeyCode, 0);
   }
   void Click(int column, int row) {
-    gClickColumn = static_cast<uint16_t>(column);
-    gClickRow = static_cast<uint16_t>(row);
+    gRequestArg1 = column;
+    gRequestArg2 = row;
     Post(GEV_CODE_CLICK);
   }
   void BreakOperation(uint16_t selector) {
@@ -106,8 +107,10 @@ TEST_F(CodeScrollTest, KeysMoveTheCursorAndScrollTheSourceViewWhileTheCursorBarI
   ASSERT_EQ(gCodeViewMode, kCodeViewSource);
   Key("Home");  // the cursor bar on
   ASSERT_TRUE(CodeCursorBarOn());
+  EXPECT_EQ(gCursorRow, first_);  // the caret goes with the cursor
   for (int i = 0; i < kViewRows - 1; ++i) Key("Down");
   EXPECT_EQ(CodeCursorRow(), kViewRows - 1);
+  EXPECT_EQ(gCursorRow, first_ + kViewRows - 1);
   EXPECT_EQ(gSourceTopLine, 1u);
   EXPECT_EQ(Mark(kViewRows - 1), kCursorMarkAttribute);
   EXPECT_EQ(Mark(0), kMarkAttribute);
@@ -146,6 +149,7 @@ TEST_F(CodeScrollTest, KeysMoveTheCursorAndScrollTheSourceViewWhileTheCursorBarI
   // With the bar off the same keys leave the code view alone.
   Key("Home");
   EXPECT_FALSE(CodeCursorBarOn());
+  EXPECT_EQ(gCursorRow, ConsoleLastRow());
   Key("Down");
   Key("PgDn");
   EXPECT_EQ(CodeCursorRow(), 0);

@@ -359,6 +359,20 @@ TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnThe
   auto rgb = [](int32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
   EXPECT_EQ(colourAt(pc), rgb(~background & 0xFFFFFF));
   EXPECT_EQ(colourAt(pc == 0 ? 1 : pc - 1), rgb(background));
+
+  // A step: the bar moves to the next line, the breakpoint's line keeps its bar, underlined in
+  // the text colour.
+  ASSERT_TRUE(RunTo("T")) << Shown();
+  QApplication::processEvents();
+  EXPECT_EQ(RowWithBar(code, 96), pc + 1);
+  std::vector<uint8_t> attrs;
+  EXPECT_EQ(code->CopyRowText(pc, &attrs), "0033|{");
+  ASSERT_GT(attrs.size(), 5u);
+  EXPECT_EQ(attrs[5], 15);
+  shot = code->widget()->grab().toImage();
+  int underline = (pc + 1) * code->LineHeight() - 1;
+  EXPECT_EQ(static_cast<int32_t>(shot.pixel(3 * code->CharWidth(), underline) & 0xFFFFFF), rgb(layout.colors[1] & 0xFFFFFF));
+  EXPECT_EQ(colourAt(pc + 1), rgb(~background & 0xFFFFFF));
 }
 
 TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps) {
