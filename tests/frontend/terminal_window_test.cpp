@@ -411,6 +411,26 @@ TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewThroughTheFile) 
   EXPECT_GT(code->ScrollPos(true), 500);
 }
 
+TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatLine) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  int row = RowWithBar(code, 96) + 2;
+  ASSERT_EQ(code->CopyRowText(row), "0035|    if (depth > 0) {");
+  auto barAttribute = [&] {
+    std::vector<uint8_t> attrs;
+    code->CopyRowText(row, &attrs);
+    return attrs.size() > 5 ? attrs[5] : -1;
+  };
+  QPoint margin(2 * code->CharWidth() + 1, row * code->LineHeight() + 2);
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, margin);
+  EXPECT_EQ(barAttribute(), 15);
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, margin);
+  EXPECT_NE(barAttribute(), 15);
+}
+
 TEST_F(TerminalWindowTest, AFileLockSendsStopsOutsideTheFileToTheTwinAndUnlockingEitherClearsBoth) {
   StopAt("BP area", true);
   TCODEWindow* code = Code(kCodeKind);
