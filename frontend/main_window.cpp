@@ -225,7 +225,7 @@ void TMainWindow::PostEvent(uint16_t event) {
   gGuiEventKind = Kind();
   gKeyCode = event;
   gKeyChar = 0;
-  Pump();
+  PumpInterpreter();
 }
 
 std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
@@ -316,13 +316,13 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   if (key == Qt::Key_Escape) {
     gKeyChar = kEsc;
     gKeyCode = 0;
-    Pump();
+    PumpInterpreter();
     return true;
   }
   if (uint16_t code = TranslateKey(key)) {
     gKeyCode = code;
     gKeyChar = 0;
-    Pump();
+    PumpInterpreter();
     return true;
   }
   std::string bytes = gui::ToCp932(text);
@@ -332,14 +332,14 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   // Ctrl and a letter types its control character whatever text the platform gave.
   if ((modifiers & gui::kModCtrl) && key >= Qt::Key_A && key <= Qt::Key_Z) bytes = std::string(1, static_cast<char>(key - Qt::Key_A + 1));
   if (bytes.empty()) {  // a modifier alone: the engine sees the shift state
-    Pump();
+    PumpInterpreter();
     return true;
   }
   for (char c : bytes) {
     gKeyChar = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
     gKeyCode = 0;
     gKeyModifiers = modifiers;
-    Pump();
+    PumpInterpreter();
   }
   return true;
 }
@@ -356,7 +356,7 @@ bool TMainWindow::ScrollLineDown() { return ScrollOneLine(GEV_LINE_DOWN); }
 void TMainWindow::EvKeyUp(int, uint16_t modifiers) {
   if ((modifiers & (gui::kModCtrl | gui::kModAlt)) == (gui::kModCtrl | gui::kModAlt)) return;
   gKeyModifiers = modifiers;
-  Pump();
+  PumpInterpreter();
 }
 
 void TMainWindow::EvScroll(bool vertical, int action, int position) {

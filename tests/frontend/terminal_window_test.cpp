@@ -13,6 +13,7 @@
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
+#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
@@ -409,6 +410,27 @@ TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewThroughTheFile) 
     if (!code->CopyRowText(r).empty()) last = code->CopyRowText(r);
   EXPECT_EQ(last, "0059|}");
   EXPECT_GT(code->ScrollPos(true), 500);
+}
+
+TEST_F(TerminalWindowTest, TheKeyboardFollowsTheCodeViewsCursorBarBetweenTheWindows) {
+  StopAt("BP walk");
+  // Home turns the code view's cursor bar on: its keys now act on the code window, which comes
+  // to the top; Home there turns it off and the command window takes the keys again.
+  QTest::keyClick(command_->focusProxy(), Qt::Key_Home);
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kCodeKind);
+  QTest::keyClick(Code(kCodeKind)->focusProxy(), Qt::Key_Home);
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kCommandKind);
+  // Activating a code window turns the bar on, the command window turns it off.
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  ASSERT_EQ(gCurrentKind, kCodeKind);
+  EXPECT_TRUE(gKeyActionSeams.codeCursorBarOn());
+  ActivateWindowKind(kCommandKind);
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kCommandKind);
+  EXPECT_TRUE(gKeyActionSeams.codeCursorBarOn && !gKeyActionSeams.codeCursorBarOn());
 }
 
 TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatLine) {
