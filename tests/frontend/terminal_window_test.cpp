@@ -304,6 +304,10 @@ TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStep
   // The stop: the registers, then the instruction at the breakpoint under its label.
   EXPECT_NE(after.find("PC:00100094\n_walk:  ADD     -8,r3\n>"), std::string::npos) << Shown();
   EXPECT_TRUE(answers_.boxes.empty()) << answers_.boxes[0];
+  // The code window, built after the lines ran, shows the stop in the source.
+  TCODEWindow* code = Code(kCodeKind);
+  ASSERT_GE(RowWithBar(code, 96), 0);
+  EXPECT_EQ(code->CopyRowText(RowWithBar(code, 96)), "0033|{");
 
   // The trace action (F8) as the Run menu posts it steps on from the breakpoint.
   auto pcRows = [&] {
