@@ -402,7 +402,7 @@ TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps)
   }
 }
 
-TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewThroughTheFile) {
+TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewAndThePCCommandBringsTheStopBack) {
   StopAt("BP walk");
   TCODEWindow* code = Code(kCodeKind);
   code->EvScroll(true, gui::kScrollThumbReleased, 0);
@@ -414,6 +414,10 @@ TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewThroughTheFile) 
     if (!code->CopyRowText(r).empty()) last = code->CopyRowText(r);
   EXPECT_EQ(last, "0059|}");
   EXPECT_GT(code->ScrollPos(true), 500);
+  // The PC command brings the execution point back into view.
+  code->Commands().Run(450);
+  ASSERT_GE(RowWithBar(code, 96), 0);
+  EXPECT_EQ(code->CopyRowText(RowWithBar(code, 96)), "0033|{");
 }
 
 TEST_F(TerminalWindowTest, TheKeyboardFollowsTheCodeViewsCursorBarBetweenTheWindows) {
