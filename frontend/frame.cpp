@@ -225,7 +225,7 @@ void OV_Frame::ServeRequest() {
   switch (request) {
     case REQ_MESSAGE_BOX: {
       std::string text = BoxText(gMessageText);
-      unsigned type = host::kBoxIconStop | host::kBoxTaskModal;
+      unsigned type = host::kBoxIconExclamation | host::kBoxTaskModal;
       bool offerEnd = (gFatalExit & 2) != 0;
       if (offerEnd) {
         text += "\n";
@@ -236,6 +236,7 @@ void OV_Frame::ServeRequest() {
       int answer = gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA ERROR", type);
       if (offerEnd && answer == host::kAnswerOk) {
         gFatalExit = 1;
+        gInterpreterStatus = kStatusIdle;
         closing_ = true;
         close();
       }

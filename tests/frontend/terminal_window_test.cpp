@@ -581,6 +581,17 @@ TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
   EXPECT_EQ(gPendingMessage, 0);
 }
 
+TEST_F(TerminalWindowTest, AnErrorBoxOfTheRunningEngineIsAWarningWithOKOnly) {
+  Start({});
+  WriteTestFile("QOVNB85EX.CFG", "NOSUCHKEYWORD 1\n");
+  Type("INIT");
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">INIT"); })) << Shown();
+  ASSERT_FALSE(answers_.boxes.empty());
+  EXPECT_EQ(answers_.boxes[0].rfind("ORVENTA ERROR: ", 0), 0u) << answers_.boxes[0];
+  EXPECT_EQ(answers_.types[0] & 0xF, host::kBoxOk);
+  EXPECT_EQ(answers_.types[0] & 0xF0, host::kBoxIconExclamation);
+}
+
 TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
   StopAt("BP walk");
   Tick();
