@@ -184,16 +184,6 @@ void ShowDisassemblyFrom(uint32_t address) {
 
 // ---- Breakpoints from a click into the margin. ----
 
-// The address of the code row: its own in disassembly, its line's first in source mode.
-bool RowCodeAddress(int row, uint32_t* address) {
-  const CodeRow entry = GetCodeRow(row);
-  if (!SourceMode()) {
-    *address = entry.value;
-    return true;
-  }
-  return entry.value != 0 && LineToAddress(ShownSourceFile(), entry.value, address) > 0;
-}
-
 void ToggleBreakAtAddress(uint32_t address) {
   for (int i = 0; i < gBreakPointCount; ++i) {
     if (gBreakPoints[i].address == address) {
@@ -213,7 +203,7 @@ void ToggleBreakAtRow(int row) {
   gOnConsoleStack = 1;
   RunGuardedRegion(AfterAbort::Skip, [&] {
     uint32_t address = 0;
-    if (!RowCodeAddress(row, &address))
+    if (!CodeRowAddress(row, &address))
       ReportError(MSG_ADDRESS_ERROR);
     else
       ToggleBreakAtAddress(address);
@@ -502,11 +492,11 @@ void ScrollSourceToCursor() {
 }
 
 void SwitchCodeViewMode(bool atCursor) {
-  const CodeRow cursor = GetCodeRow(CodeViewFirstRow() + CodeCursorRow());
+  const int cursorRow = CodeViewFirstRow() + CodeCursorRow();
   if (SourceMode()) {
-    uint32_t address = Pc();
+    uint32_t address = 0;
     HideCursorMark();
-    if (atCursor && cursor.value != 0 && LineToAddress(ShownSourceFile(), cursor.value, &address) > 0) {
+    if (atCursor && CodeRowAddress(cursorRow, &address)) {
       ShowDisassemblyFrom(address);
       SetCodeCursorRow(0);
     } else {
@@ -516,7 +506,7 @@ void SwitchCodeViewMode(bool atCursor) {
     return;
   }
   uint32_t line = 0;
-  const char* file = atCursor ? AddressToContainingLine(cursor.value, &line) : nullptr;
+  const char* file = atCursor ? AddressToContainingLine(GetCodeRow(cursorRow).value, &line) : nullptr;
   if (!file) file = AddressToContainingLine(Pc(), &line);
   if (file && ShowSourceLineWithCursor(file, line)) return;
   if (ShownSourceFile()[0]) {

@@ -295,6 +295,16 @@ TEST_F(CodeScrollTest, ClicksMoveTheCursorAndTheMarginTogglesABreakpoint) {
   Click(20, first_ + 5);
   EXPECT_EQ(gBreakPointCount, 1);
   EXPECT_EQ(CodeCursorRow(), 5);
+  Run("BC *");
+
+  // A file of no module's lines has no code: its margin sets no breakpoint (at address 0).
+  WriteTestFile("notes.txt", "one\ntwo\n");
+  Run("V .notes.txt:1");
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  gStatusCode = 0;
+  Click(2, first_);
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_NE(gStatusCode, 0);
 }
 
 TEST_F(CodeScrollTest, BreakViewOperationsAndTheSystemCallHookStaysArmed) {
