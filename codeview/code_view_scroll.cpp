@@ -411,6 +411,8 @@ int CodeViewPage(bool down, bool toEdge) {
     const uint32_t top = gSourceTopLine, step = static_cast<uint32_t>(std::max(1, rows - 1));
     uint32_t wanted = down ? std::min(LastTopLine(), top + step) : (top > step ? top - step : 1);
     if (toEdge) wanted = down ? LastTopLine() : 1;
+    // Shown from past the last full page (a stop near the file's end), down never moves back.
+    if (down && wanted < top) wanted = top;
     moved = wanted != top;
     if (moved) {
       HideCursorMark();

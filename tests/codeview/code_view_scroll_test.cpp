@@ -205,6 +205,14 @@ TEST_F(CodeScrollTest, ScrollBarEventsOfACodeWindowMoveItsViewAndKeepItsCursor) 
   Post(GEV_TOP, kCommandWindow);
   EXPECT_EQ(gSourceTopLine, kLastMainTop);
 
+  // Shown from a line past the last full page, a move down keeps the view where it is.
+  Run("V .dbgmain.c:50");
+  ASSERT_EQ(gSourceTopLine, 50u);
+  for (uint16_t down : {GEV_PAGE_DOWN, GEV_BOTTOM, GEV_LINE_DOWN}) {
+    Post(down);
+    EXPECT_EQ(gSourceTopLine, 50u) << std::hex << down;
+  }
+
   // The thumb: a share of the file's lines, or its end when less than a window would follow.
   struct Case {
     int16_t value;
