@@ -130,9 +130,10 @@ bool ScrollOneLine(bool down) {
     if (next <= GetCodeRow(last).value && GetCodeRow(last).kind == kRowInstruction) return false;
     const uint8_t firstKind = GetCodeRow(first).kind;
     ScrollCodeView(true);
-    gCodeViewAddress = GetCodeRow(first).value;
     SetCodeKindBeforeTop(firstKind);
     SetCodeRow(last, {next, kRowInstruction});
+    // Taken after the new row is set: in a view of one row it is the new top.
+    gCodeViewAddress = GetCodeRow(first).value;
     DrawCodeRows([&] { RenderAsmRow(last); });
     return true;
   }

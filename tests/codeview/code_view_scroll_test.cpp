@@ -13,6 +13,7 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/text_page.h"
@@ -233,6 +234,21 @@ TEST_F(CodeScrollTest, ScrollBarEventsOfACodeWindowMoveItsViewAndKeepItsCursor) 
   EXPECT_EQ(Row(0), Numbered("dbgutil.c", 1));
   EXPECT_EQ(Row(12), Numbered("dbgutil.c", 13));
   EXPECT_EQ(LastRequest(REQ_SET_SCROLL_POS, 0).arg2, 0);
+}
+
+TEST_F(CodeScrollTest, AViewOfOneRowScrollsItsTopAddressWithIt) {
+  session_->SetWindowRows(3, 10);
+  first_ = CodeViewFirstRow();
+  ASSERT_EQ(CodeViewEndRow() - first_, 1);
+  Run("U walk");
+  // The label row, the source row, then the instructions: drawn again, each stays in place.
+  for (int i = 0; i < 4; ++i) {
+    Post(GEV_LINE_DOWN);
+    const std::string shown = Row(0);
+    EXPECT_EQ(gCodeViewAddress, GetCodeRow(first_).value) << shown;
+    ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
+    EXPECT_EQ(Row(0), shown);
+  }
 }
 
 TEST_F(CodeScrollTest, TheThumbMovesTheDisassemblyThroughItsMemoryRange) {
