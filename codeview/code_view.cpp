@@ -546,6 +546,22 @@ void SetCodeRow(int row, CodeRow entry) {
   if (row >= 0 && row < kPageRows) gRows[row] = entry;
 }
 
+bool CodeRowAddress(int row, uint32_t* address) {
+  if (!RowShown(row)) return false;
+  const CodeRow entry = gRows[row];
+  if (gCodeViewMode == kCodeViewDisassembly) {
+    *address = entry.value;
+    return true;
+  }
+  if (gCodeViewMode != kCodeViewSource || entry.value == 0) return false;
+  uint32_t found = 0;
+  const int32_t line = LineToAddress(gShownFile, entry.value, &found);
+  // 0xFFFF: a module without line entries (a file shown by name) has no code at all.
+  if (line <= 0 || line == 0xFFFF) return false;
+  *address = found;
+  return true;
+}
+
 uint8_t CodeKindBeforeTop() { return gKindBeforeTop; }
 
 void SetCodeKindBeforeTop(uint8_t kind) { gKindBeforeTop = kind; }

@@ -114,6 +114,9 @@ bool CodeCursorBarOn();
 const char* ShownSourceFile();
 // Sets the row entry of a page row of the view.
 void SetCodeRow(int row, CodeRow entry);
+// The code address of a page row of the view: its own in disassembly, the first code of its
+// line (or of the next line that has code) in source mode. False when it has none.
+bool CodeRowAddress(int row, uint32_t* address);
 // How the top row is rendered: as if a row of this kind stood above it.
 uint8_t CodeKindBeforeTop();
 void SetCodeKindBeforeTop(uint8_t kind);

@@ -130,9 +130,10 @@ bool ScrollOneLine(bool down) {
     if (next <= GetCodeRow(last).value && GetCodeRow(last).kind == kRowInstruction) return false;
     const uint8_t firstKind = GetCodeRow(first).kind;
     ScrollCodeView(true);
-    gCodeViewAddress = GetCodeRow(first).value;
     SetCodeKindBeforeTop(firstKind);
     SetCodeRow(last, {next, kRowInstruction});
+    // Taken after the new row is set: in a view of one row it is the new top.
+    gCodeViewAddress = GetCodeRow(first).value;
     DrawCodeRows([&] { RenderAsmRow(last); });
     return true;
   }
@@ -184,16 +185,6 @@ void ShowDisassemblyFrom(uint32_t address) {
 
 // ---- Breakpoints from a click into the margin. ----
 
-// The address of the code row: its own in disassembly, its line's first in source mode.
-bool RowCodeAddress(int row, uint32_t* address) {
-  const CodeRow entry = GetCodeRow(row);
-  if (!SourceMode()) {
-    *address = entry.value;
-    return true;
-  }
-  return entry.value != 0 && LineToAddress(ShownSourceFile(), entry.value, address) > 0;
-}
-
 void ToggleBreakAtAddress(uint32_t address) {
   for (int i = 0; i < gBreakPointCount; ++i) {
     if (gBreakPoints[i].address == address) {
@@ -213,7 +204,7 @@ void ToggleBreakAtRow(int row) {
   gOnConsoleStack = 1;
   RunGuardedRegion(AfterAbort::Skip, [&] {
     uint32_t address = 0;
-    if (!RowCodeAddress(row, &address))
+    if (!CodeRowAddress(row, &address))
       ReportError(MSG_ADDRESS_ERROR);
     else
       ToggleBreakAtAddress(address);
@@ -421,6 +412,8 @@ int CodeViewPage(bool down, bool toEdge) {
     const uint32_t top = gSourceTopLine, step = static_cast<uint32_t>(std::max(1, rows - 1));
     uint32_t wanted = down ? std::min(LastTopLine(), top + step) : (top > step ? top - step : 1);
     if (toEdge) wanted = down ? LastTopLine() : 1;
+    // Shown from past the last full page (a stop near the file's end), down never moves back.
+    if (down && wanted < top) wanted = top;
     moved = wanted != top;
     if (moved) {
       HideCursorMark();
@@ -502,11 +495,11 @@ void ScrollSourceToCursor() {
 }
 
 void SwitchCodeViewMode(bool atCursor) {
-  const CodeRow cursor = GetCodeRow(CodeViewFirstRow() + CodeCursorRow());
+  const int cursorRow = CodeViewFirstRow() + CodeCursorRow();
   if (SourceMode()) {
-    uint32_t address = Pc();
+    uint32_t address = 0;
     HideCursorMark();
-    if (atCursor && cursor.value != 0 && LineToAddress(ShownSourceFile(), cursor.value, &address) > 0) {
+    if (atCursor && CodeRowAddress(cursorRow, &address)) {
       ShowDisassemblyFrom(address);
       SetCodeCursorRow(0);
     } else {
@@ -516,7 +509,7 @@ void SwitchCodeViewMode(bool atCursor) {
     return;
   }
   uint32_t line = 0;
-  const char* file = atCursor ? AddressToContainingLine(cursor.value, &line) : nullptr;
+  const char* file = atCursor ? AddressToContainingLine(GetCodeRow(cursorRow).value, &line) : nullptr;
   if (!file) file = AddressToContainingLine(Pc(), &line);
   if (file && ShowSourceLineWithCursor(file, line)) return;
   if (ShownSourceFile()[0]) {

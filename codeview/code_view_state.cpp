@@ -47,19 +47,7 @@ uint16_t PcLineIn(const char* file) {
   return pcFile && CompareStringsNoCase(pcFile, file) == 0 ? static_cast<uint16_t>(line) : kPcLineElsewhere;
 }
 
-// The address of the cursor row: its own in disassembly, its line's first code in source mode.
-bool CursorAddress(uint32_t* address) {
-  int row = CodeViewFirstRow() + CodeCursorRow();
-  if (row >= CodeViewEndRow()) return false;
-  CodeRow r = GetCodeRow(row);
-  if (gCodeViewMode == kCodeViewDisassembly) {
-    *address = r.value;
-    return true;
-  }
-  if (gCodeViewMode != kCodeViewSource || r.value == 0) return false;
-  int32_t found = LineToAddress(ShownSourceFile(), r.value, address);
-  return found > 0 && found != 0xFFFF;
-}
+bool CursorAddress(uint32_t* address) { return CodeRowAddress(CodeViewFirstRow() + CodeCursorRow(), address); }
 
 bool ModuleLocation(uint32_t address, bool haveAddress, LocationText& out) {
   ModuleRecord* m = nullptr;

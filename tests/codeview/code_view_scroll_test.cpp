@@ -13,6 +13,7 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/text_page.h"
@@ -205,6 +206,14 @@ TEST_F(CodeScrollTest, ScrollBarEventsOfACodeWindowMoveItsViewAndKeepItsCursor) 
   Post(GEV_TOP, kCommandWindow);
   EXPECT_EQ(gSourceTopLine, kLastMainTop);
 
+  // Shown from a line past the last full page, a move down keeps the view where it is.
+  Run("V .dbgmain.c:50");
+  ASSERT_EQ(gSourceTopLine, 50u);
+  for (uint16_t down : {GEV_PAGE_DOWN, GEV_BOTTOM, GEV_LINE_DOWN}) {
+    Post(down);
+    EXPECT_EQ(gSourceTopLine, 50u) << std::hex << down;
+  }
+
   // The thumb: a share of the file's lines, or its end when less than a window would follow.
   struct Case {
     int16_t value;
@@ -225,6 +234,21 @@ TEST_F(CodeScrollTest, ScrollBarEventsOfACodeWindowMoveItsViewAndKeepItsCursor) 
   EXPECT_EQ(Row(0), Numbered("dbgutil.c", 1));
   EXPECT_EQ(Row(12), Numbered("dbgutil.c", 13));
   EXPECT_EQ(LastRequest(REQ_SET_SCROLL_POS, 0).arg2, 0);
+}
+
+TEST_F(CodeScrollTest, AViewOfOneRowScrollsItsTopAddressWithIt) {
+  session_->SetWindowRows(3, 10);
+  first_ = CodeViewFirstRow();
+  ASSERT_EQ(CodeViewEndRow() - first_, 1);
+  Run("U walk");
+  // The label row, the source row, then the instructions: drawn again, each stays in place.
+  for (int i = 0; i < 4; ++i) {
+    Post(GEV_LINE_DOWN);
+    const std::string shown = Row(0);
+    EXPECT_EQ(gCodeViewAddress, GetCodeRow(first_).value) << shown;
+    ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
+    EXPECT_EQ(Row(0), shown);
+  }
 }
 
 TEST_F(CodeScrollTest, TheThumbMovesTheDisassemblyThroughItsMemoryRange) {
@@ -295,6 +319,16 @@ TEST_F(CodeScrollTest, ClicksMoveTheCursorAndTheMarginTogglesABreakpoint) {
   Click(20, first_ + 5);
   EXPECT_EQ(gBreakPointCount, 1);
   EXPECT_EQ(CodeCursorRow(), 5);
+  Run("BC *");
+
+  // A file of no module's lines has no code: its margin sets no breakpoint (at address 0).
+  WriteTestFile("notes.txt", "one\ntwo\n");
+  Run("V .notes.txt:1");
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  gStatusCode = 0;
+  Click(2, first_);
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_NE(gStatusCode, 0);
 }
 
 TEST_F(CodeScrollTest, BreakViewOperationsAndTheSystemCallHookStaysArmed) {
