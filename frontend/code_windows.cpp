@@ -1,5 +1,6 @@
 #include "frontend/code_windows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codeview/code_view.h"
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kFlipText = "[Flip Mode]";
+constexpr int kRunPopup = 4;  // 実行, the frame's fifth popup
 
 bool Executing() { return (gRunState & kRunRunning) || (gInterpreterStatus & kStatusTargetRuns); }
 bool CodeCursorOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
@@ -240,6 +242,13 @@ void TCODEWindow::EvRButtonDown(QPoint p, uint16_t modifiers) {
 }
 
 void TCODEWindow::EvRButtonDblClk(QPoint p, uint16_t modifiers) { ShiftRun(modifiers, 1); }
+
+QMenu* TCODEWindow::ContextPopup(QPoint p, uint16_t modifiers) {
+  if (!(modifiers & gui::kModCtrl)) return TMainWindow::ContextPopup(p, modifiers);
+  // The first column past the bars of the view shown.
+  Click(QPoint(SourceShown() ? 5 : 8, p.y() / std::max(1, LineHeight())), GEV_CODE_CLICK);
+  return Frame() ? Frame()->FramePopup(kRunPopup) : nullptr;
+}
 
 void TCODEWindow::Click(QPoint cell, uint16_t event) {
   lastClick_ = cell;

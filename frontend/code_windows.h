@@ -42,6 +42,8 @@ class TCODEWindow : public TMainWindow {
   void EvLButtonUp(QPoint p) override;
   void EvRButtonDown(QPoint p, uint16_t modifiers) override;
   void EvRButtonDblClk(QPoint p, uint16_t modifiers) override;
+  // With Ctrl: the click row becomes the code view's cursor row and the frame's Run popup opens.
+  QMenu* ContextPopup(QPoint p, uint16_t modifiers) override;
   void BeginSelection() override;
   void EndSelection() override;
 

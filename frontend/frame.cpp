@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "codeview/code_view.h"
 #include "engine/console_main.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
@@ -35,6 +36,8 @@ constexpr int kStrWindowTitleBase = 950;
 constexpr int kStrQuit = 1023;
 constexpr int kStrQuitFlashDirty = 1502;
 constexpr int kHelpContents = 1401;
+constexpr int kWindowMenuBase = 4096;  // a window's own menu: this + its kind
+constexpr int kStrAssemblerItem = 1001, kStrSourceItem = 1002, kStrLineItem = 1003, kStrAddressItem = 1004;
 constexpr int kFrameDefaultX = 0, kFrameDefaultY = 50, kFrameDefaultW = 1000, kFrameDefaultH = 700;
 
 }  // namespace
@@ -133,6 +136,7 @@ void OV_Frame::BuildWindows() {
     TOVWindow* w = gWindowFactories[kind] ? gWindowFactories[kind](Client(), static_cast<uint16_t>(kind), title)
                                           : new TOVWindow(Client(), static_cast<uint16_t>(kind), title);
     gWindowTable[kind] = w;
+    w->SetMenu(static_cast<uint16_t>(kWindowMenuBase + kind));
     // Each window appears after its predecessor, so the last one ends on top.
     if (shows[kind] == 1) w->setWindowState(Qt::WindowMinimized);
     else if (shows[kind] == 2) w->setWindowState(Qt::WindowMaximized);
@@ -155,6 +159,14 @@ void OV_Frame::BuildWindows() {
 
 void OV_Frame::EvSize() {
   if (gWindowsBuilt) ScaleWindowLayouts(Client());
+}
+
+void OV_Frame::EvInitMenuPopup(QMenu* popup) {
+  if (gCurrentKind != kCodeKind && gCurrentKind != kCode1Kind) return;
+  // The items name what the view switches to.
+  bool source = gCodeViewMode == kCodeViewSource;
+  gui::SetMenuItemText(popup, 445, LoadStringText(source ? kStrAssemblerItem : kStrSourceItem));
+  gui::SetMenuItemText(popup, 446, LoadStringText(source ? kStrLineItem : kStrAddressItem));
 }
 
 bool OV_Frame::CanClose() {

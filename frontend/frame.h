@@ -38,6 +38,8 @@ class OV_Frame : public gui::UMDIFrame {
   bool CanClose() override;
   void EvDestroy() override;
   void EvSize() override;
+  // Items 445 and 446 of a code window's popups name the other display mode.
+  void EvInitMenuPopup(QMenu* popup) override;
 
  private:
   void BuildWindows();

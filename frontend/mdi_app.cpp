@@ -21,6 +21,8 @@
 namespace {
 
 constexpr uint16_t kMainMenuId = 100;
+// The main menu's groups before the active window's own popup: ﾌｧｲﾙ; 編集, 検索; 表示, 実行.
+constexpr int kFileGroup = 1, kEditGroup = 2, kContainerGroup = 2;
 // The window bar's fixed buttons: 0 a separator.
 constexpr uint16_t kWindowBarButtons[] = {421, 0, 543, 542, 531, 532, 533, 534, 535, 536, 537, 538, 539, 541, 0, 544};
 
@@ -41,6 +43,7 @@ class HeadlessServices : public gui::Services {
   int RunDialog(QDialog&) override { return 0; }
   void Help(const char*, int) override {}
   void Beep() override {}
+  void TrackPopupMenu(QMenu&, const QPoint&) override {}  // cancelled
 };
 HeadlessServices gHeadless;
 
@@ -69,6 +72,7 @@ gui::UControlBar* MakeWindowBar(QWidget* parent, bool vertical) {
 void TMDIApp::InitMainWindow() {
   client_ = new TMDICltNEW;
   frame_ = new OV_Frame(kProductTitle, kMainMenuId, client_);
+  frame_->SetObjectPosition(kFileGroup + kEditGroup + kContainerGroup);
   gui::RouteHostServices(frame_);
   InstallDialogHosts(frame_);
   InstallProjectWindowHooks(client_);

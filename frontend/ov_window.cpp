@@ -488,7 +488,12 @@ void TOVWindow::EvRButtonDown(QPoint p, uint16_t modifiers) {
     ActivateWindowKind(kind_);
     return;
   }
+  if (mouseState_ != kMouseIdle || gTickCount - clickTick_ < kClickIgnoreTicks) return;
+  clickTick_ = gTickCount;
+  if (QMenu* popup = ContextPopup(p, modifiers)) TrackPopupMenu(popup, p);
 }
+
+QMenu* TOVWindow::ContextPopup(QPoint, uint16_t) { return ObjectPopup(); }
 
 bool TOVWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   if (mouseState_ == kMouseJustActivated) mouseState_ = kMouseIdle;

@@ -97,6 +97,8 @@ class TOVWindow : public gui::UMDIChild {
   virtual int TextColumnOffset() { return 0; }
   // Number of view lines for a search, 0 when it has no end.
   virtual int LineCount();
+  // The popup a right click at p opens: the window's own (nullptr none).
+  virtual QMenu* ContextPopup(QPoint p, uint16_t modifiers);
   // The window's own content: rows of text and attributes it shows (the base window has none).
   void SetContent(const std::vector<std::string>& rows, const std::vector<std::vector<uint8_t>>& attrs);
 

@@ -64,8 +64,50 @@ const MenuRow kMainMenu[] = {
     {1, 530, "ORVENTAについて(&A)...", 0},
 };
 
+// 4107: the command window's own popup.
+const MenuRow kCommandMenu[] = {
+    {0, 0, "ｺﾏﾝﾄﾞ(&C)", 0},
+    {1, 484, "履歴(&H)..\tShift+F2", 0},
+    {1, 485, "ｼﾝﾎﾞﾙ拡張(&S)..\tShift+F6", 0},
+    {1, 0, nullptr, 0},
+    {1, 409, "貼り付け(&P)\tShift+Ins", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+    {1, 0, nullptr, 0},
+    {1, 406, "ﾛｰﾄﾞ(&L)..", 0},
+    {1, 407, "再ﾛｰﾄﾞ(&R)", 0},
+};
+
+// 4108 and 4109: the code windows' own popup.
+const MenuRow kCodeMenu[] = {
+    {0, 0, "ｺｰﾄﾞ(&C)", 0},
+    {1, 445, "表示切り替え(&S)\tF3", 0},
+    {1, 446, "行番号(&L)..\tCtrl+QL", 0},
+    {1, 447, "ﾓｼﾞｭｰﾙ(&M)..\tF1", 0},
+    {1, 0, nullptr, 0},
+    {1, 448, "先頭(&T)\tCtrl+QR", 0},
+    {1, 449, "最後(&B)\tCtrl+QC", 0},
+    {1, 450, "PC位置(&P)\tCtrl+QP", 0},
+    {1, 0, nullptr, 0},
+    {1, 451, "ﾌｧｲﾙ固定(&S)", 0},
+    {1, 452, "関数固定(&F)", 0},
+    {1, 453, "ﾌﾘｯﾌﾟ(&P)", 0},
+    {1, 0, nullptr, 0},
+    {1, 422, "ｳｫｯﾁ(&W)\tCtrl+W", 0},
+    {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+    {1, 0, nullptr, 0},
+    {1, 412, "ｶﾑ(&C)\tF7", 0},
+};
+
 const MenuTemplate kMenus[] = {
     {100, kMainMenu, static_cast<uint16_t>(std::size(kMainMenu))},
+    {4107, kCommandMenu, static_cast<uint16_t>(std::size(kCommandMenu))},
+    {4108, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},
+    {4109, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},
 };
 
 const Accelerator kMainAccelerators[] = {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 
@@ -76,6 +77,8 @@ bool Services::StartProcess(const std::string& program, const std::vector<std::s
 }
 
 void Services::Beep() { QApplication::beep(); }
+
+void Services::TrackPopupMenu(QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); }
 
 void SetServices(Services* services) { gCurrent = services; }
 Services& CurrentServices() { return gCurrent ? *gCurrent : gDefault; }

@@ -9,6 +9,8 @@
 
 class QWidget;
 class QDialog;
+class QMenu;
+class QPoint;
 
 namespace gui {
 
@@ -25,6 +27,8 @@ class Services {
   virtual bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& directory);
   virtual void Beep();
+  // Lets the user choose from a popup opened at a global point; choosing triggers the item.
+  virtual void TrackPopupMenu(QMenu& menu, const QPoint& globalPos);
 };
 
 // nullptr restores the default (real boxes and dialogs).

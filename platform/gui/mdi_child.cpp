@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -139,6 +140,27 @@ UMDIChild::UMDIChild(UMDIClient* client, const char* title) : client_(client) {
 }
 
 UMDIChild::~UMDIChild() { canvas_->Detach(); }
+
+UMDIFrame* UMDIChild::Frame() const { return dynamic_cast<UMDIFrame*>(window()); }
+
+void UMDIChild::SetMenu(uint16_t menuId) {
+  delete objectPopup_;
+  objectPopup_ = nullptr;
+  std::vector<QMenu*> popups = BuildMenuPopups(menuId, this, [this](uint16_t id) {
+    if (UMDIFrame* frame = Frame()) frame->RouteCommand(id);
+  });
+  if (popups.empty()) return;
+  objectPopup_ = popups.front();
+  for (size_t i = 1; i < popups.size(); ++i) delete popups[i];  // one popup a window
+  connect(objectPopup_, &QMenu::aboutToShow, this, [this] {
+    if (UMDIFrame* frame = Frame()) frame->InitPopup(objectPopup_);
+  });
+  if (UMDIFrame* frame = Frame()) frame->MergeActivePopup();
+}
+
+void UMDIChild::TrackPopupMenu(QMenu* popup, QPoint clientPoint) {
+  if (UMDIFrame* frame = Frame()) frame->TrackPopup(popup, canvas_->mapToGlobal(clientPoint));
+}
 
 void UMDIChild::SetTitle(const char* cp932) { setWindowTitle(FromCp932(cp932)); }
 

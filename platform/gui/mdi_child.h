@@ -9,6 +9,7 @@
 
 #include "platform/gui/mdi_frame.h"
 
+class QMenu;
 class QScrollBar;
 
 namespace gui {
@@ -29,6 +30,14 @@ class UMDIChild : public QMdiSubWindow {
 
   ResponseTable& Commands() { return commands_; }
   UMDIClient* Client() const { return client_; }
+  // The frame the window lives in, nullptr before it has one.
+  UMDIFrame* Frame() const;
+  // The window's own menu (a menu template): its first popup joins the frame's menu bar while
+  // the window is active, and is its context menu.
+  void SetMenu(uint16_t menuId);
+  QMenu* ObjectPopup() const { return objectPopup_; }
+  // Opens a popup at a point of the client area.
+  void TrackPopupMenu(QMenu* popup, QPoint clientPoint);
   void SetTitle(const char* cp932);
 
   // The client area and its retained image.
@@ -97,6 +106,7 @@ class UMDIChild : public QMdiSubWindow {
   QScrollBar* vertical_;
   QScrollBar* horizontal_;
   ResponseTable commands_;
+  QMenu* objectPopup_ = nullptr;
   QImage image_;
   bool fullPaint_ = true;
   QSize caretSize_;

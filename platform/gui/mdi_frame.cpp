@@ -147,21 +147,41 @@ UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : c
                  [this, id](CommandEnabler& ce) { ce.SetCheck(DecorationShown(id)); });
   commands_.On(24310, [this] { close(); });
   commands_.On(24364, [] {});  // minimised children line up by themselves in the MDI area
+  connect(client_, &QMdiArea::subWindowActivated, this, [this] { MergeActivePopup(); });
 }
 
-UMDIFrame::~UMDIFrame() = default;
+UMDIFrame::~UMDIFrame() {
+  // Qt closes the children after this part of the frame is gone: no more menu merges.
+  disconnect(client_, nullptr, this, nullptr);
+}
 
 void UMDIFrame::BuildMenu(uint16_t menuId) {
+  popups_ = BuildMenuPopups(menuId, this, [this](uint16_t id) { RouteCommand(id); });
+  for (QMenu* popup : popups_) {
+    menuBar()->addMenu(popup);
+    connect(popup, &QMenu::aboutToShow, this, [this, popup] { InitPopup(popup); });
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+      for (QAction* a : menu->actions()) {
+        if (a->menu()) collect(a->menu());
+        else if (a->data().isValid()) menuActions_[static_cast<uint16_t>(a->data().toUInt())] = a;
+      }
+    };
+    collect(popup);
+  }
+}
+
+std::vector<QMenu*> BuildMenuPopups(uint16_t menuId, QWidget* parent, const std::function<void(uint16_t)>& route) {
+  std::vector<QMenu*> popups;
   const resources::MenuTemplate* m = resources::FindMenuTemplate(menuId);
-  if (!m) return;
+  if (!m) return popups;
   QMenu* popup = nullptr;
   QMenu* sub = nullptr;
   for (int i = 0; i < m->count; ++i) {
     const resources::MenuRow& row = m->rows[i];
     QString text = QString::fromUtf8(row.text ? row.text : "");
     if (row.depth == 0) {
-      popup = menuBar()->addMenu(text);
-      connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+      popup = new QMenu(text, parent);
+      popups.push_back(popup);
       sub = nullptr;
       continue;
     }
@@ -182,9 +202,24 @@ void UMDIFrame::BuildMenu(uint16_t menuId) {
       a->setChecked(true);
     }
     uint16_t id = row.id;
-    connect(a, &QAction::triggered, this, [this, id] { RouteCommand(id); });
-    menuActions_[id] = a;
+    QObject::connect(a, &QAction::triggered, parent, [route, id] { route(id); });
   }
+  return popups;
+}
+
+QAction* FindMenuItem(QMenu* popup, uint16_t id) {
+  for (QAction* a : popup->actions()) {
+    if (a->menu()) {
+      if (QAction* found = FindMenuItem(a->menu(), id)) return found;
+    } else if (a->data().isValid() && a->data().toUInt() == id) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+void SetMenuItemText(QMenu* popup, uint16_t id, const char* cp932) {
+  if (QAction* a = FindMenuItem(popup, id)) a->setText(FromCp932(cp932));
 }
 
 void UMDIFrame::BuildAccelerators() {
@@ -213,25 +248,70 @@ void UMDIFrame::RouteCommand(uint16_t id) {
   }
 }
 
+void UMDIFrame::UpdateAction(uint16_t id, QAction* a) {
+  CommandEnabler ce{id};
+  UMDIChild* child = client_->ActiveChild();
+  UWinApp* app = UWinApp::Current();
+  if (child && child->Commands().Handles(id)) child->Commands().Enable(ce);
+  else if (commands_.Handles(id)) commands_.Enable(ce);
+  else if (app && app->Commands().Handles(id)) app->Commands().Enable(ce);
+  else ce.enabled = false;  // nobody answers it
+  a->setEnabled(ce.enabled);
+  if (ce.checked >= 0) {
+    a->setCheckable(true);
+    a->setChecked(ce.checked == 1);
+  }
+}
+
+void UMDIFrame::UpdateMenu(QMenu* popup) {
+  for (QAction* a : popup->actions()) {
+    if (a->menu()) UpdateMenu(a->menu());
+    else if (a->data().isValid()) UpdateAction(static_cast<uint16_t>(a->data().toUInt()), a);
+  }
+}
+
 void UMDIFrame::UpdateCommandStates() {
-  auto update = [this](uint16_t id, QAction* a) {
-    CommandEnabler ce{id};
-    UMDIChild* child = client_->ActiveChild();
-    UWinApp* app = UWinApp::Current();
-    if (child && child->Commands().Handles(id)) child->Commands().Enable(ce);
-    else if (commands_.Handles(id)) commands_.Enable(ce);
-    else if (app && app->Commands().Handles(id)) app->Commands().Enable(ce);
-    else ce.enabled = false;
-    a->setEnabled(ce.enabled);
-    if (ce.checked >= 0) {
-      a->setCheckable(true);
-      a->setChecked(ce.checked == 1);
-    }
-  };
-  for (auto& [id, a] : menuActions_) update(id, a);
+  for (auto& [id, a] : menuActions_) UpdateAction(id, a);
+  if (merged_) UpdateMenu(merged_);
   for (UControlBar* bar : bars_)
     for (QAction* a : bar->actions())
-      if (a->data().isValid()) update(static_cast<uint16_t>(a->data().toUInt()), a);
+      if (a->data().isValid()) UpdateAction(static_cast<uint16_t>(a->data().toUInt()), a);
+}
+
+QMenu* UMDIFrame::FramePopup(int index) const {
+  return index >= 0 && index < static_cast<int>(popups_.size()) ? popups_[static_cast<size_t>(index)] : nullptr;
+}
+
+void UMDIFrame::SetObjectPosition(int popupsBefore) {
+  objectPosition_ = popupsBefore;
+  if (QMenu* shown = merged_) {  // move it to its new place
+    menuBar()->removeAction(shown->menuAction());
+    merged_ = nullptr;
+  }
+  MergeActivePopup();
+}
+
+void UMDIFrame::MergeActivePopup() {
+  UMDIChild* child = client_->ActiveChild();
+  QMenu* wanted = child ? child->ObjectPopup() : nullptr;
+  if (merged_ == wanted) return;
+  if (merged_) menuBar()->removeAction(merged_->menuAction());
+  merged_ = wanted;
+  if (!wanted) return;
+  QMenu* before = FramePopup(objectPosition_);
+  menuBar()->insertMenu(before ? before->menuAction() : nullptr, wanted);
+}
+
+void UMDIFrame::InitPopup(QMenu* popup) {
+  UpdateCommandStates();
+  UpdateMenu(popup);  // a popup that is not in the menu bar
+  EvInitMenuPopup(popup);
+}
+
+void UMDIFrame::TrackPopup(QMenu* popup, QPoint globalPos) {
+  if (!popup) return;
+  InitPopup(popup);
+  CurrentServices().TrackPopupMenu(*popup, globalPos);
 }
 
 void UMDIFrame::InsertBar(UControlBar* bar, bool vertical) {

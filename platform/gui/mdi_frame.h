@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QToolBar>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -103,9 +105,22 @@ class UMDIFrame : public QMainWindow {
 
   // A command from a menu, accelerator or button: the active child, the frame, the application.
   void RouteCommand(uint16_t id);
-  // Runs every enabler for the actions of the menu bar and the bars.
+  // Runs every enabler for the actions of the menu bar (the active child's popup too) and the bars.
   void UpdateCommandStates();
   QAction* MenuAction(uint16_t id) const;
+
+  // The frame's own popups in the order of its menu template; the active child's is not counted.
+  QMenu* FramePopup(int index) const;
+  // The active child's own popup joins the menu bar after this many of the frame's popups
+  // (after all of them until it is set).
+  void SetObjectPosition(int popupsBefore);
+  // Puts the active child's own popup into the menu bar in place of the previous one.
+  void MergeActivePopup();
+  // A popup about to open: its enablers and check marks, then the frame's popup hook.
+  void InitPopup(QMenu* popup);
+  // Opens a popup at a global point through the replaceable service; a chosen item routes as
+  // from the menu bar.
+  void TrackPopup(QMenu* popup, QPoint globalPos);
 
   // Decorations by window id: a bar at its edge (top or left) or the status bar.
   void InsertBar(UControlBar* bar, bool vertical);
@@ -124,6 +139,8 @@ class UMDIFrame : public QMainWindow {
   virtual bool CanClose() { return true; }
   virtual void EvDestroy() {}
   virtual void EvSize() {}
+  // Before a popup opens, after its enablers ran.
+  virtual void EvInitMenuPopup(QMenu* popup) {}
 
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -132,18 +149,31 @@ class UMDIFrame : public QMainWindow {
  private:
   void BuildMenu(uint16_t menuId);
   void BuildAccelerators();
+  void UpdateAction(uint16_t id, QAction* action);
+  void UpdateMenu(QMenu* popup);
   void ToggleDecoration(int windowId);
   UControlBar* BarById(int windowId) const;
 
   UMDIClient* client_;
   ResponseTable commands_;
   std::map<uint16_t, QAction*> menuActions_;
+  std::vector<QMenu*> popups_;
+  QPointer<QMenu> merged_;  // the active child's popup in the menu bar
+  int objectPosition_ = -1;
   std::vector<UControlBar*> bars_;
   QLabel* statusLabel_ = nullptr;
   std::map<int, QLabel*> statusPanes_;
   bool setUp_ = false;
   bool destroyed_ = false;
 };
+
+// The popups of a menu template (its rows of depth 0 with their items), children of parent;
+// choosing an item calls route with its id. Empty for an unknown template.
+std::vector<QMenu*> BuildMenuPopups(uint16_t menuId, QWidget* parent, const std::function<void(uint16_t)>& route);
+// The item of a popup or of its sub-popups with a command id; nullptr none.
+QAction* FindMenuItem(QMenu* popup, uint16_t id);
+// Gives an item its text (CP932, "\t" before the accelerator text) when the popup has it.
+void SetMenuItemText(QMenu* popup, uint16_t id, const char* cp932);
 
 // The pixmap of a bar button from its image row; a grey tile for an id without one.
 QIcon ButtonIcon(uint16_t bitmapId);

@@ -88,10 +88,11 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_EQ(frame->Client()->activeSubWindow(), gWindowTable[kCommandKind]);
   EXPECT_EQ(gui::ToCp932(gWindowTable[kCommandKind]->windowTitle()), host::Utf8ToCp932("コマンド"));
 
-  // Menus in Japanese, the bars and the status bar as the project file says.
+  // Menus in Japanese, the active command window's own after 実行; the bars and the status bar
+  // as the project file says.
   QStringList titles;
   for (QAction* a : frame->menuBar()->actions()) titles << a->text();
-  EXPECT_EQ(titles.join('|').toStdString(), "ﾌｧｲﾙ(&F)|編集(&E)|検索(&S)|表示(&V)|実行(&R)|ｳｲﾝﾄﾞｳ(&W)|設定(&S)|ﾍﾙﾌﾟ(&H)");
+  EXPECT_EQ(titles.join('|').toStdString(), "ﾌｧｲﾙ(&F)|編集(&E)|検索(&S)|表示(&V)|実行(&R)|ｺﾏﾝﾄﾞ(&C)|ｳｲﾝﾄﾞｳ(&W)|設定(&S)|ﾍﾙﾌﾟ(&H)");
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kWindowBarId));
   EXPECT_TRUE(frame->MenuAction(32042)->isChecked());

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <filesystem>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
@@ -39,9 +42,30 @@ class Answering : public gui::Services {
     answers.erase(answers.begin());
     return answer;
   }
+  // A popup: what it showed, then the item of choice (0 cancels) as a click would choose it.
+  void TrackPopupMenu(QMenu& menu, const QPoint& at) override {
+    Popup shown{menu.title().toStdString(), at, {}};
+    for (QAction* a : menu.actions())
+      if (a->data().isValid())
+        shown.items[static_cast<uint16_t>(a->data().toUInt())] = {a->text().toStdString(), a->isEnabled(), a->isChecked()};
+    popups.push_back(shown);
+    QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr;
+    if (chosen && chosen->isEnabled()) chosen->trigger();
+  }
+  struct Item {
+    std::string text;
+    bool enabled, checked;
+  };
+  struct Popup {
+    std::string title;
+    QPoint at;
+    std::map<uint16_t, Item> items;
+  };
   std::vector<std::string> boxes;
   std::vector<unsigned> types;
   std::vector<int> answers;  // in turn; OK once they run out
+  std::vector<Popup> popups;
+  uint16_t choice = 0;
 };
 
 class TerminalWindowTest : public ::testing::Test {
@@ -174,6 +198,25 @@ class TerminalWindowTest : public ::testing::Test {
     int n = 0;
     for (const std::string& row : Rows()) n += row.rfind("    PC:", 0) == 0;
     return n;
+  }
+
+  // The point of a window cell in its client area.
+  static QPoint CellPoint(TOVWindow* w, int column, int row) {
+    return QPoint(column * w->CharWidth() + 1, row * w->LineHeight() + 2);
+  }
+  // A right click on a window's row once its activation has passed (more than 10 ticks of the
+  // first code window's timer).
+  void RightClick(TOVWindow* w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (int i = 0; i < 11; ++i) {
+      gWindowTable[kCodeKind]->EvTimer(1);
+      QApplication::processEvents();
+    }
+    QTest::mouseClick(w->focusProxy(), Qt::RightButton, modifiers, CellPoint(w, 10, row));
+  }
+  std::vector<std::string> MenuBarTitles() {
+    std::vector<std::string> titles;
+    for (QAction* a : app_->Frame()->menuBar()->actions()) titles.push_back(a->text().toStdString());
+    return titles;
   }
 
   std::unique_ptr<TMDIApp> app_;
@@ -624,6 +667,125 @@ TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), terminal);
   FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(700)));
+}
+
+// ---- The windows' own menus ----
+
+TEST_F(TerminalWindowTest, TheActiveWindowsOwnPopupStandsAfterTheRunMenuAndItsLockItemLocksTheFile) {
+  StopAt("BP area", true);
+  const std::vector<std::string> frame = {"ﾌｧｲﾙ(&F)", "編集(&E)", "検索(&S)", "表示(&V)", "実行(&R)",
+                                          "ｳｲﾝﾄﾞｳ(&W)", "設定(&S)", "ﾍﾙﾌﾟ(&H)"};
+  auto with = [&](const char* own) {
+    std::vector<std::string> titles = frame;
+    titles.insert(titles.begin() + 5, own);
+    return titles;
+  };
+  EXPECT_EQ(MenuBarTitles(), with("ｺﾏﾝﾄﾞ(&C)"));
+  // The popup follows the active window: each code window brings its own.
+  QMenuBar* bar = app_->Frame()->menuBar();
+  for (int kind : {kCode1Kind, kCodeKind}) {
+    ActivateWindowKind(kind);
+    QApplication::processEvents();
+    EXPECT_EQ(MenuBarTitles(), with("ｺｰﾄﾞ(&C)"));
+    EXPECT_EQ(bar->actions()[5]->menu(), Code(kind)->ObjectPopup());
+  }
+  // Opened with the mouse from the menu bar, the file lock is offered and locks the file.
+  QMenu* popup = Code(kCodeKind)->ObjectPopup();
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(bar->actions()[5]).center());
+  ASSERT_TRUE(popup->isVisible());
+  QAction* fileLock = gui::FindMenuItem(popup, 451);
+  ASSERT_NE(fileLock, nullptr);
+  EXPECT_EQ(fileLock->text().toStdString(), "ﾌｧｲﾙ固定(&S)");
+  EXPECT_TRUE(fileLock->isEnabled());
+  EXPECT_FALSE(fileLock->isChecked());
+  QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(fileLock).center());
+  EXPECT_EQ(Code(kCodeKind)->LockWord(), kLockFile);
+  EXPECT_EQ(Code(kCodeKind)->windowTitle().toStdString(), "DBGMAIN.C[DBGMAIN.C]");
+  // Its context menu shows the check mark; the twin's offers the file lock no more.
+  RightClick(Code(kCodeKind), 1);
+  ASSERT_EQ(answers_.popups.size(), 1u);
+  EXPECT_TRUE(answers_.popups[0].items.at(451).checked);
+  ActivateWindowKind(kCode1Kind);
+  QApplication::processEvents();
+  RightClick(Code(kCode1Kind), 1);
+  ASSERT_EQ(answers_.popups.size(), 2u);
+  EXPECT_FALSE(answers_.popups[1].items.at(451).enabled);
+  EXPECT_FALSE(answers_.popups[1].items.at(451).checked);
+  EXPECT_TRUE(answers_.popups[1].items.at(453).enabled);
+}
+
+TEST_F(TerminalWindowTest, ARightClickOpensTheWindowsPopupOnlyInTheCurrentWindowAndAtMostEveryFourTicks) {
+  Start({});
+  // Alt+F10 opens the command window's popup at the caret cell.
+  for (int i = 0; i < 4; ++i) Tick();
+  QTest::keyClick(command_->focusProxy(), Qt::Key_F10, Qt::AltModifier);
+  ASSERT_EQ(answers_.popups.size(), 1u);
+  const Answering::Popup& own = answers_.popups[0];
+  EXPECT_EQ(own.title, "ｺﾏﾝﾄﾞ(&C)");
+  EXPECT_EQ(own.at, command_->focusProxy()->mapToGlobal(QPoint((command_->CaretColumn() + 1) * command_->CharWidth(),
+                                                               (command_->CaretRow() + 1) * command_->LineHeight())));
+  // Items whose commands nobody answers yet are shown disabled.
+  EXPECT_TRUE(own.items.at(484).enabled);
+  EXPECT_TRUE(own.items.at(485).enabled);
+  EXPECT_FALSE(own.items.at(406).enabled);
+  EXPECT_FALSE(own.items.at(407).enabled);
+
+  // A right click in a window that is not current only activates it.
+  TCODEWindow* code = Code(kCodeKind);
+  QTest::mouseClick(code->focusProxy(), Qt::RightButton, Qt::NoModifier, CellPoint(code, 10, 1));
+  EXPECT_EQ(gCurrentKind, kCodeKind);
+  EXPECT_EQ(answers_.popups.size(), 1u);
+  RightClick(code, 1);
+  ASSERT_EQ(answers_.popups.size(), 2u);
+  const Answering::Popup& popup = answers_.popups[1];
+  EXPECT_EQ(popup.title, "ｺｰﾄﾞ(&C)");
+  EXPECT_EQ(popup.at, code->focusProxy()->mapToGlobal(CellPoint(code, 10, 1)));
+  struct Case {
+    uint16_t id;
+    bool enabled;
+  };
+  // No program: the view commands that need one are off; the dialogs and Come are not built.
+  for (Case c : {Case{445, false}, Case{446, false}, Case{450, true}, Case{451, false}, Case{412, false},
+                 Case{422, false}, Case{423, false}, Case{482, true}})
+    EXPECT_EQ(popup.items.at(c.id).enabled, c.enabled) << c.id;
+  // A second click within 4 ticks opens nothing.
+  Tick();
+  QTest::mouseClick(code->focusProxy(), Qt::RightButton, Qt::NoModifier, CellPoint(code, 10, 1));
+  EXPECT_EQ(answers_.popups.size(), 2u);
+}
+
+TEST_F(TerminalWindowTest, TheDisplayModeItemNamesTheOtherModeAndChoosingItSwitchesTheView) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  answers_.choice = 445;
+  RightClick(code, 1);
+  ASSERT_EQ(answers_.popups.size(), 1u);
+  EXPECT_EQ(answers_.popups[0].items.at(445).text, "ｱｾﾝﾌﾞﾗ(&A)\tF3");
+  EXPECT_EQ(answers_.popups[0].items.at(446).text, "行番号(&L)..\tCtrl+QL");
+  ASSERT_TRUE(TickUntil([] { return gCodeViewMode == kCodeViewDisassembly && gInterpreterStatus == kStatusIdle; }));
+  answers_.choice = 0;
+  RightClick(code, 1);
+  ASSERT_EQ(answers_.popups.size(), 2u);
+  EXPECT_EQ(answers_.popups[1].items.at(445).text, "ｿｰｽ(&S)\tF3");
+  EXPECT_EQ(answers_.popups[1].items.at(446).text, "ｱﾄﾞﾚｽ(&A)..\tCtrl+QL");
+}
+
+TEST_F(TerminalWindowTest, CtrlRightClickInACodeWindowMovesTheCursorThereAndOpensTheRunPopup) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  int row = RowWithBar(code, 96) + 2;
+  ASSERT_NE(CodeCursorRow(), row);
+  RightClick(code, row, Qt::ControlModifier);
+  ASSERT_EQ(answers_.popups.size(), 1u);
+  EXPECT_EQ(answers_.popups[0].title, "実行(&R)");
+  EXPECT_EQ(answers_.popups[0].items.count(413), 1u);
+  EXPECT_EQ(CodeCursorRow(), row);
+  EXPECT_EQ(gCurrentKind, kCodeKind);
 }
 
 }  // namespace
