@@ -218,6 +218,8 @@ void LoadProgramCommand() {
     ReportError(kMessageTargetRunning);
     return;
   }
+  // The front end's load (an operation of ExecuteGuiCommand) neither yields nor shows the line.
+  const bool fromFrontEnd = gGuiCommandFlag != 0;
   gLoadVariant = GetLoadVariant();
   SkipBlanks();
   if (*gLexPos) {
@@ -231,11 +233,10 @@ void LoadProgramCommand() {
       ReportError(MSG_FILE_NOT_FOUND);
       return;
     }
-    if (!*gLexPos && !ConfirmReload()) return;
+    // The front end asked for the reload itself, and its side has no console to answer on.
+    if (!*gLexPos && !fromFrontEnd && !ConfirmReload()) return;
   }
   gProgramNamed = 0;
-  // The front end's load (an operation of ExecuteGuiCommand) neither yields nor shows the line.
-  const bool fromFrontEnd = gGuiCommandFlag != 0;
   bool loadLine = !fromFrontEnd;
   if (loadLine) {
     ConsolePutChar('\n');

@@ -178,6 +178,18 @@ TEST_F(GuiOperationsTest, TheFrontEndsLoadNeitherYieldsNorShowsTheLoadLine)
     EXPECT_EQ(gStatusCode, 0);
     EXPECT_EQ(gCodeViewMode, kCodeViewSource);
     EXPECT_EQ(session_->TranscriptUtf8().find("Load "), std::string::npos) << session_->TranscriptUtf8();
+
+    // Without a name the stored one loads again; the GUI side has no console to ask "Sure ?".
+    Run("BP walk");
+    Run("G");
+    ASSERT_EQ(Pc(), Symbol("walk"));
+    gStatusCode = 0;
+    session_->ClearRecords();
+    EXPECT_EQ(ExecuteGuiCommand("L ", GOP_LOAD), 0);
+    EXPECT_EQ(gStatusCode, 0);
+    EXPECT_NE(Pc(), Symbol("walk"));
+    EXPECT_EQ(session_->TranscriptUtf8().find("Sure"), std::string::npos) << session_->TranscriptUtf8();
+
     EXPECT_EQ(ExecuteGuiCommand("L missing.elf", GOP_LOAD), 1);
     EXPECT_NE(gStatusCode, 0);
 }
