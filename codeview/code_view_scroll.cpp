@@ -212,10 +212,7 @@ void ToggleBreakAtRow(int row) {
   gInConsole = inConsole;
   gOnConsoleStack = onConsoleStack;
   gErrorFlag = errorFlag;
-  if (gPendingMessage) {
-    ReportStatus(gPendingMessage - 1, 0);
-    gPendingMessage = 0;
-  }
+  ReportPendingMessage();
   if (gInConsole) {
     gRequestCode = REQ_REFRESH_BREAKS;
     gRequestArg1 = 1;

@@ -135,14 +135,7 @@ int ExecuteGuiCommand(const char* text, int operation) {
   const bool failed = !completed || gErrorFlag != 0 || gPendingMessage != 0;
   // A request cannot be served from here: the user learns that something was not shown.
   if (!failed && gRequestCode != REQ_NONE) ReportStatus(kStatusRequestLost, 1);
-  if (failed) {
-    if (gPendingMessage) {
-      ReportStatus(gPendingMessage - 1, 0);
-      gPendingMessage = 0;
-    } else if (gStatusCode == 0) {
-      ReportStatus(MSG_DATA_ERROR, 0);
-    }
-  }
+  if (failed && !ReportPendingMessage() && gStatusCode == 0) ReportStatus(MSG_DATA_ERROR, 0);
   gErrorFlag = savedError;
   gRequestCode = savedRequest;
   return failed ? 1 : 0;

@@ -131,6 +131,13 @@ void ShowErrorBox(int n, const char* text) {
   }
 }
 
+bool ReportPendingMessage() {
+  if (!gPendingMessage) return false;
+  ReportStatus(gPendingMessage - 1, 0);
+  gPendingMessage = 0;
+  return true;
+}
+
 void ReportStatus(int n, int statusClass) {
   bool beep = true;
   switch (statusClass) {

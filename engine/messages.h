@@ -25,6 +25,9 @@ void ShowErrorBox(int n, const char* text = nullptr);
 // Status-bar messages: class 0 message n, 1 status text n, 2 and 6 the text in gMessageText,
 // 3 message n without a beep, 4 the code as it is, 5 status text n with its text loaded.
 void ReportStatus(int n, int statusClass);
+// The message an abort on the GUI side left waiting becomes a class-0 status and is cleared;
+// false when none waits.
+bool ReportPendingMessage();
 void ReportTextMessage(const char* text);
 void ReportTextNotice(const char* text);
 
