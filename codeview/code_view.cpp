@@ -542,6 +542,42 @@ bool CodeCursorBarOn() { return gCursorBarOn; }
 
 const char* ShownSourceFile() { return gShownFile; }
 
+namespace {
+
+// A line read for the view's own use: the caller's read mode and command line come back, also
+// after an abort.
+class CopyReadScope {
+ public:
+  CopyReadScope() : mode_(gSourceReadMode) {
+    std::memcpy(savedLine_, gDispatchLine, sizeof savedLine_);
+    gSourceReadMode = 2;
+  }
+  ~CopyReadScope() {
+    gSourceReadMode = mode_;
+    std::memcpy(gDispatchLine, savedLine_, sizeof savedLine_);
+  }
+  CopyReadScope(const CopyReadScope&) = delete;
+  CopyReadScope& operator=(const CopyReadScope&) = delete;
+
+ private:
+  uint16_t mode_;
+  char savedLine_[kLineSize];
+};
+
+}  // namespace
+
+bool CopyShownSourceLine(uint32_t line, char* text, uint32_t size) {
+  if (size == 0) return false;
+  if (const char* cached = GetCachedSourceLine(line)) {
+    CopyString(text, size, cached);
+    return true;
+  }
+  CopyReadScope scope;
+  if (!ReadSourceLine(gShownFile, line)) return false;
+  CopyString(text, size, gDispatchLine);
+  return true;
+}
+
 void SetCodeRow(int row, CodeRow entry) {
   if (row >= 0 && row < kPageRows) gRows[row] = entry;
 }

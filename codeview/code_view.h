@@ -112,6 +112,10 @@ void SetCodeCursorColumn(uint16_t column);
 bool CodeCursorBarOn();
 // The source file the view shows or showed last ("" none).
 const char* ShownSourceFile();
+// Line n of that file into text (at most size - 1 bytes and a NUL) without touching the view:
+// from the line cache, else read from the file; the reader's mode and the command line it
+// copies into stay as they were. False when the file has no such line.
+bool CopyShownSourceLine(uint32_t line, char* text, uint32_t size);
 // Sets the row entry of a page row of the view.
 void SetCodeRow(int row, CodeRow entry);
 // The code address of a page row of the view: its own in disassembly, the first code of its

@@ -153,15 +153,8 @@ bool ScrollOneLine(bool down) {
 
 // Line n of the shown file without changing the view: its length, 0 when it cannot be read.
 uint32_t SourceLineLength(uint32_t line) {
-  if (const char* cached = GetCachedSourceLine(line)) return static_cast<uint32_t>(std::strlen(cached));
-  static char saved[kLineSize];
-  std::memcpy(saved, gDispatchLine, sizeof saved);
-  uint16_t mode = gSourceReadMode;
-  gSourceReadMode = 2;
-  uint32_t length = ReadSourceLine(ShownSourceFile(), line) ? static_cast<uint32_t>(std::strlen(gDispatchLine)) : 0;
-  gSourceReadMode = mode;
-  std::memcpy(gDispatchLine, saved, sizeof saved);
-  return length;
+  char text[kSourceLineMax + 1];
+  return CopyShownSourceLine(line, text, sizeof text) ? static_cast<uint32_t>(std::strlen(text)) : 0;
 }
 
 // The file at line, which stands a third of the view from the top with the cursor on it.

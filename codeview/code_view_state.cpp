@@ -4,6 +4,8 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/symbol_store.h"
+#include "engine/coroutine.h"
+#include "engine/scroll_back_ring.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
 #include "target/registers.h"
@@ -136,4 +138,28 @@ void RedrawTextPage() {
   SetCodeCursorRow(CodeCursorRow());  // pulled inside the view's rows
   RefreshCodeView();
   PutJumpBar(bar);
+}
+
+uint16_t GetViewLineText(char* buffer, int line) {
+  buffer[0] = 0;
+  if (gCodeViewMode != kCodeViewSource)
+    return GetScrollBackLine(line, buffer, kViewLineSize) < 0 ? kNoViewLine : 0;
+  bool read = false;
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    CurrentModuleScope keep;
+    read = line >= 1 && CopyShownSourceLine(static_cast<uint32_t>(line), buffer, kViewLineSize);
+  });
+  if (read) return 0;
+  buffer[0] = 0;
+  return kNoViewLine;
+}
+
+int ViewLineCount() {
+  if (gCodeViewMode != kCodeViewSource) return ScrollBackLineCount() + 1;
+  uint32_t lines = 0;
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    CurrentModuleScope keep;
+    lines = SourceLineCount(ShownSourceFile());
+  });
+  return static_cast<int>(lines);
 }

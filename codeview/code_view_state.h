@@ -1,6 +1,6 @@
 // What the code windows need of the code view: its state copied out of and back into the engine
-// as the twins take turns, the module or function at the view's cursor for their locks, and the
-// page laid out again after a size or window change.
+// as the twins take turns, the module or function at the view's cursor for their locks, the page
+// laid out again after a size or window change, and the lines their searches read.
 #pragma once
 #include <cstdint>
 
@@ -39,3 +39,13 @@ bool GetLocationText(LocationVariant variant, LocationText& out);
 // The code view drawn again into its rows of the page (after a size change, or after a code
 // window took the view over), with the cursor pulled inside them and the jump bar kept.
 void RedrawTextPage();
+
+// The view's line source for the front end's searching and copying: in source mode line n of the
+// shown file, else line n of the console's scroll-back (1 the oldest line held). buffer holds
+// kViewLineSize bytes. 0, or kNoViewLine before the first or past the last line (buffer empty).
+// Called from the GUI side: a failing read cannot abort the caller.
+constexpr uint32_t kViewLineSize = 1024;
+constexpr uint16_t kNoViewLine = 0xFFFF;
+uint16_t GetViewLineText(char* buffer, int line);
+// How many lines GetViewLineText gives.
+int ViewLineCount();

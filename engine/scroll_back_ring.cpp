@@ -1,6 +1,7 @@
 #include "engine/scroll_back_ring.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/coroutine.h"
@@ -26,7 +27,17 @@ uint8_t gLiveRows[kMaxConsoleRows * kPageRowBytes];
 Viewport gLiveView{};
 int gPostedLivePosition = -1;
 
+// A line start found last (index 0 the oldest line): reading the lines one after another (a
+// search, a redraw) walks from it instead of from the oldest line. Dropping a line renumbers
+// them all.
+struct LineMark {
+  int index = -1;
+  uint32_t start = 0;
+};
+LineMark gMark;
+
 uint32_t Next(uint32_t p) { return (p + 1) % kScrollBackSize; }
+uint32_t Previous(uint32_t p) { return (p + kScrollBackSize - 1) % kScrollBackSize; }
 
 void DropOldestLine() {
   // The line feed that ends it, searched in the ring's two contiguous pieces.
@@ -38,6 +49,7 @@ void DropOldestLine() {
   gOldest = (gOldest + length + 1) % kScrollBackSize;
   gUsed -= length + 1;
   --gLines;
+  gMark.index = -1;
 }
 
 // Lines in the ring, the live line counted.
@@ -51,12 +63,22 @@ int LiveTopLine() {
   return top > 0 ? top : 0;
 }
 
+// Start of line index, 0 the oldest, gLines the live line; from the nearest known start.
 uint32_t LineStart(int index) {
-  uint32_t p = gOldest;
-  for (int i = 0; i < index; ++i) {
+  LineMark from{0, gOldest};
+  if (gLines - index < index - from.index) from = {gLines, gNewest};
+  if (gMark.index >= 0 && std::abs(gMark.index - index) < std::abs(from.index - index)) from = gMark;
+  uint32_t p = from.start;
+  for (int i = from.index; i < index; ++i) {
     while (gRing[p] != '\n') p = Next(p);
     p = Next(p);
   }
+  for (int i = from.index; i > index; --i) {
+    // Back over the line feed that ends the line before, then to that line's start.
+    p = Previous(p);
+    while (p != gOldest && gRing[Previous(p)] != '\n') p = Previous(p);
+  }
+  gMark = {index, p};
   return p;
 }
 
@@ -122,6 +144,7 @@ int PageLines() {
 void ResetScrollBack() {
   gOldest = gWrite = gNewest = gUsed = 0;
   gLines = 0;
+  gMark.index = -1;
   gBrowsing = false;
   gPostedLivePosition = -1;
 }
@@ -171,6 +194,15 @@ void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x) {
 }
 
 int ScrollBackLineCount() { return gLines; }
+
+int GetScrollBackLine(int n, char* text, uint32_t size) {
+  if (n < 1 || n > TotalLines() || size == 0) return -1;
+  uint32_t length = 0;
+  for (uint32_t p = LineStart(n - 1); p != gWrite && gRing[p] != '\n' && length + 1 < size; p = Next(p))
+    text[length++] = static_cast<char>(gRing[p]);
+  text[length] = 0;
+  return static_cast<int>(length);
+}
 
 void ScrollViewPageUp(int toStart) {
   if (CodeViewKeys()) {

@@ -12,6 +12,10 @@ void PutScrollBackChar(uint8_t c);
 void PutScrollBackText(const uint8_t* text, uint32_t n, uint32_t x);
 // Complete lines held.
 int ScrollBackLineCount();
+// Line n as it was written, control and colour bytes included: 1 the oldest line held,
+// ScrollBackLineCount() + 1 the live line. At most size - 1 bytes and a NUL go into text;
+// the result is their count, -1 when there is no line n.
+int GetScrollBackLine(int n, char* text, uint32_t size);
 
 // The view keys: they browse the command window, or act on the code view while its cursor bar
 // is on. toStart / toEnd jump to the oldest / newest lines.

@@ -7,6 +7,7 @@
 
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
+#include "codeview/code_view_state.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
@@ -250,13 +251,27 @@ std::string TMainWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
   return text;
 }
 
+// A code window that shows disassembly, or the twin's frozen copy, has no lines beyond its rows:
+// the engine numbers a disassembly search by window rows.
+bool TMainWindow::ReadsRows() const { return Kind() != kCommandKind && (!Live() || gCodeViewMode == kCodeViewDisassembly); }
+
 bool TMainWindow::GetLine(int line, std::string& text) {
-  if (line < 1 || line > Rows()) return false;
-  text = CopyRowText(line - 1);
+  if (ReadsRows()) {
+    if (line < 1 || line > Rows()) return false;
+    text = CopyRowText(line - 1);
+    return true;
+  }
+  char buffer[kViewLineSize];
+  if (Kind() == kCommandKind ? GetScrollBackLine(line, buffer, sizeof buffer) < 0 : GetViewLineText(buffer, line) != 0)
+    return false;
+  text = buffer;
   return true;
 }
 
-int TMainWindow::LineCount() { return Rows() + 1; }
+int TMainWindow::LineCount() {
+  if (ReadsRows()) return Rows() + 1;
+  return (Kind() == kCommandKind ? ScrollBackLineCount() + 1 : ViewLineCount()) + 1;
+}
 
 void TMainWindow::EvSize(QSize client) {
   sizing_ = true;

@@ -61,6 +61,8 @@ class TMainWindow : public TOVWindow {
 
  private:
   void DrawRow(QImage& image, int row, const uint8_t* cells);
+  // Searches read the window's rows rather than the engine's lines.
+  bool ReadsRows() const;
   // The code view's cursor follows the window that takes the keys: on in a code window, off in
   // the command window.
   void MatchCodeCursor();

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
+#include "codeview/code_view_state.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
@@ -185,6 +187,33 @@ TEST_F(CodeViewTest, VOpensAFileThatIsNoModuleAndRefusesAMissingOne)
     EXPECT_EQ(Run("V missing.c:1"), "\n 指定ファイルがオープンできません\n");
     EXPECT_EQ(gModuleCount, modules + 1);
     EXPECT_EQ(RowText(top), "0002|int b;");
+}
+
+TEST_F(CodeViewTest, TheFrontEndsLineSourceReadsTheShownFileOrElseTheScrollBack)
+{
+    Run("V .dbgmain.c:40");
+    // What the engine holds while it waits: a line being parsed, the module a lookup made current.
+    std::strcpy(gDispatchLine, "PF 'kept'");
+    ASSERT_NE(FindModuleByName("dbgutil.c"), nullptr);
+    const uint16_t module = gCurrentModule;
+    char text[kViewLineSize];
+    for (int line : {57, 1, 59, 40, 2}) {  // below, above and on the view's rows
+        EXPECT_EQ(GetViewLineText(text, line), 0) << line;
+        EXPECT_EQ(std::string(text), DataLine("dbgmain.c", line)) << line;
+    }
+    for (int line : {60, 0, -1}) {
+        EXPECT_EQ(GetViewLineText(text, line), kNoViewLine) << line;
+        EXPECT_STREQ(text, "");
+    }
+    EXPECT_EQ(ViewLineCount(), 59);
+    EXPECT_STREQ(gDispatchLine, "PF 'kept'");
+    EXPECT_EQ(gCurrentModule, module);
+
+    Run("U .");
+    const int count = ViewLineCount();
+    ASSERT_EQ(GetViewLineText(text, count - 1), 0);
+    EXPECT_STREQ(text, ">U .");
+    EXPECT_EQ(GetViewLineText(text, count + 1), kNoViewLine);
 }
 
 TEST_F(CodeViewTest, TitleWithoutNameIsTheViewsOwn)

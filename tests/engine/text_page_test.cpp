@@ -188,6 +188,51 @@ TEST_F(TextPage, ScrollBackKeepsWholeLinesAndBrowsesThem) {
   EXPECT_EQ(session_.PageRowUtf8(7), NumberedLine(1999));
 }
 
+TEST_F(TextPage, ScrollBackLinesAreNumberedFromTheOldestLineHeld) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "\n" + NumberedLine(i);
+  Print(text);
+  char line[64];
+  const int count = ScrollBackLineCount();
+  ScrollViewPageUp(1);
+  ASSERT_EQ(GetScrollBackLine(1, line, sizeof line), 10);
+  EXPECT_EQ(session_.PageRowUtf8(4), line);  // what the window shows as the oldest line
+  ReturnToLiveEnd();
+  const int first = std::stoi(line + 5);
+  // Every line read backwards, then forwards, then skipping about.
+  std::vector<int> order;
+  for (int n = count; n >= 1; --n) order.push_back(n);
+  for (int n = 1; n <= count; ++n) order.push_back(n);
+  for (int n : {7, count - 3, 2, count / 2, 1, count}) order.push_back(n);
+  for (int n : order) {
+    ASSERT_EQ(GetScrollBackLine(n, line, sizeof line), 10) << n;
+    ASSERT_EQ(line, NumberedLine(first + n - 1)) << n;
+  }
+  EXPECT_EQ(GetScrollBackLine(count + 1, line, sizeof line), 1);
+  EXPECT_STREQ(line, ">");  // the live line
+  EXPECT_EQ(GetScrollBackLine(count + 2, line, sizeof line), -1);
+  EXPECT_EQ(GetScrollBackLine(0, line, sizeof line), -1);
+  EXPECT_EQ(GetScrollBackLine(3, line, 4), 3);
+  EXPECT_STREQ(line, "lin");
+  // New lines push the oldest out: the numbers move on with them.
+  Print("\nnewer");
+  char fifth[64];
+  GetScrollBackLine(5, fifth, sizeof fifth);
+  GetScrollBackLine(1, line, sizeof line);
+  const int dropped = std::stoi(line + 5) - first;
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(fifth, NumberedLine(first + dropped + 4));
+  GetScrollBackLine(ScrollBackLineCount(), line, sizeof line);
+  EXPECT_STREQ(line, "newer");
+  // An empty line read on the way back.
+  Print("\n\nlast");
+  const int n = ScrollBackLineCount();
+  for (auto [at, expected] : std::vector<std::pair<int, std::string>>{{n, "last"}, {n - 1, ""}, {n - 2, ">FS"}, {n - 3, "newer"}}) {
+    EXPECT_EQ(GetScrollBackLine(at, line, sizeof line), static_cast<int>(expected.size()));
+    EXPECT_EQ(line, expected);
+  }
+}
+
 TEST_F(TextPage, ARingFilledToItsLastByteStillShowsItsOldestLine) {
   // 1024 lines of 16 bytes fill the ring exactly.
   ResetScrollBack();

@@ -16,6 +16,7 @@
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
+#include "engine/scroll_back_ring.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/text_page.h"
@@ -219,9 +220,37 @@ class TerminalWindowTest : public ::testing::Test {
     return titles;
   }
 
+  // The engine's find request (REQ_FIND_TEXT) with its block; the find dialog answers text
+  // (nullptr: the search again needs none).
+  void Find(const char* text) {
+    static std::string wanted;
+    wanted = text ? text : "";
+    gWindowHooks.runFindDialog = [](TOVWindow*, char* buffer) {
+      std::strcpy(buffer, wanted.c_str());
+      return true;
+    };
+    gRequestArg1 = reinterpret_cast<intptr_t>(block_);
+    ServeInterpreterRequest(REQ_FIND_TEXT);
+    gWindowHooks.runFindDialog = nullptr;
+  }
+  int32_t Word(int at) const {
+    return static_cast<int32_t>(block_[at] | block_[at + 1] << 8 | block_[at + 2] << 16 | static_cast<uint32_t>(block_[at + 3]) << 24);
+  }
+  void Put(int at, int32_t v) {
+    for (int i = 0; i < 4; ++i) block_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // The last scroll-back line (1 the oldest held) that contains text, 0 none.
+  static int LineWith(const char* text) {
+    char line[1024];
+    for (int n = ScrollBackLineCount() + 1; n >= 1; --n)
+      if (GetScrollBackLine(n, line, sizeof line) >= 0 && std::strstr(line, text)) return n;
+    return 0;
+  }
+
   std::unique_ptr<TMDIApp> app_;
   Answering answers_;
   TMainWindow* command_ = nullptr;
+  uint8_t block_[kFindBlockSize] = {};
 };
 
 TEST_F(TerminalWindowTest, TypedKeysEchoRunACommandAndRecallItWithTheLineEditor) {
@@ -566,44 +595,71 @@ TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswe
   Start({});
   Type("PF 'needle one'");
   Type("PF 'needle two'");
-  gWindowHooks.runFindDialog = [](TOVWindow*, char* buffer) {
-    std::strcpy(buffer, "needle");
-    return true;
-  };
-  uint8_t block[kFindBlockSize] = {};
-  auto word = [&](int at) { return static_cast<int32_t>(block[at] | block[at + 1] << 8 | block[at + 2] << 16 | block[at + 3] << 24); };
-  auto put = [&](int at, int32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto find = [&] {
-    gRequestArg1 = reinterpret_cast<intptr_t>(block);
-    ServeInterpreterRequest(REQ_FIND_TEXT);
-  };
-  put(8, 1);  // from the first line, with the dialog
-  find();
-  int first = RowWith(">PF 'needle one'");
-  ASSERT_EQ(word(48), 1);
-  EXPECT_EQ(word(52), first);  // the line less one: the window row
-  EXPECT_EQ(word(56), 5);
-  EXPECT_EQ(word(60), 11);
-  EXPECT_EQ(word(4), 0);
+  Put(8, 1);  // from the oldest line, with the dialog
+  Find("needle");
+  int first = LineWith(">PF 'needle one'") - 1;
+  ASSERT_EQ(Word(48), 1);
+  EXPECT_EQ(Word(52), first);  // the found scroll-back line less one
+  EXPECT_EQ(Word(56), 5);
+  EXPECT_EQ(Word(60), 11);
+  EXPECT_EQ(Word(4), 0);
   // Again (no dialog) from the match: the echo's output line comes next.
-  put(0, 0x1000);
-  put(8, word(52) + 1);
-  put(16, word(52) + 1);
-  block[12] = static_cast<uint8_t>(word(56));
-  find();
-  ASSERT_EQ(word(48), 1);
-  EXPECT_EQ(word(52), first + 1);
-  EXPECT_EQ(word(56), 0);
-  // Backwards from the top finds nothing.
-  put(4, 2);
-  put(8, 1);
-  put(16, 0);
-  find();
-  EXPECT_EQ(word(48), 0);
-  EXPECT_EQ(word(4), 2);
-  gWindowHooks.runFindDialog = nullptr;
+  Put(0, 0x1000);
+  Put(8, Word(52) + 1);
+  Put(16, Word(52) + 1);
+  block_[12] = static_cast<uint8_t>(Word(56));
+  Find(nullptr);
+  ASSERT_EQ(Word(48), 1);
+  EXPECT_EQ(Word(52), first + 1);
+  EXPECT_EQ(Word(56), 0);
+  // Backwards from the first match, the oldest line held, finds nothing more.
+  ASSERT_EQ(first, 0);
+  Put(4, 2);
+  Put(8, 1);
+  Put(16, 1);
+  block_[12] = 5;
+  Find(nullptr);
+  EXPECT_EQ(Word(48), 0);
+  EXPECT_EQ(Word(4), 2);
+}
+
+TEST_F(TerminalWindowTest, AFindInTheCommandWindowReachesALineScrolledOutOfIt) {
+  Start({});
+  Type("PF 'hidden needle'");
+  for (int i = 0; i < 20 && RowWith("hidden needle") >= 0; ++i) Type("DB 100000");
+  ASSERT_EQ(RowWith("hidden needle"), -1) << Shown();
+  // A new search goes backwards from the line above the live one.
+  Put(4, 2);
+  Put(8, LineWith(">") - 1);
+  Find("needle");
+  ASSERT_EQ(Word(48), 1);
+  EXPECT_EQ(Word(52) + 1, LineWith("hidden needle"));
+  EXPECT_EQ(Word(56), 7);
+}
+
+TEST_F(TerminalWindowTest, AFindInTheCodeWindowsSourceViewReachesALineBelowItsRows) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  code->resize(code->width(), 8 * code->LineHeight());
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  for (int r = 0; r < code->Rows(); ++r) ASSERT_EQ(code->CopyRowText(r).find("greeting"), std::string::npos);
+  // Forward from the line after the stop line, as the engine asks in the source view.
+  Put(8, 34);
+  Find("greeting[7]");
+  ASSERT_EQ(Word(48), 1);
+  EXPECT_EQ(Word(52), 56);  // source line 57
+  EXPECT_EQ(Word(56), 31);
+  EXPECT_EQ(Word(60), 42);
+  // Showing disassembly, the window's rows are its lines: the engine numbers them so.
+  code->Commands().Run(445);
+  ASSERT_TRUE(TickUntil([] { return gCodeViewMode == kCodeViewDisassembly && gInterpreterStatus == kStatusIdle; }));
+  Put(8, 1);
+  Put(16, 0);
+  Find("walk");
+  ASSERT_EQ(Word(48), 1);
+  EXPECT_NE(code->CopyRowText(Word(52)).find("walk"), std::string::npos);
 }
 
 TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
