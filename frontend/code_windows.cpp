@@ -350,6 +350,7 @@ void InstallTerminalWindows(gui::ResponseTable& frameCommands) {
   for (int kind : {kCommandKind, kCodeKind, kCode1Kind}) gWindowFactories[kind] = MakeTerminal;
   gFrameHooks.serveRequest = ServeInterpreterRequest;
   gFrameHooks.tickPump = TerminalTick;
+  ResetTerminalTick();
   frameCommands.On(416, [] { PostInterpreterAction(4); },
                    [](gui::CommandEnabler& ce) {
                      ce.Enable(Executing());

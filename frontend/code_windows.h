@@ -88,6 +88,8 @@ void TerminalTick();
 // Set by the enabler of the force-break command, each time it runs: the window layer has caught
 // up with the last change of the target's running state.
 void SetUiReady();
+// The tick forgets what it showed and saw: a new frame begins.
+void ResetTerminalTick();
 // Makes kinds 11-13 terminal windows, their commands and the tick; frameCommands gets the
 // commands every window shares.
 void InstallTerminalWindows(gui::ResponseTable& frameCommands);

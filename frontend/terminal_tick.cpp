@@ -27,25 +27,29 @@ constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
 constexpr int kPcPane = 0;
 
-bool gUiReady = false;
-bool gIdleUpdatePosted = false;
-uint16_t gLastStatus = 0;
-uint16_t gBoxGuard = 0;  // the message whose box is open
-uint16_t gShownStatus = 0;  // the status message in the status bar, 0 none
-int gStatusTicksLeft = 0;
-uint16_t gHintRequested = 0, gHintShown = 0;
-int gHintSteady = 0;
-bool gPcShown = false;
-uint32_t gLastPc = 0;
-bool gReactivateSeen = false;
-uint32_t gReactivateTick = 0;
+// What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
+struct TickState {
+  bool uiReady = false;
+  bool idleUpdatePosted = false;
+  uint16_t lastStatus = 0;
+  uint16_t boxGuard = 0;  // the message whose box is open
+  uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
+  int statusTicksLeft = 0;
+  uint16_t hintRequested = 0, hintShown = 0;
+  int hintSteady = 0;
+  bool pcShown = false;
+  uint32_t lastPc = 0;
+  bool reactivateSeen = false;
+  uint32_t reactivateTick = 0;
+};
+TickState gTick;
 
 // The class library runs the command enablers when its message queue runs dry; so do we.
 void RequestIdleEnable() {
-  if (gIdleUpdatePosted || !gFrame) return;
-  gIdleUpdatePosted = true;
+  if (gTick.idleUpdatePosted || !gFrame) return;
+  gTick.idleUpdatePosted = true;
   QTimer::singleShot(0, gFrame, [] {
-    gIdleUpdatePosted = false;
+    gTick.idleUpdatePosted = false;
     if (gFrame) gFrame->UpdateCommandStates();
   });
 }
@@ -65,10 +69,10 @@ void ShowPendingMessage() {
   uint16_t first = gPendingMessage;
   std::string question = std::string(LoadStringText(first & 0x7FFF)) + "\n" + LoadStringText(kStrAskReinitialise);
   for (uint16_t message = first; message;) {
-    gBoxGuard = message;
+    gTick.boxGuard = message;
     gPendingMessage = 0;
     if (IsRunFailure(message)) {
-      gBoxGuard = 0;
+      gTick.boxGuard = 0;
       SystemErrorBox(LoadStringText(message & 0x7FFF), host::kBoxOk | host::kBoxIconExclamation);
       return;
     }
@@ -76,7 +80,7 @@ void ShowPendingMessage() {
     ReinitialiseTargetGuarded();
     RepaintDirtyText();
     if (gFatalExit) {
-      gBoxGuard = 0;
+      gTick.boxGuard = 0;
       if (gFrame) gFrame->close();
       return;
     }
@@ -89,25 +93,25 @@ void ShowPendingMessage() {
       RefreshViews();
     }
   }
-  gBoxGuard = 0;
+  gTick.boxGuard = 0;
 }
 
 // The engine's status message into the status bar, where it stays 50 ticks. false: none shown.
 bool ShowStatusMessage() {
   uint16_t code = gStatusCode;
   if (code == 0) {
-    if (!gShownStatus) return false;
-    if (--gStatusTicksLeft <= 0) {
+    if (!gTick.shownStatus) return false;
+    if (--gTick.statusTicksLeft <= 0) {
       gFrame->SetStatusText("");
-      gShownStatus = 0;
-      gHintShown = 0;  // the hint comes back after its steady ticks
-      gHintSteady = 0;
+      gTick.shownStatus = 0;
+      gTick.hintShown = 0;  // the hint comes back after its steady ticks
+      gTick.hintSteady = 0;
     }
     return true;
   }
   gStatusCode = 0;
-  gShownStatus = code;
-  gStatusTicksLeft = kStatusTicks;
+  gTick.shownStatus = code;
+  gTick.statusTicksLeft = kStatusTicks;
   if (code == 0x2000) return true;  // the frame showed the engine's text already
   if (code & 0x8000) {
     gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700));
@@ -126,23 +130,23 @@ bool ShowStatusMessage() {
 // does not flicker the bar.
 void ShowHint() {
   constexpr auto ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-  if (gHintShown == kHintWindowSwitch && (QGuiApplication::keyboardModifiers() & ctrlAlt) != ctrlAlt)
+  if (gTick.hintShown == kHintWindowSwitch && (QGuiApplication::keyboardModifiers() & ctrlAlt) != ctrlAlt)
     gStatusHintId = static_cast<uint16_t>((gCurrentKind > kIoKind ? uint16_t{kCommandKind} : gCurrentKind) | kHintMark);
-  if (gStatusHintId != gHintRequested) {
-    gHintRequested = gStatusHintId;
-    gHintSteady = 0;
+  if (gStatusHintId != gTick.hintRequested) {
+    gTick.hintRequested = gStatusHintId;
+    gTick.hintSteady = 0;
     return;
   }
-  if (gHintShown == gHintRequested || ++gHintSteady < kHintSteadyTicks) return;
-  gHintShown = gHintRequested;
-  gFrame->SetStatusText(gHintShown ? LoadStringText(700 + (gHintShown & 0x3FFF)) : "");
+  if (gTick.hintShown == gTick.hintRequested || ++gTick.hintSteady < kHintSteadyTicks) return;
+  gTick.hintShown = gTick.hintRequested;
+  gFrame->SetStatusText(gTick.hintShown ? LoadStringText(700 + (gTick.hintShown & 0x3FFF)) : "");
 }
 
 void ShowProgramCounter() {
   uint32_t pc = GetProgramCounter();
-  if (gPcShown && pc == gLastPc) return;
-  gPcShown = true;
-  gLastPc = pc;
+  if (gTick.pcShown && pc == gTick.lastPc) return;
+  gTick.pcShown = true;
+  gTick.lastPc = pc;
   char text[16];
   std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(pc));
   gFrame->SetStatusPane(kPcPane, text);
@@ -152,40 +156,42 @@ void ShowProgramCounter() {
 // frame jump) gets it back ten ticks later.
 void ReactivateLater() {
   if (!gReactivateKind) {
-    gReactivateSeen = false;
+    gTick.reactivateSeen = false;
     return;
   }
-  if (!gReactivateSeen) {
-    gReactivateSeen = true;
-    gReactivateTick = gTickCount;
+  if (!gTick.reactivateSeen) {
+    gTick.reactivateSeen = true;
+    gTick.reactivateTick = gTickCount;
     return;
   }
-  if (gTickCount - gReactivateTick < kReactivateTicks) return;
+  if (gTickCount - gTick.reactivateTick < kReactivateTicks) return;
   int kind = gReactivateKind - 1;
   gReactivateKind = 0;
-  gReactivateSeen = false;
+  gTick.reactivateSeen = false;
   if (kind != gCurrentKind) ActivateWindowKind(kind);
 }
 
 }  // namespace
 
-void SetUiReady() { gUiReady = true; }
+void SetUiReady() { gTick.uiReady = true; }
+
+void ResetTerminalTick() { gTick = {}; }
 
 void TerminalTick() {
   if (!gFrame) return;
-  if (!gUiReady) {
+  if (!gTick.uiReady) {
     RequestIdleEnable();
     return;
   }
-  if (gBoxGuard) return;
+  if (gTick.boxGuard) return;
   if (gPendingMessage) {
     bool runFailure = IsRunFailure(gPendingMessage);
     ShowPendingMessage();
     if (runFailure || !gFrame) return;
   }
-  if (((gInterpreterStatus ^ gLastStatus) & kStatusTargetRuns) && gInterpreterStatus != kNoYieldStatus) {
-    gLastStatus = gInterpreterStatus;
-    gUiReady = false;
+  if (((gInterpreterStatus ^ gTick.lastStatus) & kStatusTargetRuns) && gInterpreterStatus != kNoYieldStatus) {
+    gTick.lastStatus = gInterpreterStatus;
+    gTick.uiReady = false;
     RequestIdleEnable();
   }
   TMainWindow* focused = CurrentTerminal();

@@ -725,6 +725,21 @@ TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(700)));
 }
 
+TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
+  Start({});
+  for (int i = 0; i < 3; ++i) FrameTick();
+  std::string hint = app_->Frame()->StatusText().toStdString();
+  std::string pc = app_->Frame()->StatusPane(0).toStdString();
+  ASSERT_FALSE(hint.empty());
+  ASSERT_EQ(pc.size(), 8u);
+  delete app_->Frame();
+  app_.reset();
+  Start({});
+  for (int i = 0; i < 3; ++i) FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), hint);
+  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), pc);
+}
+
 // ---- The windows' own menus ----
 
 TEST_F(TerminalWindowTest, TheActiveWindowsOwnPopupStandsAfterTheRunMenuAndItsLockItemLocksTheFile) {
