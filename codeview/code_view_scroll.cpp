@@ -34,6 +34,10 @@ constexpr int kSidewaysStep = 5;
 // The cursor's text column stays this far from the right edge.
 constexpr int kRightMargin = 6;
 
+// The disassembly cursor's text column cycles over the address, the code and the mnemonic.
+constexpr uint16_t kAsmCursorColumns[] = {0, 9, 21};
+size_t gAsmCursorColumn = 0;
+
 int ViewRows() { return std::max(0, CodeViewEndRow() - CodeViewFirstRow()); }
 
 uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
@@ -151,11 +155,20 @@ bool ScrollOneLine(bool down) {
   return true;
 }
 
-// Line n of the shown file without changing the view: its length, 0 when it cannot be read.
-uint32_t SourceLineLength(uint32_t line) {
+// Line n of the shown file as the view lays it out (tabs to the next multiple of 8), without
+// changing the view; empty when it cannot be read.
+std::string ShownLineCells(uint32_t line) {
   char text[kSourceLineMax + 1];
-  return CopyShownSourceLine(line, text, sizeof text) ? static_cast<uint32_t>(std::strlen(text)) : 0;
+  std::string cells;
+  if (!CopyShownSourceLine(line, text, sizeof text)) return cells;
+  for (const char* c = text; *c; ++c) {
+    if (*c != '\t') cells += *c;
+    else cells.append(8 - cells.size() % 8, ' ');
+  }
+  return cells;
 }
+
+uint32_t SourceLineLength(uint32_t line) { return static_cast<uint32_t>(ShownLineCells(line).size()); }
 
 // The file at line, which stands a third of the view from the top with the cursor on it.
 bool ShowSourceLineWithCursor(const char* file, uint32_t line) {
@@ -218,7 +231,7 @@ void ToggleBreakAtRow(int row) {
 
 bool CursorCellSeam(int* column, int* row) {
   if (!CodeCursorBarOn() || ViewRows() <= 0) return false;
-  *column = SourceMode() ? CodeCursorColumn() : 0;
+  *column = SourceMode() ? CodeCursorColumn() : kAsmCursorColumns[gAsmCursorColumn];
   *row = CodeViewFirstRow() + std::min(CodeCursorRow(), ViewRows() - 1);
   return true;
 }
@@ -347,29 +360,97 @@ void JumpToFrame(const char* line) {
   SetCodeCursorRow(0);
 }
 
+// The source cursor on a text column of a line of length columns (at most its last character);
+// the view scrolls sideways in steps until that column is on screen.
+void PlaceSourceCursor(int textColumn, int length) {
+  if (textColumn > length - 1) textColumn = length - 1;
+  textColumn = std::max(0, textColumn);
+  const int shown = kPageColumns - kMarkColumns - kRightMargin;
+  int scroll = gCodeViewScrollColumn;
+  while (textColumn < scroll) scroll -= kSidewaysStep;
+  while (textColumn >= scroll + shown) scroll += kSidewaysStep;
+  scroll = std::max(0, scroll);
+  SetCodeCursorColumn(static_cast<uint16_t>(textColumn - scroll + kMarkColumns));
+  if (scroll == gCodeViewScrollColumn) return;
+  gCodeViewScrollColumn = static_cast<uint16_t>(scroll);
+  HideCursorMark();
+  ShowSourceFile(ShownSourceFile(), gSourceTopLine, false);
+}
+
+bool IsWordCell(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+int WordLeft(const std::string& line, int at) {
+  if (at <= 0) return 0;
+  --at;
+  while (at > 0 && !IsWordCell(line[static_cast<size_t>(at)])) --at;
+  while (at > 0 && IsWordCell(line[static_cast<size_t>(at - 1)])) --at;
+  return at;
+}
+
+// The start of the next word; the line's end when none follows.
+int WordRight(const std::string& line, int at) {
+  const int length = static_cast<int>(line.size());
+  while (at < length && IsWordCell(line[static_cast<size_t>(at)])) ++at;
+  while (at < length && !IsWordCell(line[static_cast<size_t>(at)])) ++at;
+  return at;
+}
+
+// Moves the source cursor within its line: to(line, text column) gives the new text column.
+// false outside the source view.
+bool MoveSourceCursor(int (*to)(const std::string& line, int at)) {
+  if (!SourceMode()) return false;
+  const CodeRow entry = GetCodeRow(CodeViewFirstRow() + CodeCursorRow());
+  if (entry.value == 0) return true;
+  const std::string line = ShownLineCells(entry.value);
+  const int at = CodeCursorColumn() - kMarkColumns + gCodeViewScrollColumn;
+  PlaceSourceCursor(to(line, at), static_cast<int>(line.size()));
+  return true;
+}
+
 struct ViewActionRow {
   int action;
   bool needsCursorBar;  // without the bar the action keeps its line-editor meaning
-  void (*run)(bool prefix);
+  // false: the action is not the view's here (its line-editor meaning applies).
+  bool (*run)(bool prefix);
 };
 const ViewActionRow kViewActions[] = {
-    {16, true, [](bool prefix) { CodeViewPage(false, prefix); }},
-    {17, true, [](bool prefix) { CodeViewPage(true, prefix); }},
-    {18, true, [](bool) { CodeViewLine(false); ScrollSourceToCursor(); }},
-    {25, true, [](bool) { CodeViewLine(true); ScrollSourceToCursor(); }},
-    {62, true, [](bool) { CodeViewLine(false); ScrollSourceToCursor(); }},
-    {61, true, [](bool) { CodeViewLine(true); ScrollSourceToCursor(); }},
-    {29, false, [](bool) { ToggleCodeCursor(); }},
-    {31, false, [](bool) { SwitchModeAction(true); }},
-    {40, false, [](bool) { SwitchModeAction(false); }},
+    {16, true, [](bool prefix) { CodeViewPage(false, prefix); return true; }},
+    {17, true, [](bool prefix) { CodeViewPage(true, prefix); return true; }},
+    {18, true, [](bool) { CodeViewLine(false); ScrollSourceToCursor(); return true; }},
+    {25, true, [](bool) { CodeViewLine(true); ScrollSourceToCursor(); return true; }},
+    {62, true, [](bool) { CodeViewLine(false); ScrollSourceToCursor(); return true; }},
+    {61, true, [](bool) { CodeViewLine(true); ScrollSourceToCursor(); return true; }},
+    {29, false, [](bool) { ToggleCodeCursor(); return true; }},
+    {31, false, [](bool) { SwitchModeAction(true); return true; }},
+    {40, false, [](bool) { SwitchModeAction(false); return true; }},
+    {10, true, [](bool) {
+       if (!MoveSourceCursor(WordLeft)) Beep();
+       return true;
+     }},
+    // With the prefix it is the backward search, which is not the cursor's.
+    {19, true, [](bool prefix) {
+       if (prefix) return false;
+       if (MoveSourceCursor(WordRight)) return true;
+       gAsmCursorColumn = (gAsmCursorColumn + 1) % std::size(kAsmCursorColumns);
+       return true;
+     }},
+    {23, true, [](bool prefix) {
+       return MoveSourceCursor(prefix ? +[](const std::string&, int) { return 0; }
+                                      : +[](const std::string&, int at) { return at - 1; });
+     }},
+    {24, true, [](bool prefix) {
+       return MoveSourceCursor(prefix ? +[](const std::string& line, int) { return static_cast<int>(line.size()) - 1; }
+                                      : +[](const std::string&, int at) { return at + 1; });
+     }},
 };
 
 int ViewAction(int action, bool prefix, bool) {
   for (const ViewActionRow& row : kViewActions) {
     if (row.action != action) continue;
     if (row.needsCursorBar && !CodeCursorBarOn()) return -1;
-    row.run(prefix);
-    return 0;
+    return row.run(prefix) ? 0 : -1;
   }
   return -1;
 }
@@ -469,19 +550,8 @@ void ScrollSourceToCursor() {
   if (!SourceMode()) return;
   const CodeRow entry = GetCodeRow(CodeViewFirstRow() + CodeCursorRow());
   if (entry.value == 0) return;
-  const int length = static_cast<int>(SourceLineLength(entry.value));
-  int textColumn = CodeCursorColumn() - kMarkColumns + gCodeViewScrollColumn;
-  if (textColumn > length - 1) textColumn = std::max(0, length - 1);
-  const int shown = kPageColumns - kMarkColumns - kRightMargin;
-  int scroll = gCodeViewScrollColumn;
-  while (textColumn < scroll) scroll -= kSidewaysStep;
-  while (textColumn >= scroll + shown) scroll += kSidewaysStep;
-  scroll = std::max(0, scroll);
-  SetCodeCursorColumn(static_cast<uint16_t>(textColumn - scroll + kMarkColumns));
-  if (scroll == gCodeViewScrollColumn) return;
-  gCodeViewScrollColumn = static_cast<uint16_t>(scroll);
-  HideCursorMark();
-  ShowSourceFile(ShownSourceFile(), gSourceTopLine, false);
+  PlaceSourceCursor(CodeCursorColumn() - kMarkColumns + gCodeViewScrollColumn,
+                    static_cast<int>(SourceLineLength(entry.value)));
 }
 
 void SwitchCodeViewMode(bool atCursor) {

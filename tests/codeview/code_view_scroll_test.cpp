@@ -157,6 +157,35 @@ TEST_F(CodeScrollTest, KeysMoveTheCursorAndScrollTheSourceViewWhileTheCursorBarI
   EXPECT_EQ(gSourceTopLine, 1u);
 }
 
+TEST_F(CodeScrollTest, TheCursorKeysMoveTheSourceCursorAlongItsLine) {
+  ASSERT_EQ(DataLine("dbgmain.c", 5), "char greeting[] = \"Hello, V850\";");
+  Key("Home");
+  for (int i = 0; i < 4; ++i) Key("Down");
+  ASSERT_EQ(GetCodeRow(first_ + CodeCursorRow()).value, 5u);
+  struct Step {
+    std::vector<const char*> keys;
+    int textColumn;  // where the cursor stands on "char greeting[] = ..."
+  };
+  const Step steps[] = {
+      {{"Right"}, 1},         {{"Ctrl+F"}, 5},        {{"Ctrl+F"}, 19},  // word right: greeting, Hello
+      {{"Ctrl+A"}, 5},        {{"Ctrl+Q", "Right"}, 31},                 // word left; the line's end
+      {{"Right"}, 31},        {{"Ctrl+Q", "Left"}, 0}, {{"Left"}, 0},
+  };
+  for (const Step& step : steps) {
+    for (const char* key : step.keys) Key(key);
+    EXPECT_EQ(CodeCursorColumn(), kMarkColumns + step.textColumn) << step.keys.back();
+    EXPECT_EQ(gCursorColumn, kMarkColumns + step.textColumn);
+  }
+  // In disassembly the caret cycles over the address, the code and the mnemonic.
+  Key("F3");
+  ASSERT_EQ(gCodeViewMode, kCodeViewDisassembly);
+  ASSERT_TRUE(CodeCursorBarOn());
+  for (int column : {9, 21, 0}) {
+    Key("Ctrl+F");
+    EXPECT_EQ(gCursorColumn, column);
+  }
+}
+
 TEST_F(CodeScrollTest, DisassemblyScrolledBackComesToTheRowsItShowedBefore) {
   const uint32_t walk = Symbol("walk");
   Run("U walk");
