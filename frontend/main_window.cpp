@@ -17,6 +17,7 @@
 #include "engine/messages.h"
 #include "engine/run_state.h"
 #include "engine/scroll_back_ring.h"
+#include "engine/sjis.h"
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
@@ -55,7 +56,6 @@ bool PassedWhileHeld(int key) {
          key == Qt::Key_Help || key == Qt::Key_F5 || key == Qt::Key_F7 || key == Qt::Key_F8 || key == Qt::Key_F10;
 }
 
-bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 int32_t Complement(int32_t color) { return (~color) & 0xFFFFFF; }
 
@@ -120,7 +120,7 @@ void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells) {
     uint8_t attr = cells[col * 2 + 1];
     int stop = col;
     // Runs of one attribute; a double-byte character stays whole.
-    while (stop < end && cells[stop * 2 + 1] == attr) stop += IsLead(cells[stop * 2]) && stop + 1 < kPageColumns ? 2 : 1;
+    while (stop < end && cells[stop * 2 + 1] == attr) stop += IsSjisLeadByte(cells[stop * 2]) && stop + 1 < kPageColumns ? 2 : 1;
     int32_t back = c[0], fore = c[1];
     bool plain = false;
     switch (attr) {

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "engine/messages.h"
+#include "engine/sjis.h"
 #include "platform/gui/gui_services.h"
 #include "target/progress.h"
 
@@ -41,7 +42,6 @@ Selection gSelection;
 
 int32_t Complement(int32_t color) { return (~color) & 0xFFFFFF; }
 
-bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 TOVWindow* CurrentWindow() {
   if (gCurrentKind == kInspectKind) return gInspectChain.empty() ? nullptr : gInspectChain.back();
@@ -650,14 +650,14 @@ int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, 
     size_t from = 0;
     if (n == window->LastMatchLine() && window->MatchLength() > 0) {
       from = static_cast<size_t>(window->MatchColumn());
-      from += (from < line.size() && IsLead(static_cast<uint8_t>(line[from]))) ? 2 : 1;
+      from += (from < line.size() && IsSjisLeadByte(static_cast<uint8_t>(line[from]))) ? 2 : 1;
     }
     for (size_t at = from; at + wanted.size() <= line.size();) {
       if (line.compare(at, wanted.size(), wanted) == 0) {
         window->SetMatch(n, static_cast<int>(at), static_cast<int>(wanted.size()));
         return 1;
       }
-      at += IsLead(static_cast<uint8_t>(line[at])) ? 2 : 1;
+      at += IsSjisLeadByte(static_cast<uint8_t>(line[at])) ? 2 : 1;
     }
   }
   ReportStatus(kStrSearchNotFound, 1);
