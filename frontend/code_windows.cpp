@@ -9,7 +9,6 @@
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
-#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/run_state.h"
 #include "frontend/frame.h"
@@ -21,7 +20,6 @@ constexpr const char* kFlipText = "[Flip Mode]";
 constexpr int kRunPopup = 4;  // 実行, the frame's fifth popup
 
 bool Executing() { return (gRunState & kRunRunning) || (gInterpreterStatus & kStatusTargetRuns); }
-bool CodeCursorOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
 bool SourceShown() { return gCodeViewMode == kCodeViewSource; }
 bool CodeWindowCurrent() { return gCurrentKind == kCodeKind || gCurrentKind == kCode1Kind; }
 
@@ -193,7 +191,7 @@ void TCODEWindow::AddCommands() {
 void TCODEWindow::PumpInterpreter() {
   TMainWindow::PumpInterpreter();
   // The engine went back to the console: so does the keyboard.
-  if (gKeyActionSeams.codeCursorBarOn && !CodeCursorOn() && gCurrentKind != kCommandKind)
+  if (!CodeCursorBarOn() && gCurrentKind != kCommandKind)
     ActivateWindowKind(kCommandKind);
 }
 
@@ -327,7 +325,7 @@ TCMDWindow::TCMDWindow(gui::UMDIClient* client, uint16_t kind, const char* title
 void TCMDWindow::PumpInterpreter() {
   TMainWindow::PumpInterpreter();
   // The engine's keys went to the code view: so does the keyboard.
-  if (CodeCursorOn() && gActiveMainWindow && gCurrentKind != gActiveMainWindow->Kind())
+  if (CodeCursorBarOn() && gActiveMainWindow && gCurrentKind != gActiveMainWindow->Kind())
     ActivateWindowKind(gActiveMainWindow->Kind());
 }
 

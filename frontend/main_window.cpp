@@ -11,7 +11,6 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
-#include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
 #include "engine/messages.h"
@@ -393,7 +392,7 @@ void TMainWindow::EvScroll(bool vertical, int action, int position) {
 }
 
 void TMainWindow::MatchCodeCursor() {
-  bool on = gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn();
+  bool on = CodeCursorBarOn();
   if (on == (Kind() != kCommandKind)) return;
   ToggleCodeCursor();
   Pump();
