@@ -235,19 +235,6 @@ void TakeShownFile(const char* file) {
 }
 
 // The last instruction row that shows address, -1 none.
-int InstructionRowAt(uint32_t address) {
-  int found = -1;
-  for (int r = FirstRow(); r < EndRow(); ++r)
-    if (gRows[r].kind == kRowInstruction && gRows[r].value == address) found = r;
-  return found;
-}
-
-int SourceRowOfLine(uint32_t line) {
-  for (int r = FirstRow(); r < EndRow(); ++r)
-    if (gRows[r].kind == kRowSourceLine && gRows[r].value == line && line != 0) return r;
-  return -1;
-}
-
 void ShowDisassemblyAt(uint32_t address) {
   SetCodeViewMode(kCodeViewDisassembly);
   gCodeViewAddress = address;
@@ -281,6 +268,19 @@ void ShowPcInSource(const char* file, uint32_t line, uint32_t top, uint32_t pc) 
 void CursorBarOff() { gCursorBarOn = false; }
 
 }  // namespace
+
+int InstructionRowAt(uint32_t address) {
+  int found = -1;
+  for (int r = FirstRow(); r < EndRow(); ++r)
+    if (gRows[r].kind == kRowInstruction && gRows[r].value == address) found = r;
+  return found;
+}
+
+int SourceRowOfLine(uint32_t line) {
+  for (int r = FirstRow(); r < EndRow(); ++r)
+    if (gRows[r].kind == kRowSourceLine && gRows[r].value == line && line != 0) return r;
+  return -1;
+}
 
 CodeRow GetCodeRow(int row) { return row >= 0 && row < kPageRows ? gRows[row] : CodeRow{0, kRowInstruction}; }
 int CodeViewFirstRow() { return FirstRow(); }

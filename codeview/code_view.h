@@ -34,6 +34,10 @@ struct CodeRow {
   uint8_t kind;  // CodeRowKind
 };
 CodeRow GetCodeRow(int row);
+// The page row of the view showing the instruction at address (the last one), or the source
+// line; -1 when it is not on screen.
+int InstructionRowAt(uint32_t address);
+int SourceRowOfLine(uint32_t line);
 // Page rows of the view: [first, end).
 int CodeViewFirstRow();
 int CodeViewEndRow();

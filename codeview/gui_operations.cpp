@@ -22,19 +22,6 @@ uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
 
 uint32_t ThirdOfView() { return static_cast<uint32_t>((CodeViewEndRow() - CodeViewFirstRow()) / 3); }
 
-int RowWhere(bool (*match)(CodeRow, uint32_t), uint32_t value) {
-  for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r)
-    if (match(GetCodeRow(r), value)) return r;
-  return -1;
-}
-int SourceRowOf(uint32_t line) {
-  return RowWhere([](CodeRow r, uint32_t l) { return r.kind == kRowSourceLine && r.value == l && l != 0; }, line);
-}
-// The instruction row of the address (its label and source rows come before it).
-int InstructionRowOf(uint32_t address) {
-  return RowWhere([](CodeRow r, uint32_t a) { return r.kind == kRowInstruction && r.value == a; }, address);
-}
-
 void MoveCursorTo(int row) {
   HideCursorMark();
   SetCodeCursorRow(row - CodeViewFirstRow());
@@ -77,7 +64,7 @@ void GoToLine() {
       return;
     }
     ShowSourceFile(file, TopLineAround(line), false);
-    MoveCursorTo(SourceRowOf(line));
+    MoveCursorTo(SourceRowOfLine(line));
     return;
   }
   gLexPos = text;
@@ -103,20 +90,20 @@ void ReplayBreakPoints() {
 void MarkSourceLine(const char* file, uint32_t line) {
   RemoveJumpBar();
   const bool shown = gCodeViewMode == kCodeViewSource && CompareStringsNoCase(ShownSourceFile(), file) == 0;
-  int row = shown ? SourceRowOf(line) : -1;
-  if (row < 0 && ShowSourceFileLine(file, TopLineAround(line)) == 0) row = SourceRowOf(line);
+  int row = shown ? SourceRowOfLine(line) : -1;
+  if (row < 0 && ShowSourceFileLine(file, TopLineAround(line)) == 0) row = SourceRowOfLine(line);
   if (row >= 0) SetRowBar(row, kJumpBarAttribute);
 }
 
 // Plug-in request 2: the address's instruction under the cursor and the jump bar.
 void MarkAddress(uint32_t address) {
   RemoveJumpBar();
-  int row = gCodeViewMode == kCodeViewDisassembly ? InstructionRowOf(address) : -1;
+  int row = gCodeViewMode == kCodeViewDisassembly ? InstructionRowAt(address) : -1;
   if (row < 0) {
     SetCodeViewMode(kCodeViewDisassembly);
     gCodeViewAddress = address;
     RefreshAsmView(kRowInstruction);
-    row = InstructionRowOf(address);
+    row = InstructionRowAt(address);
   }
   if (row < 0) return;
   MoveCursorTo(row);
