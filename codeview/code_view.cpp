@@ -282,6 +282,12 @@ int SourceRowOfLine(uint32_t line) {
   return -1;
 }
 
+uint16_t PcLineIn(const char* file) {
+  uint32_t line = 0;
+  const char* pcFile = AddressToContainingLine(Pc(), &line);
+  return pcFile && SameFile(pcFile, file) ? static_cast<uint16_t>(line) : kPcLineElsewhere;
+}
+
 CodeRow GetCodeRow(int row) { return row >= 0 && row < kPageRows ? gRows[row] : CodeRow{0, kRowInstruction}; }
 int CodeViewFirstRow() { return FirstRow(); }
 int CodeViewEndRow() { return EndRow(); }
@@ -331,9 +337,7 @@ int ShowSourceFile(const char* file, uint32_t line, bool reset) {
 
 int ShowSourceFileLine(const char* file, uint32_t line) {
   SetCodeViewMode(kCodeViewSource);
-  uint32_t pcLine = 0;
-  const char* pcFile = AddressToContainingLine(Pc(), &pcLine);
-  gPcLine = pcFile && SameFile(pcFile, file) ? static_cast<uint16_t>(pcLine) : kPcLineElsewhere;
+  gPcLine = PcLineIn(file);
   return ShowSourceFile(file, line, false);
 }
 

@@ -38,6 +38,8 @@ CodeRow GetCodeRow(int row);
 // line; -1 when it is not on screen.
 int InstructionRowAt(uint32_t address);
 int SourceRowOfLine(uint32_t line);
+// The line of the file that holds PC; kPcLineElsewhere when PC lies in no line of it.
+uint16_t PcLineIn(const char* file);
 // Page rows of the view: [first, end).
 int CodeViewFirstRow();
 int CodeViewEndRow();

@@ -43,12 +43,6 @@ class CurrentModuleScope {
   uint16_t saved_;
 };
 
-uint16_t PcLineIn(const char* file) {
-  uint32_t line = 0;
-  const char* pcFile = AddressToContainingLine(gTargetRegs[kRowPc] & ~1u, &line);
-  return pcFile && CompareStringsNoCase(pcFile, file) == 0 ? static_cast<uint16_t>(line) : kPcLineElsewhere;
-}
-
 bool CursorAddress(uint32_t* address) { return CodeRowAddress(CodeViewFirstRow() + CodeCursorRow(), address); }
 
 bool ModuleLocation(uint32_t address, bool haveAddress, LocationText& out) {
