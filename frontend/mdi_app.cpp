@@ -12,6 +12,7 @@
 #include "frontend/front_command_line.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
@@ -94,6 +95,7 @@ void TMDIApp::InitMainWindow() {
   });
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
+  InstallSettingsCommands(commands);
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
