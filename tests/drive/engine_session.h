@@ -103,6 +103,9 @@ class EngineSession : public host::UserServices {
   int MessageBox(const char* text, const char* caption, unsigned type) override;
   void Beep() override { ++beeps_; }
   int Beeps() const { return beeps_; }
+  // The turns a busy engine handed over (status 9): the front end resumes such an engine only
+  // at its next tick.
+  int BusyYields() const { return busyYields_; }
 
  private:
   static void Observe(uint8_t c);
@@ -120,4 +123,5 @@ class EngineSession : public host::UserServices {
   int resumeBudget_ = 1000000;
   int beeps_ = 0;
   bool questionAnswer_ = true;
+  int busyYields_ = 0;
 };
