@@ -54,6 +54,7 @@ constexpr const char* kBhHeader = "\nMode  = ABP1 OR ABP2\nABP Kind    Addr/Mask
 constexpr const char* kBhOff2 = " 2   -- -------- --------  -- -------- --------  -----  ----\n";
 
 TEST_F(HardwareSettingsTest, AccessBreaksPrintAndReachTheProbeAsTheirBlock) {
+  qmx_test::ClearJournal();
   EXPECT_EQ(Run("BH"), std::string(kBhHeader) + " 1   -- -------- --------  -- -------- --------  -----  ----\n" + kBhOff2);
   EXPECT_EQ(Count(Call::kSetDataEx), 0) << "a listing writes nothing";
 
