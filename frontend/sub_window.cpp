@@ -53,6 +53,7 @@ int CharacterOf(int key, uint16_t modifiers, const QString& text) {
 }  // namespace
 
 TSubWindow::TSubWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TOVWindow(client, kind, title) {
+  setObjectName("TSubWindow");  // the window class; each view names its own
   Commands().On(kCmdFind, [this] { FindText(false); }, [](gui::CommandEnabler& ce) { ce.Enable(!TargetExecuting()); });
   Commands().On(kCmdFindAgain, [this] { FindText(true); },
                 [](gui::CommandEnabler& ce) { ce.Enable(HasSearchText() && !TargetExecuting()); });

@@ -159,20 +159,23 @@ void TBtraceWindow::UpdateView(bool) {
   TSubWindow::UpdateView(true);
 }
 
-int TBtraceWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {
-  if (BaseLine(this, row, line, text)) return kLineNormal;
-  std::string frame = BackTraceLine(line);
+std::string BackTraceViewText(std::string frame, uint16_t flags) {
   // A line shorter than the columns read here counts as blanks there.
   if (frame.size() < kSourceColumn + 1) frame.resize(kSourceColumn + 1, ' ');
-  text.clear();
-  if (gBtraceViewFlags & kBtraceShowSource) text = frame.substr(0, kSourceColumn);
+  std::string text;
+  if (flags & kBtraceShowSource) text = frame.substr(0, kSourceColumn);
   text += frame[kSourceColumn];
   size_t rest = kSourceColumn + 1;
-  if (!(gBtraceViewFlags & kBtraceShowAddress)) {
+  if (!(flags & kBtraceShowAddress)) {
     while (rest < frame.size() && static_cast<uint8_t>(frame[rest]) > ' ') ++rest;
     if (rest < frame.size()) ++rest;  // the character that ends the address word
   }
-  text += frame.substr(std::min(rest, frame.size()));
+  return text + frame.substr(rest);
+}
+
+int TBtraceWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {
+  if (BaseLine(this, row, line, text)) return kLineNormal;
+  text = BackTraceViewText(BackTraceLine(line), gBtraceViewFlags);
   return LineAttribute(this, row);
 }
 

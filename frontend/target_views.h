@@ -53,6 +53,10 @@ class TBtraceWindow : public TSubWindow {
   void JumpToFrame();
 };
 
+// A back-trace line as the view shows it: the source column (characters 0-19) when flags ask
+// for it, the separator (20), then the rest from 21, without its address word unless asked.
+std::string BackTraceViewText(std::string frame, uint16_t flags);
+
 class TBreakWindow : public TSubWindow {
  public:
   TBreakWindow(gui::UMDIClient* client, uint16_t kind, const char* title);

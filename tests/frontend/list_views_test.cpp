@@ -3,12 +3,15 @@
 // and the changes they make through real key and mouse events.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -25,6 +28,7 @@
 #include "frontend/subsystem_startup.h"
 #include "frontend/target_views.h"
 #include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_child.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
@@ -314,6 +318,23 @@ TEST_F(ListViewsTest, EnterOnTheCallersFrameShowsItsLineInTheCodeView) {
   ASSERT_TRUE(TickUntil([] { return gCurrentKind == kBtraceKind; }));
 }
 
+TEST(BackTraceView, ALineShorterThanTheColumnsReadIsReadAsBlanks) {
+  const struct {
+    const char* frame;
+    uint16_t flags;
+    const char* shown;
+  } cases[] = {
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", 0, " _main+C8()"},
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", kBtraceShowAddress, " 001001D8 _main+C8()"},
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", kBtraceShowSource, " DBGMAIN.C   :  52 : _main+C8()"},
+      {" ab", 0, " "},
+      {" ab", kBtraceShowSource | kBtraceShowAddress, " ab                  "},
+      {"", kBtraceShowSource, "                     "},
+      {"                     0010", 0, " "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackTraceViewText(c.frame, c.flags), c.shown) << c.frame << " " << c.flags;
+}
+
 TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
   auto* breaks = Show<TBreakWindow>(kBreakKind);
   ASSERT_EQ(breaks->CursorLine(), 1u);
@@ -382,6 +403,11 @@ TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows
   EXPECT_FALSE(user_.items[440].enabled);
   // Right on the last unit goes on at the next line; Left back again.
   QTest::keyClicks(memory->focusProxy(), "b");
+  // An address near the end of its region stays on screen, lower down.
+  ASSERT_TRUE(memory->SetAddress(0x1FFFF0, 0));
+  EXPECT_EQ(memory->TopLine(), memory->Lines() - static_cast<uint32_t>(memory->Rows()));
+  EXPECT_EQ(Row(memory, memory->CursorRow()).substr(0, 11), "001FFFF0   ");
+  ASSERT_TRUE(memory->SetAddress(0x180000, 0));
   // The narrow view scrolls sideways by a third of the units it shows; the address stays.
   const uint32_t top = memory->CursorLine();
   ASSERT_LT(memory->VisibleUnits(), 16);
@@ -399,6 +425,34 @@ TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows
   QTest::mouseClick(memory->focusProxy(), Qt::LeftButton, {}, QPoint(x, memory->LineHeight() + 2));
   EXPECT_EQ(memory->CursorLine(), top + 1);
   EXPECT_EQ(memory->SubColumn(), memory->FirstShownUnit() + 1);
+}
+
+TEST_F(ListViewsTest, OverTheWhole4GiBTheThumbAndTheTopLineAgreeAtBothEndsAndInTheMiddle) {
+  // Without a memory map every address may be shown: 0x10000000 lines of 16 bytes.
+  MemoryMapEntry map[kMemoryMapEntries];
+  std::copy(std::begin(gMemoryMap), std::end(gMemoryMap), map);
+  std::fill(std::begin(gMemoryMap), std::end(gMemoryMap), MemoryMapEntry{0, 0});
+  auto* memory = Show<TMemoryWindow>(kMemoryKind);
+  ASSERT_TRUE(memory->SetAddress(0x80000000, 0));
+  ASSERT_EQ(memory->Lines(), 0x10000000u);
+  const uint32_t room = memory->Lines() - static_cast<uint32_t>(memory->Rows());
+  EXPECT_EQ(memory->TopLine(), 0x8000000u);
+  EXPECT_EQ(memory->ScrollPos(true), static_cast<int>(uint64_t{0x8000000} * 1000 / room));
+  memory->EvScroll(true, QAbstractSlider::SliderToMaximum, 0);
+  EXPECT_EQ(memory->TopLine(), room);
+  EXPECT_EQ(memory->ScrollPos(true), 1000);
+  EXPECT_EQ(Row(memory, memory->Rows() - 1).substr(0, 8), "FFFFFFF0");
+  memory->EvScroll(true, gui::kScrollThumbReleased, 500);
+  EXPECT_EQ(memory->TopLine(), room / 2);
+  EXPECT_EQ(memory->ScrollPos(true), static_cast<int>(uint64_t{room / 2} * 1000 / room));  // 500, rounded down
+  char middle[16];
+  std::snprintf(middle, sizeof middle, "%08X", (room / 2) * 16);
+  EXPECT_EQ(Row(memory, 0).substr(0, 8), middle);
+  memory->EvScroll(true, QAbstractSlider::SliderToMinimum, 0);
+  EXPECT_EQ(memory->TopLine(), 0u);
+  EXPECT_EQ(memory->ScrollPos(true), 0);
+  EXPECT_EQ(Row(memory, 0).substr(0, 8), "00000000");
+  std::copy(std::begin(map), std::end(map), gMemoryMap);
 }
 
 TEST_F(ListViewsTest, ARefreshWhileTheTargetRunsNeverStopsItAndAWriteLetsItRunOn) {
