@@ -10,9 +10,11 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
+#include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
@@ -96,6 +98,9 @@ void TMDIApp::InitMainWindow() {
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
   InstallSettingsCommands(commands);
+  InstallListViewBase();
+  InstallTargetViews();
+  InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
