@@ -14,6 +14,7 @@
 #include "target/probe_connection.h"
 #include "target/target_commands.h"
 #include "tests/target/target_session.h"
+#include "tests/v850sim/encode.h"
 
 namespace {
 
@@ -206,6 +207,47 @@ TEST_F(HardwareSettingsTest, TraceCommandsAreRefusedWithoutTrace) {
   qmx_test::ClearJournal();
   EXPECT_EQ(Run("TS"), "\n");
   EXPECT_EQ(Count(Call::kTrace), 0);
+}
+
+TEST_F(HardwareSettingsTest, TheTraceStopIsWatchedWhileTheTargetRunsAndTsTgSwitchRecording) {
+  // A loop in RAM; the trace stops at its second instruction while the CPU runs on.
+  const auto loop = simtest::Bytes(simtest::Join({simtest::AddI5(1, 10), simtest::Nop(), simtest::Br(-4)}));
+  ASSERT_TRUE(qmx_test::LoadBytes(kRam, loop.data(), loop.size()));
+  Run("_PC=100000");
+  Run("TRC STOP 100002");
+  Run("G");
+  ASSERT_EQ(gRunState, kRunRunning);
+  for (int i = 0; i < 50 && gTraceState != 2; ++i) session_->Tick();
+  EXPECT_EQ(gTraceState, 2) << "the trace stop was reported";
+  EXPECT_EQ(gStatusCode, 0x4015 + 12);  // status text 12, "トレースが終了しました。ブレークをしてください"
+
+  qmx_test::ClearJournal();
+  Run("TS");
+  EXPECT_EQ(gTraceState, 1);
+  ASSERT_EQ(Count(Call::kTrace), 1);
+  for (const auto& e : qmx_test::Journal())
+    if (e.call == Call::kTrace) EXPECT_EQ(e.kind, 0u);
+  // TG records again; the probe's status still says the trace ended (only a new run clears it),
+  // and the watch says so again.
+  qmx_test::ClearJournal();
+  Run("TG");
+  ASSERT_EQ(Count(Call::kTrace), 1);
+  for (const auto& e : qmx_test::Journal())
+    if (e.call == Call::kTrace) EXPECT_EQ(e.kind, 1u);
+  EXPECT_EQ(gTraceState, 2);
+  session_->TypeKey(27);
+  for (int i = 0; i < 100 && (gRunState & kRunRunning); ++i) session_->Tick();
+  ASSERT_EQ(gRunState, kRunStopped);
+
+  // With the quiet option an ended trace is no report: the watch only takes note.
+  gTraceOptions |= kTraceOptionQuietStop;
+  gStatusCode = 0;
+  Run("G");
+  for (int i = 0; i < 50 && gTraceState != 1; ++i) session_->Tick();
+  EXPECT_EQ(gTraceState, 1);
+  EXPECT_NE(gStatusCode, 0x4015 + 12);
+  session_->TypeKey(27);
+  for (int i = 0; i < 100 && (gRunState & kRunRunning); ++i) session_->Tick();
 }
 
 TEST_F(HardwareSettingsTest, BusTracePrintsItsDisplayChoice) {
