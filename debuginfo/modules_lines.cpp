@@ -330,6 +330,8 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   return 0;
 }
 
+void BreakLineRun() { gWork.lastLine = kNoAddress; }
+
 void EndModule() {
   if (!gWork.open) return;
   ModuleRecord* m = GetModuleRecord(gCurrentModule);

@@ -102,6 +102,9 @@ int BeginModule(const char* fileName, const char* directory);
 // says that each row there stands (statement rows of DWARF 2 line programs).
 enum class SameAddressRow : uint8_t { kReplaces, kStands };
 int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces);
+// Code of other lines that the reader does not enter came since the last entry: the next entry
+// starts a new run even when its line is the last one's.
+void BreakLineRun();
 void EndModule();
 // Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
 void FinishLineTables();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +122,9 @@ class Dwarf2ReaderTest : public TargetSessionTest {
 
 // Every statement row of GCC's table answers its line: the entry at or below its address
 // (several statement rows at one address each stand, so the last of them answers), each line's
-// first address, and the code after a unit's last row (its epilogue) still maps to that row.
+// first address, and the code after a unit's last row (its epilogue) still maps to that row. A
+// statement row after a row of another line starts an entry, also when the rows between are not
+// statements (-O1 loops back to line 47 at 0x100066).
 TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
   for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf"}) {
     SCOPED_TRACE(fixture);
@@ -132,8 +135,14 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
     std::map<std::pair<std::string, uint32_t>, uint32_t> lineAt;      // last statement row
     std::map<std::pair<std::string, uint32_t>, uint32_t> firstAddress;  // of each line
     const GccRow* lastStatement = nullptr;
+    const GccRow* previous = nullptr;
+    std::set<uint32_t> startsEntry;  // statement rows after a row of another line
     int checked = 0;
     for (const GccRow& row : rows) {
+      const GccRow* before = previous;
+      previous = &row;
+      if (row.isStmt && before && before->line != 0 && (before->line != row.line || before->file != row.file))
+        startsEntry.insert(row.address);
       if (row.line == 0) {
         // The end of a sequence: the bytes before it belong to the sequence's last row.
         ASSERT_NE(lastStatement, nullptr);
@@ -155,6 +164,9 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
       ASSERT_NE(file, nullptr) << std::hex << key.second;
       EXPECT_EQ(file, Upper(key.first)) << std::hex << key.second;
       EXPECT_EQ(found, line) << std::hex << key.second;
+      if (startsEntry.count(key.second)) {
+        EXPECT_NE(AddressToLine(key.second, &found), nullptr) << "no entry at " << std::hex << key.second;
+      }
       ++checked;
     }
     for (const auto& [key, address] : firstAddress) {
