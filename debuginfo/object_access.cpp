@@ -162,7 +162,7 @@ int DereferenceValue(ValueRecord& r, int32_t index) {
   if (isArray) {
     r.location += offset;
   } else {
-    uint32_t pointer = IsObject(r) ? ReadPointerStorage(r) : r.value;
+    uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : ReadPointerStorage(r);
     r.classWord = kStorageGlobal;
     r.location = pointer + offset;
   }
