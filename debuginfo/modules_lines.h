@@ -132,7 +132,10 @@ ScopeRecord* GetScopeRecord(uint32_t n);     // 0-based; nullptr beyond
 uint32_t FindScopeOfKind(uint32_t start, uint16_t kind, uint32_t address);
 uint32_t FindEnclosingScope(uint32_t block);
 uint32_t FindInnermostScope(uint32_t address);
-uint32_t FindLocalByName(const char* name, uint32_t address);
+// The variable of that name visible in the newest frame of the function holding address, which
+// it selects for reading (the stack walk's frame search); *framePc (when given) receives the PC
+// the frame is read at.
+uint32_t FindLocalByName(const char* name, uint32_t address, uint32_t* framePc = nullptr);
 uint32_t FindStaticByName(const char* name, uint32_t address);
 uint32_t FindNearestStatic(uint32_t address, uint32_t value);
 uint32_t FindLocalSymbol(uint32_t address, uint32_t value, uint32_t want);

@@ -71,8 +71,9 @@ uint32_t SelectedFrameBase() {
   return gTargetRegs[fp];
 }
 
-uint32_t FindFrameScope(uint32_t address) {
-  if (gSelectedFrameLinks.findFrameOfFunction) return gSelectedFrameLinks.findFrameOfFunction(address);
+uint32_t FindFrameScope(uint32_t address, uint32_t* framePc) {
+  *framePc = address;
+  if (gSelectedFrameLinks.findFrameOfFunction) return gSelectedFrameLinks.findFrameOfFunction(address, framePc);
   return FindInnermostScope(address);
 }
 
