@@ -414,11 +414,13 @@ TEST_F(HardwareSettingsTest, PassThroughLinesAndTheSmallCommands) {
   for (const char* line : {"PROF", "RTM", "RTC", "%ZNQ"}) EXPECT_EQ(Run(line), "\n コマンド エラー\n") << line;
   EXPECT_EQ(Run("ESC"), "\n");
 
+  // PATH shows the prefix that relative names get: the directory and its separator.
   EXPECT_EQ(Run("PATH"), "\n \n");
-  EXPECT_EQ(Run("PATH C:\\work"), "\n C:\\work\\\n");
-  EXPECT_EQ(Run("PATH"), "\n C:\\work\\\n");
+  EXPECT_EQ(Run("PATH C:\\work"), "\n C:\\work/\n");
+  EXPECT_EQ(Run("PATH"), "\n C:\\work/\n");
+  EXPECT_EQ(Run("PATH /home/w/"), "\n /home/w/\n");
   Run("PATH " + std::string(300, 'd'));
-  EXPECT_EQ(Run("PATH"), "\n " + std::string(255, 'd') + "\\\n");
+  EXPECT_EQ(Run("PATH"), "\n " + std::string(255, 'd') + "/\n");
 }
 
 }  // namespace
