@@ -214,11 +214,13 @@ TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
 TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
   qmx_test::ClearJournal();
   // Its length, 2^32, does not fit 32 bits; the fill starts at 0, where the probe refuses to
-  // write its flash, and says so.
-  EXPECT_EQ(Run("F 0,FFFFFFFF,AA"), "\n");
+  // write its flash: an address the target cannot write, reported as one outside the map is.
+  EXPECT_EQ(Run("F 0,FFFFFFFF,AA"), "\nバス／アドレス／マップエラー\n");
   ASSERT_EQ(CountCalls(qmx_test::Call::kFillMemory), 1);
   EXPECT_EQ(qmx_test::Journal().back().address, 0u);
   EXPECT_FALSE(session_->StatusTexts().empty());
+  for (const char* line : {"F 0,FF,55", "M 100000,10000F,0"}) EXPECT_EQ(Run(line), "\nバス／アドレス／マップエラー\n") << line;
+  EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
 }
 
 TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
