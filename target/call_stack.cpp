@@ -139,8 +139,8 @@ bool ReadEpilogue(FrameRecovery& f)
     uint32_t sp = gStackWalk.frameSp;
     uint32_t a = gStackWalk.framePc;
     // -XG: the shared epilogue routine that the frame jumps to restores through ep.
-    bool epIsSp = false;
-    uint32_t ep = 0;
+    bool epKnown = true;
+    uint32_t ep = gCallerRegisters.value[30];
     for (int step = 0; step < kMaxPrologueSteps; ++step) {
         uint16_t hw = Half(a), hw2 = Half(a + 2);
         if (hw == 0x007F) {  // jmp [lp]
@@ -152,11 +152,11 @@ bool ReadEpilogue(FrameRecovery& f)
             a += static_cast<uint32_t>(Disp22(hw, hw2));
         } else if (ObjectFormat == kFormatXG && (hw == 0x081E || hw == 0xF001 || hw == 0xF003)) {
             // mov ep, r1 / mov r1, ep / mov sp, ep
-            epIsSp = hw == 0xF003;
-            ep = sp;
+            if (hw == 0xF003) ep = sp;
+            if (hw == 0xF001) epKnown = false;
             a += 2;
         } else if (ObjectFormat == kFormatXG && (hw & 0x0781) == 0x0500) {  // sld.w disp[ep], reg
-            if (!epIsSp) return false;
+            if (!epKnown) return false;
             if ((hw >> 11) != 0) f.slot[hw >> 11] = ep + (hw & 0x7Eu) * 2;
             a += 2;
         } else if (hw == 0x181D) {  // mov r29, sp
@@ -531,8 +531,10 @@ int UnwindStackFrame(uint16_t mode)
     if (innermost) TakePrologueRegisters(start, s.framePc, own);
     const uint32_t base = FrameBaseAt(start, s.framePc, s.frameSp, s.frameFp, &s.returnAdjust);
 
+    // At a function's first instruction lp is the return address, unless the code is a shared
+    // epilogue routine of -XG, which is jumped to.
     FrameRecovery f;
-    if (s.atEntry || !ReadEpilogue(f)) {
+    if ((s.atEntry && ObjectFormat != kFormatXG) || !ReadEpilogue(f)) {
         f = FrameRecovery{};
         ReadPrologue(f);
     }

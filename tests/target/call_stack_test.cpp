@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "target/call_stack.h"
@@ -125,6 +126,46 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     char line[kBackTraceLineSize];
     GetBackTraceLine(line, 2);
     EXPECT_STREQ(line, "");
+}
+
+// GCC's -mprolog-function code under -XG: prologues call a shared routine with jarl ..., r10
+// (it saves through ep), epilogues jump to a shared one. At every instruction stop the walk
+// finds the calls a shadow stack of the run recorded (inside the save routine itself the frame
+// is its caller's, half built: those stops are not compared).
+TEST_F(CallStackTest, SharedPrologueAndEpilogueRoutines)
+{
+    Load("pr.elf");
+    uint32_t save = 0, restore = 0;
+    ASSERT_TRUE(LookupSymbolAddress("__save_r29_r31", &save));
+    ASSERT_TRUE(LookupSymbolAddress("__return_r29_r31", &restore));
+    v850sim::Machine& target = qmx_test::Target();
+    target.set_pc(gTargetRegs[kRowPc]);
+    std::vector<std::pair<uint32_t, uint32_t>> calls;  // return address and SP of each call
+    int compared = 0;
+    for (int n = 0; n < 200 && target.pc() != 0x100010; ++n) {
+        const uint16_t hw = qmx_test::PeekWord(target.pc()) & 0xFFFF;
+        const uint32_t pc = target.pc(), sp = target.gpr(3);
+        target.Execute(1, true);
+        if ((hw & 0xFFC0) == 0xFF80) calls.push_back({pc + 4, sp});  // jarl disp22, lp
+        if (!calls.empty() && target.pc() == calls.back().first && target.gpr(3) == calls.back().second)
+            calls.pop_back();
+        if (calls.empty() || (target.pc() >= save && target.pc() < restore)) continue;
+        ReadRegisters(kRowAllRegisters);
+        std::vector<std::string> expected;
+        for (auto c = calls.rbegin(); c != calls.rend(); ++c) expected.push_back(Hex8(c->first) + "/" + Hex8(c->second));
+        EXPECT_EQ(WalkCallers(), expected) << "at " << Hex8(target.pc());
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+    // The fixture's true chain at _g's nop, and G @ back along it.
+    Run("L pr.elf");
+    Run("G 100046");
+    const std::vector<std::string> chain = {"00100036/001FFFC8", "00100020/001FFFD8", "0010000C/001FFFF0"};
+    EXPECT_EQ(WalkCallers(), chain);
+    for (const std::string& frame : chain) {
+        Run("G @");
+        EXPECT_EQ(Hex8(gTargetRegs[kRowPc]) + "/" + Hex8(gTargetRegs[3]), frame);
+    }
 }
 
 // K pages like every listing: from main down to the frame where the target stopped, 25 deep.
