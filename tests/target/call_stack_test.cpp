@@ -213,6 +213,25 @@ TEST_F(CallStackTest, KAndTheEntryLineShowEachFramesArguments)
                         " DBGMAIN.C   :  34 : 001000A6 _walk+12(depth=2)\n");
 }
 
+// In a function's prologue, before r29 is set up, its locals are read where the prologue will
+// put them, never in the caller's frame: each address stays the same through the prologue.
+TEST_F(CallStackTest, LocalsInThePrologueAreWhereThePrologueWillPutThem)
+{
+    Load("large.elf");
+    Run("BP f0_23");
+    Run("G");
+    Run("U .");  // T steps single instructions
+    const std::string total = Run("? &total"), s = Run("? &s");
+    for (int step = 0; step < 4; ++step) {  // add -8,sp; st.w r29,0[sp]; addi -24,sp,sp; mov sp,r29
+        SCOPED_TRACE(step);
+        EXPECT_EQ(Run("? &total"), total);
+        EXPECT_EQ(Run("? &s"), s);
+        Run("T");
+    }
+    Run("T");
+    EXPECT_EQ(Run("? &total"), total);
+}
+
 // "?d" reads word d at the caller's SP while the function's procedure type has that many
 // parameters: walk has one.
 TEST_F(CallStackTest, FrameWordsAsManyAsTheFunctionsParameters)
