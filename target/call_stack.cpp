@@ -707,9 +707,18 @@ uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc)
     *framePc = address;
     uint32_t wanted = 0, type = 0;
     // Without a walk (a running target, plain -X, code of no function) the scope is the
-    // address's own and the registers are the live ones.
-    if ((gRunState & 1) || ObjectFormat == kFormatPlain || !LookupFunctionFrameInfo(address, &wanted, &type))
+    // address's own and the registers are the live ones; in the current function's prologue, as
+    // the prologue will leave them.
+    if ((gRunState & 1) || !LookupFunctionFrameInfo(address, &wanted, &type)) return FindInnermostScope(address);
+    if (ObjectFormat == kFormatPlain) {
+        uint32_t start = 0;
+        const uint32_t pc = gTargetRegs[kRowPc];
+        if (LookupFunctionFrameInfo(pc, &start, &type) && start == wanted) {
+            for (unsigned r = 0; r < 32; ++r) gSelected.registers.value[r] = gTargetRegs[r];
+            gSelected.prologue = TakePrologueRegisters(start, pc, gSelected.registers);
+        }
         return FindInnermostScope(address);
+    }
     BeginStackWalk();
     for (int frame = 0; frame < kMaxSearchedFrames; ++frame) {
         uint32_t start = 0;

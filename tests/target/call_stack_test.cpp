@@ -232,6 +232,25 @@ TEST_F(CallStackTest, LocalsInThePrologueAreWhereThePrologueWillPutThem)
     EXPECT_EQ(Run("? &total"), total);
 }
 
+// Without a dialect there is no walk, but the current function is read the same way: its
+// parameters from their registers at its first instruction, its locals where its prologue will
+// put them.
+TEST_F(CallStackTest, WithoutADialectTheCurrentFunctionIsReadAlike)
+{
+    Start();
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
+    Run("L dbg.elf");
+    Run("BP walk");
+    Run("G");
+    Run("U .");
+    EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+    const std::string local = Run("? &local");
+    for (int step = 0; step < 4; ++step) {
+        Run("T");
+        EXPECT_EQ(Run("? &local"), local) << step;
+    }
+}
+
 // "?d" reads word d at the caller's SP while the function's procedure type has that many
 // parameters: walk has one.
 TEST_F(CallStackTest, FrameWordsAsManyAsTheFunctionsParameters)
