@@ -245,7 +245,7 @@ TEST_F(CallStackTest, WithoutADialectTheCurrentFunctionIsReadAlike)
     Run("U .");
     EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
     const std::string local = Run("? &local");
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 5; ++step) {  // through the prologue and past its mov sp,r29
         Run("T");
         EXPECT_EQ(Run("? &local"), local) << step;
     }
