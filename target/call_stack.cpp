@@ -37,7 +37,6 @@ constexpr int kMaxArgumentWords = 10;
 constexpr int kMaxPrologueSteps = 64;
 constexpr int kMaxSearchedFrames = 99;
 constexpr unsigned kFirstArgumentRegister = 6;
-constexpr int kRowCtbp = 41;
 constexpr unsigned kArgumentRegisters = 4;
 
 // Registers of a PREPARE or DISPOSE list, by list bit.
