@@ -245,7 +245,11 @@ void ShowCodeView(int mode)
     uint32_t address = ProgramCounter();
     SkipBlanks();
     if (*gLexPos == '\0' && gCodeViewMode == kCodeViewDisassembly) address = gCodeViewAddress;
-    address = ReadCodeAddress(address);
+    MoveCodeViewTo(ReadCodeAddress(address));
+}
+
+void MoveCodeViewTo(uint32_t address)
+{
     RequireMappedAddress(address);
     gCodeViewAddress = address;
     SetCodeViewMode(kCodeViewDisassembly);

@@ -32,6 +32,8 @@ enum CodeViewCommand { kShowU = 0, kShowUPop = 1, kShowV = 4 };
 // U and UPOP move the code view to an address, V [.][file:line] shows a source file at a line
 // (a file that is no module yet becomes one); operands at gLexPos.
 void ShowCodeView(int mode);
+// The code view in disassembly mode with address in its top row (an unmapped one aborts).
+void MoveCodeViewTo(uint32_t address);
 // UX [start | .][, end]: the mixed listing on the console.
 void ListMixedCode();
 

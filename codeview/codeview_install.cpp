@@ -1,5 +1,6 @@
 #include "codeview/codeview_install.h"
 
+#include "codeview/code_address_stack.h"
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
@@ -13,6 +14,9 @@ constexpr CommandHandlerRow kCodeViewHandlers[] = {
     {CMD_A, AssembleCommand},
     {CMD_U, ListCodeCommand},
     {CMD_V, ShowSourceCommand},
+    {CMD_UPUSH, PushCodeAddressCommand},
+    {CMD_UPOP, PopCodeAddressCommand},
+    {CMD_UEND, ShowStackedAddressCommand},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "debuginfo/debuginfo_seams.h"
 
 #include "codeview/disassembler_links.h"
+#include "debuginfo/case_option_command.h"
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
@@ -40,6 +41,7 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
 constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_L, LoadProgramCommand},
     {CMD_VAL, PrintValueCommand},
+    {CMD_OPTION, CaseOptionCommand},
 };
 
 // The engine's start-up: the store, then a loader that knows no program yet.

@@ -61,6 +61,8 @@ struct EngineSeams {
   // Writes every modified flash sector back (flags as the flash buffer takes them).
   // Owner: target/target_install.cpp.
   void (*flushFlash)(int flags) = nullptr;
+  // The probe's banner line, the last line of the console banner. Owner: target/target_install.cpp.
+  void (*printProbeBanner)() = nullptr;
 };
 
 extern EngineSeams gEngineSeams;

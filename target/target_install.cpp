@@ -4,6 +4,7 @@
 #include "engine/engine_seams.h"
 #include "engine/gui_events.h"
 #include "target/breakpoints.h"
+#include "target/calculator_command.h"
 #include "target/call_stack.h"
 #include "target/flash_command.h"
 #include "target/flash_programming.h"
@@ -61,6 +62,7 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_SYSC, SyscCommand},
     {CMD_K, CallStackCommand},
     {CMD_Z, ZCommand},
+    {CMD_H, CalculatorCommand},
 };
 
 void FlushAfterLoad() { FlushFlashBuffers(kFlushAfterChange); }
@@ -69,6 +71,7 @@ void FlushAfterLoad() { FlushFlashBuffers(kFlushAfterChange); }
 
 void InstallTargetSeams() {
   gEngineSeams.flushFlash = FlushFlashBuffers;
+  gEngineSeams.printProbeBanner = PrintProbeBanner;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
