@@ -38,13 +38,14 @@ constexpr StateTransition kActivityTransitions[] = {
     {kActivityStep, kActivityStopRequested},
     {kActivityFrontEndStop, kActivityStopRequested},
     {kAnyState, kActivityFrontEndStop},
+    {kActivityFrontEndStop, kAnyState},  // the user did not end after all: the activity goes back
 };
 
 template <typename Table>
 bool Allowed(const Table& table, uint16_t from, uint16_t to) {
   if (from == to) return true;
   for (const StateTransition& t : table)
-    if ((t.from == from || t.from == kAnyState) && t.to == to) return true;
+    if ((t.from == from || t.from == kAnyState) && (t.to == to || (t.to == kAnyState && t.from == from))) return true;
   return false;
 }
 

@@ -25,7 +25,8 @@ constexpr uint16_t kActivityStopRequested = 252;
 constexpr uint16_t kActivityGo = 254;
 constexpr uint16_t kActivityFrontEndStop = 255;
 
-// One allowed change; kAnyState as `from` allows it from every value.
+// One allowed change; kAnyState as `from` allows it from every value, as `to` every value
+// from that one state.
 struct StateTransition {
   uint16_t from;
   uint16_t to;

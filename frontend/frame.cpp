@@ -173,11 +173,13 @@ void OV_Frame::EvInitMenuPopup(QMenu* popup) {
 
 bool OV_Frame::CanClose() {
   if (!gWindowsBuilt || (gFatalExit & 1)) return true;
+  uint16_t activity = gActivity;
   ChangeActivity(kActivityFrontEndStop);
   const char* text = LoadStringText(HasDirtyFlashSectors() ? kStrQuitFlashDirty : kStrQuit);
   int answer = gui::CurrentServices().MessageBox(this, text, "Exit ORVENTA", host::kBoxOkCancel | host::kBoxTaskModal);
   if (answer != host::kAnswerOk) {
-    ChangeActivity(kActivityIdle);
+    // What the engine was doing goes on.
+    ChangeActivity(activity);
     return false;
   }
   SaveSettingsOnExit();

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/engine_state.h"
+#include "engine/startup_options.h"
+#include "frontend/app_commands.h"
 #include "frontend/dialog_hosts.h"
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
@@ -98,6 +100,7 @@ void TMDIApp::InitMainWindow() {
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
   InstallSettingsCommands(commands);
+  InstallAppCommands(commands, *this);
   InstallListViewBase();
   InstallTargetViews();
   InstallMemoryView();
@@ -109,6 +112,23 @@ void TMDIApp::InitMainWindow() {
 void TMDIApp::ApplyBarSettings() {
   frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, (gToolBarFlags & 1) != 0);
   frame_->ShowDecoration(gui::UMDIFrame::kWindowBarId, (gToolBarFlags & 4) != 0);
+  hintMode_ = gHintOnPress ? 2 : 1;
+  ToggleHint();
+}
+
+void TMDIApp::ToggleHint() {
+  hintMode_ = hintMode_ == 1 ? 2 : 1;
+  frame_->SetStatusText("");
+}
+
+void TMDIApp::ToggleBarPosition(int bar) {
+  bool toolShown = frame_->DecorationShown(gui::UMDIFrame::kToolBarId);
+  bool windowShown = frame_->DecorationShown(gui::UMDIFrame::kWindowBarId);
+  bool& vertical = bar == 0 ? toolBarVertical_ : windowBarVertical_;
+  vertical = !vertical;
+  (bar == 0 ? toolBar_ : windowBar_)->SetVertical(vertical);
+  if (toolShown) frame_->InsertBar(toolBar_, toolBarVertical_);
+  if (windowShown) frame_->InsertBar(windowBar_, windowBarVertical_);
 }
 
 void TMDIApp::StoreBarSettings() {
@@ -117,6 +137,7 @@ void TMDIApp::StoreBarSettings() {
   if (frame_->DecorationShown(gui::UMDIFrame::kWindowBarId)) flags |= windowBarVertical_ ? 12 : 4;
   gToolBarFlags = flags;
   gStatusBarShown = frame_->DecorationShown(gui::UMDIFrame::kStatusBarId) ? 1 : 0;
+  gHintOnPress = hintMode_ == 1 ? 1 : 0;
 }
 
 int OwlMain(int argc, char** argv) {
@@ -132,5 +153,7 @@ int OwlMain(int argc, char** argv) {
   if (TakeFrontEndOptions(argv[0], std::vector<std::string>(argv + 1, argv + argc)) != 0) return -1;
   InstallSubsystems();
   int result = app.Run();
+  if (gRunSetupAtExit) LaunchSetup(true);
+  else if ((gFatalExit & 1) && gRunSetupAfterFailure) LaunchSetup(false);
   return (gFatalExit & 1) ? -1 : result;
 }

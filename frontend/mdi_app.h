@@ -16,6 +16,15 @@ class TMDIApp : public gui::UWinApp {
 
   OV_Frame* Frame() const { return frame_; }
 
+  // Loads a program through the engine ("L file", or "LP file" for the program alone); a
+  // failure shows the load error box. The code windows and views follow in every case.
+  static void LoadProgram(const char* file, bool programOnly);
+  // 1: hints while a button is pressed; 2: hints when the mouse enters a button.
+  int HintMode() const { return hintMode_; }
+  void ToggleHint();
+  // 0 the tool bar, 1 the window bar: between the top edge and the left edge.
+  void ToggleBarPosition(int bar);
+
  private:
   TMDICltNEW* client_ = nullptr;
   int hintMode_ = 2;

@@ -3,6 +3,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/host_services.h"
+#include "frontend/app_commands.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "platform/gui/mdi_frame.h"
@@ -17,9 +18,6 @@ namespace {
 
 using Settings = int (*)(DialogControls*, uint32_t, int, uint32_t);
 
-bool TargetExecuting() { return (gRunState & kRunRunning) != 0; }
-bool Busy() { return TargetExecuting() || (gInterpreterStatus & kStatusTargetRuns); }
-
 struct SettingsCommand {
   uint16_t id;
   Settings settings;
@@ -29,8 +27,8 @@ struct SettingsCommand {
 };
 
 const SettingsCommand kCommands[] = {
-    {513, CpuEnvironmentSettings, 0, [] { return !Busy(); }, false},
-    {512, EmulationRomSettings, 0, [] { return !Busy(); }, false},
+    {513, CpuEnvironmentSettings, 0, [] { return !TargetBusy(); }, false},
+    {512, EmulationRomSettings, 0, [] { return !TargetBusy(); }, false},
     {516, EventSettings, 0xFFFFFFFF, [] { return !TargetExecuting(); }, false},
     {517, EventPointSettings, 3, [] { return !TargetExecuting(); }, true},
     {510, TraceAddressSettings, 0xFFFFFFFF, [] { return !TargetExecuting(); }, false},

@@ -3,6 +3,7 @@
 #include "codeview/codeview_install.h"
 #include "codeview/disassembler_links.h"
 #include "debuginfo/debuginfo_seams.h"
+#include "frontend/version_info.h"
 #include "target/target_install.h"
 
 void InstallSubsystems() {
@@ -10,4 +11,5 @@ void InstallSubsystems() {
   InstallTargetSeams();
   InstallDisassemblerLinks();
   InstallCodeView();
+  ReadBannerTexts();
 }

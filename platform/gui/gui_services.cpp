@@ -1,11 +1,15 @@
 #include "platform/gui/gui_services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QUrl>
 
+#include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 
@@ -64,9 +68,28 @@ int Services::MessageBox(QWidget* owner, const char* text, const char* caption, 
 int Services::RunDialog(QDialog& dialog) { return dialog.exec(); }
 
 void Services::Help(const char* file, int context) {
-  // No help viewer is part of the program: say where the help would have opened.
-  std::string text = std::string("Help: ") + (file ? file : "") + " #" + std::to_string(context);
-  MessageBox(gBoxOwner, text.c_str(), "ORVENTA", host::kBoxIconInformation);
+  std::string path = host::ResolvePath(file ? file : "");
+  if (!host::FileExists(path.c_str())) {
+    std::string text = std::string(host::Cp932Literal("ヘルプファイルがありません : ")) + (file ? file : "");
+    MessageBox(gBoxOwner, text.c_str(), "ORVENTA", host::kBoxIconExclamation);
+    return;
+  }
+  // The help file opens in the desktop's viewer for its type; it has no topics to go to.
+  (void)context;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool Services::OpenFileName(QWidget* owner, const char* filter, const std::string& directory, std::string* chosen) {
+  // "text|patterns|text|patterns" becomes Qt's "text (patterns);;text (patterns)".
+  QStringList fields = FromCp932(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < fields.size(); i += 2)
+    if (!fields[i].isEmpty()) filters << fields[i] + " (" + QString(fields[i + 1]).replace(';', ' ') + ")";
+  QString file = QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(directory), filters.join(";;"),
+                                              nullptr, QFileDialog::DontUseNativeDialog);
+  if (file.isEmpty()) return false;
+  *chosen = file.toStdString();
+  return true;
 }
 
 bool Services::StartProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -56,6 +56,7 @@ class UMDIChild : public QMdiSubWindow {
   // Timers by id (the window's own numbering).
   void SetTimer(int id, int milliseconds);
   void KillTimer(int id);
+  bool TimerRunning(int id) const { return timers_.count(id) != 0; }
 
   // Scroll bars: range and position; a range of 0 ... 0 hides the bar.
   void SetScrollRange(bool vertical, int minimum, int maximum);

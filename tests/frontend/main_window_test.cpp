@@ -96,7 +96,7 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
   EXPECT_TRUE(frame->DecorationShown(gui::UMDIFrame::kWindowBarId));
   EXPECT_TRUE(frame->MenuAction(32042)->isChecked());
-  EXPECT_FALSE(frame->MenuAction(406)->isEnabled());  // no handler yet: greyed
+  EXPECT_TRUE(frame->MenuAction(406)->isEnabled());
   // The View menu's item hides the tool bar and loses its check mark.
   frame->MenuAction(32041)->trigger();
   frame->UpdateCommandStates();
