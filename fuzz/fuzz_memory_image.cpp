@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/host/host_clock.h"
 #include "platform/probe/qmx_test_control.h"
 
 namespace {
@@ -22,10 +23,30 @@ constexpr Form kForms[] = {
 };
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
 
+// A reading ends with its file, so no impatient user is needed: each look at the clock is a
+// millisecond, and the front end gets its turn (a costly switch) once every hundred records.
+class SteadyClock : public host::FakeClock {
+ public:
+  uint32_t Ticks() override {
+    Advance(1);
+    return FakeClock::Ticks();
+  }
+};
+
+EngineSession& Session() {
+  static EngineSession& session = [] () -> EngineSession& {
+    EngineSession& s = RunSession();
+    static SteadyClock clock;
+    host::SetClock(&clock);
+    return s;
+  }();
+  return session;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  EngineSession& session = RunSession();
+  EngineSession& session = Session();
   if (size == 0 || session.Ended()) return 0;
   qmx_test::ClearJournal();
   const Form& form = kForms[data[0] % kFormCount];
