@@ -1,5 +1,6 @@
 // A byte reader over a file handle through a buffer of its own, for the preprocessor's input and
-// the lexer's scratch file.
+// the lexer's scratch file. It knows which part of the file its buffer holds, so that going back
+// to a place inside it reads nothing again.
 #pragma once
 #include <cstdint>
 
@@ -8,10 +9,22 @@
 template <uint32_t kBufferSize>
 class IoFileReader {
  public:
-  // Reading starts over from the file's current position.
-  void Restart() {
-    count_ = 0;
+  // Forgets the buffer: reading goes on from the file's position, which is offset.
+  void Restart(uint32_t offset = 0) {
+    start_ = offset;
+    filled_ = count_ = pos_ = 0;
     ended_ = false;
+  }
+  // Reading goes on at offset: from the buffer when it holds it, else the file is moved there.
+  void SeekTo(host::FileHandle file, uint32_t offset) {
+    if (offset >= start_ && offset - start_ < filled_) {
+      pos_ = offset - start_;
+      count_ = filled_ - pos_;
+      ended_ = false;
+      return;
+    }
+    SeekFileHandle(file, static_cast<int32_t>(offset), 0);
+    Restart(offset);
   }
   // The next byte without taking it; false at the end (a read that yields nothing ends it).
   bool Peek(host::FileHandle file, uint8_t* b) {
@@ -21,7 +34,8 @@ class IoFileReader {
         ended_ = true;
         return false;
       }
-      count_ = static_cast<uint32_t>(n);
+      start_ += filled_;
+      filled_ = count_ = static_cast<uint32_t>(n);
       pos_ = 0;
     }
     *b = buffer_[pos_];
@@ -31,7 +45,7 @@ class IoFileReader {
     ++pos_;
     --count_;
   }
-  // Ends the input here: nothing more is read until Restart.
+  // Ends the input here: nothing more is read until the reader is moved.
   void End() {
     ended_ = true;
     count_ = 0;
@@ -39,6 +53,8 @@ class IoFileReader {
 
  private:
   uint8_t buffer_[kBufferSize];
+  uint32_t start_ = 0;   // file offset of buffer_[0]
+  uint32_t filled_ = 0;  // bytes of the file in the buffer
   uint32_t count_ = 0, pos_ = 0;
   bool ended_ = false;
 };

@@ -18,6 +18,7 @@ constexpr uint32_t kPushBackSize = 128;
 const char* const kKeywords[] = {"default", "read", "write", "flag", "value", "size", "valid",
                                  "byte", "word", "long", "help", "title", "put", "get",
                                  "address", "str", "strd", "CR", "offset"};
+constexpr uint32_t kLongestKeyword = 7;
 
 struct PushedChar {
   int c;
@@ -130,8 +131,9 @@ void ReadIdentifier() {
     Advance();
   }
   t.text[t.length] = 0;
+  if (t.length > kLongestKeyword) return;
   for (size_t i = 0; i < sizeof kKeywords / sizeof *kKeywords; ++i)
-    if (std::strcmp(t.text, kKeywords[i]) == 0) t.kind = kIoKwDefault + static_cast<int32_t>(i);
+    if (kKeywords[i][0] == t.text[0] && std::strcmp(t.text, kKeywords[i]) == 0) t.kind = kIoKwDefault + static_cast<int32_t>(i);
 }
 
 int ReadNumber() {
@@ -223,10 +225,11 @@ int ReadToken() {
 
 }  // namespace
 
+void EmptyIoLexerBuffer() { gLex.reader.Restart(); }
+
 void SeekIoLexer(uint32_t position) {
   gLex.position = position;
-  SeekFileHandle(gIoTempFile, static_cast<int32_t>(position), 0);
-  gLex.reader.Restart();
+  gLex.reader.SeekTo(gIoTempFile, position);
 }
 
 void StartIoLexer() {

@@ -46,6 +46,8 @@ struct IoToken {
 };
 extern IoToken gIoToken;
 
+// A new scratch file: nothing read before counts (the file stands at its start).
+void EmptyIoLexerBuffer();
 // Reading starts over at position of the scratch file (the position counter takes it).
 void SeekIoLexer(uint32_t position);
 // Line 1, no push-back, no comment; reads the first token.

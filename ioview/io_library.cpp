@@ -94,7 +94,9 @@ int LoadIoDefinitions() {
   FormatToBuffer(cpu, sizeof cpu, "CPUID_%04u 1", gTargetTypeCode);
   for (const char* name : {"ZO85R 1", static_cast<const char*>(cpu), (gProbeIoFlags & kMode256MFlag) ? "MODE256M 1" : "MODE256M 0"})
     DefineIoSymbol(name);
-  if (!RunIoPreprocessor() || !ParseIoFile()) return 0;
+  if (!RunIoPreprocessor()) return 0;
+  EmptyIoLexerBuffer();
+  if (!ParseIoFile()) return 0;
   gRoot = 1;
   return CountVisibleLines();
 }
