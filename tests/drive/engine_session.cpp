@@ -140,6 +140,7 @@ void EngineSession::Pump() {
       continue;
     }
     if (gInterpreterStatus == kStatusIdle) return;
+    if (gInterpreterStatus == kStatusBusyPoll) ++busyYields_;
     if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty()) {
       gKeyChar = busyKeys_.front();
       gKeyCode = 0;

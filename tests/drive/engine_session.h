@@ -100,6 +100,9 @@ class EngineSession : public host::UserServices {
   int MessageBox(const char* text, const char* caption, unsigned type) override;
   void Beep() override { ++beeps_; }
   int Beeps() const { return beeps_; }
+  // The turns a busy engine handed over (status 9): the front end resumes such an engine only
+  // at its next tick.
+  int BusyYields() const { return busyYields_; }
 
  private:
   static void Observe(uint8_t c);
@@ -116,4 +119,5 @@ class EngineSession : public host::UserServices {
   bool ended_ = false;
   int resumeBudget_ = 1000000;
   int beeps_ = 0;
+  int busyYields_ = 0;
 };
