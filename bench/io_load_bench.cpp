@@ -3,11 +3,11 @@
 // help, and a value field, and a help text of its own; a few preprocessor lines on the way.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <cstdio>
 #include <string>
 
+#include "engine/engine_state.h"
 #include "ioview/io_library.h"
-#include "ioview/io_preprocessor.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string GeneratedFile() {
 
 void BM_LoadFiveThousandRegisters(benchmark::State& state) {
   TempDirectory directory;
-  gIoDefinitionDirectory = directory.Path();
+  std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", directory.Path().c_str());
   WriteTestFile(IoDefinitionFileName(), GeneratedFile());
   for (auto _ : state) {
     if (IoLoadDefinitions() != kGroups) state.SkipWithError("the generated file did not load");

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "fuzz/fuzz_support.h"
 #include "ioview/io_library.h"
-#include "ioview/io_preprocessor.h"
 #include "ioview/io_put_format.h"
 
 namespace {
@@ -24,7 +24,7 @@ void ReadHelp(uint32_t position) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool entered = [] {
     EnterCleanDirectory();
-    gIoDefinitionDirectory = ".";
+    gExeDirectory[0] = 0;  // the definition file lies in the current directory
     return true;
   }();
   (void)entered;

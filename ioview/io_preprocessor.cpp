@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/engine_state.h"
 #include "engine/formatter.h"
 #include "engine/host_services.h"
 #include "ioview/io_condition.h"
 #include "ioview/io_error.h"
 #include "ioview/io_file_reader.h"
-#include "platform/host/host_environment.h"
 
-std::string gIoDefinitionDirectory;
 host::FileHandle gIoTempFile = host::kNoFile;
 
 namespace {
@@ -340,9 +340,7 @@ host::FileHandle OpenIoPreprocessor(const char* fileName) {
   gOut.fill = 0;
   gOut.failed = false;
   CloseIoTempFile();
-  std::string path = (gIoDefinitionDirectory.empty() ? host::ProgramDirectory() : gIoDefinitionDirectory);
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-  path += fileName;
+  const std::string path = std::string(gExeDirectory) + fileName;
   gIn.file = OpenFileHandle(path.c_str(), 0);
   if (gIn.file == host::kFileError) {
     gIn.file = host::kNoFile;

@@ -4,16 +4,13 @@
 // those of the definition file.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "platform/host/host_files.h"
 
-// Where definition files are read from; empty: the program's own directory.
-extern std::string gIoDefinitionDirectory;
 // The scratch file with the preprocessed text (kNoFile when none is open).
 extern host::FileHandle gIoTempFile;
 
-// Opens the definition file and a new scratch file, and empties the name table. The scratch
+// Opens the definition file beside the program (gExeDirectory) and a new scratch file, and empties the name table. The scratch
 // file's handle, or -1 when either file cannot be had.
 host::FileHandle OpenIoPreprocessor(const char* fileName);
 // Defines a name from "NAME value" as a #define line does. False when the table is full.

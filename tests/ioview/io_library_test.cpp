@@ -28,7 +28,7 @@ class IoLibrary : public testing::Test {
 
   // Loads the default board's file as it is installed.
   int LoadBoardFile() {
-    gIoDefinitionDirectory = ORV_SAMPLES;
+    SetDefinitionDirectory(ORV_SAMPLES);
     return IoLoadDefinitions();
   }
 

@@ -15,7 +15,7 @@ namespace {
 
 // The preprocessed lines of input, with the loader's predefined names.
 std::vector<std::string> Preprocess(const std::string& input) {
-  gIoDefinitionDirectory = std::filesystem::current_path().string();
+  SetDefinitionDirectory(std::filesystem::current_path().string());
   WriteTestFile("PP.IO", input);
   EXPECT_NE(OpenIoPreprocessor("PP.IO"), host::kFileError);
   for (const char* name : {"ZO85R 1", "CPUID_0100 1", "MODE256M 0"}) DefineIoSymbol(name);
@@ -126,7 +126,7 @@ TEST(IoPreprocessor, LineEnds) {
 
 TEST(IoPreprocessor, Conditions) {
   ClearIoError();
-  gIoDefinitionDirectory = std::filesystem::current_path().string();
+  SetDefinitionDirectory(std::filesystem::current_path().string());
   WriteTestFile("PP.IO", "");
   ASSERT_NE(OpenIoPreprocessor("PP.IO"), host::kFileError);
   DefineIoSymbol("A 5");
@@ -247,7 +247,7 @@ TEST(IoPreprocessor, ScratchFileIsPrivateAndLeavesNothingBehind) {
 }
 
 TEST(IoPreprocessor, MissingFileIsErrorOne) {
-  gIoDefinitionDirectory = std::filesystem::current_path().string();
+  SetDefinitionDirectory(std::filesystem::current_path().string());
   EXPECT_EQ(IoLoadDefinitions(), 0);
   uint16_t value, line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoFileMissing);
