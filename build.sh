@@ -44,6 +44,7 @@ declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options
                       [memory_image]=3000)
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
                             [flash_device_file]=8192 [flash_mem_lines]=2048 [memory_image]=8192
+                            [io_definitions]=16384
                             [key_file]=8192 [key_events]=4096 [settings_file]=65536
                             [startup_options]=20000 [target_commands]=2048)
 run_fuzzers() {
