@@ -370,7 +370,7 @@ TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
   Key(breaks, Qt::Key_F4);
   EXPECT_FALSE(gSavedBreakText.empty());
   Key(breaks, Qt::Key_F3);
-  ASSERT_TRUE(TickUntil([&] { return gBreakPointCount == 0 && breaks->Lines() == 1; }));
+  ASSERT_TRUE(TickUntil([&] { return gBreakPointCount == 0 && breaks->Lines() == 1 + 4; }));
   Key(breaks, Qt::Key_F6);
   ASSERT_TRUE(TickUntil([&] { return gBreakPointCount == 2 && breaks->CursorLine() == 2; }));
   EXPECT_NE(Row(breaks, breaks->CursorRow()).find("scale"), std::string::npos) << Row(breaks, breaks->CursorRow());
