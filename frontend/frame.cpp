@@ -193,8 +193,7 @@ void OV_Frame::SaveSettingsOnExit() {
     WindowLayout& w = gWindowLayouts[kFrameKind];
     w.left = r.left(), w.top = r.top(), w.right = r.right() + 1, w.bottom = r.bottom() + 1;
   }
-  for (int section : {kSectionSys, kSectionBrk, kSectionOpt, kSectionDir, kSectionPrj, kSectionEnd})
-    SaveProjectSection(section);
+  SaveProjectOnExit();
   ShutDownEmulator();
 }
 
