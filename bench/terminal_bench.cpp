@@ -46,7 +46,7 @@ void TraceStepWithWindowsRedrawn(benchmark::State& state) {
     state.SkipWithError("no command window");
     return;
   }
-  gWindowTable[kCodeKind]->KillTimer(1);
+  gFrame->KillTimer(1);
   TypeLine(command, "L dbg.elf");
   TypeLine(command, "BP walk");
   TypeLine(command, "G");

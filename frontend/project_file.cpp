@@ -1,5 +1,6 @@
 #include "frontend/project_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,8 +59,22 @@ struct LineSpan {
   size_t end, next;
 };
 LineSpan LineFrom(const std::string& text, size_t pos) {
-  size_t end = text.find_first_of("\r\n", pos);
-  if (end == std::string::npos) return {text.size(), text.size()};
+  // Searched a piece at a time: a file of CR lines holds no LF to find at all.
+  constexpr size_t kPiece = 1024;
+  size_t end = pos;
+  for (;;) {
+    if (end >= text.size()) return {text.size(), text.size()};
+    const char* at = text.data() + end;
+    size_t piece = std::min(kPiece, text.size() - end);
+    const void* lf = std::memchr(at, '\n', piece);
+    size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) : piece;
+    if (const void* cr = std::memchr(at, '\r', before)) {
+      end += static_cast<size_t>(static_cast<const char*>(cr) - at);
+      break;
+    }
+    end += before;
+    if (lf) break;
+  }
   bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
   return {end, end + (crlf ? 2 : 1)};
 }
@@ -129,6 +144,7 @@ ReadResult ReadProjectFile(std::string& text, bool* endedByCtrlZ = nullptr) {
 
 // The section whose marker line starts at pos, or -1.
 int MarkerAt(const std::string& text, size_t pos) {
+  if (pos >= text.size() || text[pos] != '%') return -1;
   for (int s = 0; s < kSections; ++s) {
     size_t len = std::strlen(kMarkers[s]);
     if (text.compare(pos, len, kMarkers[s]) != 0) continue;
@@ -205,12 +221,12 @@ constexpr const char* kDefaultLook = "[16777215,0,16711680],0,[16,0,400,0,0,0,0,
 constexpr DefaultLine kDefaultLayout[] = {
     {kWatchKind, "=[500,0,990,150],0,4,"},       {kMemoryKind, "=[500,150,990,300],0,5,"},
     {kRegisterKind, "=[500,300,740,470],0,6,"},  {kStackKind, "=[740,300,990,470],0,3,"},
-    {kLocalKind, "=[500,470,990,570],0,7,"},     {kBtraceKind, "=[20,20,320,200],1,1,"},
+    {kLocalKind, "=[500,470,990,530],0,7,"},     {kBtraceKind, "=[20,20,320,200],1,1,"},
     {kBreakKind, "=[40,40,340,220],1,2,"},       {kMemoKind, "=[60,60,360,240],1,8,"},
     {kHistoryKind, "=[80,80,380,260],1,9,"},     {kInspectKind, "=[100,100,400,280],0,0,"},
-    {kIoKind, "=[120,120,420,300],1,10,"},       {kCommandKind, "=[0,360,500,570],0,13,"},
+    {kIoKind, "=[120,120,420,300],1,10,"},       {kCommandKind, "=[0,360,500,530],0,13,"},
     {kCodeKind, "=[0,0,500,360],0,12,"},         {kCode1Kind, "=[140,140,500,360],1,11,"},
-    {kFrameKind, "=[0,50,1000,700],0,0,"},       {kClientKind, "=[0,0,990,570],0,0,"},
+    {kFrameKind, "=[0,50,1000,700],0,0,"},       {kClientKind, "=[0,0,990,578],0,0,"},
     {25, "=5,406,407,-1,411,412,413,414,415,-1,417,416"},
     {26, "=1"},
     {27, "=[0,0]"},
@@ -315,7 +331,7 @@ void ReadLayoutLines(const std::string& text, size_t body, int section, bool rel
     int index = -1;
     for (int i = 0; i < kWindowKinds; ++i) {
       const char* key = LoadStringText(kLayoutKeyBase + i);
-      if (*key && line.compare(0, std::strlen(key), key) == 0) {
+      if (*key && line[0] == *key && line.compare(0, std::strlen(key), key) == 0) {
         index = i;
         break;
       }
@@ -363,9 +379,14 @@ void ApplyTextSection(int section, const std::string& text, const SectionSpan& s
         host::GetCurrentDir(gWorkDirectory, sizeof gWorkDirectory);
         if (!body.empty()) gCurrentDirectoryRead = gWorkDirectory;
       } else {
-        if (body.size() >= 2) body.resize(body.size() - 2);
-        std::strncpy(gWorkDirectory, body.c_str(), sizeof gWorkDirectory - 1);
-        gWorkDirectory[sizeof gWorkDirectory - 1] = 0;
+        // The directory is the first line; one longer than the directory buffer is refused,
+        // since a cut one would be written back as another directory.
+        body = body.substr(0, body.find("\r\n"));
+        if (body.size() >= sizeof gWorkDirectory) {
+          ReportFormatError();
+          break;
+        }
+        std::memcpy(gWorkDirectory, body.c_str(), body.size() + 1);
       }
       break;
     case kSectionPrj:

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "frontend/project_file.h"
 #include "fuzz/fuzz_support.h"
@@ -36,8 +37,8 @@ std::map<int, std::string> SplitSections(std::string text) {
   int open = -1;
   size_t openAt = 0;
   for (size_t pos = 0; pos < text.size();) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     size_t next = end == text.size() ? end : end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     std::string line = text.substr(pos, end - pos);
     for (int s = 0; s < kSections; ++s)
@@ -76,17 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boxes.count = 0;
   ReadEverySection();
   bool readClean = boxes.count == 0;
+  std::string before = ReadWholeFile(kProjectFileName);
+  std::map<int, std::string> old = SplitSections(before);
   for (int section = 0; section < kSections; ++section) {
-    std::string before = ReadWholeFile(kProjectFileName);
     bool saved = SaveProjectSection(section);
     std::string after = ReadWholeFile(kProjectFileName);
     if (!saved && after != before) __builtin_trap();
-    std::map<int, std::string> old = SplitSections(before), now = SplitSections(after);
+    std::map<int, std::string> now = SplitSections(after);
     for (const auto& [other, text] : old) {
       if (other == section) continue;
       auto it = now.find(other);
       if (it == now.end() || it->second != text) __builtin_trap();
     }
+    before = std::move(after);
+    old = std::move(now);
   }
   if (readClean) {
     Forget();
