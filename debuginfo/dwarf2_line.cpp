@@ -18,20 +18,9 @@ bool IsAbsolutePath(const char* name) {
   return name[0] && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
 }
 
-// Begins the module of a file of the program; with module paths, an absolute name brings its
-// own directory and a relative one takes the unit's compilation directory.
+// Begins the module of a file of the program.
 int BeginFileModule(const LineProgram& program, uint32_t file) {
-  const char* name = program.files[file - 1].name;
-  if (!gModulePathMode) return BeginModule(name, nullptr);
-  std::string directory;
-  if (IsAbsolutePath(name)) {
-    std::string path(name);
-    size_t cut = path.find_last_of("/\\");
-    directory = path.substr(0, cut);
-    return BeginModule(path.c_str() + cut + 1, directory.c_str());
-  }
-  auto it = gCompilationDirectories.find(program.offset);
-  return BeginModule(name, it == gCompilationDirectories.end() ? nullptr : it->second.c_str());
+  return BeginSourceFileModule(program.files[file - 1].name, program.offset);
 }
 
 // The end of the code of each module's last sequence: the bytes after a unit's last row (its
@@ -70,6 +59,19 @@ void ExtendModuleSpans() {
 }
 
 }  // namespace
+
+int BeginSourceFileModule(const char* name, uint32_t lineOffset) {
+  if (!gModulePathMode) return BeginModule(name, nullptr);
+  std::string directory;
+  if (IsAbsolutePath(name)) {
+    std::string path(name);
+    size_t cut = path.find_last_of("/\\");
+    directory = path.substr(0, cut);
+    return BeginModule(path.c_str() + cut + 1, directory.c_str());
+  }
+  auto it = gCompilationDirectories.find(lineOffset);
+  return BeginModule(name, it == gCompilationDirectories.end() ? nullptr : it->second.c_str());
+}
 
 void NoteCompilationDirectory(uint32_t lineOffset, const char* directory) {
   gCompilationDirectories[lineOffset] = directory;

@@ -36,6 +36,10 @@ uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offse
 // module names carry their directory).
 void NoteCompilationDirectory(uint32_t lineOffset, const char* directory);
 void ClearCompilationDirectories();
+// Begins the module of a source file named in the line table at lineOffset: with module paths,
+// an absolute name brings its own directory and a relative one takes the unit's compilation
+// directory. 0, or 1 when the store is full.
+int BeginSourceFileModule(const char* name, uint32_t lineOffset);
 
 // Reads ".debug_line" into the module line tables. Result: 0 ok, 2 format error, 3 store full.
 int ReadDwarf2Line();

@@ -14,6 +14,7 @@
 #include "debuginfo/loader_window.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
+#include "debuginfo/reader_building.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/startup_options.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr size_t kMaxOpenEntries = 128;
-// Members are added while the structure's string stays below this (a pool entry's limit).
-constexpr size_t kMaxBuiltTypeString = 32641;
 constexpr uint32_t kVoidType = kBaseMarker | kBaseVoid;
 constexpr uint32_t kIncompleteStructType = kBaseMarker | kBaseUInt;
 
@@ -158,37 +157,6 @@ class Dwarf2InfoReader {
 
 // ---- Small helpers ----
 
-void AppendU32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-}
-void AppendTypeLeaf(std::string& s, uint8_t leaf, uint32_t index) {
-  s.push_back(static_cast<char>(leaf));
-  AppendU32(s, index);
-}
-void AppendNumberLeaf(std::string& s, uint32_t v) {
-  uint8_t buffer[8];
-  int n = EncodeNumberLeaf(buffer, v);
-  s.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-}
-void AppendSizeLeaf(std::string& s, uint32_t v) {
-  uint8_t buffer[8];
-  uint16_t n = EncodeSizeLeaf(buffer, v);
-  s.append(reinterpret_cast<const char*>(buffer), n);
-}
-void AppendNameLeaf(std::string& s, const std::string& name) {
-  s.push_back(static_cast<char>(kLeafName));
-  uint8_t buffer[256];
-  std::string cut = name.substr(0, 255);
-  int n = EncodeCountedName(buffer, cut.c_str());
-  s.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-}
-// Reads a whole section into memory; false when the file does not hold all of it.
-bool ReadSection(const ElfFileSection& section, std::vector<uint8_t>& out) {
-  out.assign(section.size, 0);
-  if (section.size == 0) return true;
-  SeekLoaderFile(2, section.offset, 0);
-  return ReadLoaderBytes(2, out.data(), section.size) == section.size;
-}
 
 // ---- Attributes ----
 
@@ -839,7 +807,7 @@ int Dwarf2InfoReader::Run() {
   xc_ = ObjectFormat == kFormatXC;
   xg_ = ObjectFormat == kFormatXG;
   firstProgramType_ = kFirstTableType + gTypeCount;  // the common types come first
-  if (!ReadSection(s.abbreviations, abbrevSection_) || !ReadSection(s.locations, locationSection_))
+  if (!ReadSectionBytes(s.abbreviations, abbrevSection_) || !ReadSectionBytes(s.locations, locationSection_))
     return kReadBadFormat;
   SetStringTable(s.strings.offset, s.strings.size);
   AllocLoaderWindow();

@@ -25,7 +25,6 @@ uint16_t gElfSectionFlags = 0;
 LoadAddressRow gLoadAddressMap[kLoadAddressRows];
 uint16_t gLoadAddressRowCount = 0;
 uint32_t gXferAddress = 0, gErdataAddress = 0, gDataAddress = 0, gEdataAddress = 0;
-uint16_t gDownloadFailed = 0;
 
 namespace {
 
@@ -34,7 +33,6 @@ constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kProgramHeaderSize = 32;
 constexpr uint32_t kSymbolSize = 16;
 constexpr uint32_t kSymbolGroup = 128;
-constexpr uint32_t kDownloadPiece = 512;
 constexpr uint32_t kNoEntry = 0xFFFFFFFF;
 
 constexpr uint32_t kSectionProgramBits = 1;
@@ -61,15 +59,6 @@ struct ProgramHeader {
 ElfHeader gHeader;
 uint32_t gEntryAddress = kNoEntry;
 bool gPastDebugSections = false;
-
-bool InsideFile(uint32_t offset, uint32_t size) {
-  return offset <= gLoaderFileSize && size <= gLoaderFileSize - offset;
-}
-
-bool ReadExactly(int handle, uint32_t offset, void* buffer, uint32_t count) {
-  SeekLoaderFile(handle, offset, 0);
-  return ReadLoaderBytes(handle, buffer, count) == count;
-}
 
 int ReadElfHeader() {
   uint8_t b[kElfHeaderSize];
@@ -107,23 +96,6 @@ bool ReadProgramHeader(uint32_t index, ProgramHeader& p) {
   if (!ReadExactly(0, gHeader.phoff + index * kProgramHeaderSize, b, sizeof b)) return false;
   p = {GetLittle(b, 4), GetLittle(b + 4, 4), GetLittle(b + 8, 4), GetLittle(b + 12, 4), GetLittle(b + 16, 4), GetLittle(b + 20, 4)};
   return true;
-}
-
-// count file bytes at offset to target memory at address, in pieces; after a refused piece
-// nothing more is written.
-void DownloadBytes(uint32_t offset, uint32_t address, uint32_t count) {
-  uint8_t piece[kDownloadPiece];
-  SeekLoaderFile(2, offset, 0);
-  while (count > 0 && !gDownloadFailed && !gProgressCancel) {
-    uint32_t n = std::min(count, kDownloadPiece);
-    if (ReadLoaderBytes(2, piece, n) != n) return;
-    if (WriteTargetBlock(piece, address, n) != 0) {
-      gDownloadFailed = 1;
-      return;
-    }
-    address += n;
-    count -= n;
-  }
 }
 
 int LoadElfSegments() {

@@ -47,6 +47,3 @@ uint32_t LoadToRunAddress(uint32_t address);
 
 // -XG: the ROM-to-RAM copy window ("__xfer" 0: none).
 extern uint32_t gXferAddress, gErdataAddress, gDataAddress, gEdataAddress;
-
-// Set when a download piece failed: the load ends with that error, the symbols stay.
-extern uint16_t gDownloadFailed;

@@ -1,16 +1,19 @@
 #include "debuginfo/loader_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/startup_options.h"
+#include "target/memory_access.h"
 #include "target/progress.h"
 
 host::FileHandle gReaderHandles[kReaderHandles];
 uint32_t gLoaderFileSize = 0;
 uint32_t gLoaderBytesRead = 0;
 uint32_t gLoaderTableBase = 0;
+uint16_t gDownloadFailed = 0;
 
 namespace {
 
@@ -70,6 +73,30 @@ void SeekLoaderFile(int handle, uint32_t offset, uint32_t extra) {
   SeekFileHandle(gReaderHandles[handle], static_cast<int32_t>(at), 0);
 }
 
+bool InsideFile(uint32_t offset, uint32_t size) {
+  return offset <= gLoaderFileSize && size <= gLoaderFileSize - offset;
+}
+
+bool ReadExactly(int handle, uint32_t offset, void* buffer, uint32_t count) {
+  SeekLoaderFile(handle, offset, 0);
+  return ReadLoaderBytes(handle, buffer, count) == count;
+}
+
+void DownloadBytes(uint32_t offset, uint32_t address, uint32_t count) {
+  constexpr uint32_t kDownloadPiece = 512;
+  uint8_t piece[kDownloadPiece];
+  SeekLoaderFile(2, offset, 0);
+  while (count > 0 && !gDownloadFailed && !gProgressCancel) {
+    uint32_t n = std::min(count, kDownloadPiece);
+    if (ReadLoaderBytes(2, piece, n) != n) return;
+    if (WriteTargetBlock(piece, address, n) != 0) {
+      gDownloadFailed = 1;
+      return;
+    }
+    address += n;
+    count -= n;
+  }
+}
 
 uint32_t* GetLoaderTableEntry(uint32_t offset) {
   uint32_t slot;

@@ -24,6 +24,15 @@ void CloseReaderFiles();
 uint32_t ReadLoaderBytes(int handle, void* buffer, uint32_t count);
 // To offset + extra from the file's start; a position beyond the file reads nothing.
 void SeekLoaderFile(int handle, uint32_t offset, uint32_t extra);
+// True when [offset, offset + size) lies inside the file.
+bool InsideFile(uint32_t offset, uint32_t size);
+// Exactly count bytes from offset through the handle; false when the file has fewer.
+bool ReadExactly(int handle, uint32_t offset, void* buffer, uint32_t count);
+// count file bytes at offset to target memory at address, in pieces read through handle 2;
+// after a refused piece nothing more is written and gDownloadFailed is set.
+void DownloadBytes(uint32_t offset, uint32_t address, uint32_t count);
+// Set when a download piece failed: the load ends with that error, the symbols stay.
+extern uint16_t gDownloadFailed;
 
 // How a reader's offsets become loader-table slots.
 enum LoaderTableScale : uint16_t {

@@ -4,6 +4,7 @@
 
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
+#include "debuginfo/coff_reader.h"
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/loader_files.h"
@@ -169,9 +170,7 @@ int LoadCoffOrElf(const char* path, uint16_t flags) {
   uint8_t magic[4] = {};
   ReadLoaderBytes(3, magic, sizeof magic);
   if (std::memcmp(magic + 1, "ELF", 3) == 0) return LoadElfFile(path, flags | kElfHandlesOpen);
-  // No COFF reader in this program: the file is not one it can read.
-  CloseReaderFiles();
-  return kReadBadFormat;
+  return LoadCoffFile(flags & kElfReadDebugInfo);
 }
 
 void LoadObjectFile(const char* path) {

@@ -201,7 +201,9 @@ void ExecuteRunRequest(int kind) {
   if (!RequireTargetStopped()) return;
   gUseMessageBox = 1;
   gKeyMode = 0;
+  // The run commands read their operands at gLexPos: a key's run has none.
   gDispatchLine[0] = 0;
+  gLexPos = gDispatchLine;
   gKeyActionSeams.runRequest(kind);
   gUseMessageBox = 0;
   gKeyMode = 1;

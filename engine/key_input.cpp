@@ -130,20 +130,30 @@ void ResetKeyPollTimer() {
   gNextTimedCheck = GetTicks();
 }
 
-int TimedKeyCheck() {
+namespace {
+
+// The keyboard of a busy loop is looked at every 100 ms: true when that time has come.
+bool TimedCheckDue() {
   uint32_t now = GetTicks();
-  if (now - gNextTimedCheck > gTimedInterval) {
-    gTimedInterval = 100;
-    gNextTimedCheck = now;
-    gLastTimedResult = KeyHandOver(kStatusBusyPoll);
-  }
+  if (now - gNextTimedCheck <= gTimedInterval) return false;
+  gTimedInterval = 100;
+  gNextTimedCheck = now;
+  return true;
+}
+
+}  // namespace
+
+int TimedKeyCheck() {
+  if (TimedCheckDue()) gLastTimedResult = KeyHandOver(kStatusBusyPoll);
   return gLastTimedResult;
 }
 
 uint8_t ReadKey() {
   if (gPlaybackHandle) {
-    // A busy loop during playback takes no keys from the file; after 15 ticks it is answered
-    // with Enter, as a user would to a prompt.
+    // A busy loop during playback takes no keys from the file, and hands the front end its turn
+    // at the pace of the keyboard check (a yield at every call made a step wait a tick per
+    // instruction); after 15 ticks it is answered with Enter, as a user would to a prompt.
+    if (!TimedCheckDue()) return 0;
     WaitPlaybackTick(kStatusBusyPoll);
     if (gPlaybackDelay >= 15) {
       gPlaybackDelay = 0;

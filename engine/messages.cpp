@@ -55,7 +55,11 @@ void ReportError(MessageNumber n) {
     return;
   }
   if (gUseMessageBox) {
-    ShowErrorBox(n == MSG_CUSTOM ? 0xFFFF : n);
+    // The box takes number 0 for "no number": message 0 goes as its text.
+    if (n == 0)
+      ShowErrorBox(0, LoadStringText(1));
+    else
+      ShowErrorBox(n == MSG_CUSTOM ? 0xFFFF : n);
   } else if (n == MSG_CUSTOM) {
     ConsolePutChar('\n');
     ConsolePutString(gCustomMessage);

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "debuginfo/modules_lines.h"
+#include "debuginfo/symbol_store.h"
+#include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
 #include "platform/host/host_clock.h"
 #include "platform/probe/qmx_test_control.h"
@@ -70,4 +73,20 @@ EngineSession& RunSession() {
     return StartSession();
   }();
   return *session;
+}
+
+void QueryLoadedStore() {
+  if (gLoadedCodeStart != 0) gLoadedCodeSize -= gLoadedCodeStart;
+  SortSymbolsByAddress();
+  for (uint32_t t = kFirstTableType; t < kFirstTableType + gTypeCount; ++t) GetTypeSize(t);
+  for (uint32_t n = 0; n < gScopeCount && n < 256; ++n) {
+    const ScopeRecord r = *GetScopeRecord(n);
+    if (r.kind != kScopeUnit && r.kind != kScopeBlock) continue;
+    for (uint32_t address : {r.value, r.value + r.size / 2}) {
+      uint32_t line = 0;
+      AddressToLine(address, &line);
+      FindInnermostScope(address);
+      FindLocalByName("i", address);
+    }
+  }
 }

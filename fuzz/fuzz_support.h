@@ -28,3 +28,9 @@ std::unique_ptr<EngineSession> StartSession(const std::vector<std::string>& opti
 // The one session of a target whose inputs all go to the same console, started in the clean
 // directory on first use and kept for the whole run (ClearRecords after each input).
 EngineSession& RunSession();
+
+// What the debugger asks of the store after a reader ran on an input: the loaded code range
+// made a size (as the load does), the symbols sorted and the line tables finished, every stored
+// type sized, and the line, scope and local look-ups at the start and middle of each unit and
+// block. All of it must end and stay inside the store.
+void QueryLoadedStore();

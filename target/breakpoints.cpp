@@ -51,34 +51,42 @@ void RefuseWhileTargetRuns() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
 }
 
-// The BP operands at gLexPos: address[,pass][,command text]. False after a message.
-bool ParseAndApplyBreak() {
+// The BP operands at gLexPos: address[,pass][,command text]. False when they do not read, with
+// the number of the message that says why (not shown yet: BL reports after its quiet reading).
+bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal) {
   gErrorFlag = 0;
-  uint32_t address = GetArgument();
-  if (gErrorFlag) {
-    ReportError(MSG_BAD_ADDRESS);
+  *address = GetArgument();
+  // The probe breaks at even addresses only: an odd point would never be the one hit.
+  if (gErrorFlag || (*address & 1)) {
+    *refusal = MSG_BAD_ADDRESS;
     return false;
   }
-  uint32_t pass = 1;
-  const char* command = nullptr;
+  *pass = 1;
+  *command = nullptr;
   SkipBlanks();
   if (*gLexPos == ',') {
     ++gLexPos;
     SkipBlanks();
-    if (*gLexPos != ',') pass = GetDecimalArgument();
+    if (*gLexPos != ',') *pass = GetDecimalArgument();
     SkipBlanks();
     if (!gErrorFlag && *gLexPos == ',') {
-      command = SkipBlanksFrom(gLexPos + 1);
+      *command = SkipBlanksFrom(gLexPos + 1);
     } else if (!gErrorFlag && *gLexPos != 0) {
       gErrorFlag = 1;
     }
   } else if (*gLexPos != 0) {
     gErrorFlag = 1;
   }
-  if (gErrorFlag || pass > 0xFFFF) {
-    ReportError(MSG_BAD_DATA);
+  if (gErrorFlag || *pass > 0xFFFF) {
+    *refusal = MSG_BAD_DATA;
     return false;
   }
+  return true;
+}
+
+// Pass count 0 removes the point at the address; any other adds it. False when it could not
+// be added (the table or the probe said why).
+bool ApplyBreak(uint32_t address, uint32_t pass, const char* command) {
   if (pass == 0) {
     RemoveBreakPointAt(address);
     return true;
@@ -336,13 +344,13 @@ int SaveBreakPoints(bool quiet) {
   }
   if (!quiet) ConsolePutString("\nSave Break Point");
   std::string text;
-  char location[256];
-  char line[128];
+  char location[kLineSize + 64];
   for (int i = 0; i < gBreakPointCount; ++i) {
     const BreakPointEntry& e = gBreakPoints[i];
     FormatBreakLocation(location, sizeof location, e.address, 1);
-    FormatToBuffer(line, sizeof line, "%c %s,%u", e.state == 1 ? 'E' : 'D', location, e.passCount);
-    text += line;
+    text += e.state == 1 ? "E " : "D ";
+    text += location;
+    text += "," + std::to_string(e.passCount);
     if (!e.command.empty()) text += "," + e.command;
     text += "\r\n";
   }
@@ -356,6 +364,7 @@ void LoadBreakPoints() {
     return;
   }
   std::string text = gSavedBreakText;
+  int refused = 0;  // the first refusal's message number + 1
   gOutputOn = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -365,12 +374,28 @@ void LoadBreakPoints() {
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < 2) continue;
+    // A line that reads as no point (too long for a command line, a name the program no longer
+    // has) is reported once the output is back.
     char buffer[kLineSize];
+    if (line.size() - 1 >= sizeof buffer) {
+      if (!refused) refused = MSG_BAD_ADDRESS + 1;
+      continue;
+    }
     CopyText(buffer, sizeof buffer, line.c_str() + 1);
     gLexPos = buffer;
+    uint32_t address = 0, pass = 0;
+    const char* command = nullptr;
+    MessageNumber refusal = MSG_BAD_DATA;
+    if (!ReadBreakOperands(&address, &pass, &command, &refusal)) {
+      if (!refused) refused = refusal + 1;
+      continue;
+    }
     int before = gBreakPointCount;
-    gErrorFlag = 0;
-    if (ParseAndApplyBreak() && !gErrorFlag && line[0] == 'D' && gBreakPointCount > before) {
+    if (!ApplyBreak(address, pass, command)) {
+      if (!refused && before == kMaxBreakPoints) refused = MSG_BREAK_TABLE_FULL + 1;
+      continue;
+    }
+    if (line[0] == 'D' && gBreakPointCount > before) {
       BreakPointEntry& added = gBreakPoints[gBreakPointCount - 1];
       added.state = 0;
       Disarm(added.address);
@@ -378,6 +403,7 @@ void LoadBreakPoints() {
   }
   gOutputOn = 1;
   gErrorFlag = 0;
+  if (refused) ReportError(static_cast<MessageNumber>(refused - 1));
   RefreshBreakViews(1);
   ListBreakPoints();
 }
@@ -447,7 +473,13 @@ void BpCommand() {
     ListBreakPoints();
     return;
   }
-  ParseAndApplyBreak();
+  uint32_t address = 0, pass = 0;
+  const char* command = nullptr;
+  MessageNumber refusal = MSG_BAD_DATA;
+  if (!ReadBreakOperands(&address, &pass, &command, &refusal))
+    ReportError(refusal);
+  else
+    ApplyBreak(address, pass, command);
   RefreshBreakViews(1);
 }
 

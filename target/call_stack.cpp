@@ -12,9 +12,9 @@
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_command.h"
 #include "debuginfo/value_formatter.h"
-#include "engine/console_input.h"
 #include "engine/coroutine.h"
 #include "engine/console_output.h"
+#include "engine/console_pager.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
 #include "engine/startup_options.h"
@@ -504,14 +504,13 @@ void GetBackTraceLine(char* buffer, int n)
 void CallStackCommand()
 {
     if (ObjectFormat == kFormatPlain || gSymbolCount == 0) return;
-    ConsolePutChar('\n');
     int count = BuildBackTrace();
-    Viewport console = GetViewport(0);
-    int rows = console.end - console.top;
-    for (int n = count - 1, shown = 0; n >= 0 && shown < rows; --n, ++shown) {
-        if (shown) ConsolePutChar('\n');
+    if (count == 0) ConsolePutChar('\n');
+    // Outermost frame first, paged like every listing, down to the frame where the target stopped.
+    ResetPagedLines();
+    for (int n = count - 1; n >= 0; --n) {
+        if (PagedNewline()) break;
         ConsolePutString(gBackTrace[n]);
-        if (CheckBreakKey()) break;
     }
 }
 

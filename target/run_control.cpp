@@ -33,7 +33,7 @@
 #include "target/register_commands.h"
 #include "target/registers.h"
 #include "target/system_calls.h"
-#include "target/target_seams.h"
+#include "target/flash_programming.h"
 
 uint16_t gStopDisplayMark = 0;
 
@@ -100,12 +100,10 @@ void ForgetOldStopRequest() {
 // wait then finds it so.
 void StartTarget(int mode) {
   ChangeActivity(mode == 1 ? kActivityStep : kActivityGo);
-  if (gTargetSeams.flushFlash) {
-    gTargetSeams.flushFlash(1);
-    if (gErrorFlag) {
-      gErrorFlag = 0;
-      return;
-    }
+  FlushFlashBuffers(kFlushBeforeRun);
+  if (gErrorFlag) {
+    gErrorFlag = 0;
+    return;
   }
   RunEmulator(mode);
 }
@@ -113,9 +111,12 @@ void StartTarget(int mode) {
 int PollBreak() {
   if (!PollEmulatorStop()) return 0;
   if (gSysCallState == 0 || gSysCallState == kSysCallStopRequested) {
+    gSysCallState = 0;
     gStopRequested = 0;
     return 1;
   }
+  // A stop at the hook after a resume read only PC, r1 and r2: enough to serve the next call.
+  const bool partlyRead = gSysCallState == kSysCallResumed && Pc() == gSysCallEntry;
   // A stop asked for meanwhile (Esc typed, or read by the program) wins over the resume.
   if (ServiceSystemCall() && !gStopRequested && !gStopWord) {
     gSysCallState = kSysCallResumed;
@@ -124,6 +125,12 @@ int PollBreak() {
   }
   gSysCallState = 0;
   gStopRequested = 0;
+  if (partlyRead) {
+    // The stop stands: every register is read, and the call's result stays to be written back.
+    const uint32_t result = gTargetRegs[kRowR2];
+    ReadRegisters(kRowAllRegisters);
+    gTargetRegs[kRowR2] = result;
+  }
   return 1;
 }
 
@@ -235,7 +242,9 @@ int CheckBreakOnce() {
 }
 
 // The step over a call: runs to `address` with a temporary probe break there (an enabled user
-// point there serves as it is) until the frame that made the call is back.
+// point there serves as it is) until the frame that made the call is back. A user point on the
+// way counts its pass and is run through while its count says go on. 1 when stepping is to stop
+// before the return (the break could not be set, or a point stopped it).
 int RunOverCall(uint32_t address) {
   bool own = FindEnabledBreakPoint(address) < 0;
   if (own && !AcquireProbeBreak(address, kOwnerStepOver)) {
@@ -244,17 +253,25 @@ int RunOverCall(uint32_t address) {
     return 1;
   }
   gReturnSp = CurrentRegister(kRowSp);
+  int stop = 0;
   for (;;) {
     StartTargetRun(0);
-    if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
-    if (Pc() != address || gBreakCausePending) break;
-    if (CurrentRegister(kRowSp) >= gReturnSp) break;
-    // A deeper instance of a recursive call passed the return address: run on, unless a user
-    // point there says stop.
-    if (!own && CheckPassCounts() == 0) break;
+    if (gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop || gBreakCausePending) break;
+    bool atReturn = Pc() == address;
+    if (atReturn && CurrentRegister(kRowSp) >= gReturnSp) break;
+    // A user point in the callee, or at the return address in a deeper instance of a recursive
+    // call: its pass count decides.
+    if (FindEnabledBreakPoint(Pc()) >= 0) {
+      if (CheckPassCounts() == 0) {
+        stop = 1;
+        break;
+      }
+    } else if (!atReturn) {
+      break;
+    }
   }
   if (own) ReleaseProbeBreak(address, kOwnerStepOver);
-  return 0;
+  return stop;
 }
 
 // Where a step over the instruction at pc returns to, 0 when it makes no call: a JARL with a
@@ -613,7 +630,7 @@ void ResumeTarget() {
   if (gRunState != kRunSuspended) return;
   ChangeRunState(kRunResuming);
   if (!gStoppedByItself) {
-    if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(1);
+    FlushFlashBuffers(kFlushBeforeRun);
     CheckEmuResult(EmuRun());
   }
   ChangeRunState(kRunRunning);

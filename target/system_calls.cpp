@@ -128,7 +128,15 @@ uint32_t ReadTargetFile(uint32_t handle, uint32_t address, uint32_t length) {
     int32_t got = host::ReadFile(h, gTransfer, chunk);
     if (got < 0) return done ? done : kFailure;
     if (got > 0 && WriteMemoryBlock(gTransfer, address + done, static_cast<uint32_t>(got)) != 0) {
+      // The target took only the bytes before the first one it cannot hold: the file position
+      // goes back to the first byte not delivered.
+      uint32_t delivered = 0;
+      while (delivered < static_cast<uint32_t>(got) &&
+             WriteMemoryBlock(gTransfer + delivered, address + done + delivered, 1) == 0)
+        ++delivered;
       gMemoryAccessError = 0;
+      host::SeekFile(h, -static_cast<int32_t>(static_cast<uint32_t>(got) - delivered), 1);
+      done += delivered;
       return done ? done : kFailure;
     }
     done += static_cast<uint32_t>(got);

@@ -15,6 +15,7 @@
 #include "platform/host/host_text.h"
 #include "target/config_file.h"
 #include "target/probe_connection.h"
+#include "target/probe_run.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -130,6 +131,9 @@ void EngineSession::Pump() {
     if (gStatusCode == 0x4000) {
       statusTexts_.push_back(BoxText(gMessageText));
       gStatusCode = 0x2000;
+      // The engine waits for its text to be taken, not for a key: it goes on at once, as it
+      // does at the front end's next tick.
+      continue;
     }
     if (gStatusCode == 0x1000) {  // the probe library's text
       statusTexts_.push_back(gCustomMessage);
@@ -140,8 +144,10 @@ void EngineSession::Pump() {
       continue;
     }
     if (gInterpreterStatus == kStatusIdle) return;
-    if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty()) {
-      gKeyChar = busyKeys_.front();
+    if (gInterpreterStatus == kStatusBusyPoll) ++busyYields_;
+    if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty() &&
+        !(busyKeys_.front().waitForHaltedTarget && gEmuRunning)) {
+      gKeyChar = busyKeys_.front().character;
       gKeyCode = 0;
       gKeyModifiers = 0;
       busyKeys_.erase(busyKeys_.begin());

@@ -127,6 +127,31 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     EXPECT_STREQ(line, "");
 }
 
+// K pages like every listing: from main down to the frame where the target stopped, 25 deep.
+TEST_F(CallStackTest, KShowsEveryFramePageByPage)
+{
+    Load("large.elf");
+    Run("BP .part0.c:86");
+    Run("G");
+    const std::string pause = "中断：＾Ｃキー，継続：その他のキー";
+    std::string out = Run("K");
+    int pages = 1;
+    for (; out.find(pause) != std::string::npos && pages < 20; ++pages) {
+        out.erase(out.find(pause), pause.size());
+        session_->ClearTranscript();
+        session_->TypeKey(' ');
+        out += session_->TranscriptUtf8();
+    }
+    EXPECT_GT(pages, 1);
+    std::vector<std::string> frames;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" : 00") != std::string::npos) frames.push_back(line);
+    ASSERT_EQ(frames.size(), 25u) << out;
+    EXPECT_NE(frames.front().find("_main+"), std::string::npos) << frames.front();
+    EXPECT_NE(frames.back().find("_f0_23+9C("), std::string::npos) << frames.back();
+}
+
 // The stop line at walk's entry, "?" there and each K line give the frame's own depth: at the
 // entry from the argument register, after the prologue from the slot GCC's code keeps it in.
 TEST_F(CallStackTest, KAndTheEntryLineShowEachFramesArguments)

@@ -6,11 +6,13 @@
 
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "target/breakpoints.h"
+#include "target/probe_run.h"
 #include "target/registers.h"
 #include "target/run_control.h"
 #include "target/system_calls.h"
@@ -98,6 +100,8 @@ TEST_F(RunControlTest, BreakpointTableCommands) {
   EXPECT_FALSE(ProbeBreakAt(kRam));
   EXPECT_TRUE(ProbeBreakAt(kRam + 2));
   EXPECT_EQ(Run("BP x"), "\n アドレス指定が誤りです\n");
+  EXPECT_EQ(Run("BP 100001"), "\n アドレス指定が誤りです\n");
+  EXPECT_EQ(gBreakPointCount, 1);
   EXPECT_EQ(Run("BP 100000,y"), "\n データ指定が誤りです\n");
 }
 
@@ -128,6 +132,25 @@ TEST_F(RunControlTest, SavedPointsComeBackWithTheirStatesAndOnlyEnabledOnesArmed
   Run("BC *");
   EXPECT_EQ(Run("BS"), "\n コマンド エラー\n");
 }
+TEST_F(RunControlTest, SavedLinesAreWholeAndALineBlCannotReadIsReported) {
+  const std::string longText(300, 'x');
+  Run("BP 100000,1," + longText);
+  Run("BS");
+  Run("BC *");
+  Run("BL");
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].command, longText);
+  // A point saved under a name that makes its line longer than a command line.
+  Run("." + std::string(1000, 's') + "=100004");
+  Run("BP 100004,1," + std::string(100, 'y'));
+  ASSERT_EQ(gBreakPointCount, 2);
+  Run("BS");
+  Run("BC *");
+  EXPECT_EQ(Run("BL").rfind("\n アドレス指定が誤りです\n", 0), 0u);
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].address, kRam);
+}
+
 TEST_F(RunControlTest, PassCountStopsAtItsHitAndAtEveryHitAfter) {
   Place(kRam, kCountingLoop);
   SetPc(kRam);
@@ -214,6 +237,23 @@ TEST_F(RunControlTest, StepsIntoAndOverCalls) {
   }
 }
 
+TEST_F(RunControlTest, StepOverCountsThePassOfAPointInTheCallee) {
+  constexpr uint32_t f = kRam + 0x40;
+  Place(kRam, Join({Jarl(0x40, kLp), Nop()}));
+  Place(f, Join({AddI5(1, 11), Jmp(kLp)}));
+  Run("BP 100040,2");
+  SetPc(kRam);
+  Run("P");
+  EXPECT_EQ(Pc(), kRam + 4);
+  EXPECT_EQ(gBreakPoints[0].passCount, 1);
+  EXPECT_EQ(gBreakHitNumber, 0);
+  // Its count now says stop: the next step over stops in the callee.
+  SetPc(kRam);
+  Run("P");
+  EXPECT_EQ(Pc(), f);
+  EXPECT_EQ(gBreakHitNumber, 1);
+}
+
 TEST_F(RunControlTest, StepOverARecursiveCallStopsInTheCallersFrame) {
   constexpr uint32_t f = kRam + 0x20;
   Place(kRam, Join({MovI5(3, 6), Jarl(0x1E, kLp), Halt()}));
@@ -266,6 +306,21 @@ TEST_F(RunControlTest, APointsCommandTextRunsAtItsStop) {
   out = Run("G=100000,100004");
   EXPECT_EQ(Pc(), kRam + 4);
   EXPECT_EQ(out.find("MAP:"), std::string::npos) << out;
+}
+
+// Steps typed from a key file hand the front end a turn at the keyboard check's pace, as typed
+// ones do (the front end resumes a busy engine only at its next tick): with the clock standing
+// still, 300 steps need no turn at all.
+TEST(KeyPlaybackRun, StepsFromAKeyFileEndAsTypedOnesDo) {
+  qmx_test::ResetProbe();
+  host::FakeClock clock;
+  host::SetClock(&clock);
+  WriteTestFile("keys.txt", "_PC=100000\r\nT 300\r\n");  // RAM holds zeros: NOPs
+  EngineSession session({"-KEY", "keys.txt"});
+  session.Start();
+  host::SetClock(nullptr);
+  EXPECT_EQ(gTargetRegs[kRowPc], kRam + 0x600);  // T 300 counts in hexadecimal
+  EXPECT_LT(session.BusyYields(), 10) << session.BusyYields();
 }
 
 // ---- The system-call service ----
@@ -368,19 +423,39 @@ TEST_F(SystemCallTest, GetCharacterTakesATypedKeyAndEscStaysAStopRequest) {
   Place(kRam, program);
   Run("SYSC 100100");
   SetPc(kRam);
-  session_->TypeKeyWhenBusy('x');
+  session_->TypeKeyForHaltedTarget('x');
   Run("G");
   EXPECT_EQ(gTargetRegs[12], static_cast<uint32_t>('x'));
   EXPECT_EQ(Pc(), kRam + static_cast<uint32_t>(program.size()) * 2);  // after the HALT
   // Esc is the program's key and also stops it, at the hook.
   SetPc(kRam);
-  session_->TypeKeyWhenBusy(27);
+  session_->TypeKeyForHaltedTarget(27);
   Run("G");
   EXPECT_EQ(gTargetRegs[2], 27u);
   EXPECT_EQ(Pc(), kHook);
   // The next G returns from the hook with the key.
   Run("G");
   EXPECT_EQ(gTargetRegs[12], 27u);
+}
+
+TEST_F(SystemCallTest, EscStopsAProgramThatMakesCallsWithEveryRegisterRead) {
+  constexpr uint32_t text = kRam + 0x200;
+  PlaceText(text, "");
+  // r10 and r11 move on every pass, between calls of the hook.
+  Code program = Join({AddI5(1, 10), AddI5(-1, 11)});
+  Call(program, 2, text);
+  Code back = Br(-static_cast<int>(program.size()) * 2);
+  program.insert(program.end(), back.begin(), back.end());
+  Place(kRam, program);
+  Run("SYSC 100100");
+  SetPc(kRam);
+  StartRun("G");
+  session_->Tick();
+  TypeEscAndSettle();
+  ASSERT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(gSysCallState, 0);
+  const v850sim::Machine& cpu = qmx_test::Target();
+  for (unsigned r = 0; r < 32; ++r) EXPECT_EQ(gTargetRegs[r], cpu.gpr(r)) << "r" << r;
 }
 
 TEST_F(SystemCallTest, FileHandlesAreCheckedSlotsAndTransfersStopAtTheFirstFailure) {
@@ -411,6 +486,14 @@ TEST_F(SystemCallTest, FileHandlesAreCheckedSlotsAndTransfersStopAtTheFirstFailu
   PlaceWords(block, {handle, kRam + 0x1000, 10000});
   EXPECT_EQ(ServiceSystemCallFile(6, block), 4096u);
   EXPECT_EQ(PeekBytes(kRam + 0x1000, 16), PeekBytes(0x1FF000, 16));
+  // A read into a buffer that runs off the end of RAM delivers what fits, and the file position
+  // follows the bytes delivered.
+  PlaceWords(block, {handle, 0, 0});
+  EXPECT_EQ(ServiceSystemCallFile(8, block), 0u);
+  PlaceWords(block, {handle, 0x1FFF00, 0x200});
+  EXPECT_EQ(ServiceSystemCallFile(6, block), 0x100u);
+  PlaceWords(block, {handle, 0, 1});
+  EXPECT_EQ(ServiceSystemCallFile(8, block), 0x100u);
   CloseSystemCallFiles();
   EXPECT_EQ(FileText("f.txt").size(), 4096u);
 }
@@ -494,6 +577,45 @@ TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
   Run("G .dbgmain.c:52");
   Run("T");
   EXPECT_EQ(LineOf(Pc()), 33u);
+}
+
+TEST_F(DebugProgramTest, RunKeysDoWhatTheirCommandsDo) {
+  struct Case {
+    const char* key;
+    const char* command;
+  };
+  // Right after L (whose file name was the last text parsed) F5 runs the program to its end.
+  session_->ClearRecords();
+  ASSERT_TRUE(session_->TypeNamedKey("F5"));
+  for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) session_->Tick();
+  EXPECT_TRUE(session_->Boxes().empty()) << session_->BoxLinesUtf8();
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "HALT instruction executed");
+
+  const Case cases[] = {{"F5", "G"}, {"Ctrl+F5", "G @"}, {"F8", "T"}, {"F10", "P"}};
+  // From the second stop at walk (so that the key runs after a breakpoint stop) the key, then
+  // the command from the same place: both end at the same PC and SP, and no box appears.
+  auto fromSecondStop = [&] {
+    Run("L dbg.elf");
+    Run("BP walk");
+    Run("G");
+    Run("G");
+    ASSERT_EQ(gTargetRegs[6], 3u);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fromSecondStop();
+    session_->ClearRecords();
+    ASSERT_TRUE(session_->TypeNamedKey(c.key));
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) session_->Tick();
+    EXPECT_TRUE(session_->Boxes().empty()) << session_->BoxLinesUtf8();
+    const uint32_t pc = Pc(), sp = gTargetRegs[kSp], r6 = gTargetRegs[6];
+    fromSecondStop();
+    Run(c.command);
+    EXPECT_EQ(pc, Pc());
+    EXPECT_EQ(sp, gTargetRegs[kSp]);
+    EXPECT_EQ(r6, gTargetRegs[6]);
+  }
 }
 
 TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {

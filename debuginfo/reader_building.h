@@ -1,0 +1,45 @@
+// What the debug-information readers share while they fill the store: type strings built leaf
+// by leaf and stored under their type index, and the block chain of the scope records.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debuginfo/elf_reader.h"
+
+// Reads a whole section into memory; false when the file does not hold all of it.
+bool ReadSectionBytes(const ElfFileSection& section, std::vector<uint8_t>& out);
+
+// Members are added while a built type string stays below this (a pool entry's limit).
+constexpr size_t kMaxBuiltTypeString = 32641;
+
+void AppendU32(std::string& s, uint32_t v);
+// A leaf byte followed by a 32-bit type index (0x83, 0xA0, 0xA1 ...).
+void AppendTypeLeaf(std::string& s, uint8_t leaf, uint32_t index);
+void AppendNumberLeaf(std::string& s, uint32_t v);
+// A size leaf for a size in bytes.
+void AppendSizeLeaf(std::string& s, uint32_t bytes);
+// 0x82 and the counted name (cut to 255 characters).
+void AppendNameLeaf(std::string& s, const std::string& name);
+
+// The next free type index (the table grows when the type is stored).
+uint32_t NewTypeIndex();
+// Stores text as the type string of a table index; an index below the table stores nothing.
+// 0, or kReadStoreFull.
+int StoreTypeString(uint32_t index, const std::string& text);
+// Count pointer type strings "z" "s" 0x83, each pointing to the one before (the first to type),
+// each under a new index: the last index, or 130 when the table is full.
+uint32_t AddPointerTypeChain(uint32_t count, uint32_t type);
+// Writes the parameter count into the last byte of a stored procedure type ("u" ... "d" n).
+void PatchProcedureCount(uint32_t type, uint32_t count);
+// "%s" without one leading underscore.
+std::string WithoutUnderscore(const std::string& name);
+
+// Closes the open block chain: the last block's variables end at record atRecord.
+void CloseBlockChain(uint32_t atRecord);
+// An end record that closes the open block chain; 0, or kReadStoreFull.
+int AddEndRecord();
+// Widens the loaded code range to [from, to); its end stays in the size word while a load runs.
+void WidenLoadedCode(uint32_t from, uint32_t to);
+// Merges [from, to) into the range of scope record n (0-based); 0, or kReadStoreFull.
+int GrowScopeRange(uint32_t n, uint32_t from, uint32_t to);
