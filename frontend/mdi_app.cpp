@@ -14,8 +14,10 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
 #include "target/progress.h"
@@ -105,6 +107,9 @@ void TMDIApp::InitMainWindow() {
     if (gCurrentKind < kDebuggerWindowKinds && gWindowTable[gCurrentKind]) gWindowTable[gCurrentKind]->PageCopy();
   });
   InstallTerminalWindows(commands);
+  InstallListViewBase();
+  InstallTargetViews();
+  InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.
   Commands().On(511, [this] {
