@@ -17,6 +17,7 @@
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
@@ -107,6 +108,7 @@ void TMDIApp::InitMainWindow() {
     if (gCurrentKind < kDebuggerWindowKinds && gWindowTable[gCurrentKind]) gWindowTable[gCurrentKind]->PageCopy();
   });
   InstallTerminalWindows(commands);
+  InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
   InstallMemoryView();
