@@ -69,7 +69,7 @@ const DialogControlTemplate kTraceAddress[] = {
 };
 
 const DialogControlTemplate kTraceMode[] = {
-    {kText, K::GroupBox, "トレースモード", 6, 4, 220, 30},
+    {kText, K::GroupBox, "トレースモード", 6, 4, 318, 30},
     {201, K::RadioButton, "リアルタイム(REAL)", 12, 16, 96, 12},
     {202, K::RadioButton, "非リアルタイム(!REAL)", 112, 16, 108, 12},
     {kText, K::GroupBox, "開始と停止", 6, 38, 318, 104},
@@ -86,7 +86,7 @@ const DialogControlTemplate kTraceMode[] = {
     {211, K::CheckBox, "ASID", 252, 100, 36, 12},
     {212, K::Edit, "", 290, 99, 24, 13},
     {213, K::CheckBox, "TEUで停止(TEUSP)", 12, 118, 90, 12},
-    {kText, K::GroupBox, "トレース条件", 6, 146, 318, 78},
+    {kText, K::GroupBox, "トレース条件", 6, 146, 318, 62},
     {230, K::CheckBox, "INT", 12, 158, 50, 12},
     {231, K::CheckBox, "EXP", 64, 158, 50, 12},
     {232, K::CheckBox, "RETI", 116, 158, 50, 12},
@@ -105,18 +105,18 @@ const DialogControlTemplate kTraceMode[] = {
     {245, K::CheckBox, "WR2", 168, 190, 50, 12},
     {246, K::CheckBox, "TRG", 220, 190, 50, 12},
     {247, K::CheckBox, "TEUTRG", 272, 190, 50, 12},
-    {kText, K::GroupBox, "外部トリガ", 6, 228, 150, 30},
-    {217, K::RadioButton, "NOEXT", 12, 240, 44, 12},
-    {218, K::RadioButton, "POSI", 58, 240, 44, 12},
-    {219, K::RadioButton, "NEGA", 104, 240, 44, 12},
-    {kText, K::GroupBox, "トレースクロック", 164, 228, 100, 30},
-    {215, K::RadioButton, "SAME", 170, 240, 44, 12},
-    {216, K::RadioButton, "HALF", 216, 240, 44, 12},
-    {214, K::CheckBox, "ストップモード(NSS)", 12, 264, 100, 12},
-    {224, K::CheckBox, "デバッグモード(DBG)", 164, 264, 100, 12},
-    {220, K::CheckBox, "ディレイ(DELAY)", 12, 280, 80, 12},
-    {223, K::Edit, "", 100, 279, 50, 13},
-    ORV_BUTTONS(162, 300),
+    {kText, K::GroupBox, "外部トリガ", 6, 212, 150, 30},
+    {217, K::RadioButton, "NOEXT", 12, 224, 44, 12},
+    {218, K::RadioButton, "POSI", 58, 224, 44, 12},
+    {219, K::RadioButton, "NEGA", 104, 224, 44, 12},
+    {kText, K::GroupBox, "トレースクロック", 164, 212, 160, 30},
+    {215, K::RadioButton, "SAME", 170, 224, 44, 12},
+    {216, K::RadioButton, "HALF", 216, 224, 44, 12},
+    {214, K::CheckBox, "ストップモード(NSS)", 12, 248, 100, 12},
+    {224, K::CheckBox, "デバッグモード(DBG)", 164, 248, 100, 12},
+    {220, K::CheckBox, "ディレイ(DELAY)", 12, 264, 80, 12},
+    {223, K::Edit, "", 100, 263, 50, 13},
+    ORV_BUTTONS(162, 284),
 };
 
 const DialogControlTemplate kCpuEnvironment[] = {
@@ -248,7 +248,7 @@ constexpr uint16_t Count(const DialogControlTemplate (&)[N]) {
 const DialogTemplate kDialogs[] = {
     {130, "ｱｸｾｽﾌﾞﾚｰｸﾎﾟｲﾝﾄの設定", 330, 244, false, kAccessBreaks, Count(kAccessBreaks)},
     {131, "ﾄﾚｰｽｱﾄﾞﾚｽ設定", 270, 212, false, kTraceAddress, Count(kTraceAddress)},
-    {132, "ﾄﾚｰｽﾓｰﾄﾞの設定", 330, 320, false, kTraceMode, Count(kTraceMode)},
+    {132, "ﾄﾚｰｽﾓｰﾄﾞの設定", 330, 304, false, kTraceMode, Count(kTraceMode)},
     {134, "CPU環境設定", 288, 212, false, kCpuEnvironment, Count(kCpuEnvironment)},
     {137, "ｴﾐｭﾚｰｼｮﾝROM設定", 318, 138, false, kEmulationRom, Count(kEmulationRom)},
     {147, "ﾊﾞｽﾄﾚｰｽﾓｰﾄﾞ設定", 180, 68, false, kBusTrace, Count(kBusTrace)},
