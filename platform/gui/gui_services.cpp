@@ -1,15 +1,17 @@
 #include "platform/gui/gui_services.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 
 #include "platform/host/host_files.h"
+#include "platform/host/host_process.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 
@@ -94,9 +96,7 @@ bool Services::OpenFileName(QWidget* owner, const char* filter, const std::strin
 
 bool Services::StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& directory) {
-  QStringList list;
-  for (const std::string& a : arguments) list << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program), list, QString::fromStdString(directory));
+  return host::StartProcess(program, arguments, directory);
 }
 
 void Services::Beep() { QApplication::beep(); }
@@ -104,6 +104,14 @@ void Services::Beep() { QApplication::beep(); }
 void Services::TrackPopupMenu(QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); }
 
 void SetServices(Services* services) { gCurrent = services; }
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+bool WithoutDisplay() {
+  QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 Services& CurrentServices() { return gCurrent ? *gCurrent : gDefault; }
 
 void RouteHostServices(QWidget* mainWindow) {

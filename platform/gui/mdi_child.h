@@ -56,7 +56,6 @@ class UMDIChild : public QMdiSubWindow {
   // Timers by id (the window's own numbering).
   void SetTimer(int id, int milliseconds);
   void KillTimer(int id);
-  bool TimerRunning(int id) const { return timers_.count(id) != 0; }
 
   // Scroll bars: range and position; a range of 0 ... 0 hides the bar.
   void SetScrollRange(bool vertical, int minimum, int maximum);
@@ -79,6 +78,8 @@ class UMDIChild : public QMdiSubWindow {
   virtual void EvPaint(QImage& image) {}
   virtual void EvSize(QSize client) {}
   virtual bool EvKeyDown(int key, uint16_t modifiers, const QString& text) { return false; }
+  // A key the window takes itself before the frame's accelerators see it.
+  virtual bool EvWantsKey(int key, uint16_t modifiers) { return false; }
   // modifiers: the ones still held after the key went up.
   virtual void EvKeyUp(int key, uint16_t modifiers) {}
   virtual void EvLButtonDown(QPoint p, uint16_t modifiers) {}
