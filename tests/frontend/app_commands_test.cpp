@@ -1,6 +1,6 @@
 // The application's menu commands offscreen: Load through the file dialog, Reload, a failed
-// load's box, the window bar, help without a help file, the setup program that is not there and
-// the exit question cancelled.
+// load's box, the window bar, help without a help file, and the setup and exit questions
+// cancelled.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include "debuginfo/program_loading.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
-#include "frontend/app_commands.h"
+#include "engine/host_services.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
@@ -36,14 +36,9 @@ class Answering : public gui::Services {
     *chosen = file;
     return true;
   }
-  bool StartProcess(const std::string&, const std::vector<std::string>&, const std::string&) override {
-    ++starts;
-    return true;
-  }
   std::vector<std::string> boxes, filters;
   std::string file;
   bool cancel = false;
-  int starts = 0;
 };
 
 TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
@@ -105,20 +100,11 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   EXPECT_NE(answers.boxes[0].find("ヘルプファイルがありません"), std::string::npos) << answers.boxes[0];
   answers.boxes.clear();
 
-  // The setup program is not beside the debugger: a box and nothing started.
-  EXPECT_FALSE(LaunchSetup(true));
-  EXPECT_EQ(answers.starts, 0);
-  ASSERT_EQ(answers.boxes.size(), 1u);
-  EXPECT_EQ(answers.boxes[0], "ORVENTA ERROR: ZEZAVIRE.EXEが実行できませんでした");
-  EXPECT_EQ(SetupArguments(true, "/p"), (std::vector<std::string>{"/NB85EX", "/p/QOVNB85EX.XPJ"}));
-  EXPECT_EQ(SetupArguments(false, "/p/"), (std::vector<std::string>{"/p/QOVNB85EX.XPJ"}));
-  answers.boxes.clear();
-
   // Cancelling the setup question, then the exit question: the program stays, the engine's
   // activity is what it was.
   answers.cancel = true;
   frame->MenuAction(511)->trigger();
-  EXPECT_FALSE(gRunSetupAtExit);
+  EXPECT_EQ(RunSetupAtExit(), 0);
   ASSERT_TRUE(ChangeActivity(kActivityCommand));
   frame->close();
   EXPECT_EQ(gActivity, kActivityCommand);
