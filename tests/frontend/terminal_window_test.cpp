@@ -809,10 +809,10 @@ TEST_F(TerminalWindowTest, ARightClickOpensTheWindowsPopupOnlyInTheCurrentWindow
   EXPECT_EQ(own.title, "ｺﾏﾝﾄﾞ(&C)");
   EXPECT_EQ(own.at, command_->focusProxy()->mapToGlobal(QPoint((command_->CaretColumn() + 1) * command_->CharWidth(),
                                                                (command_->CaretRow() + 1) * command_->LineHeight())));
-  // Items whose commands nobody answers yet are shown disabled.
+  // Reload waits for a first program.
   EXPECT_TRUE(own.items.at(484).enabled);
   EXPECT_TRUE(own.items.at(485).enabled);
-  EXPECT_FALSE(own.items.at(406).enabled);
+  EXPECT_TRUE(own.items.at(406).enabled);
   EXPECT_FALSE(own.items.at(407).enabled);
 
   // A right click in a window that is not current only activates it.
@@ -829,8 +829,8 @@ TEST_F(TerminalWindowTest, ARightClickOpensTheWindowsPopupOnlyInTheCurrentWindow
     uint16_t id;
     bool enabled;
   };
-  // No program: the view commands that need one are off; the dialogs and Come are not built.
-  for (Case c : {Case{445, false}, Case{446, false}, Case{450, true}, Case{451, false}, Case{412, false},
+  // No program: the view commands that need one are off; the dialogs are not built.
+  for (Case c : {Case{445, false}, Case{446, false}, Case{450, true}, Case{451, false}, Case{412, true},
                  Case{422, false}, Case{423, false}, Case{482, true}})
     EXPECT_EQ(popup.items.at(c.id).enabled, c.enabled) << c.id;
   // A second click within 4 ticks opens nothing.
