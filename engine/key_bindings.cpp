@@ -204,6 +204,7 @@ void ExecuteRunRequest(int kind) {
   // The run commands read their operands at gLexPos: a key's run has none.
   gDispatchLine[0] = 0;
   gLexPos = gDispatchLine;
+  gStatusHeld = 0;
   gKeyActionSeams.runRequest(kind);
   gUseMessageBox = 0;
   gKeyMode = 1;
