@@ -14,6 +14,7 @@
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
@@ -98,6 +99,7 @@ void TMDIApp::InitMainWindow() {
   InstallTerminalWindows(commands);
   InstallListViewBase();
   InstallTargetViews();
+  InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
