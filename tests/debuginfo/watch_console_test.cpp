@@ -2,6 +2,7 @@
 // fixture programs): each watch line shows what ? and D show for the same expression or range.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ TEST_F(Watches, LinesFollowTheTargetAsQuestionMarkAndDumpShowThem) {
   }
   // walk counted once at depth 0; main stored its results.
   EXPECT_EQ(WatchLines()[0], " 1| (int )counter = 1 (0x1)");
-  EXPECT_NE(WatchLines()[2].find("  50 9c 00 00 "), std::string::npos) << WatchLines()[2];
+  EXPECT_NE(WatchLines()[2].find("  50 9C  00 00  "), std::string::npos) << WatchLines()[2];
 }
 
 TEST_F(Watches, RefusedAndDeletedWatchesTellWhy) {
@@ -76,7 +77,11 @@ TEST_F(Watches, RefusedAndDeletedWatchesTellWhy) {
   EXPECT_EQ(Run("W ?5"), "\n データ指定が誤りです\n");         // names no variable
   EXPECT_EQ(Run("W ?nosuchname"), "\n データ指定が誤りです\n");
   EXPECT_EQ(Run("W 100,80"), "\n アドレス指定が誤りです\n");      // an end below the start
-  for (int i = 0; i < 15; ++i) EXPECT_EQ(Run("W " + std::to_string(0x100000 + 0x10 * i)), "\n") << i;
+  for (int i = 0; i < 15; ++i) {
+    char range[16];
+    std::snprintf(range, sizeof range, "W %X", 0x100000 + 0x10 * i);
+    EXPECT_EQ(Run(range), "\n") << range;
+  }
   EXPECT_EQ(gWatchCount, 16);
   EXPECT_EQ(Run("W 200000"), "\n ウォッチの設定ができません\n");
   ASSERT_EQ(WatchLines().size(), 16u);
@@ -85,7 +90,7 @@ TEST_F(Watches, RefusedAndDeletedWatchesTellWhy) {
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[0], " 1| (int )counter = 0 (0x0)");
   EXPECT_EQ(lines[1].substr(0, 14), " 2| 00100010  ");
-  EXPECT_EQ(lines[13].substr(0, 14), "14| 001000e0  ");
+  EXPECT_EQ(lines[13].substr(0, 14), "14| 001000D0  ");
   EXPECT_EQ(Run("Y 15"), "\n 指定された設定がありません\n");
   EXPECT_EQ(gWatchCount, 14);
   EXPECT_EQ(Run("Y"), "\n");
@@ -94,6 +99,82 @@ TEST_F(Watches, RefusedAndDeletedWatchesTellWhy) {
   Run("W ?counter");
   Run("L dbg.elf");
   EXPECT_EQ(gWatchCount, 0);
+}
+
+TEST_F(Watches, ExpandedLinesNestTheirMembersAndElementsAndKeepTheirState) {
+  Load();
+  Run("W ?shapes[0]");
+  auto toggle = [&](const std::string& start) {
+    std::vector<std::string> lines = WatchLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0) return ToggleWatchLine(1, static_cast<uint16_t>(i)) == 1;
+    ADD_FAILURE() << start;
+    return false;
+  };
+  std::vector<std::string> lines = WatchLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 24), " 1|+(struct shape )shape");
+  ASSERT_TRUE(toggle(" 1|+"));
+  ASSERT_TRUE(toggle("     +corner"));
+  ASSERT_TRUE(toggle("       +[1]"));
+  lines = WatchLines();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {" 1|-(struct shape )shapes[0] = @00100360 {colour=RED,", "shapes[0]"},
+      {"      colour = RED  (0)", "shapes[0].colour"},
+      {"     -corner = @00100364 { {x=1,y=2}, {x=3,y=4}}", "shapes[0].corner"},
+      {"       +[0] = @00100364 {x=1,y=2}", "(shapes[0].corner)[0]"},
+      {"       -[1] = @00100368 {x=3,y=4}", "(shapes[0].corner)[1]"},
+      {"          x = 3 (0x3)", "(shapes[0].corner)[1].x"},
+      {"          y = 4 (0x4)", "(shapes[0].corner)[1].y"},
+      {"      visible = 1 (0x1)", "shapes[0].visible"},
+      {"      layer = 3 (0x3)", "shapes[0].layer"},
+      {"     +name = *00100306 \"first\"", "shapes[0].name"},
+      {"     +tag = @00100374 {i=1020304,b= \"\\x04\\x03\\x02\\x01\"}", "shapes[0].tag"},
+  };
+  ASSERT_EQ(lines.size(), expected.size());
+  const uint8_t levels[] = {1, 2, 2, 3, 3, 4, 4, 2, 2, 2, 2};
+  for (uint16_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].substr(0, expected[i].first.size()), expected[i].first);
+    char e[kModelExpressionSize];
+    GetWatchLineText(e, i | kExpressionTextIndex);
+    EXPECT_EQ(e, expected[i].second);
+    EXPECT_EQ(gWatchLines.records[i].level, levels[i]) << i;
+  }
+  EXPECT_EQ(WatchLines(), lines);  // the state survives the next refresh
+  // A plain line cannot be expanded.
+  EXPECT_EQ(ToggleWatchLine(1, 1), 0);
+  // Collapsing the structure takes its children and their state with it.
+  ASSERT_TRUE(toggle(" 1|-"));
+  EXPECT_EQ(WatchLines().size(), 1u);
+  ASSERT_TRUE(toggle(" 1|+"));
+  lines = WatchLines();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "     +corner = @00100364 { {x=1,y=2}, {x=3,y=4}}");
+}
+
+TEST_F(Watches, AWatchOutOfScopeShowsItsTypeAndKeepsItsChildrenWithoutValues) {
+  Load();
+  Run("BP area");
+  Run("G");
+  Run("W ?s");
+  std::vector<std::string> lines = WatchLines();
+  EXPECT_EQ(lines[0], " 1|+(struct shape *)s = *00100360");
+  ASSERT_EQ(ToggleWatchLine(1, 0), 1);
+  lines = WatchLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " 1|-(struct shape *)s = *00100360");
+  EXPECT_EQ(lines[1].substr(0, 16), "     +[0] = @001");
+  Run("BP scale");
+  Run("G");  // in scale: area's s is gone
+  lines = WatchLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " 1|-(struct shape *)s = ????");
+  EXPECT_EQ(lines[1], "      [0] = ???");
+  EXPECT_EQ(ToggleWatchLine(1, 1), 0);  // a placeholder that is not expanded
+  Run("G");  // area again, for shapes[2]
+  lines = WatchLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " 1|-(struct shape *)s = *00100390");
 }
 
 TEST_F(Watches, DefinitionsAreUsedInExpressionsAndSurviveARestart) {
@@ -109,6 +190,7 @@ TEST_F(Watches, DefinitionsAreUsedInExpressionsAndSurviveARestart) {
   EXPECT_EQ(Run("DEF NONE"), "\n データ指定が誤りです\n");
   EXPECT_EQ(Run("DEF ROW"), "\n");
   session_->Quit();
+  session_.reset();
   Start();
   EXPECT_EQ(Run("DEF"), "\n#define TWO 2\n");
   EXPECT_EQ(Run("DEF *"), "\n");
