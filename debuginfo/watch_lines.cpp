@@ -260,7 +260,7 @@ int ToggleLine(LineModel& model, int flag, uint16_t line) {
 
 // The local model's lines of the function left go into the history; those of the function
 // entered come back from it, with the view's rows.
-void ChangeLocalFunction(uint32_t function, uint32_t* top, uint16_t* cursor) {
+void ChangeLocalFunction(uint32_t function, uint16_t lastCount, uint32_t* top, uint16_t* cursor) {
   const uint32_t savedTop = *top;
   const uint16_t savedCursor = *cursor;
   *top = 0;
@@ -273,7 +273,7 @@ void ChangeLocalFunction(uint32_t function, uint32_t* top, uint16_t* cursor) {
   }
   LocalHistoryEntry left;
   int kept = 0;
-  for (int i = 0; i < gLocalLines.count && kept < kHistoryLines; ++i) {
+  for (int i = 0; i < lastCount && kept < kHistoryLines; ++i) {
     if (!gLocalLines.records[i].flags) continue;
     left.lines[kept] = static_cast<uint8_t>(i);
     left.flags[kept++] = gLocalLines.records[i].flags;
@@ -383,6 +383,7 @@ uint16_t RefreshWatchLines() {
 
 uint16_t RefreshLocalLines(uint32_t* top, uint16_t* cursor) {
   if (gRunState & kRunRunning) return 0;
+  const uint16_t lastCount = gLocalLines.count;
   gActive = &gLocalLines;
   gActive->count = 0;
   gValuePrintMode = 0;
@@ -394,7 +395,7 @@ uint16_t RefreshLocalLines(uint32_t* top, uint16_t* cursor) {
     const uint32_t block = FindFrameScope(pc, &framePc);
     const ScopeRecord* scope = block ? GetScopeRecord(block - 1) : nullptr;
     const uint32_t function = scope ? scope->value : 0;
-    if (function != gLastFunction) ChangeLocalFunction(function, top, cursor);
+    if (function != gLastFunction) ChangeLocalFunction(function, lastCount, top, cursor);
     PrintScopeChainVariables(pc, "");
   });
   SwitchViewport(0, 1);

@@ -11,6 +11,7 @@
 #include "engine/host_services.h"
 #include "engine/run_state.h"
 #include "engine/text_routines.h"
+#include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/project_file.h"
@@ -21,7 +22,7 @@ namespace {
 
 bool Stopped() { return (gRunState & kRunRunning) == 0; }
 
-void Beep() { gui::CurrentServices().Beep(); }
+void RefuseWithBeep() { gui::CurrentServices().Beep(); }
 
 using LineText = void (*)(char* out, uint16_t index);
 using LineToggle = int (*)(int flag, uint16_t line);
@@ -120,33 +121,33 @@ void TWatchWindow::SelectRow(uint16_t flags, QPoint p) {
 
 void TWatchWindow::Inspect() {
   if (!RequireTargetStopped()) return;
-  if (gWatchCount == 0 || Lines() == 0) return Beep();
+  if (gWatchCount == 0 || Lines() == 0) return RefuseWithBeep();
   InspectCursorLine(this, GetWatchLineText);
 }
 
 void TWatchWindow::Watch() {
   if (!RequireTargetStopped()) return;
-  if (!CursorOnMemberLine() || gWatchCount == 0 || gWatchCount >= kMaxWatches) return Beep();
+  if (!CursorOnMemberLine() || gWatchCount == 0 || gWatchCount >= kMaxWatches) return RefuseWithBeep();
   WatchCursorLine(this, GetWatchLineText);
 }
 
 void TWatchWindow::Delete() {
   if (!RequireTargetStopped()) return;
-  if (CursorOnMemberLine() || gWatchCount == 0 || cursorText_.size() < 2) return Beep();
+  if (CursorOnMemberLine() || gWatchCount == 0 || cursorText_.size() < 2) return RefuseWithBeep();
   ExecuteGuiCommand(cursorText_.substr(0, 2).c_str(), GOP_WATCH);
   UpdateView(true);
 }
 
 void TWatchWindow::DeleteAll() {
   if (!RequireTargetStopped()) return;
-  if (gWatchCount == 0) return Beep();
+  if (gWatchCount == 0) return RefuseWithBeep();
   ExecuteGuiCommand("*", GOP_WATCH);
   UpdateView(true);
 }
 
 void TWatchWindow::AddWatch() {
   if (!RequireTargetStopped()) return;
-  if (gWatchCount >= kMaxWatches || !gWindowHooks.runWatchDialog) return Beep();
+  if (gWatchCount >= kMaxWatches || !gWindowHooks.runWatchDialog) return RefuseWithBeep();
   for (;;) {
     char text[kStartupOptionsSize] = {};
     if (!gWindowHooks.runWatchDialog(this, text, sizeof text) || !text[0]) return;
@@ -204,13 +205,13 @@ void TLocalWindow::SelectRow(uint16_t flags, QPoint p) {
 
 void TLocalWindow::Inspect() {
   if (!RequireTargetStopped()) return;
-  if (Lines() == 0) return Beep();
+  if (Lines() == 0) return RefuseWithBeep();
   InspectCursorLine(this, GetLocalLineText);
 }
 
 void TLocalWindow::Watch() {
   if (!RequireTargetStopped()) return;
-  if (Lines() == 0) return Beep();
+  if (Lines() == 0) return RefuseWithBeep();
   WatchCursorLine(this, GetLocalLineText);
 }
 

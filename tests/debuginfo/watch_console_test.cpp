@@ -177,6 +177,34 @@ TEST_F(Watches, AWatchOutOfScopeShowsItsTypeAndKeepsItsChildrenWithoutValues) {
   EXPECT_EQ(lines[0], " 1|-(struct shape *)s = *00100390");
 }
 
+TEST_F(Watches, LocalLinesComeBackExpandedWhenTheirFunctionIsEnteredAgain) {
+  Load();
+  uint32_t top = 0;
+  uint16_t cursor = 0;
+  auto local = [&](uint16_t n) {
+    char text[kModelTextSize];
+    GetLocalLineText(text, n);
+    return std::string(text);
+  };
+  Run("BP area");
+  Run("G");
+  ASSERT_GE(RefreshLocalLines(&top, &cursor), 4);
+  EXPECT_EQ(local(0), " +s = *00100360");
+  ASSERT_EQ(ToggleLocalLine(1, 0), 1);
+  RefreshLocalLines(&top, &cursor);
+  EXPECT_EQ(local(0), " -s = *00100360");
+  top = 2;
+  Run("BP scale");
+  Run("G");
+  RefreshLocalLines(&top, &cursor);
+  EXPECT_EQ(top, 0u);
+  EXPECT_EQ(local(0).substr(0, 6), "  v = ");
+  Run("G");
+  RefreshLocalLines(&top, &cursor);
+  EXPECT_EQ(local(0), " -s = *00100390");
+  EXPECT_EQ(top, 2u);
+}
+
 TEST_F(Watches, DefinitionsAreUsedInExpressionsAndSurviveARestart) {
   Load();
   EXPECT_EQ(Run("DEF TWO 2   /* a comment */"), "\n");
