@@ -3,6 +3,7 @@
 #include "codeview/disassembler_links.h"
 #include "debuginfo/define_texts.h"
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/image_files.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
@@ -44,6 +45,8 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
 
 constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_L, LoadProgramCommand},
+    {CMD_RD, ReadImageCommand},
+    {CMD_WR, WriteImageCommand},
     {CMD_VAL, PrintValueCommand},
     {CMD_DEF, DefineCommand},
     {CMD_W, WatchCommand},
