@@ -12,13 +12,16 @@
 #include "frontend/front_command_line.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
+#include "platform/host/host_library.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/target_seams.h"
 
 namespace {
 
@@ -102,6 +105,8 @@ void TMDIApp::InitMainWindow() {
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
+  gTargetSeams.notifyPluginStatus = [](int status) { NotifyPluginStatus(status); };
+  LoadDaxPlugin(host::ProgramDirectory());
 }
 
 void TMDIApp::ApplyBarSettings() {
