@@ -14,6 +14,7 @@
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
@@ -99,6 +100,7 @@ void TMDIApp::InitMainWindow() {
   });
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
+  InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
   InstallMemoryView();
