@@ -190,6 +190,9 @@ TEST_F(PluginTest, ReadsAGlobalSetsABreakpointBySymbolAndRunsToIt) {
   EXPECT_EQ(gBreakPointCount, 0);
   EXPECT_EQ(gCodeViewMode, kCodeViewSource);
   EXPECT_EQ(gPluginRequest.code, PRQ_NONE);
+  // What the user sees: the code window on the source of main, its line under the jump bar.
+  fs::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(gWindowTable[kCodeKind]->widget()->grab().save(ORV_ARTIFACTS "/plugin_show_source.png"));
 
   Close();
   EXPECT_EQ(LogLines().back(), "exit");
