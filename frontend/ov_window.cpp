@@ -555,11 +555,10 @@ void TOVWindow::EvActivate(bool active) {
   clickTick_ = gTickCount;
 }
 
-void TOVWindow::EvTimer(int id) {
-  if (id == 1 && gWindowHooks.tick) gWindowHooks.tick();
+void WindowTick() {
   // Just activated lasts until a key, a click, or more than 10 ticks.
   for (TOVWindow* w : gWindowTable)
-    if (w && w->mouseState_ == kMouseJustActivated && gTickCount - w->clickTick_ > 10) w->mouseState_ = kMouseIdle;
+    if (w && w->MouseState() == kMouseJustActivated && gTickCount - w->ClickTick() > 10) w->SetMouseState(kMouseIdle);
   if (gClickWindow) gClickWindow->StepMouseSelection();
 }
 
@@ -647,6 +646,7 @@ int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, 
   }
   if (wanted.empty()) return 0;
   lastText = wanted;
+  gui::WaitCursor wait;  // a long file or scroll-back takes a while
   bool forward = window->FindForward();
   std::string line;
   int count = 0;

@@ -31,6 +31,19 @@ class Services {
   virtual void TrackPopupMenu(QMenu& menu, const QPoint& globalPos);
 };
 
+// True when Qt runs without a screen (the offscreen or minimal platform): nobody sees the
+// windows and nobody answers a box.
+bool WithoutDisplay();
+
+// The system's wait cursor while it lives; the cursor shown before comes back after it.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // nullptr restores the default (real boxes and dialogs).
 void SetServices(Services* services);
 Services& CurrentServices();

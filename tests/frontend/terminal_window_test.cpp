@@ -3,6 +3,7 @@
 // playback run loads a program, stops at a breakpoint and shows the stop.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -95,7 +96,7 @@ class TerminalWindowTest : public ::testing::Test {
     for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
     ASSERT_EQ(gWindowsBuilt, 1);
     // The test ticks by hand, once the windows have their sizes.
-    gWindowTable[kCodeKind]->KillTimer(1);
+    app_->Frame()->KillTimer(1);
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
     ASSERT_NE(command_, nullptr);
@@ -201,7 +202,7 @@ class TerminalWindowTest : public ::testing::Test {
   // first code window's timer).
   void RightClick(TOVWindow* w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     for (int i = 0; i < 11; ++i) {
-      gWindowTable[kCodeKind]->EvTimer(1);
+      FrameTick();
       QApplication::processEvents();
     }
     QTest::mouseClick(w->focusProxy(), Qt::RightButton, modifiers, CellPoint(w, 10, row));
@@ -482,6 +483,27 @@ TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewAndThePCCommandB
   code->Commands().Run(450);
   ASSERT_GE(RowWithBar(code, 96), 0);
   EXPECT_EQ(code->CopyRowText(RowWithBar(code, 96)), "0033|{");
+}
+
+TEST_F(TerminalWindowTest, TheCodeWindowsLineDownArrowKeepsOneCursorMark) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  auto marked = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < code->Rows(); ++r) {
+      std::vector<uint8_t> attrs;
+      code->CopyRowText(r, &attrs);
+      if (!attrs.empty() && attrs[0] == 48) rows.push_back(r);
+    }
+    return rows;
+  };
+  for (int i = 0; i < 3; ++i) {
+    code->EvScroll(true, QAbstractSlider::SliderSingleStepAdd, 0);
+    Tick();
+    EXPECT_EQ(marked().size(), 1u) << i;
+  }
 }
 
 TEST_F(TerminalWindowTest, TheKeyboardFollowsTheCodeViewsCursorBarBetweenTheWindows) {
