@@ -5,10 +5,6 @@
 
 namespace host {
 
-// The directory of the running program's own file, with a final '/'; empty when it cannot be
-// read. Taken from the system, not from the command line.
-std::string ProgramDirectory();
-
 // nullptr when the path is not absolute or the library does not load. Every symbol is bound at
 // once, so a library with an unresolved reference is refused here rather than failing later.
 void* OpenLibrary(const std::string& path);
