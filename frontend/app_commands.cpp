@@ -17,6 +17,7 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr int kStrFilterOut = 900, kStrFilterElf = 901;
 constexpr int kHelpContents = 1, kHelpSearch = -1;
 constexpr int kTickMilliseconds = 55;
+constexpr int kPluginProgramLoaded = 80;
 
 // Only the -XC and -XN dialects' compilers write .OUT files alone; GCC's and the plain
 // dialect's programs are ELF files, which "*.OUT" would hide.
@@ -52,6 +54,7 @@ void CmLoad(TMDIApp& app) {
   SetCurrentDir(current);
   if (!ok) return;
   app.LoadProgram(chosen.c_str(), false);
+  NotifyPluginStatus(kPluginProgramLoaded);  // whatever the load's outcome
 }
 
 void RunAction(uint16_t action) { PostInterpreterAction(action); }

@@ -16,9 +16,11 @@
 #include "frontend/front_command_line.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
 #include "target/progress.h"
@@ -26,8 +28,10 @@
 #include "platform/host/host_environment.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_instance.h"
+#include "platform/host/host_library.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/target_seams.h"
 
 namespace {
 
@@ -112,6 +116,7 @@ void TMDIApp::InitMainWindow() {
   InstallAppCommands(commands, *this);
   InstallListViewBase();
   InstallTargetViews();
+  InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.
@@ -124,6 +129,8 @@ void TMDIApp::InitMainWindow() {
   });
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
+  gTargetSeams.notifyPluginStatus = [](int status) { NotifyPluginStatus(status); };
+  LoadDaxPlugin(host::ProgramDirectory());
 }
 
 void TMDIApp::ApplyBarSettings() {
