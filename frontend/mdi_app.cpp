@@ -10,6 +10,7 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/history_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
@@ -98,6 +99,7 @@ void TMDIApp::InitMainWindow() {
   InstallTerminalWindows(commands);
   InstallListViewBase();
   InstallTargetViews();
+  InstallHistoryWindow();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());

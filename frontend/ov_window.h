@@ -177,6 +177,8 @@ struct WindowHooks {
   bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
+  // The History view's frame number to jump to (118).
+  bool (*runHistoryFrameDialog)(TOVWindow* view, int32_t* frame) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.

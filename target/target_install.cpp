@@ -19,6 +19,7 @@
 #include "target/run_control.h"
 #include "target/target_seams.h"
 #include "target/target_startup.h"
+#include "target/trace_display.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ void InstallTargetSeams() {
   InstallCallStackLinks();
   InstallRegisterSeams();
   InstallRunControl();
+  InstallTraceDisplay();
   gProgressSeams.flushFlashBuffers = FlushAfterLoad;
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
   gGuiEventSeams.breakOperation = BreakViewOperation;
