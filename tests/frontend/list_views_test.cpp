@@ -557,6 +557,7 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   EXPECT_EQ(Row(history, 0), "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
   Key(history, Qt::Key_F3);
   EXPECT_EQ(Row(history, 0), "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction");
+  std::filesystem::create_directories(ORV_ARTIFACTS);
   EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_view.png"));
 }
 
