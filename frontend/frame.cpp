@@ -24,6 +24,7 @@
 #include "target/flash_buffers.h"
 #include "target/probe_connection.h"
 #include "target/system_calls.h"
+#include "target/target_commands.h"
 
 OV_Frame* gFrame = nullptr;
 char gHelpFilePath[256] = {};
@@ -147,7 +148,7 @@ void OV_Frame::BuildWindows() {
   gWindowsBuilt = 1;
   ScaleWindowLayouts(Client());
   LoadProjectSection(kSectionTrc);
-  if (gTraceUnavailable)
+  if (gTraceOptions & kTraceOptionUnavailable)
     if (TOVWindow* history = gWindowTable[kHistoryKind]) {
       history->showMinimized();
       history->hide();
@@ -239,6 +240,12 @@ void OV_Frame::ServeRequest() {
   switch (request) {
     case REQ_MESSAGE_BOX: {
       std::string text = BoxText(gMessageText);
+      if (gActivity == kActivityQuestion) {
+        int answer = gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA",
+                                                       host::kBoxYesNo | host::kBoxIconInformation);
+        ChangeActivity(answer == host::kAnswerYes ? kActivityAnswerYes : kActivityAnswerNo);
+        break;
+      }
       unsigned type = host::kBoxIconExclamation | host::kBoxTaskModal;
       bool offerEnd = (gFatalExit & 2) != 0;
       if (offerEnd) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
@@ -12,9 +13,12 @@
 #include "frontend/frame.h"
 #include "frontend/project_file.h"
 #include "platform/gui/mdi_frame.h"
+#include "target/option_tables.h"
 #include "target/probe_connection.h"
 #include "target/trace_display.h"
 #include "target/trace_lines.h"
+#include "target/trace_address_settings.h"
+#include "target/trace_mode_settings.h"
 
 namespace {
 
@@ -29,6 +33,13 @@ constexpr int kGopTraceRecording = 13;
 bool Running() { return (gRunState & kRunRunning) != 0; }
 
 char gHistoryText[16384];
+
+// A trace settings dialog on the front end's side, once the target stands still.
+void OpenTraceSettings(int (*settings)(DialogControls*, uint32_t, int, uint32_t), uint32_t arg) {
+  if (!RequireTargetStopped()) return;
+  RunGuardedRegion(AfterAbort::Skip, [&] { settings(nullptr, 0, SETTINGS_DIALOG, arg); });
+  RefreshViews();
+}
 
 }  // namespace
 
@@ -47,6 +58,11 @@ THistoryWindow::THistoryWindow(gui::UMDIClient* client, uint16_t kind, const cha
   });
   c.On(480, [this] { KeyF7(); }, [](gui::CommandEnabler& ce) { ce.Enable(Running()); });
   c.On(505, [this] { UpdateView(true); },
+       [](gui::CommandEnabler& ce) { ce.Enable((gProbeFeature & 1) && !Running()); });
+  auto stopped = [](gui::CommandEnabler& ce) { ce.Enable(!Running()); };
+  c.On(510, [] { OpenTraceSettings(TraceAddressSettings, 0xFFFFFFFF); }, stopped);
+  c.On(514, [] { OpenTraceSettings(TraceModeSettings, 0); }, stopped);
+  c.On(504, [] { if (gProbeFeature & 1) OpenTraceSettings(BusTraceSettings, 0); },
        [](gui::CommandEnabler& ce) { ce.Enable((gProbeFeature & 1) && !Running()); });
 }
 

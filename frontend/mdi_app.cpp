@@ -14,6 +14,7 @@
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
@@ -97,6 +98,7 @@ void TMDIApp::InitMainWindow() {
   });
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
+  InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
   InstallHistoryWindow();

@@ -16,6 +16,7 @@
 #include "target/breakpoints.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
+#include "target/target_commands.h"
 
 WindowLayout gWindowLayouts[kWindowKinds];
 uint16_t gToolBarFlags = 0;
@@ -26,7 +27,6 @@ uint16_t gHintOnPress = 0;
 uint16_t gBtraceViewFlags = 0, gStackViewFlags = 0, gLocalViewFlags = 0;
 uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
-uint16_t gTraceUnavailable = 0;
 ProjectWindowHooks gProjectWindowHooks;
 
 namespace {
@@ -289,7 +289,7 @@ Reading ReadSectionOnce(int section, bool reload) {
     ShowFormatError();
     return Reading::NoSection;
   }
-  if (section == kSectionTrc) gTraceUnavailable = 1;
+  if (section == kSectionTrc) gTraceOptions |= kTraceOptionUnavailable;
   if (IsLayoutSection(section)) ReadLayoutLines(text, span.body, section, reload);
   else ApplyTextSection(section, text, span);
   return Reading::Applied;
@@ -366,7 +366,7 @@ bool ReplaceProjectFile(const std::string& text) {
 }  // namespace
 
 void ApplyLayoutLine(int index, const char* rest) {
-  if (index == kHistoryKind && gTraceUnavailable) return;
+  if (index == kHistoryKind && (gTraceOptions & kTraceOptionUnavailable)) return;
   ValueCursor c{rest};
   if (*c.p == '=') ++c.p;
   int32_t v[9];
@@ -505,7 +505,7 @@ void ResetProjectState() {
   gBtraceViewFlags = gStackViewFlags = gLocalViewFlags = 0;
   gDecimalRadixFlag = gIoViewFlags = gIoSplitPosition = 0;
   gWorkDirectory[0] = 0;
-  gTraceUnavailable = 0;
+  gTraceOptions &= static_cast<uint16_t>(~kTraceOptionUnavailable);
   gProjectOptions.clear();
   gProjectText.clear();
   gCurrentDirectoryRead.clear();

@@ -64,8 +64,6 @@ extern uint16_t gHintOnPress;
 extern uint16_t gBtraceViewFlags, gStackViewFlags, gLocalViewFlags;  // gRegViewFlags: the register view's
 extern uint16_t gDecimalRadixFlag;
 extern uint16_t gIoViewFlags, gIoSplitPosition;
-// Set while the file has a %TRC section: the probe has no trace.
-extern uint16_t gTraceUnavailable;
 
 // What the windows do around a layout section; the window layer fills it in.
 struct ProjectWindowHooks {

@@ -234,11 +234,13 @@ bool TBreakWindow::EntryCommandEnabled() const {
 void TBreakWindow::UpdateView(bool) {
   lineCount_ = static_cast<uint32_t>(CountBreakWindowLines()) & 0x7FFF;
   if (showLast_ && lineCount_ > 1) {
+    // The newest software point, which the hardware lines follow.
+    const uint32_t shown = gBreakPointCount > 0 ? static_cast<uint32_t>(gBreakPointCount) + 1 : lineCount_;
     const uint32_t rows = static_cast<uint32_t>(std::max(1, Rows()));
-    uint32_t reference = lineCount_;
+    uint32_t reference = shown;
     savedTop_ = 0;
-    if (lineCount_ > rows) {
-      savedTop_ = lineCount_ - rows;
+    if (shown > rows) {
+      savedTop_ = shown - rows;
       reference = rows;
     }
     savedCursorRow_ = static_cast<uint16_t>(reference - 1);

@@ -15,6 +15,7 @@
 #include "engine/run_state.h"
 #include "engine/text_page.h"
 #include "target/probe_connection.h"
+#include "target/target_commands.h"
 #include "target/trace_lines.h"
 
 namespace {
@@ -249,7 +250,8 @@ void TdCommand() {
   }
 }
 
-bool CanReadTrace() { return (gRunState & kRunRunning) == 0; }
+// TS (or a quiet trace stop) makes the history readable while the target runs.
+bool CanReadTrace() { return (gRunState & kRunRunning) == 0 || gTraceState == 1; }
 
 uint32_t PrepareTraceRecord() {
   gTraceView.first = gTraceView.last = gTraceView.count = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/probe/byte_codec.h"
+#include "target/event_resources.h"
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
 
@@ -111,6 +112,7 @@ uint32_t OpenTraceAt(int32_t frame, bool plain) {
   const uint32_t result = EmuOpenTraceEx2(request);
   if (result != QMX_OK && result != QMX_TRACE_EMPTY && result != QMX_TRACE_END) CheckEmuResult(result);
   gCache.valid = false;
+  ReadTraceEventNames();
   return result;
 }
 

@@ -242,10 +242,10 @@ TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {
   EXPECT_EQ(Line(trace, 2), " 001001D8 _main+C8()");
   gBtraceViewFlags = 0;
 
-  // The breakpoints: the header, then BP's list.
+  // The breakpoints: the header, then BP's list, then the hardware lines.
   ASSERT_TRUE(Run("BP"));
   std::vector<std::string> listed = Output("BP");
-  ASSERT_EQ(breaks->Lines(), 2u);
+  ASSERT_EQ(breaks->Lines(), 2u + 4u);
   EXPECT_EQ(Row(breaks, 0).rfind(" NO E/D Address", 0), 0u);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_NE(listed[1].find(" 1  E  DBGMAIN.C:33 "), std::string::npos) << listed[1];
@@ -356,14 +356,13 @@ TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
   EXPECT_EQ(breaks->CursorRow(), 1);
   Key(breaks, Qt::Key_Delete);
   ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 0; }));
-  ASSERT_TRUE(TickUntil([&] { return breaks->Lines() == 1; }));
-  const int beeps = user_.beeps;
-  Key(breaks, Qt::Key_F9);  // only the header left: a beep
-  EXPECT_EQ(user_.beeps, beeps + 1);
-  // A breakpoint set at the console shows as the last line, under the cursor.
+  // The header and the hardware lines are left.
+  ASSERT_TRUE(TickUntil([&] { return breaks->Lines() == 1 + 4; }));
+  EXPECT_EQ(Row(breaks, 1).rfind("ABP Kind", 0), 0u);
+  // A breakpoint set at the console shows as the last software point, under the cursor.
   ASSERT_TRUE(Run("BP area"));
   ASSERT_TRUE(Run("BP scale"));
-  EXPECT_EQ(breaks->Lines(), 3u);
+  EXPECT_EQ(breaks->Lines(), 3u + 4u);
   EXPECT_EQ(breaks->CursorLine(), 2u);
 }
 

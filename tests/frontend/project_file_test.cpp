@@ -10,6 +10,7 @@
 #include "frontend/front_command_line.h"
 #include "debuginfo/source_files.h"
 #include "frontend/project_file.h"
+#include "target/target_commands.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
@@ -166,7 +167,7 @@ TEST_F(ProjectFileTest, LayoutLinesApplyUpToTheFirstBadField) {
   ApplyLayoutLine(27, "=[1,0]");
   EXPECT_EQ(gResizeWindows, 1);
   EXPECT_EQ(gHintOnPress, 0);
-  gTraceUnavailable = 1;
+  gTraceOptions |= kTraceOptionUnavailable;
   ApplyLayoutLine(kHistoryKind, "=[5,5,9,9],0,1");
   EXPECT_EQ(gWindowLayouts[kHistoryKind].left, 0);  // ignored while the probe has no trace
 }
