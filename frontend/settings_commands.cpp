@@ -20,12 +20,6 @@ using Settings = int (*)(DialogControls*, uint32_t, int, uint32_t);
 bool TargetExecuting() { return (gRunState & kRunRunning) != 0; }
 bool Busy() { return TargetExecuting() || (gInterpreterStatus & kStatusTargetRuns); }
 
-// The dialog runs on the front end's side while the engine waits; the views show what it changed.
-void OpenSettings(Settings settings, uint32_t arg) {
-  RunGuardedRegion(AfterAbort::Skip, [&] { settings(nullptr, 0, SETTINGS_DIALOG, arg); });
-  RefreshViews();
-}
-
 struct SettingsCommand {
   uint16_t id;
   Settings settings;
@@ -46,12 +40,18 @@ const SettingsCommand kCommands[] = {
 
 }  // namespace
 
+// The dialog runs on the front end's side while the engine waits; the views show what it changed.
+void OpenSettingsDialog(Settings settings, uint32_t arg) {
+  RunGuardedRegion(AfterAbort::Skip, [&] { settings(nullptr, 0, SETTINGS_DIALOG, arg); });
+  RefreshViews();
+}
+
 void InstallSettingsCommands(gui::ResponseTable& commands) {
   for (const SettingsCommand& c : kCommands) {
     commands.On(
         c.id,
         [c] {
-          if (!c.needsStop || RequireTargetStopped()) OpenSettings(c.settings, c.arg);
+          if (!c.needsStop || RequireTargetStopped()) OpenSettingsDialog(c.settings, c.arg);
         },
         [c](gui::CommandEnabler& ce) { ce.Enable(c.enabled()); });
   }

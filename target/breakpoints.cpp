@@ -35,7 +35,8 @@ constexpr MessageNumber MSG_NO_SUCH_SETTING = 13;
 constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
 constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 
-// The settings' clear request, and the access break request for both points.
+// The settings' word for their break points (clear in mode 6, ask in mode 7), and the access
+// break request for both points.
 constexpr uint32_t kHardwareClear = 2;
 constexpr uint32_t kAllHardwareBreaks = 0xFFFFFFFF;
 
@@ -455,6 +456,21 @@ std::string TransferBreakSettingsText(const char* text) {
   // An empty table keeps the text saved before (or read from the project file).
   SaveBreakPoints(true);
   return gSavedBreakText;
+}
+
+bool HardwareBreakRowSet(int row) {
+  const int point = row - gBreakPointCount - 1;
+  if (point >= 1 && point <= gHardwareBreakRecords)
+    return AccessBreakSettings(nullptr, static_cast<uint32_t>(point), SETTINGS_TRANSFER, kHardwareClear) != 0;
+  if (gHardwareBreakRecords && point == gHardwareBreakRecords + 1)
+    return EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0;
+  return false;
+}
+
+bool AnyHardwareBreakSet() {
+  return gHardwareBreakRecords &&
+         (AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_TRANSFER, kHardwareClear) != 0 ||
+          EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0);
 }
 
 void BreakViewOperation(uint16_t selector) {

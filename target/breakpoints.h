@@ -76,6 +76,10 @@ constexpr uint16_t kBreakOpDeleteAll = 0x8000;
 // The row the Break view selected last (1-based, 0 none).
 extern uint16_t gBreakViewRow;
 void BreakViewOperation(uint16_t selector);
+// Whether delete has something to clear on a hardware row (an access break point or the break
+// event that is set), and whether delete all has on any of them.
+bool HardwareBreakRowSet(int row);
+bool AnyHardwareBreakSet();
 
 // The Break view's lines: 0 the heading, 1..gBreakPointCount the software points, then (once the
 // probe was initialised) the access break heading, the two access break points and the break

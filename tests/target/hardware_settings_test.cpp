@@ -225,15 +225,21 @@ TEST_F(HardwareSettingsTest, TheTraceStopIsWatchedWhileTheTargetRunsAndTsTgSwitc
   Run("TS");
   EXPECT_EQ(gTraceState, 1);
   ASSERT_EQ(Count(Call::kTrace), 1);
-  for (const auto& e : qmx_test::Journal())
-    if (e.call == Call::kTrace) EXPECT_EQ(e.kind, 0u);
+  for (const auto& e : qmx_test::Journal()) {
+    if (e.call == Call::kTrace) {
+      EXPECT_EQ(e.kind, 0u);
+    }
+  }
   // TG records again; the probe's status still says the trace ended (only a new run clears it),
   // and the watch says so again.
   qmx_test::ClearJournal();
   Run("TG");
   ASSERT_EQ(Count(Call::kTrace), 1);
-  for (const auto& e : qmx_test::Journal())
-    if (e.call == Call::kTrace) EXPECT_EQ(e.kind, 1u);
+  for (const auto& e : qmx_test::Journal()) {
+    if (e.call == Call::kTrace) {
+      EXPECT_EQ(e.kind, 1u);
+    }
+  }
   EXPECT_EQ(gTraceState, 2);
   session_->TypeKey(27);
   for (int i = 0; i < 100 && (gRunState & kRunRunning); ++i) session_->Tick();
