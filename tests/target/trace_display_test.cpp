@@ -96,7 +96,7 @@ TEST_F(TraceDisplayTest, TracedPcsAreTheStepsFromTheSameStart) {
   }
   Run("L dbg.elf");
   Run("BP walk");
-  qmx_test::Target().SetTraceEnabled(true);
+  qmx_test::Target().ClearTrace();  // G records from here
   RunToStop("G");
   ASSERT_EQ(Pc(), walk);
 
@@ -128,7 +128,6 @@ TEST_F(TraceDisplayTest, TimeTagText) {
 
 TEST_F(TraceDisplayTest, SubCommandsAndTheirErrors) {
   Run("BP walk");
-  qmx_test::Target().SetTraceEnabled(true);
   RunToStop("G");
   std::string out = Td({"N 99999999", "D 10,5", "X", "L 3", "-P 3", "T"});
   size_t at = 0;
