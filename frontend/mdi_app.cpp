@@ -20,6 +20,7 @@
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
 #include "target/progress.h"
@@ -115,6 +116,7 @@ void TMDIApp::InitMainWindow() {
   InstallListViewBase();
   InstallTargetViews();
   InstallHistoryWindow();
+  InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.
