@@ -14,6 +14,7 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/history_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
@@ -116,6 +117,7 @@ void TMDIApp::InitMainWindow() {
   InstallAppCommands(commands, *this);
   InstallListViewBase();
   InstallTargetViews();
+  InstallHistoryWindow();
   InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
