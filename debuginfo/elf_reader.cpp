@@ -6,6 +6,7 @@
 
 #include "codeview/code_view.h"
 #include "debuginfo/common_type_table.h"
+#include "debuginfo/dwarf1_reader.h"
 #include "debuginfo/dwarf2_line.h"
 #include "debuginfo/dwarf2_reader.h"
 #include "debuginfo/modules_lines.h"
@@ -13,6 +14,7 @@
 #include "debuginfo/loader_window.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/source_info_reader.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/startup_options.h"
@@ -276,6 +278,8 @@ struct DebugReaderRow {
 constexpr DebugReaderRow kDebugReaders[] = {
     {kDwarf2Entries, ReadDwarf2Info},
     {kDwarf2Lines, ReadDwarf2Line},
+    {kDwarf1Entries, ReadDwarf1Debug},
+    {kSourceInfo, ReadSrcinfo},
 };
 
 int RunDebugReader(DebugReaderKind kind) {

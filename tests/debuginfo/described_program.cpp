@@ -53,6 +53,21 @@ std::string ElfSectionBytes(const std::string& elf, const std::string& name, uin
   return std::string();
 }
 
+ElfBuilder ProgramElf(const Program& program) {
+  ElfBuilder b;
+  for (const Section& s : program.sections) b.Add(s.name, s.address, s.bytes, s.name == ".text" ? 6 : 3);
+  constexpr uint8_t kLocalObject = 0x01, kLocalFunction = 0x02, kGlobalObject = 0x11, kGlobalFunction = 0x12,
+                    kGlobalLabel = 0x10;
+  for (const Unit& u : program.units) {
+    for (const Function& f : u.functions)
+      b.symbols.push_back({"_" + f.name, f.low, f.isStatic ? kLocalFunction : kGlobalFunction});
+    for (const Global& g : u.globals)
+      b.symbols.push_back({"_" + g.name, g.address, g.isStatic ? kLocalObject : kGlobalObject});
+  }
+  for (const Label& l : program.labels) b.symbols.push_back({l.name, l.address, kGlobalLabel});
+  return b;
+}
+
 Program DbgProgram(const std::string& dbgElf) {
   Program p;
   auto add = [&](Type t) {

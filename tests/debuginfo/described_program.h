@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/debuginfo/elf_builder.h"
+
 namespace described {
 
 enum class Base { kChar, kUChar, kShort, kUShort, kInt, kUInt, kLong, kULong, kFloat, kDouble, kVoid };
@@ -114,6 +116,10 @@ Program Scaled(const Program& program, int copies, uint32_t stride);
 
 // The bytes of a section of a 32-bit little-endian ELF file (empty when absent).
 std::string ElfSectionBytes(const std::string& elf, const std::string& name, uint32_t* address = nullptr);
+
+// An ELF file of the program's sections and symbols (functions, data and labels as the linker
+// names them), to which the ELF writers add their debug sections.
+ElfBuilder ProgramElf(const Program& program);
 
 // Little-endian appenders for the writers.
 void Put8(std::string& s, uint32_t v);

@@ -15,6 +15,7 @@
 #include "target/registers.h"
 #include "tests/debuginfo/coff_writer.h"
 #include "tests/debuginfo/dbg_values.h"
+#include "tests/debuginfo/dwarf1_writer.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/program_image.h"
@@ -35,6 +36,8 @@ struct Format {
 
 const Format kFormats[] = {
     {"Coff", "-XG", "dbg.out", described::WriteCoff, true},
+    {"Dwarf1", "-XG", "dbg1.elf", described::WriteDwarf1Elf, false},
+    {"Dwarf1SourceInfo", "-XG", "dbg1s.elf", described::WriteDwarf1ElfWithSourceInfo, false},
 };
 
 std::vector<std::string> Lines(const std::string& text) {
