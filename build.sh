@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake ninja-build ccache pkg-config
+PACKAGES=(build-essential binutils cmake ninja-build ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
           qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb)
 
@@ -42,6 +42,7 @@ build_and_test() {
 # (never below the longest seed, which libFuzzer would cut; 0 lets it guess).
 declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000)
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
+                            [flash_device_file]=8192 [flash_mem_lines]=2048
                             [key_file]=8192 [key_events]=4096 [settings_file]=65536
                             [startup_options]=20000 [target_commands]=2048)
 run_fuzzers() {

@@ -23,6 +23,7 @@ int16_t gGuiEventValue = 0;
 uint16_t gScrollAnswer = 0;
 
 uint16_t gLanguage = 1;
+char gExeDirectory[256] = {};
 uint8_t gPromptChar = '>';
 uint16_t gHelpContext = 0;
 uint16_t gDumpContinuation = 0;

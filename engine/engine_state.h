@@ -134,6 +134,9 @@ extern int16_t gGuiEventValue;  // the thumb position (0-1000) of GEV_THUMB_POSI
 extern uint16_t gScrollAnswer;
 
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
+// The program's own directory, with its trailing separator: set by the front end from the
+// program's path; the definition files beside the program are found from it.
+extern char gExeDirectory[256];
 extern uint8_t gPromptChar;
 extern uint16_t gHelpContext;  // code of the command last looked up, less 0x80
 // Set by a memory dump so that scrolling down continues it; cleared by every new line and by

@@ -21,6 +21,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
+#include "target/flash_buffers.h"
 #include "target/probe_connection.h"
 #include "target/system_calls.h"
 
@@ -172,8 +173,7 @@ void OV_Frame::EvInitMenuPopup(QMenu* popup) {
 bool OV_Frame::CanClose() {
   if (!gWindowsBuilt || (gFatalExit & 1)) return true;
   ChangeActivity(kActivityFrontEndStop);
-  bool dirty = gFrameHooks.flashBufferDirty && gFrameHooks.flashBufferDirty();
-  const char* text = LoadStringText(dirty ? kStrQuitFlashDirty : kStrQuit);
+  const char* text = LoadStringText(HasDirtyFlashSectors() ? kStrQuitFlashDirty : kStrQuit);
   int answer = gui::CurrentServices().MessageBox(this, text, "Exit ORVENTA", host::kBoxOkCancel | host::kBoxTaskModal);
   if (answer != host::kAnswerOk) {
     ChangeActivity(kActivityIdle);
@@ -181,6 +181,8 @@ bool OV_Frame::CanClose() {
   }
   SaveSettingsOnExit();
   CloseSystemCallFiles();
+  // What the flash buffers still hold is dropped: the user chose to end.
+  ClearFlashBuffers();
   return true;
 }
 

@@ -68,8 +68,6 @@ extern WindowFactory gWindowFactories[14];
 
 // What the frame asks of modules that are built elsewhere; each has one owner.
 struct FrameHooks {
-  // Non-zero while the flash write-back buffer holds unwritten sectors.
-  int (*flashBufferDirty)() = nullptr;
   // A request of the engine that the frame does not serve itself (the terminal windows').
   void (*serveRequest)(uint16_t request) = nullptr;
   // The tick's resume of the engine through the terminal window that has the focus.

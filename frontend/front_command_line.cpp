@@ -10,8 +10,6 @@
 #include "platform/host/host_environment.h"
 #include "platform/host/host_services.h"
 
-char gExeDirectory[256] = {};
-
 namespace {
 
 constexpr int kStrDirectoryMissing = 630;

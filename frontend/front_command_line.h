@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-extern char gExeDirectory[256];  // the program's own directory, with its trailing '/'
+#include "engine/engine_state.h"  // gExeDirectory, set here
 
 // The product title; the single-instance lock bears it.
 constexpr const char* kProductTitle = "ORVENTA-ZO85R-LX";

@@ -7,9 +7,9 @@
 #include "engine/host_services.h"
 #include "engine/messages.h"
 #include "platform/host/host_text.h"
+#include "target/flash_areas.h"
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
-#include "target/target_seams.h"
 
 uint16_t gMemoryMapWords = 0;
 ConfigValue gInitPc, gInitSp, gPeripheralBase;
@@ -71,8 +71,6 @@ int ParseAddressValue(ConfigValue& target) {
   target = {value, 1};
   return 0;
 }
-
-int ParseFlashValue(int (*parse)()) { return parse ? parse() : 0; }
 
 bool IsBlankByte(const uint8_t* p) { return *p == ' ' || *p == '\t'; }
 bool IsFullWidthSpace(const uint8_t* p) { return p[0] == 0x81 && p[1] == 0x40; }
@@ -187,10 +185,10 @@ int ApplyConfigLine(int keyword, const char* value) {
     case kKeyBasePio: result = ParseAddressValue(gPeripheralBase); break;
     case kKeyFlashMem2:
       gFlashMem2Marker = 1;
-      result = ParseFlashValue(gTargetSeams.parseFlashMem2);
+      result = ParseFlashMem2();
       gFlashMem2Marker = 0;
       break;
-    case kKeyFlashMem: result = ParseFlashValue(gTargetSeams.parseFlashMem); break;
+    case kKeyFlashMem: result = ParseFlashMem(); break;
     default: break;
   }
   if (result) gErrorFlag = 1;

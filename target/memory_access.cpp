@@ -5,10 +5,10 @@
 
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
+#include "target/flash_buffers.h"
 #include "target/probe_calls.h"
 #include "target/probe_connection.h"
 #include "target/progress.h"
-#include "target/target_seams.h"
 #include "target/run_control.h"
 
 uint16_t gMemoryAccessError = 0;
@@ -35,7 +35,7 @@ int ForEachFlashPiece(uint32_t address, uint32_t length, Piece piece) {
   while (done < length) {
     uint32_t rest = length - done;
     int inArea = 0;
-    uint32_t n = gTargetSeams.flashSpan ? gTargetSeams.flashSpan(address + done, rest, &inArea) : rest;
+    uint32_t n = FlashSpan(address + done, rest, &inArea);
     if (n == 0 || n > rest) n = rest;
     gLastLookupInFlash = inArea != 0;
     if (int r = piece(done, address + done, n, inArea != 0)) return r;
@@ -112,7 +112,7 @@ int FillFlashPiece(const uint8_t* pattern, uint32_t patternLength, uint32_t offs
                    uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) {
     WriteMemoryUnit(address + i, pattern[(offset + i) % patternLength], 1);
-    if (gTargetSeams.flashStatus && gTargetSeams.flashStatus()) return 1;
+    if (gFlashStatus != kFlashDone) return 1;
   }
   return 0;
 }
@@ -244,7 +244,7 @@ uint32_t ReadMemoryUnit(uint32_t address, int size) {
   uint8_t bytes[4] = {};
   ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
     if (flash) {
-      if (gTargetSeams.readFlash) gTargetSeams.readFlash(bytes + offset, at, n);
+      ReadFlashRange(at, bytes + offset, n);
     } else if (n == static_cast<uint32_t>(size)) {
       PutLittle(bytes, ReadProbeUnit(at, size), size);
     } else {
@@ -260,7 +260,7 @@ int WriteMemoryUnit(uint32_t address, uint32_t value, int size) {
   PutLittle(bytes, value, size);
   ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
     if (flash) {
-      if (gTargetSeams.writeFlash) gTargetSeams.writeFlash(bytes + offset, at, n);
+      WriteFlashRange(at, bytes + offset, n);
     } else if (n == static_cast<uint32_t>(size)) {
       WriteProbeUnit(at, value, size);
     } else {
@@ -274,7 +274,7 @@ int WriteMemoryUnit(uint32_t address, uint32_t value, int size) {
 int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
   if (Cancelled()) return kBlockCancelled;
   return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    if (flash) return gTargetSeams.readFlash && gTargetSeams.readFlash(buffer + offset, at, n) ? kBlockFailed : kBlockDone;
+    if (flash) return ReadFlashRange(at, buffer + offset, n) ? kBlockFailed : kBlockDone;
     return ReadProbeBlock(buffer + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
   });
 }
@@ -283,7 +283,7 @@ int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length) {
   if (Cancelled()) return kBlockCancelled;
   if (gBlockCompareMode) return CompareBlock(data, address, length) ? kBlockFailed : kBlockDone;
   return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    if (flash) return gTargetSeams.writeFlash && gTargetSeams.writeFlash(data + offset, at, n) ? kBlockFailed : kBlockDone;
+    if (flash) return WriteFlashRange(at, data + offset, n) ? kBlockFailed : kBlockDone;
     return WriteProbeBlock(data + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
   });
 }

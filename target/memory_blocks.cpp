@@ -16,7 +16,7 @@
 #include "engine/text_page.h"
 #include "target/memory_access.h"
 #include "target/memory_values.h"
-#include "target/target_seams.h"
+#include "target/flash_programming.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct BlockOperands {
 
 // The flash buffers go back to the flash after M and F.
 void FlushFlashAfterChange() {
-  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(2);
+  FlushFlashBuffers(kFlushAfterChange);
 }
 
 // A block transfer of a piece that left no error behind.

@@ -33,7 +33,7 @@
 #include "target/register_commands.h"
 #include "target/registers.h"
 #include "target/system_calls.h"
-#include "target/target_seams.h"
+#include "target/flash_programming.h"
 
 uint16_t gStopDisplayMark = 0;
 
@@ -100,12 +100,10 @@ void ForgetOldStopRequest() {
 // wait then finds it so.
 void StartTarget(int mode) {
   ChangeActivity(mode == 1 ? kActivityStep : kActivityGo);
-  if (gTargetSeams.flushFlash) {
-    gTargetSeams.flushFlash(1);
-    if (gErrorFlag) {
-      gErrorFlag = 0;
-      return;
-    }
+  FlushFlashBuffers(kFlushBeforeRun);
+  if (gErrorFlag) {
+    gErrorFlag = 0;
+    return;
   }
   RunEmulator(mode);
 }
@@ -632,7 +630,7 @@ void ResumeTarget() {
   if (gRunState != kRunSuspended) return;
   ChangeRunState(kRunResuming);
   if (!gStoppedByItself) {
-    if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(1);
+    FlushFlashBuffers(kFlushBeforeRun);
     CheckEmuResult(EmuRun());
   }
   ChangeRunState(kRunRunning);

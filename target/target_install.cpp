@@ -5,6 +5,8 @@
 #include "engine/gui_events.h"
 #include "target/breakpoints.h"
 #include "target/call_stack.h"
+#include "target/flash_command.h"
+#include "target/flash_programming.h"
 #include "target/system_calls.h"
 #include "target/memory_access.h"
 #include "target/memory_blocks.h"
@@ -56,16 +58,15 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
     {CMD_P, StepOverCommand},
     {CMD_SYSC, SyscCommand},
     {CMD_K, CallStackCommand},
+    {CMD_Z, ZCommand},
 };
 
-void FlushFlash(int flags) {
-  if (gTargetSeams.flushFlash) gTargetSeams.flushFlash(flags);
-}
+void FlushAfterLoad() { FlushFlashBuffers(kFlushAfterChange); }
 
 }  // namespace
 
 void InstallTargetSeams() {
-  gEngineSeams.flushFlash = FlushFlash;
+  gEngineSeams.flushFlash = FlushFlashBuffers;
   gEngineSeams.startUpTarget = StartUpTarget;
   gEngineSeams.beforeLine = BeforeLine;
   gEngineSeams.afterDispatch = AfterDispatch;
@@ -77,6 +78,7 @@ void InstallTargetSeams() {
   InstallCallStackLinks();
   InstallRegisterSeams();
   InstallRunControl();
+  gProgressSeams.flushFlashBuffers = FlushAfterLoad;
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
   gGuiEventSeams.breakOperation = BreakViewOperation;
 }

@@ -10,6 +10,7 @@
 #include "engine/formatter.h"
 #include "target/breakpoints.h"
 #include "target/config_file.h"
+#include "target/flash_buffers.h"
 #include "target/memory_dump.h"
 #include "target/memory_entry.h"
 #include "target/probe_connection.h"
@@ -39,6 +40,9 @@ void StartUpTarget(int reset) {
     ResetBreakPoints();
     ResetRunControl();
     ResetCodeView();
+    // Its flash lines are read afresh, into buffers of its own.
+    ClearFlashBuffers();
+    ForgetFlashSetup();
   }
   InitEmulator(reset);
   if (ReadConfigFile(reset) == ConfigResult::kFatal) {
@@ -46,7 +50,7 @@ void StartUpTarget(int reset) {
     ConsoleFinished();
   }
   CloseSystemCallFiles();
-  CallSeam(gTargetSeams.startUpFlash, reset);
+  StartUpFlash(reset);
   if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
   if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   CallSeam(gTargetSeams.armTraceStopWatch);

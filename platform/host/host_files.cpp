@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -109,6 +111,23 @@ std::string ResolvePath(const char* name) {
     result = candidate;
   }
   return result.empty() ? path : result;
+}
+
+std::vector<std::string> ListFilesEndingWith(const char* directory, const char* suffix) {
+  std::vector<std::string> names;
+  const std::string dir = ResolvePath(directory);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return names;
+  const size_t n = std::strlen(suffix);
+  while (dirent* e = ::readdir(d)) {
+    const size_t length = std::strlen(e->d_name);
+    if (length < n || ::strcasecmp(e->d_name + length - n, suffix) != 0) continue;
+    struct stat st;
+    if (::stat(Join(dir, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 FileHandle OpenFile(const char* name, FileAccess access, FileShare share) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -29,6 +30,11 @@ bool FileExists(const char* name);
 // The host path for a name written with '\' or '/' separators. When the name does not exist as
 // written, each component is looked up without regard to case in its directory.
 std::string ResolvePath(const char* name);
+
+// The names of the regular files in directory whose names end with suffix (compared without
+// regard to case, as "*.FDT" matches on the original platform), sorted so that every run sees
+// them in the same order; empty when the directory cannot be read.
+std::vector<std::string> ListFilesEndingWith(const char* directory, const char* suffix);
 
 // Number of handles currently open (tests check that nothing leaks).
 int OpenFileCount();

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Probe {
   uint64_t poll_budget = 100000;
 
   std::array<CallFault, static_cast<size_t>(qmx_test::Call::kCount)> call_faults{};
+  std::map<uint32_t, CallFault> kind_faults;  // QmxGetDataEx and QmxSetDataEx by data kind
   bool link_lost = false;
   bool power_fault = false;
   bool ignore_break = false;

@@ -248,12 +248,32 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
   }
 }
 
+// The address a flash request names, for the journal.
+uint32_t RequestAddress(uint32_t kind, const uint8_t* buffer) {
+  switch (kind) {
+    case QMX_KIND_FLASH_PROGRAM:
+    case QMX_KIND_FLASH_ERASE: return get_u32(buffer, 8);
+    case QMX_KIND_FLASH_CANCEL: return get_u32(buffer, 4);
+    default: return 0;
+  }
+}
+
+// A fault injected for the kind: its code, counted down.
+uint32_t KindFault(uint32_t kind) {
+  auto& faults = probe().kind_faults;
+  auto it = faults.find(kind);
+  if (it == faults.end() || it->second.times == 0) return 0;
+  --it->second.times;
+  return it->second.code;
+}
+
 }  // namespace
 
 uint32_t QmxGetDataEx(uint32_t handle, uint32_t kind, uint8_t* buffer, uint32_t size) {
   CallScope call(Call::kGetDataEx, handle);
   if (call.refusal()) return call.Done(call.refusal());
   call.Note(0, size, kind);
+  if (uint32_t code = KindFault(kind)) return call.Done(code);
   const KindRow* row = FindKind(kind, kGet);
   if (!row || (size != 0 && size != row->size)) return call.Done(QMX_ERR_DATA_KIND);
   if (!buffer) return call.Done(QMX_ERR_PARAMETER);
@@ -263,8 +283,8 @@ uint32_t QmxGetDataEx(uint32_t handle, uint32_t kind, uint8_t* buffer, uint32_t 
 uint32_t QmxSetDataEx(uint32_t handle, uint32_t kind, const uint8_t* buffer, uint32_t size) {
   CallScope call(Call::kSetDataEx, handle);
   if (call.refusal()) return call.Done(call.refusal());
-  call.Note(kind == QMX_KIND_FLASH_PROGRAM || kind == QMX_KIND_FLASH_ERASE ? (buffer ? get_u32(buffer, 8) : 0) : 0,
-            size, kind);
+  call.Note(buffer ? RequestAddress(kind, buffer) : 0, size, kind);
+  if (uint32_t code = KindFault(kind)) return call.Done(code);
   const KindRow* row = FindKind(kind, kSet);
   if (!row || (size != 0 && row->size != 0 && size != row->size)) return call.Done(QMX_ERR_DATA_KIND);
   if (!buffer) return call.Done(QMX_ERR_PARAMETER);

@@ -64,10 +64,13 @@ void SetPowerFault(bool fault) {
 }
 void SetIgnoreBreak(bool ignore) { probe().ignore_break = ignore; }
 void FailNextErase() { probe().machine->flash().FailNextErase(); }
+void FailDataKind(uint32_t kind, uint32_t code, uint32_t times) { probe().kind_faults[kind] = {code, times}; }
 
 void ClearFaults() {
   auto& p = probe();
   p.call_faults = {};
+  p.kind_faults.clear();
+  p.machine->flash().Reset();
   p.link_lost = p.power_fault = p.ignore_break = false;
 }
 

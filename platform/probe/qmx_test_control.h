@@ -59,6 +59,8 @@ void SetLinkLost(bool lost);        // every call but QmxGetErrorString gives 10
 void SetPowerFault(bool fault);     // the CPU stops, QmxInfo shows the probe fault
 void SetIgnoreBreak(bool ignore);   // QmxBreak does not stop the target
 void FailNextErase();               // the next erase ends with a device error
+// QmxGetDataEx and QmxSetDataEx of this data kind (only) fail with code.
+void FailDataKind(uint32_t kind, uint32_t code, uint32_t times = 1);
 void ClearFaults();
 
 const std::vector<JournalEntry>& Journal();

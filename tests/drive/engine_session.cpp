@@ -130,6 +130,9 @@ void EngineSession::Pump() {
     if (gStatusCode == 0x4000) {
       statusTexts_.push_back(BoxText(gMessageText));
       gStatusCode = 0x2000;
+      // The engine waits for its text to be taken, not for a key: it goes on at once, as it
+      // does at the front end's next tick.
+      continue;
     }
     if (gStatusCode == 0x1000) {  // the probe library's text
       statusTexts_.push_back(gCustomMessage);

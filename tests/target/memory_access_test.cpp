@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
+#include "target/config_file.h"
+#include "target/flash_buffers.h"
 #include "target/memory_access.h"
 #include "target/probe_connection.h"
-#include "target/target_seams.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -25,9 +25,13 @@ std::vector<qmx_test::JournalEntry> Calls(qmx_test::Call call) {
 
 class MemoryAccessTest : public testing::Test {
  protected:
-  void SetUp() override {
-    qmx_test::ResetProbe();
+  void SetUp() override { Open(v850sim::DefaultBoard()); }
+  void Open(const v850sim::BoardConfig& board) {
+    qmx_test::ResetProbe(board);
     ASSERT_EQ(OpenEmulator(), 0);
+    // No flash areas but those a test declares.
+    ClearFlashBuffers();
+    ForgetFlashSetup();
     std::memset(gMemoryMap, 0, sizeof gMemoryMap);
     gMemoryAccessError = 0;
     gErrorFlag = 0;
@@ -35,7 +39,6 @@ class MemoryAccessTest : public testing::Test {
     qmx_test::ClearJournal();
   }
   void TearDown() override {
-    gTargetSeams = TargetSeams{};
     std::memset(gMemoryMap, 0, sizeof gMemoryMap);
     ResetRunState();
     CloseEmulator();
@@ -97,61 +100,65 @@ TEST_F(MemoryAccessTest, FillsGoInPiecesAndRepeatTheirPattern) {
   EXPECT_EQ(PeekBytes(0x1FFFFF, 1)[0], 0x55);
 }
 
-// A flash area of the write-back buffer, kept apart from the probe's memory.
-struct FakeFlash {
-  static constexpr uint32_t kFirst = kRam + 0x100, kLast = kRam + 0x1FF;
-  static std::map<uint32_t, uint8_t> bytes;
-  static uint32_t Span(uint32_t address, uint32_t length, int* inArea) {
-    uint64_t end = uint64_t{address} + length;
-    *inArea = address >= kFirst && address <= kLast;
-    uint64_t limit = *inArea ? uint64_t{kLast} + 1 : (address < kFirst ? kFirst : end);
-    return static_cast<uint32_t>((end < limit ? end : limit) - address);
+// The flash's last 64 KB as a flash area of eight 8 KB sectors, with RAM right above it.
+class FlashAreaAccessTest : public MemoryAccessTest {
+ protected:
+  static constexpr uint32_t kArea = 0x70000, kAbove = 0x80000;
+  void SetUp() override {
+    v850sim::BoardConfig board = v850sim::DefaultBoard();
+    board.regions[1].start = kAbove;
+    Open(board);
+    ASSERT_EQ(ApplyConfigLine(kKeyFlashMem2, "70000,1,2000:8,16"), 0);
+    StartUpFlash(0);
+    ASSERT_EQ(gFlashAreaCount, 1u);
   }
-  static int Read(uint8_t* out, uint32_t address, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) out[i] = bytes.count(address + i) ? bytes[address + i] : 0xEE;
-    return 0;
-  }
-  static int Write(const uint8_t* data, uint32_t address, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) {
-      EXPECT_TRUE(address + i >= kFirst && address + i <= kLast);
-      bytes[address + i] = data[i];
-    }
-    return 0;
-  }
-  static void Install() {
-    bytes.clear();
-    gTargetSeams.flashSpan = Span;
-    gTargetSeams.readFlash = Read;
-    gTargetSeams.writeFlash = Write;
+  void TearDown() override {
+    ClearFlashBuffers();
+    ForgetFlashSetup();
+    MemoryAccessTest::TearDown();
   }
 };
-std::map<uint32_t, uint8_t> FakeFlash::bytes;
 
-TEST_F(MemoryAccessTest, RangesThatTouchAFlashAreaAreSplitAtItsEdges) {
-  FakeFlash::Install();
-  std::vector<uint8_t> data(0x120);
+TEST_F(FlashAreaAccessTest, RangesThatTouchAFlashAreaAreSplitAtItsEdges) {
+  std::vector<uint8_t> data(0x20);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
-  ASSERT_EQ(WriteTargetBlock(data.data(), kRam + 0xF0, 0x120), 0);
-  EXPECT_EQ(FakeFlash::bytes.size(), 0x100u);
-  EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x10);
-  EXPECT_EQ(PeekBytes(kRam + 0xFF, 2), (std::vector<uint8_t>{0x0F, 0}));
-  EXPECT_EQ(PeekBytes(kRam + 0x1FF, 2), (std::vector<uint8_t>{0, 0x10}));
-  EXPECT_EQ(PeekBytes(kRam + 0x20F, 1)[0], 0x1F);  // past the area's end, nothing dropped
-
-  std::vector<uint8_t> back(0x120);
-  ASSERT_EQ(ReadTargetBlock(back.data(), kRam + 0xF0, 0x120), 0);
+  ASSERT_EQ(WriteTargetBlock(data.data(), kAbove - 0x10, 0x20), 0);
+  EXPECT_EQ(PeekBytes(kAbove - 1, 1)[0], 0xFF) << "the area's half waits in the buffer";
+  EXPECT_EQ(PeekBytes(kAbove, 2), (std::vector<uint8_t>{0x10, 0x11}));
+  std::vector<uint8_t> back(0x20);
+  ASSERT_EQ(ReadTargetBlock(back.data(), kAbove - 0x10, 0x20), 0);
   EXPECT_EQ(back, data);
 
   const uint32_t values[] = {0xC0, 0xC1};
-  ASSERT_EQ(FillMemoryRange(kRam + 0x1FE, 4, 2, values, 0), 0);
-  EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FE], 0xC0);
-  EXPECT_EQ(FakeFlash::bytes[kRam + 0x1FF], 0xC1);
-  EXPECT_EQ(PeekBytes(kRam + 0x200, 2), (std::vector<uint8_t>{0xC0, 0xC1}));
+  ASSERT_EQ(FillMemoryRange(kAbove - 2, 4, 2, values, 0), 0);
+  EXPECT_EQ(PeekBytes(kAbove, 2), (std::vector<uint8_t>{0xC0, 0xC1}));
+  EXPECT_EQ(ReadTargetWord(kAbove - 2), 0xC1C0);
 
-  WriteTargetWord(kRam + 0xFF, 0x9988);  // a unit across the edge
-  EXPECT_EQ(PeekBytes(kRam + 0xFF, 1)[0], 0x88);
-  EXPECT_EQ(FakeFlash::bytes[kRam + 0x100], 0x99);
-  EXPECT_EQ(ReadTargetWord(kRam + 0xFF), 0x9988);
+  WriteTargetWord(kAbove - 1, 0x9988);  // a unit across the edge
+  EXPECT_EQ(PeekBytes(kAbove, 1)[0], 0x99);
+  EXPECT_EQ(ReadTargetWord(kAbove - 1), 0x9988);
+  EXPECT_EQ(HasDirtyFlashSectors(), 1);
+}
+
+TEST_F(FlashAreaAccessTest, AReadTakesEachByteFromWhereItLives) {
+  // The target's bytes of two sectors; the first is then changed in the buffer.
+  std::vector<uint8_t> device(0x20);
+  for (size_t i = 0; i < device.size(); ++i) device[i] = static_cast<uint8_t>(0xA0 + i);
+  qmx_test::LoadBytes(kArea + 0x1FF0, device.data(), device.size());
+  WriteTargetByte(kArea + 0x1FFF, 0x5A);
+  std::vector<uint8_t> expected = device;
+  expected[0xF] = 0x5A;
+  std::vector<uint8_t> back(0x20);
+  ASSERT_EQ(ReadTargetBlock(back.data(), kArea + 0x1FF0, 0x20), 0);
+  EXPECT_EQ(back, expected);
+  EXPECT_EQ(gFlashBuffers[0].states[0], kSectorDirty);
+  EXPECT_EQ(gFlashBuffers[0].states[1], kSectorInvalid) << "a read loads no sector";
+}
+
+TEST_F(FlashAreaAccessTest, VerifyingWritesDoNotReadFlashBack) {
+  WriteVerifyTargetDword(kArea, 0x12345678);
+  EXPECT_EQ(gErrorFlag, 0);
+  EXPECT_EQ(ReadTargetDword(kArea), 0x12345678u);
 }
 
 TEST_F(MemoryAccessTest, CompareModeKeepsTheFirstDifference) {

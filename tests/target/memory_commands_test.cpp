@@ -213,11 +213,14 @@ TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
 
 TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
   qmx_test::ClearJournal();
-  // Its length, 2^32, does not fit 32 bits; the fill starts at 0, where the probe refuses to
-  // write its flash, and says so.
+  // Its length, 2^32, does not fit 32 bits. The flash area fills through its buffer, which is
+  // written back; past it the probe has no memory, and says so.
   EXPECT_EQ(Run("F 0,FFFFFFFF,AA"), "\n");
   ASSERT_EQ(CountCalls(qmx_test::Call::kFillMemory), 1);
-  EXPECT_EQ(qmx_test::Journal().back().address, 0u);
+  for (const auto& e : qmx_test::Journal())
+    if (e.call == qmx_test::Call::kFillMemory) EXPECT_EQ(e.address, 0x80000u);
+  EXPECT_EQ(PeekBytes(0, 1)[0], 0xAA);
+  EXPECT_EQ(PeekBytes(0x7FFFF, 1)[0], 0xAA);
   EXPECT_FALSE(session_->StatusTexts().empty());
 }
 
@@ -344,16 +347,6 @@ TEST_F(MemoryCommandsTest, PortsReadAndWriteUnitsWithTheirBits) {
 }  // namespace
 
 namespace {
-
-// Each look at the clock is a millisecond later, so a loop that polls the keyboard gets its turn
-// without the test waiting.
-class StepClock : public host::FakeClock {
- public:
-  uint32_t Ticks() override {
-    Advance(1);
-    return FakeClock::Ticks();
-  }
-};
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t n = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_clock.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
@@ -19,6 +20,16 @@ inline std::vector<uint8_t> PeekBytes(uint32_t address, size_t n) {
   EXPECT_TRUE(qmx_test::Peek(address, out.data(), n));
   return out;
 }
+
+// Each look at the clock is a millisecond later, so a loop that polls the keyboard gets its turn
+// without the test waiting.
+class StepClock : public host::FakeClock {
+ public:
+  uint32_t Ticks() override {
+    Advance(1);
+    return FakeClock::Ticks();
+  }
+};
 
 class TargetSessionTest : public testing::Test {
  protected:
