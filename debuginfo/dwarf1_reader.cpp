@@ -67,15 +67,6 @@ constexpr uint8_t kFundamentalTypes[24] = {
     0x86, 0, 0x88, 0x89, 0x89, 0, 0, 0, 0x8F, 0x8E, 0, 0,
 };
 
-struct Optional32 {
-  bool has = false;
-  uint32_t value = 0;
-  void Set(uint32_t v) {
-    has = true;
-    value = v;
-  }
-};
-
 // One attribute value as its form delivers it.
 struct FormValue {
   uint32_t number = 0;

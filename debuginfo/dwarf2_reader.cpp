@@ -28,12 +28,6 @@ constexpr uint32_t kIncompleteStructType = kBaseMarker | kBaseUInt;
 
 // ---- One entry's attributes ----
 
-struct Optional32 {
-  bool has = false;
-  uint32_t value = 0;
-  void Set(uint32_t v) { has = true; value = v; }
-};
-
 // A location given as an expression, or as the offset of a location list.
 struct LocationAttribute {
   bool has = false;

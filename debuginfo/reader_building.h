@@ -7,6 +7,16 @@
 
 #include "debuginfo/elf_reader.h"
 
+// An attribute value that an entry may or may not carry.
+struct Optional32 {
+  bool has = false;
+  uint32_t value = 0;
+  void Set(uint32_t v) {
+    has = true;
+    value = v;
+  }
+};
+
 // Reads a whole section into memory; false when the file does not hold all of it.
 bool ReadSectionBytes(const ElfFileSection& section, std::vector<uint8_t>& out);
 

@@ -121,6 +121,15 @@ std::string ElfSectionBytes(const std::string& elf, const std::string& name, uin
 // names them), to which the ELF writers add their debug sections.
 ElfBuilder ProgramElf(const Program& program);
 
+// The DWARF 1 fundamental type code (FT_) of a base type, which the -XN records use too.
+uint16_t FundamentalCode(Base b);
+
+// The file offset of a section's header in an ELF file (0 when absent): the section's file
+// offset is at +16, its size at +20.
+size_t ElfSectionHeader(const std::string& elf, const std::string& name);
+// A little-endian number of n bytes at a position.
+uint32_t LittleAt(const std::string& b, size_t at, int n);
+
 // Little-endian appenders for the writers.
 void Put8(std::string& s, uint32_t v);
 void Put16(std::string& s, uint32_t v);

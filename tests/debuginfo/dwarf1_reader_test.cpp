@@ -11,6 +11,7 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
+#include "tests/debuginfo/damaged_copies.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/debuginfo/dwarf1_writer.h"
 #include "tests/target/target_session.h"
@@ -22,30 +23,17 @@ using described::Put16;
 using described::Put32;
 using described::Put8;
 
-const char kBadFormat[] = "デバッグ情報のフォーマットが不正です";
-
-uint32_t Le(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
 // File offset of a section's bytes in an ELF file.
 size_t SectionAt(const std::string& elf, const std::string& name) {
-  uint32_t shoff = Le(elf, 32, 4), count = Le(elf, 48, 2), names = Le(elf, shoff + 40 * Le(elf, 50, 2) + 16, 4);
-  for (uint32_t i = 0; i < count; ++i)
-    if (std::strcmp(elf.c_str() + names + Le(elf, shoff + 40 * i, 4), name.c_str()) == 0)
-      return Le(elf, shoff + 40 * i + 16, 4);
-  ADD_FAILURE() << name;
-  return 0;
+  return described::LittleAt(elf, described::ElfSectionHeader(elf, name) + 16, 4);
 }
 
 // Offset in .debug of the entry with the given tag whose name attribute is name.
 size_t EntryNamed(const std::string& debug, uint16_t tag, const std::string& name) {
   std::string attribute = std::string("\x38\x00", 2) + name + '\0';
   for (size_t at = 0; at + 6 <= debug.size();) {
-    uint32_t length = Le(debug, at, 4);
-    if (length >= 8 && Le(debug, at + 4, 2) == tag && debug.substr(at + 6, length - 6).find(attribute) != std::string::npos)
+    uint32_t length = described::LittleAt(debug, at, 4);
+    if (length >= 8 && described::LittleAt(debug, at + 4, 2) == tag && debug.substr(at + 6, length - 6).find(attribute) != std::string::npos)
       return at;
     at += length < 4 ? 4 : length;
   }
@@ -113,7 +101,6 @@ class Dwarf1ReaderTest : public TargetSessionTest {
     WriteTestFile("prog.elf", bytes);
     return Run("L prog.elf");
   }
-  static bool StoreEmpty() { return gSymbolCount == 0 && gScopeCount == 0 && gModuleCount == 0; }
   // The type ? shows for an expression: its first words, up to the closing parenthesis.
   std::string TypeOf(const std::string& expression) {
     std::string out = Run("? " + expression);
@@ -131,33 +118,21 @@ TEST_F(Dwarf1ReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
   const size_t walk = debug + EntryNamed(d, 0x06, "walk"), depth = debug + EntryNamed(d, 0x05, "depth");
   const size_t point = debug + EntryNamed(d, 0x13, "point"), visible = debug + EntryNamed(d, 0x0D, "visible");
   const size_t colour = debug + EntryNamed(d, 0x16, "colour_t");
-  const struct {
-    const char* what;
-    size_t at;
-    std::string bytes;
-  } damages[] = {
-      {"an entry of length 3", debug, std::string("\x03\x00\x00\x00", 4)},
-      {"an entry longer than its section", debug, std::string("\x00\x00\x10\x00", 4)},
-      {"a sibling before the entry's end", walk + 8, std::string("\x00\x00\x00\x00", 4)},
-      {"a sibling past the unit", point + 8, std::string("\x00\x00\x10\x00", 4)},
-      {"a form outside 1 to 8", walk + 6, std::string("\x19", 1)},
-      {"a location operation it does not know", depth + 22, std::string("\x09", 1)},
-      {"a type reference past the section", colour + 6 + 2 + 9 + 2, std::string("\x00\x00\x10\x00", 4)},
-      {"a bit field beyond its storage", visible + 38, std::string("\x30\x00", 2)},
-      {"a line table past its section", line, std::string("\x00\x00\x10\x00", 4)},
-      {"a source file name past its section", info + 24, std::string("\x00\x00\x10\x00", 4)},
-      {"a source position past its table", info + 20, std::string("\x00\x00\x10\x00", 4)},
+  const std::vector<Damage> damages = {
+      {"an entry of length 3", {{debug, std::string("\x03\x00\x00\x00", 4)}}},
+      {"an entry longer than its section", {{debug, std::string("\x00\x00\x10\x00", 4)}}},
+      {"a sibling before the entry's end", {{walk + 8, std::string("\x00\x00\x00\x00", 4)}}},
+      {"a sibling past the unit", {{point + 8, std::string("\x00\x00\x10\x00", 4)}}},
+      {"a form outside 1 to 8", {{walk + 6, std::string("\x19", 1)}}},
+      {"a location operation it does not know", {{depth + 22, std::string("\x09", 1)}}},
+      {"a type reference past the section", {{colour + 6 + 2 + 9 + 2, std::string("\x00\x00\x10\x00", 4)}}},
+      {"a bit field beyond its storage", {{visible + 38, std::string("\x30\x00", 2)}}},
+      {"a line table past its section", {{line, std::string("\x00\x00\x10\x00", 4)}}},
+      {"a source file name past its section", {{info + 24, std::string("\x00\x00\x10\x00", 4)}}},
+      {"a source position past its table", {{info + 20, std::string("\x00\x00\x10\x00", 4)}}},
   };
   StartWith("-XG");
-  for (const auto& damage : damages) {
-    SCOPED_TRACE(damage.what);
-    std::string bad = good;
-    bad.replace(damage.at, damage.bytes.size(), damage.bytes);
-    EXPECT_NE(LoadBytes(bad).find(kBadFormat), std::string::npos);
-    EXPECT_TRUE(StoreEmpty());
-    ASSERT_EQ(LoadBytes(good).find(kBadFormat), std::string::npos);
-    EXPECT_NE(FindSymbolByName("walk", 0), 0u);
-  }
+  ExpectDamagedCopiesRefused(good, damages, [&](const std::string& bytes) { return LoadBytes(bytes); });
 }
 
 // Entries of 4 to 7 bytes are padding; 0 to 3 bytes cannot be stepped over.
@@ -170,14 +145,14 @@ TEST_F(Dwarf1ReaderTest, ShortEntriesArePaddingOrRefused) {
     std::string padding;
     Put32(padding, length);
     padding.resize(length, '\x07');
-    ASSERT_EQ(LoadBytes(h.Build(padding + global)).find(kBadFormat), std::string::npos) << length;
+    ASSERT_EQ(LoadBytes(h.Build(padding + global)).find(kBadFormatMessage), std::string::npos) << length;
     EXPECT_EQ(TypeOf("g"), "(int )") << length;
   }
   for (uint32_t length : {0u, 3u}) {
     std::string bad;
     Put32(bad, length);
-    EXPECT_NE(LoadBytes(h.Build(bad + global)).find(kBadFormat), std::string::npos) << length;
-    EXPECT_TRUE(StoreEmpty());
+    EXPECT_NE(LoadBytes(h.Build(bad + global)).find(kBadFormatMessage), std::string::npos) << length;
+    EXPECT_TRUE(StoreIsEmpty());
   }
 }
 
@@ -204,7 +179,7 @@ TEST_F(Dwarf1ReaderTest, ModifiedTypesAndParametersWithoutAPlace) {
   std::string entry = HandMade::Entry(0x06, HandMade::Word(0x0012, 0) + function);
   described::Set32(entry, 8, static_cast<uint32_t>(at + entry.size() + parameters.size() + 4));
   children += entry + parameters + std::string("\x04\x00\x00\x00", 4);
-  ASSERT_EQ(LoadBytes(h.Build(children)).find(kBadFormat), std::string::npos);
+  ASSERT_EQ(LoadBytes(h.Build(children)).find(kBadFormatMessage), std::string::npos);
   EXPECT_EQ(TypeOf("pp"), "(char **)");
   EXPECT_EQ(TypeOf("sp"), "(uint *)");  // the structure without a size is an alias of uint
   // f's procedure type counts its three parameters.
@@ -232,7 +207,7 @@ TEST_F(Dwarf1ReaderTest, SourceInformationSplitsTheTablesByFile) {
   for (described::Row& r : main.rows)
     if (r.line >= 47 && r.line <= 49) r.file = "loop.h";
   StartWith("-XGX");
-  ASSERT_EQ(LoadBytes(described::WriteDwarf1ElfWithSourceInfo(program_)).find(kBadFormat), std::string::npos);
+  ASSERT_EQ(LoadBytes(described::WriteDwarf1ElfWithSourceInfo(program_)).find(kBadFormatMessage), std::string::npos);
   uint32_t line = 0;
   const char* file = AddressToLine(0x100128, &line);
   ASSERT_NE(file, nullptr);

@@ -21,22 +21,6 @@ enum : uint16_t {
 enum : uint8_t { kOpBaseReg = 2, kOpAddr = 3, kOpConst = 4, kOpAdd = 7, kModPointerTo = 1 };
 constexpr uint16_t kFtInteger = 7;
 
-uint16_t FundamentalOf(Base b) {
-  switch (b) {
-    case Base::kChar: return 1;
-    case Base::kUChar: return 3;
-    case Base::kShort: return 4;
-    case Base::kUShort: return 6;
-    case Base::kInt: return 7;
-    case Base::kUInt: return 9;
-    case Base::kLong: return 10;
-    case Base::kULong: return 12;
-    case Base::kFloat: return 14;
-    case Base::kDouble: return 15;
-    case Base::kVoid: return 20;
-  }
-  return 0;
-}
 
 class Dwarf1Writer {
  public:
@@ -118,7 +102,7 @@ size_t Dwarf1Writer::TypeAttribute(int type, std::string& out, int* referenced) 
   if (!modifiers.empty()) Put16(out, static_cast<uint32_t>(modifiers.size() + (fundamental ? 2 : 4)));
   out += modifiers;
   if (fundamental) {
-    Put16(out, FundamentalOf(t.base));
+    Put16(out, FundamentalCode(t.base));
     return std::string::npos;
   }
   *referenced = type;
