@@ -42,6 +42,12 @@ void EnterValues() {
   }
   RadixScope radix(gRequestArg2 == 10 ? 10 : 16);
   const uint32_t address = static_cast<uint32_t>(gRequestArg1);
+  // A running target stops for the write and its verify: the GUI side reads a running target's
+  // memory as 0xFF bytes, so the verify would fail.
+  struct Suspension {
+    Suspension() { SuspendTarget(); }
+    ~Suspension() { ResumeTarget(); }
+  } suspended;
   bool failed = false;
   gRequestResult = static_cast<intptr_t>(WriteEnteredValues(address, type, &failed) - address);
 }

@@ -20,6 +20,8 @@
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
+#include "frontend/memory_window.h"
+#include "frontend/target_views.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_clock.h"
 
@@ -532,14 +534,16 @@ void ServeInterpreterRequest(uint16_t request) {
       TCMDWindow::PasteClipboard();
       break;
     case REQ_REFRESH_BREAKS:
+      if (auto* breaks = dynamic_cast<TBreakWindow*>(gWindowTable[kBreakKind])) breaks->Refresh((gRequestArg1 & 1) != 0);
+      break;
     case REQ_REFRESH_HISTORY:
-      if (TOVWindow* w = gWindowTable[request == REQ_REFRESH_BREAKS ? kBreakKind : kHistoryKind];
-          w && gWindowHooks.updateView)
-        gWindowHooks.updateView(w, 1);
+      if (TOVWindow* w = gWindowTable[kHistoryKind]; w && gWindowHooks.updateView) gWindowHooks.updateView(w, 1);
       break;
     case REQ_ACTIVATE_WINDOW:
       if (gRequestArg1 >= 0 && gRequestArg1 < kDebuggerWindowKinds && gRequestArg1 != gCurrentKind)
         ActivateWindowKind(static_cast<int>(gRequestArg1));
+      if (gRequestArg1 == kMemoryKind)
+        if (TMemoryWindow* memory = MemoryView()) memory->SetAddress(static_cast<uint32_t>(gRequestArg2), 0);
       break;
     default:
       break;

@@ -10,8 +10,10 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
@@ -94,6 +96,9 @@ void TMDIApp::InitMainWindow() {
   });
   gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
+  InstallListViewBase();
+  InstallTargetViews();
+  InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();

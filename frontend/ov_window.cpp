@@ -622,8 +622,14 @@ void CloseInspectWindows() {
   for (TOVWindow* w : chain) delete w;
 }
 
+namespace {
+std::string gLastSearchText;
+}  // namespace
+
+bool HasSearchText() { return !gLastSearchText.empty(); }
+
 int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text) {
-  static std::string lastText;
+  std::string& lastText = gLastSearchText;
   if (!window) return 0;
   if (window->Kind() == kInspectKind && firstLine == 0) {
     if (endLine == 1) return 0;

@@ -65,6 +65,9 @@ class TOVWindow : public gui::UMDIChild {
     matchColumn_ = column;
     matchLength_ = length;
   }
+  // The match stays drawn until its row is drawn again; the next search goes on after it.
+  void ClearMatchLine() { matchLine_ = 0; }
+  void SetLastMatchLine(int line) { lastMatchLine_ = line; }
 
   // ---- Layout record (the project file's) ----
   void ApplyLayout(int mode);
@@ -160,13 +163,20 @@ void CloseInspectWindows();
 // 1 found, 0 not found or cancelled. text: the text to find (CP932); nullptr asks the find
 // dialog, "again" takes the last text.
 int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text = nullptr);
+// True when a search again has a text to look for.
+bool HasSearchText();
 
-// What other windows of the front end supply: the list view's Update for kinds 0 ... 10 and the
-// find dialog. Each has one owner that fills it in.
+// What other windows of the front end supply: the list view's Update for kinds 0 ... 10 (the
+// list view base) and the dialogs (the dialogs, once built). Each has one owner that fills it in.
 struct WindowHooks {
   void (*updateView)(TOVWindow* window, int force) = nullptr;
   // Fills buffer (1024 bytes) with the text to find; false when cancelled.
   bool (*runFindDialog)(TOVWindow* window, char* buffer) = nullptr;
+  // The dialogs of the list views, modal on the view: true when they ended with OK. New
+  // breakpoint (116), memory address (103) and memory data entry (104).
+  bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
+  bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
+  bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.

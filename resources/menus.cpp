@@ -64,6 +64,79 @@ const MenuRow kMainMenu[] = {
     {1, 530, "ORVENTAについて(&A)...", 0},
 };
 
+// 4097: the Memory view's own popup.
+const MenuRow kMemoryMenu[] = {
+    {0, 0, "ﾒﾓﾘ(&M)", 0},
+    {1, 430, "ﾊﾞｲﾄ表示(&B)\tB", 0},
+    {1, 431, "ﾜｰﾄﾞ表示(&W)\tW", 0},
+    {1, 432, "ﾀﾞﾌﾞﾙﾜｰﾄﾞ表示(&D)\tD", 0},
+    {1, 433, "ｼｮｰﾄﾌﾛｰﾄ(&S)\tS , F", 0},
+    {1, 434, "ﾛﾝｸﾞﾌﾛｰﾄ(&L)\tL", 0},
+    {1, 436, "ASCII表示(&C)\tC", 0},
+    {1, 0, nullptr, 0},
+    {1, 437, "16進数表示(&H)\t6 , H", 0},
+    {1, 438, "10進数表示(&D)\t1", 0},
+    {1, 0, nullptr, 0},
+    {1, 439, "ｱﾄﾞﾚｽ設定(&A)..\tA , F7", 0},
+    {1, 440, "ﾃﾞｰﾀ変更(&E)..\tE , F6", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
+// 4098: the Register view's own popup.
+const MenuRow kRegisterMenu[] = {
+    {0, 0, "ﾚｼﾞｽﾀ(&R)", 0},
+    {1, 454, "値の変更(&C)\tEnter", 0},
+    {1, 455, "初期化(&Z)\tF3", 0},
+    {1, 456, "ｲﾝｸﾘﾒﾝﾄ(&+)", 0},
+    {1, 457, "ﾃﾞｸﾘﾒﾝﾄ(&-)", 0},
+    {1, 0, nullptr, 0},
+    {1, 458, "10進数表示(&D)\tF9", 0},
+    {1, 459, "ﾒﾓﾘ表示(&M)\tF7", 0},
+    {1, 460, "ｼﾝﾎﾞﾙ表示(&S)\tF6", 0},
+    {1, 489, "ｼｽﾃﾑﾚｼﾞｽﾀ表示(&0)", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
+// 4099: the Stack view's own popup.
+const MenuRow kStackMenu[] = {
+    {0, 0, "ｽﾀｯｸ(&S)", 0},
+    {1, 470, "ｼﾝﾎﾞﾙ表示(&S)\tF6", 0},
+    {1, 471, "ｱﾄﾞﾚｽ表示(&A)\tF7", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
+// 4101: the Back-trace view's own popup.
+const MenuRow kBackTraceMenu[] = {
+    {0, 0, "ﾊﾞｯｸﾄﾚｰｽ(&B)", 0},
+    {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", 0},
+    {1, 0, nullptr, 0},
+    {1, 468, "ｿｰｽ(&S)\tF9", 0},
+    {1, 469, "ｱﾄﾞﾚｽ(&A)\tF7", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
+// 4102: the Break view's own popup.
+const MenuRow kBreakMenu[] = {
+    {0, 0, "ﾌﾞﾚｰｸ(&B)", 0},
+    {1, 461, "ﾌﾞﾚｰｸ設定(&A)..\tIns", 0},
+    {1, 462, "禁止(&D)\tF9,Enter", 0},
+    {1, 463, "削除(&C)\tDel", 0},
+    {1, 464, "全て削除(&l)\tF3", 0},
+    {1, 0, nullptr, 0},
+    {1, 465, "ｱｸｾｽﾌﾞﾚｰｸ(&B)..\tF7", 0},
+    {1, 0, nullptr, 0},
+    {1, 466, "設定のﾛｰﾄﾞ(&L)\tF6", 0},
+    {1, 467, "設定のｾｰﾌﾞ(&S)\tF4", 0},
+};
+
 // 4107: the command window's own popup.
 const MenuRow kCommandMenu[] = {
     {0, 0, "ｺﾏﾝﾄﾞ(&C)", 0},
@@ -105,6 +178,11 @@ const MenuRow kCodeMenu[] = {
 
 const MenuTemplate kMenus[] = {
     {100, kMainMenu, static_cast<uint16_t>(std::size(kMainMenu))},
+    {4097, kMemoryMenu, static_cast<uint16_t>(std::size(kMemoryMenu))},
+    {4098, kRegisterMenu, static_cast<uint16_t>(std::size(kRegisterMenu))},
+    {4099, kStackMenu, static_cast<uint16_t>(std::size(kStackMenu))},
+    {4101, kBackTraceMenu, static_cast<uint16_t>(std::size(kBackTraceMenu))},
+    {4102, kBreakMenu, static_cast<uint16_t>(std::size(kBreakMenu))},
     {4107, kCommandMenu, static_cast<uint16_t>(std::size(kCommandMenu))},
     {4108, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},
     {4109, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},

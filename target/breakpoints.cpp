@@ -423,6 +423,7 @@ void BreakViewOperation(uint16_t selector) {
   const int row = selector & 0xFF;
   if (operation == kBreakOpSelect) {
     gBreakViewRow = static_cast<uint16_t>(row);
+    RefreshBreakViews(1);  // the view shows its last line: a point was added
     return;
   }
   if (!RequireTargetStopped()) return;
@@ -444,7 +445,7 @@ void BreakViewOperation(uint16_t selector) {
       }
     }
   }
-  RefreshBreakViews(1);
+  RefreshBreakViews(0);  // the view keeps its cursor
 }
 
 int CountBreakWindowLines() { return gBreakPointCount + 1; }

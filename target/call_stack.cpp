@@ -498,7 +498,11 @@ void GetBackTraceLine(char* buffer, int n)
         buffer[0] = 0;
         return;
     }
-    std::memcpy(buffer, gBackTrace[n], kBackTraceLineSize);
+    // Without the console's colour escapes that K left in the lines it built.
+    char* out = buffer;
+    for (const char* in = gBackTrace[n]; *in && in < gBackTrace[n] + kBackTraceLineSize; ++in)
+        if (static_cast<uint8_t>(*in) != 0xFE && static_cast<uint8_t>(*in) != 0xFF) *out++ = *in;
+    *out = 0;
 }
 
 void CallStackCommand()

@@ -66,7 +66,7 @@ constexpr int kBackTraceLines = 159;
 constexpr int kBackTraceLineSize = 200;
 // The back-trace of the stopped target, innermost frame first; the number of lines.
 int BuildBackTrace();
-// Line n (an empty text at or past the count).
+// Line n as plain text (an empty text at or past the count); buffer holds kBackTraceLineSize.
 void GetBackTraceLine(char* buffer, int n);
 // K: the back-trace on the console, outermost frame first.
 void CallStackCommand();

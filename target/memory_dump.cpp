@@ -1,5 +1,6 @@
 #include "target/memory_dump.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -89,19 +90,13 @@ bool AtOption() { return gLexPos[0] == ',' && SkipBlanksFrom(gLexPos + 1)[0] == 
 
 }  // namespace
 
-uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop) {
-  *stop = false;
-  if (gActivity && !CheckMemoryMap(address)) {
-    gMemoryAccessError = 0;
-    ConsolePutChar('\n');
-    ReportError(MSG_BUS_ERROR);
-    *stop = true;
-    return address;
-  }
+namespace {
+
+// The units of a line after its address field; returns the address after the line.
+uint32_t PrintDumpUnits(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units) {
   const int size = UnitSizeOf(type);
   const uint32_t length = static_cast<uint32_t>(units) * static_cast<uint32_t>(size);
   const uint32_t next = address + length;
-  ConsolePrintf("\n%08lx  ", address);
   uint8_t bytes[kMaxTextUnits * 8];
   int read = ReadMemoryBlock(bytes, address, length);
   if (gEmuLinkLost || read != kBlockDone) {
@@ -124,6 +119,54 @@ uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_
   ConsolePutChar(' ');
   PutTextColumn(bytes, static_cast<int>(length));
   return next;
+}
+
+}  // namespace
+
+uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop) {
+  *stop = false;
+  if (gActivity && !CheckMemoryMap(address)) {
+    gMemoryAccessError = 0;
+    ConsolePutChar('\n');
+    ReportError(MSG_BUS_ERROR);
+    *stop = true;
+    return address;
+  }
+  ConsolePrintf("\n%08lx  ", address);
+  return PrintDumpUnits(address, radix, type, units);
+}
+
+void GetMemoryWindowLine(char* buffer, int size, uint32_t line, MemoryViewDump& dump) {
+  const uint16_t letter = static_cast<uint16_t>(kMemoryViewTypes[std::min<uint32_t>(dump.type, kViewAscii)]);
+  if (dump.changed) {
+    const int unitSize = UnitSizeOf(letter);
+    const DumpRadix radix = dump.radix == kRadixDecimal ? kRadixDecimal : kRadixHex;
+    if (dump.units == 0)
+      dump.units = IsFloatType(letter) ? 1 : letter == 'A' ? 32 : kDefaultUnits[radix][SizeColumn(unitSize)];
+    dump.unitSize = static_cast<uint32_t>(unitSize);
+    if (letter == 'A')
+      dump.columnWidth = 1;
+    else if (IsFloatType(letter))
+      dump.columnWidth = unitSize == 4 ? 14 : 23;  // the sign and the text of "%#12.6e" or "%#21.15e"
+    else
+      dump.columnWidth = static_cast<uint32_t>(kFormats[radix][SizeColumn(unitSize)].width);
+  }
+  if (!buffer || size <= 0) return;
+  dump.changed = 0;
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  const uint32_t address = dump.start + line * dump.units * dump.unitSize;
+  // A view line leaves the error words as the last command left them.
+  const int16_t error = gErrorFlag;
+  const uint16_t accessError = gMemoryAccessError;
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    BeginLineCapture(buffer, static_cast<size_t>(size));
+    ConsolePrintf("%08lx   ", address);
+    PrintDumpUnits(address, dump.radix, letter, static_cast<uint16_t>(dump.units));
+    EndLineCapture();
+  });
+  if (gLineCapture) EndLineCapture();
+  gErrorFlag = error;
+  gMemoryAccessError = accessError;
 }
 
 void DumpCommand() {

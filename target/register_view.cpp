@@ -71,7 +71,7 @@ int ChangeRegisterWindowLine(int busy, int action, int line) {
   int row = RowOfLine(line);
   if (busy || row <= 0) return 0;
   if (row < kGeneralRegisterCount && action >= 3 && action <= 5)
-    return RegisterSettings(nullptr, static_cast<uint32_t>(action), SETTINGS_TRANSFER, static_cast<uint32_t>(row));
+    return RegisterSettings(nullptr, static_cast<uint32_t>(action), SETTINGS_TRANSFER, static_cast<uint32_t>(row)) == 0 ? 1 : 0;
   if (row >= kGeneralRegisterCount || action == 0)
     return RegisterSettings(nullptr, 0, SETTINGS_DIALOG, static_cast<uint32_t>(row));
   return 0;

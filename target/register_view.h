@@ -18,5 +18,6 @@ int CountRegisterWindowLines();
 // does not exist or whose printing was aborted part way (then what was printed so far).
 const char* GetRegisterWindowLine(char* buffer, int line);
 // action 0 opens the edit dialog, 3 clears, 4 increments, 5 decrements a general register;
-// a system register always opens the dialog. 0 when busy, for R0 and for a heading line.
+// a system register always opens the dialog. Non-zero when the change was made; 0 when busy,
+// for R0 and a heading line, a refused or failed change and a cancelled dialog.
 int ChangeRegisterWindowLine(int busy, int action, int line);

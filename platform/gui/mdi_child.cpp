@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/gui/gui_services.h"
 
@@ -238,6 +241,22 @@ void UMDIChild::SetScrollRange(bool vertical, int minimum, int maximum) {
   bar->setRange(minimum, maximum);
   bar->setVisible(maximum > minimum);
 }
+
+void UMDIChild::ShowScrollBar(bool vertical, bool shown) { (vertical ? vertical_ : horizontal_)->setVisible(shown); }
+
+void UMDIChild::ScrollClient(const QRect& area, int dy) {
+  QRect r = area.intersected(image_.rect());
+  if (r.isEmpty() || dy == 0 || std::abs(dy) >= r.height()) return;
+  const qsizetype bytes = static_cast<qsizetype>(r.width()) * 4;  // Format_RGB32
+  auto move = [&](int y) { std::memmove(image_.scanLine(y + dy) + r.left() * 4, image_.scanLine(y) + r.left() * 4, static_cast<size_t>(bytes)); };
+  if (dy < 0)
+    for (int y = r.top() - dy; y <= r.bottom(); ++y) move(y);
+  else
+    for (int y = r.bottom() - dy; y >= r.top(); --y) move(y);
+  canvas_->update(r);
+}
+
+void UMDIChild::SetMinimumClientHeight(int height) { canvas_->setMinimumHeight(std::max(0, height)); }
 
 void UMDIChild::SetScrollPos(bool vertical, int position) { (vertical ? vertical_ : horizontal_)->setValue(position); }
 int UMDIChild::ScrollPos(bool vertical) const { return (vertical ? vertical_ : horizontal_)->value(); }

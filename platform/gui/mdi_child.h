@@ -59,6 +59,12 @@ class UMDIChild : public QMdiSubWindow {
 
   // Scroll bars: range and position; a range of 0 ... 0 hides the bar.
   void SetScrollRange(bool vertical, int minimum, int maximum);
+  void ShowScrollBar(bool vertical, bool shown);
+  // Moves the image's pixels inside area by dy (up when negative) and shows the change; the strip
+  // uncovered keeps its old pixels for the caller to draw.
+  void ScrollClient(const QRect& area, int dy);
+  // The smallest client height the user can size the window to.
+  void SetMinimumClientHeight(int height);
   void SetScrollPos(bool vertical, int position);
   int ScrollPos(bool vertical) const;
 
@@ -89,6 +95,8 @@ class UMDIChild : public QMdiSubWindow {
   virtual void EvActivate(bool active) {}
   virtual void EvMinimize() {}
   virtual void EvMove() {}
+  // The window's popup (its own or the frame's) is about to open: item texts may change.
+  virtual void EvInitMenuPopup(QMenu* popup) {}
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -305,6 +305,7 @@ void UMDIFrame::MergeActivePopup() {
 void UMDIFrame::InitPopup(QMenu* popup) {
   UpdateCommandStates();
   UpdateMenu(popup);  // a popup that is not in the menu bar
+  if (UMDIChild* child = client_->ActiveChild()) child->EvInitMenuPopup(popup);
   EvInitMenuPopup(popup);
 }
 

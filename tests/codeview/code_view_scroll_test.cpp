@@ -392,7 +392,7 @@ TEST_F(CodeScrollTest, BreakViewOperationsAndTheSystemCallHookStaysArmed) {
   BreakOperation(0x4001);
   EXPECT_EQ(gBreakPointCount, 0);
   EXPECT_TRUE(ProbeBreakAt(hook));
-  EXPECT_NE(LastRequest(REQ_REFRESH_BREAKS, 1).code, 0);
+  EXPECT_NE(LastRequest(REQ_REFRESH_BREAKS, 0).code, 0);  // the Break view keeps its cursor
 }
 
 TEST_F(CodeScrollTest, ModeEventsSwitchAtTheExecutionPointAndTheBackTraceJumps) {

@@ -15,6 +15,7 @@
 #include "platform/host/host_text.h"
 #include "target/config_file.h"
 #include "target/probe_connection.h"
+#include "target/probe_run.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -144,8 +145,9 @@ void EngineSession::Pump() {
     }
     if (gInterpreterStatus == kStatusIdle) return;
     if (gInterpreterStatus == kStatusBusyPoll) ++busyYields_;
-    if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty()) {
-      gKeyChar = busyKeys_.front();
+    if (gInterpreterStatus == kStatusBusyPoll && !busyKeys_.empty() &&
+        !(busyKeys_.front().waitForHaltedTarget && gEmuRunning)) {
+      gKeyChar = busyKeys_.front().character;
       gKeyCode = 0;
       gKeyModifiers = 0;
       busyKeys_.erase(busyKeys_.begin());

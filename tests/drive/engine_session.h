@@ -51,7 +51,10 @@ class EngineSession : public host::UserServices {
   void Quit();
   // A key that the front end hands over the next time the engine looks for one while it is
   // busy (status 9): how a user presses Esc during a running macro.
-  void TypeKeyWhenBusy(uint8_t character) { busyKeys_.push_back(character); }
+  void TypeKeyWhenBusy(uint8_t character) { busyKeys_.push_back({character, false}); }
+  // The same, but only once the target stands halted (a program asking for a key through a
+  // system call): a key at a poll of the running target would be taken by that poll.
+  void TypeKeyForHaltedTarget(uint8_t character) { busyKeys_.push_back({character, true}); }
   // Types each line (UTF-8) with Enter; returns what the console showed meanwhile (UTF-8).
   std::string TypeLinesUtf8(std::initializer_list<std::string> lines);
   // Each byte as a key, then Enter.
@@ -115,7 +118,11 @@ class EngineSession : public host::UserServices {
   std::vector<std::vector<std::string>> listDialogs_;
   int listChoice_ = kDefaultChoice;
   std::vector<std::string> statusTexts_;
-  std::vector<uint8_t> busyKeys_;
+  struct BusyKey {
+    uint8_t character;
+    bool waitForHaltedTarget;
+  };
+  std::vector<BusyKey> busyKeys_;
   bool ended_ = false;
   int resumeBudget_ = 1000000;
   int beeps_ = 0;

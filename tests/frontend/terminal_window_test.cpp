@@ -30,6 +30,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/gui_test_support.h"
 
 namespace {
 
@@ -109,18 +110,9 @@ class TerminalWindowTest : public ::testing::Test {
   }
 
   // The command window's rows as UTF-8, trailing blanks dropped.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    for (int r = 0; r < command_->Rows(); ++r) rows.push_back(host::Cp932ToUtf8(command_->CopyRowText(r)));
-    return rows;
-  }
+  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
   // The last row that contains text, -1 when none.
-  int RowWith(const std::string& text) {
-    std::vector<std::string> rows = Rows();
-    for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r)
-      if (rows[static_cast<size_t>(r)].find(text) != std::string::npos) return r;
-    return -1;
-  }
+  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
   std::string Shown() {
     Viewport v = GetViewport(0);
     std::string all = "rows " + std::to_string(command_->Rows()) + " top " + std::to_string(v.top) + " end " + std::to_string(v.end) + "\n";

@@ -21,29 +21,11 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_text.h"
 #include "target/option_dialog.h"
+#include "tests/frontend/gui_test_support.h"
 
 namespace {
 
-QApplication* gApp = nullptr;
-
-// One application object for the tests, gone before the process's own statics.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    delete gApp;
-    gApp = nullptr;
-  }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "window_base_test";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!gApp) gApp = new QApplication(argc, argv);
-  return *gApp;
-}
+QApplication& App() { return gui_test::Application("window_base_test"); }
 
 class WindowBase : public ::testing::Test {
  protected:
@@ -199,14 +181,7 @@ class TypingUser : public gui::Services {
   int RunDialog(QDialog& dialog) override {
     title = dialog.windowTitle().toStdString();
     for (QLabel* l : dialog.findChildren<QLabel*>()) labels += l->text().toStdString() + "|";
-    QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
-    if (!edits.empty()) {
-      shown = edits[0]->text().toStdString();
-      edits[0]->setText(QString::fromStdString(typed));
-    }
-    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
-    return dialog.result();
+    return gui_test::TypeIntoDialog(dialog, typed, &shown);
   }
   std::string typed, title, labels, shown;
 };

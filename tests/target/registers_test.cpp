@@ -279,7 +279,7 @@ TEST_F(Registers, RegisterViewLines) {
 TEST_F(Registers, RegisterViewChanges) {
   EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 0), 0);  // R0
   EXPECT_EQ(ChangeRegisterWindowLine(1, 4, 7), 0);  // busy
-  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 7), 0);
+  EXPECT_EQ(ChangeRegisterWindowLine(0, 4, 7), 1);  // done
   EXPECT_EQ(Cpu().gpr(7), 1u);
 
   gRegViewFlags = kRegViewSystemSet;

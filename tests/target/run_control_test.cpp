@@ -423,13 +423,13 @@ TEST_F(SystemCallTest, GetCharacterTakesATypedKeyAndEscStaysAStopRequest) {
   Place(kRam, program);
   Run("SYSC 100100");
   SetPc(kRam);
-  session_->TypeKeyWhenBusy('x');
+  session_->TypeKeyForHaltedTarget('x');
   Run("G");
   EXPECT_EQ(gTargetRegs[12], static_cast<uint32_t>('x'));
   EXPECT_EQ(Pc(), kRam + static_cast<uint32_t>(program.size()) * 2);  // after the HALT
   // Esc is the program's key and also stops it, at the hook.
   SetPc(kRam);
-  session_->TypeKeyWhenBusy(27);
+  session_->TypeKeyForHaltedTarget(27);
   Run("G");
   EXPECT_EQ(gTargetRegs[2], 27u);
   EXPECT_EQ(Pc(), kHook);

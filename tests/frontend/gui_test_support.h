@@ -1,0 +1,66 @@
+// What the offscreen window tests share: one application object for a test binary, dialogs
+// answered by typing, and a window's rows as text.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "frontend/ov_window.h"
+#include "platform/host/host_text.h"
+
+namespace gui_test {
+
+// One offscreen application for all tests of a binary, gone before the process's own statics.
+inline QApplication& Application(const char* name) {
+  static QApplication* app = nullptr;
+  struct Environment : ::testing::Environment {
+    void TearDown() override {
+      delete app;
+      app = nullptr;
+    }
+  };
+  static const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+  (void)environment;
+  static int argc = 1;
+  static std::string program = name;
+  static char* argv[] = {program.data(), nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!app) app = new QApplication(argc, argv);
+  return *app;
+}
+
+// A user's answer to a dialog: the first field's text is read into *shown and replaced by typed,
+// then OK is pressed. The dialog's result.
+inline int TypeIntoDialog(QDialog& dialog, const std::string& typed, std::string* shown) {
+  QList<QLineEdit*> edits = dialog.findChildren<QLineEdit*>();
+  if (!edits.empty()) {
+    if (shown) *shown = edits[0]->text().toStdString();
+    edits[0]->setText(QString::fromStdString(typed));
+  }
+  for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+    if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  return dialog.result();
+}
+
+// The window's visible rows as UTF-8.
+inline std::vector<std::string> WindowRows(TOVWindow* window) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < window->Rows(); ++r) rows.push_back(host::Cp932ToUtf8(window->CopyRowText(r)));
+  return rows;
+}
+
+// The last of rows that contains text, -1 when none.
+inline int LastRowWith(const std::vector<std::string>& rows, const std::string& text) {
+  for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r)
+    if (rows[static_cast<size_t>(r)].find(text) != std::string::npos) return r;
+  return -1;
+}
+
+}  // namespace gui_test

@@ -1,0 +1,502 @@
+// The register, stack, back-trace, break and memory views offscreen in the whole program, on a
+// GCC program stopped at a breakpoint: what they show against what the console commands print,
+// and the changes they make through real key and mouse events.
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "engine/engine_state.h"
+#include "engine/run_state.h"
+#include "frontend/code_windows.h"
+#include "frontend/frame.h"
+#include "frontend/front_command_line.h"
+#include "frontend/main_window.h"
+#include "frontend/mdi_app.h"
+#include "frontend/project_file.h"
+#include "frontend/memory_window.h"
+#include "frontend/subsystem_startup.h"
+#include "frontend/target_views.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_child.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "target/breakpoints.h"
+#include "target/memory_access.h"
+#include "target/register_commands.h"
+#include "target/registers.h"
+#include "tests/frontend/gui_test_support.h"
+#include "tests/drive/temp_directory.h"
+
+namespace {
+
+// Dialogs, popups and beeps answered the way a user would.
+class User : public gui::Services {
+ public:
+  int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
+  // Types the value into the dialog's first field and presses OK.
+  int RunDialog(QDialog& dialog) override { return gui_test::TypeIntoDialog(dialog, typed, &shown); }
+  // A popup: its items' texts and states, then the item of choice (0 none) chosen.
+  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
+    items.clear();
+    for (QAction* a : menu.actions())
+      if (a->data().isValid())
+        items[static_cast<uint16_t>(a->data().toUInt())] = {host::Cp932ToUtf8(gui::ToCp932(a->text())), a->isEnabled(), a->isChecked()};
+    if (QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr; chosen && chosen->isEnabled()) chosen->trigger();
+    choice = 0;
+  }
+  void Beep() override { ++beeps; }
+  struct Item {
+    std::string text;
+    bool enabled, checked;
+  };
+  std::vector<std::string> boxes;
+  std::string typed, shown;
+  std::map<uint16_t, Item> items;
+  uint16_t choice = 0;
+  int beeps = 0;
+};
+
+// The sample layout with the views of this test beside the code and command windows.
+std::string Layout(std::string project) {
+  const struct {
+    const char* key;
+    const char* place;
+  } places[] = {
+      {"Watch Window=", "[0,0,10,10],1,1"},          {"Local Window=", "[0,0,10,10],1,2"},
+      {"Code Window=", "[0,0,560,300],0,7"},         {"Command Window=", "[0,300,700,580],0,13"},
+      {"Register Window=", "[560,0,800,300],0,8"},   {"Stack Window=", "[800,0,990,150],0,9"},
+      {"Back Trace Window=", "[800,150,990,300],0,10"}, {"Break Window=", "[700,300,990,420],0,11"},
+      {"Memory Window=", "[700,420,990,580],0,12"},
+  };
+  for (const auto& p : places) {
+    size_t at = project.find(p.key);
+    EXPECT_NE(at, std::string::npos) << p.key;
+    at += std::strlen(p.key);
+    size_t end = project.find(']', at) + 1;
+    for (int field = 0; field < 2; ++field) end = project.find(',', end + 1);  // the show state, the open order
+    project.replace(at, end - at, p.place);
+  }
+  return project;
+}
+
+class ListViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A screen that holds the sample frame, so the windows are shown as laid out.
+    WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
+                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (std::filesystem::current_path() / "screen.json").string()).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+    WriteTestFile("QOVNB85EX.XPJ", Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
+    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
+    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
+      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
+    static int argc = 1;
+    static char name[] = "orventa";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<TMDIApp>(argc, argv);
+    gui::SetServices(&user_);
+    InstallSubsystems();
+    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_->InitMainWindow();
+    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+    ASSERT_EQ(gWindowsBuilt, 1);
+    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
+    ASSERT_NE(command_, nullptr);
+    for (std::string line : {"L dbg.elf", "BP walk", "G", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+  }
+  void TearDown() override {
+    if (app_) delete app_->Frame();
+    gWindowHooks.runFindDialog = nullptr;
+    gui::SetServices(nullptr);
+  }
+
+  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
+  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
+  std::string Shown() {
+    std::string all;
+    for (const std::string& r : Rows()) all += r + "\n";
+    return all;
+  }
+  // Rows after the last echo of line, up to the prompt.
+  std::vector<std::string> Output(const std::string& line) {
+    std::vector<std::string> rows = Rows(), out;
+    for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
+      out.push_back(rows[static_cast<size_t>(r)]);
+    return out;
+  }
+  void Tick() {
+    FrameTick();
+    QApplication::processEvents();
+  }
+  bool TickUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) Tick();
+    return done();
+  }
+  // A line typed into the command window; true once the prompt is back after it.
+  bool Run(const std::string& line) {
+    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
+    QApplication::processEvents();
+    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
+    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
+    return TickUntil([&] {
+      int at = RowWith(">" + line), prompt = RowWith(">");
+      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && Rows()[static_cast<size_t>(prompt)] == ">";
+    });
+  }
+  // The view of kind made the current window, its activation past.
+  template <class View>
+  View* Show(int kind) {
+    auto* view = dynamic_cast<View*>(gWindowTable[kind]);
+    EXPECT_NE(view, nullptr);
+    if (gCurrentKind != kind) ActivateWindowKind(kind);
+    QApplication::processEvents();
+    gTickCount += 20;
+    return view;
+  }
+  static void Key(TOVWindow* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(view->focusProxy(), static_cast<Qt::Key>(key), modifiers);
+  }
+  static std::string Line(TSubWindow* view, uint32_t line) {
+    std::string text;
+    view->GetLine(kSearchRow, line, text);
+    return host::Cp932ToUtf8(text);
+  }
+  static std::string Row(TSubWindow* view, int row) { return host::Cp932ToUtf8(view->CopyRowText(row)); }
+  // Opens the view's context menu by Alt+F10 and chooses the item (0: only look).
+  void Menu(TSubWindow* view, uint16_t choice) {
+    user_.choice = choice;
+    gTickCount += 20;
+    Key(view, Qt::Key_F10, Qt::AltModifier);
+  }
+
+  std::unique_ptr<TMDIApp> app_;
+  User user_;
+  TMainWindow* command_ = nullptr;
+};
+
+TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {
+  auto* regs = dynamic_cast<TRegWindow*>(gWindowTable[kRegisterKind]);
+  auto* stack = dynamic_cast<TStackWindow*>(gWindowTable[kStackKind]);
+  auto* trace = dynamic_cast<TBtraceWindow*>(gWindowTable[kBtraceKind]);
+  auto* breaks = dynamic_cast<TBreakWindow*>(gWindowTable[kBreakKind]);
+  auto* memory = dynamic_cast<TMemoryWindow*>(gWindowTable[kMemoryKind]);
+  ASSERT_TRUE(regs && stack && trace && breaks && memory);
+
+  // Registers: the view's value of each register is R's.
+  ASSERT_TRUE(Run("R"));
+  std::vector<std::string> r = Output("R");
+  std::vector<std::string> printed;
+  for (const std::string& row : r) {
+    if (row.rfind("R", 0) != 0 || row.find(':') == std::string::npos) continue;
+    std::istringstream words(row.substr(row.find(':') + 1));
+    for (std::string w; words >> w;) printed.push_back(w);
+  }
+  ASSERT_EQ(printed.size(), 32u) << Shown();
+  ASSERT_EQ(regs->Lines(), 33u);
+  for (uint32_t n = 0; n < 32; ++n) {
+    std::istringstream words(Line(regs, n));
+    std::string label, value;
+    words >> label >> value;
+    EXPECT_EQ(value, printed[n]) << Line(regs, n);
+  }
+  EXPECT_EQ(Line(regs, 32).substr(Line(regs, 32).find_first_not_of(' '), 2), "PC");
+  EXPECT_NE(Line(regs, 32).find("00100094"), std::string::npos) << Line(regs, 32);
+
+  // The stack: 128 words from SP.
+  EXPECT_EQ(stack->Lines(), kStackViewLines);
+  char sp[16];
+  std::snprintf(sp, sizeof sp, "%08x", gTargetRegs[3]);
+  EXPECT_EQ(Line(stack, 0).rfind(" SP     : ", 0), 0u) << Line(stack, 0);
+
+  // The back-trace: K's frames, innermost first; by default without source column and address.
+  ASSERT_TRUE(Run("K"));
+  std::vector<std::string> frames = Output("K");
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(trace->Lines(), 3u);
+  EXPECT_EQ(Line(trace, 0), " _walk(depth=3)");
+  EXPECT_EQ(Line(trace, 1), " _walk+3C(depth=4)");
+  gBtraceViewFlags = kBtraceShowSource | kBtraceShowAddress;
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(Line(trace, n), frames[2 - n]);
+  gBtraceViewFlags = kBtraceShowAddress;
+  EXPECT_EQ(Line(trace, 2), " 001001D8 _main+C8()");
+  gBtraceViewFlags = 0;
+
+  // The breakpoints: the header, then BP's list.
+  ASSERT_TRUE(Run("BP"));
+  std::vector<std::string> listed = Output("BP");
+  ASSERT_EQ(breaks->Lines(), 2u);
+  EXPECT_EQ(Row(breaks, 0).rfind(" NO E/D Address", 0), 0u);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_NE(listed[1].find(" 1  E  DBGMAIN.C:33 "), std::string::npos) << listed[1];
+  EXPECT_EQ(Row(breaks, 1).rfind("  1  E  00100094 walk ", 0), 0u) << Row(breaks, 1);
+  EXPECT_EQ(Row(breaks, 1)[5], 'E');
+
+  // Memory: the first region, bytes in hex, 16 a line, as D prints them.
+  EXPECT_EQ(memory->Dump().start, 0u);
+  ASSERT_TRUE(memory->SetAddress(0x100000, 0));
+  ASSERT_TRUE(Run("DB 100000"));
+  std::string dumped = Output("DB 100000").at(0);
+  EXPECT_EQ(Line(memory, memory->CursorLine()), dumped.substr(0, 8) + "   " + dumped.substr(10));
+
+  // The artifact: the main window with the views after the stop.
+  QApplication::processEvents();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(app_->Frame()->grab().save(ORV_ARTIFACTS "/list_views_at_stop.png"));
+}
+
+TEST_F(ListViewsTest, AValueTypedInTheRegisterViewReachesTheTarget) {
+  auto* regs = Show<TRegWindow>(kRegisterKind);
+  for (int i = 0; i < 6; ++i) Key(regs, Qt::Key_Down);
+  ASSERT_EQ(regs->CursorLine(), 6u);
+  user_.typed = "1234ABCD";
+  Key(regs, Qt::Key_Return);
+  EXPECT_EQ(user_.shown, "00000003");  // r6 holds walk's depth
+  EXPECT_NE(Row(regs, 6).find("1234ABCD"), std::string::npos) << Row(regs, 6);
+  ASSERT_TRUE(Run("R"));
+  EXPECT_NE(Output("R").at(2).find("00000000 1234ABCD"), std::string::npos) << Output("R").at(2);
+  // Increment from the menu, zero with F3; R0 cannot change: a beep.
+  regs = Show<TRegWindow>(kRegisterKind);
+  Menu(regs, 456);
+  EXPECT_EQ(gTargetRegs[6], 0x1234ABCEu);
+  Key(regs, Qt::Key_F3);
+  EXPECT_EQ(gTargetRegs[6], 0u);
+  EXPECT_NE(Row(regs, 6).find(" 00000000"), std::string::npos) << Row(regs, 6);
+  Key(regs, Qt::Key_Home);
+  ASSERT_EQ(gCurrentKind, gActiveMainWindow->Kind());  // Home: back to the code window
+  regs = Show<TRegWindow>(kRegisterKind);
+  Key(regs, Qt::Key_PageUp);
+  QTest::mouseClick(regs->focusProxy(), Qt::LeftButton, {}, QPoint(5, 2));
+  ASSERT_EQ(regs->CursorLine(), 0u);
+  const int beeps = user_.beeps;
+  Key(regs, Qt::Key_F3);
+  EXPECT_EQ(user_.beeps, beeps + 1);
+  // The decimal display flag: a check mark, the value in decimal after it.
+  Menu(regs, 458);
+  EXPECT_TRUE(gRegViewFlags & kRegViewDecimal);
+  EXPECT_NE(Line(regs, 3).find("(    2097100)"), std::string::npos) << Line(regs, 3);
+  Menu(regs, 0);
+  EXPECT_TRUE(user_.items[458].checked);
+  EXPECT_TRUE(user_.items[454].enabled);
+  // The flag words are kept in the project file's %SYS section.
+  Menu(dynamic_cast<TSubWindow*>(Show<TStackWindow>(kStackKind)), 471);
+  ASSERT_TRUE(SaveProjectSection(kSectionSys));
+  EXPECT_NE(ReadTestFile("QOVNB85EX.XPJ").find("OptWin Status=[1,0,2,0,"), std::string::npos);
+}
+
+TEST_F(ListViewsTest, EnterOnTheCallersFrameShowsItsLineInTheCodeView) {
+  auto* trace = Show<TBtraceWindow>(kBtraceKind);
+  ASSERT_EQ(trace->Lines(), 3u);
+  Key(trace, Qt::Key_Down);
+  Key(trace, Qt::Key_Return);
+  // The code window comes up and, once the engine took the event, shows walk's call of itself.
+  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kCodeKind; }));
+  TCODEWindow* code = dynamic_cast<TCODEWindow*>(gWindowTable[kCodeKind]);
+  ASSERT_TRUE(TickUntil([&] {
+    for (int r = 0; r < code->Rows(); ++r)
+      if (code->CopyRowText(r).rfind("0036|", 0) == 0) return true;
+    return false;
+  }));
+  // Ten ticks later the Back-trace view is on top again.
+  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kBtraceKind; }));
+}
+
+TEST(BackTraceView, ALineShorterThanTheColumnsReadIsReadAsBlanks) {
+  const struct {
+    const char* frame;
+    uint16_t flags;
+    const char* shown;
+  } cases[] = {
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", 0, " _main+C8()"},
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", kBtraceShowAddress, " 001001D8 _main+C8()"},
+      {" DBGMAIN.C   :  52 : 001001D8 _main+C8()", kBtraceShowSource, " DBGMAIN.C   :  52 : _main+C8()"},
+      {" ab", 0, " "},
+      {" ab", kBtraceShowSource | kBtraceShowAddress, " ab                  "},
+      {"", kBtraceShowSource, "                     "},
+      {"                     0010", 0, " "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BackTraceViewText(c.frame, c.flags), c.shown) << c.frame << " " << c.flags;
+}
+
+TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
+  auto* breaks = Show<TBreakWindow>(kBreakKind);
+  ASSERT_EQ(breaks->CursorLine(), 1u);
+  Menu(breaks, 0);
+  EXPECT_EQ(user_.items[462].text, "禁止(&D)\tF9,Enter");
+  Key(breaks, Qt::Key_Return);
+  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 1 && gBreakPoints[0].state == 0; }));
+  ASSERT_TRUE(TickUntil([&] { return Row(breaks, 1)[5] == 'D'; }));
+  ASSERT_TRUE(Run("BP"));
+  EXPECT_NE(Output("BP").at(1).find(" 1  D "), std::string::npos) << Shown();
+  breaks = Show<TBreakWindow>(kBreakKind);
+  Menu(breaks, 0);
+  EXPECT_EQ(user_.items[462].text, "許可(&E)\tF9,Enter");
+  // Enter on the header's row does nothing; Del removes the point under the cursor.
+  Key(breaks, Qt::Key_Up);
+  EXPECT_EQ(breaks->CursorRow(), 1);
+  Key(breaks, Qt::Key_Delete);
+  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 0; }));
+  ASSERT_TRUE(TickUntil([&] { return breaks->Lines() == 1; }));
+  const int beeps = user_.beeps;
+  Key(breaks, Qt::Key_F9);  // only the header left: a beep
+  EXPECT_EQ(user_.beeps, beeps + 1);
+  // A breakpoint set at the console shows as the last line, under the cursor.
+  ASSERT_TRUE(Run("BP area"));
+  ASSERT_TRUE(Run("BP scale"));
+  EXPECT_EQ(breaks->Lines(), 3u);
+  EXPECT_EQ(breaks->CursorLine(), 2u);
+}
+
+TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows) {
+  auto* memory = Show<TMemoryWindow>(kMemoryKind);
+  ASSERT_TRUE(memory->SetAddress(0x180000, 0));
+  EXPECT_EQ(memory->CursorLine(), 0x8000u);  // line 0 is the region's first
+  EXPECT_EQ(Row(memory, 0).substr(0, 11), "00180000   ");
+  // W: halfwords, 8 a line; the top line keeps its address.
+  QTest::keyClicks(memory->focusProxy(), "w");
+  EXPECT_EQ(memory->Dump().unitSize, 2u);
+  EXPECT_EQ(memory->Dump().units, 8u);
+  EXPECT_EQ(Row(memory, 0).substr(0, 16), "00180000   0000 ");
+  // A value entered at the cursor unit is written and the cursor moves on to the next.
+  Key(memory, Qt::Key_Right);
+  std::string address, data;
+  memory->CursorAddress(&address, &data);
+  EXPECT_EQ(address, "00180002");
+  EXPECT_EQ(data, "0000");
+  ASSERT_EQ(memory->WriteData(0x180002, "BEEF", &address, &data), 0);
+  EXPECT_EQ(address, "00180004");
+  EXPECT_EQ(memory->SubColumn(), 2);
+  EXPECT_EQ(ReadTargetWord(0x180002), 0xBEEF);
+  EXPECT_NE(Row(memory, 0).find("0000 BEEF"), std::string::npos) << Row(memory, 0);
+  ASSERT_TRUE(Run("DW 180000"));
+  EXPECT_NE(Output("DW 180000").at(0).find("0000 BEEF"), std::string::npos) << Output("DW 180000").at(0);
+  memory = Show<TMemoryWindow>(kMemoryKind);
+  // A bad value leaves the entry as it was.
+  EXPECT_EQ(memory->WriteData(0x180004, "XYZ", &address, &data), 1);
+  // The address outside the map is refused; too many units too.
+  EXPECT_FALSE(memory->SetAddress(0x80000000, 0));
+  EXPECT_FALSE(memory->SetAddress(0x180000, 40));
+  EXPECT_EQ(memory->Dump().start, 0x100000u);
+  // C: text; the radix and data items are greyed.
+  QTest::keyClicks(memory->focusProxy(), "c");
+  EXPECT_EQ(memory->Dump().type, static_cast<uint32_t>(kViewAscii));
+  Menu(memory, 0);
+  EXPECT_TRUE(user_.items[436].checked);
+  EXPECT_FALSE(user_.items[437].enabled);
+  EXPECT_FALSE(user_.items[440].enabled);
+  // Right on the last unit goes on at the next line; Left back again.
+  QTest::keyClicks(memory->focusProxy(), "b");
+  // An address near the end of its region stays on screen, lower down.
+  ASSERT_TRUE(memory->SetAddress(0x1FFFF0, 0));
+  EXPECT_EQ(memory->TopLine(), memory->Lines() - static_cast<uint32_t>(memory->Rows()));
+  EXPECT_EQ(Row(memory, memory->CursorRow()).substr(0, 11), "001FFFF0   ");
+  ASSERT_TRUE(memory->SetAddress(0x180000, 0));
+  // The narrow view scrolls sideways by a third of the units it shows; the address stays.
+  const uint32_t top = memory->CursorLine();
+  ASSERT_LT(memory->VisibleUnits(), 16);
+  for (int i = 0; i < 16; ++i) Key(memory, Qt::Key_Right);
+  EXPECT_EQ(memory->CursorLine(), top + 1);
+  EXPECT_EQ(memory->SubColumn(), 0);
+  EXPECT_EQ(memory->FirstShownUnit(), 0);
+  Key(memory, Qt::Key_Left);
+  EXPECT_EQ(memory->CursorLine(), top);
+  EXPECT_EQ(memory->SubColumn(), 15);
+  EXPECT_GT(memory->FirstShownUnit(), 0);
+  EXPECT_EQ(Row(memory, 0).substr(0, 11), "00180000   ");
+  // A click on a unit puts the cursor there.
+  const int x = (11 + 1 * 3) * memory->CharWidth() + 2;
+  QTest::mouseClick(memory->focusProxy(), Qt::LeftButton, {}, QPoint(x, memory->LineHeight() + 2));
+  EXPECT_EQ(memory->CursorLine(), top + 1);
+  EXPECT_EQ(memory->SubColumn(), memory->FirstShownUnit() + 1);
+}
+
+TEST_F(ListViewsTest, OverTheWhole4GiBTheThumbAndTheTopLineAgreeAtBothEndsAndInTheMiddle) {
+  // Without a memory map every address may be shown: 0x10000000 lines of 16 bytes.
+  MemoryMapEntry map[kMemoryMapEntries];
+  std::copy(std::begin(gMemoryMap), std::end(gMemoryMap), map);
+  std::fill(std::begin(gMemoryMap), std::end(gMemoryMap), MemoryMapEntry{0, 0});
+  auto* memory = Show<TMemoryWindow>(kMemoryKind);
+  ASSERT_TRUE(memory->SetAddress(0x80000000, 0));
+  ASSERT_EQ(memory->Lines(), 0x10000000u);
+  const uint32_t room = memory->Lines() - static_cast<uint32_t>(memory->Rows());
+  EXPECT_EQ(memory->TopLine(), 0x8000000u);
+  EXPECT_EQ(memory->ScrollPos(true), static_cast<int>(uint64_t{0x8000000} * 1000 / room));
+  memory->EvScroll(true, QAbstractSlider::SliderToMaximum, 0);
+  EXPECT_EQ(memory->TopLine(), room);
+  EXPECT_EQ(memory->ScrollPos(true), 1000);
+  EXPECT_EQ(Row(memory, memory->Rows() - 1).substr(0, 8), "FFFFFFF0");
+  memory->EvScroll(true, gui::kScrollThumbReleased, 500);
+  EXPECT_EQ(memory->TopLine(), room / 2);
+  EXPECT_EQ(memory->ScrollPos(true), static_cast<int>(uint64_t{room / 2} * 1000 / room));  // 500, rounded down
+  char middle[16];
+  std::snprintf(middle, sizeof middle, "%08X", (room / 2) * 16);
+  EXPECT_EQ(Row(memory, 0).substr(0, 8), middle);
+  memory->EvScroll(true, QAbstractSlider::SliderToMinimum, 0);
+  EXPECT_EQ(memory->TopLine(), 0u);
+  EXPECT_EQ(memory->ScrollPos(true), 0);
+  EXPECT_EQ(Row(memory, 0).substr(0, 8), "00000000");
+  std::copy(std::begin(map), std::end(map), gMemoryMap);
+}
+
+TEST_F(ListViewsTest, ARefreshWhileTheTargetRunsNeverStopsItAndAWriteLetsItRunOn) {
+  ASSERT_TRUE(Run("EW 180000,0585"));  // br .
+  ASSERT_TRUE(Run("_PC=180000"));
+  if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
+  QTest::keyClicks(command_->focusProxy(), "G");
+  QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
+  ASSERT_TRUE(TickUntil([] { return gRunState == kRunRunning; }));
+  auto* memory = dynamic_cast<TMemoryWindow*>(gWindowTable[kMemoryKind]);
+  ASSERT_TRUE(memory->SetAddress(0x180000, 0));
+  RefreshViews();
+  EXPECT_EQ(gRunState, kRunRunning);
+  EXPECT_EQ(Line(memory, memory->CursorLine()).substr(0, 16), "00180000   85 05") << Line(memory, memory->CursorLine());
+  // A write stops the target for the moment it takes.
+  std::string address, data;
+  ASSERT_EQ(memory->WriteData(0x180010, "5A", &address, &data), 0);
+  EXPECT_EQ(gRunState, kRunRunning);
+  EXPECT_EQ(Line(memory, memory->CursorLine()).substr(0, 13), "00180010   5A") << Line(memory, memory->CursorLine());
+  // The views refuse their actions while it runs.
+  gRequestResult = 0;
+  memory->SetUnit(kViewWord);
+  EXPECT_EQ(memory->Dump().type, static_cast<uint32_t>(kViewByte));
+  PostInterpreterAction(4);
+  ASSERT_TRUE(TickUntil([] { return gRunState != kRunRunning; }));
+}
+
+TEST_F(ListViewsTest, AFindInAViewIsShownUnderTheCursor) {
+  auto* stack = Show<TStackWindow>(kStackKind);
+  static std::string wanted;
+  wanted = "+ 40";
+  gWindowHooks.runFindDialog = [](TOVWindow*, char* buffer) {
+    std::strcpy(buffer, wanted.c_str());
+    return true;
+  };
+  Key(stack, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(stack->CursorLine(), 16u);  // SP+0x40
+  EXPECT_NE(Row(stack, stack->CursorRow()).find("SP+ 40"), std::string::npos) << Row(stack, stack->CursorRow());
+  // The hit is drawn inverted inside the bar: the complements of the bar's colours.
+  QImage shot = stack->focusProxy()->grab().toImage();
+  const int y = (stack->CursorRow() + 1) * stack->LineHeight() - 1;
+
+  EXPECT_EQ(qRed(shot.pixel(4 * stack->CharWidth() + 1, y)), 255);  // "+ 40" from column 3
+  EXPECT_EQ(qRed(shot.pixel(1, y)), 0);                               // the bar
+}
+
+}  // namespace
