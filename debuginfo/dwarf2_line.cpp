@@ -30,14 +30,22 @@ std::map<uint16_t, uint32_t> gModuleCodeEnds;
 // Adds the statement rows of one decoded program to the module line tables.
 int AddProgramRows(const LineProgram& program) {
   uint32_t currentFile = 0;
+  const LineRow* previous = nullptr;
   for (const LineRow& row : program.rows) {
     if (row.endSequence && currentFile != 0 && !row.sequenceIgnored) {
       uint32_t& end = gModuleCodeEnds[gCurrentModule];
       if (row.address > end) end = row.address;
     }
     // Rows that are not statements (code moved by the optimiser) would put a line's breakpoint
-    // on code that is not the statement's.
-    if (row.endSequence || row.sequenceIgnored || !row.isStmt || row.line == 0) continue;
+    // on code that is not the statement's. Still, when they hold another line, a statement of
+    // the last entry's line after them is where that line runs again.
+    bool otherLineBetween = previous && !previous->endSequence &&
+                            (previous->line != row.line || previous->file != row.file);
+    previous = &row;
+    if (row.endSequence || row.sequenceIgnored || !row.isStmt || row.line == 0) {
+      if (currentFile != 0 && otherLineBetween && !row.endSequence) BreakLineRun();
+      continue;
+    }
     if (row.file != currentFile) {
       if (currentFile != 0) EndModule();
       if (BeginFileModule(program, row.file)) return kReadStoreFull;

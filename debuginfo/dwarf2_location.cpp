@@ -10,9 +10,12 @@ enum : uint8_t {
   kOpAddr = 0x03, kOpConstu = 0x10, kOpConsts = 0x11, kOpPlusUconst = 0x23,
   kOpReg0 = 0x50, kOpReg31 = 0x6F, kOpBreg0 = 0x70, kOpBreg31 = 0x8F,
   kOpRegx = 0x90, kOpFbreg = 0x91, kOpPiece = 0x93, kOpFirstSkipped = 0x96,
+  kOpImplicitValue = 0x9E, kOpStackValue = 0x9F,
 };
 
+// The two that make the expression the variable's value rather than its place are not passed.
 bool IsSkippedOperation(uint8_t op) {
+  if (op == kOpImplicitValue || op == kOpStackValue) return false;
   return op <= 2 || op == 4 || op == 5 || op == 7 || op >= kOpFirstSkipped;
 }
 
@@ -91,8 +94,9 @@ bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, ui
     LocationListEntry entry;
     entry.begin = unitBase + begin;
     entry.end = unitBase + end;
-    if (!ReadLocationExpression(expression, length, entry.location)) return false;
-    out.push_back(entry);
+    // Where the expression cannot be read the variable has no place; the length says where the
+    // next entry starts.
+    if (ReadLocationExpression(expression, length, entry.location)) out.push_back(entry);
   }
 }
 

@@ -38,7 +38,8 @@ struct LocationListEntry {
 };
 
 // Reads the list at `offset` of the location-list section; entries are relative to `unitBase`.
-// False when the list runs past the section or holds an expression that cannot be read.
+// An entry whose expression cannot be read is left out. False when the list runs past the
+// section.
 bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, uint32_t unitBase,
                       std::vector<LocationListEntry>& out);
 

@@ -31,19 +31,18 @@ constexpr uint32_t kIncompleteStructType = kBaseMarker | kBaseUInt;
 // A location given as an expression, or as the offset of a location list.
 struct LocationAttribute {
   bool has = false;
+  bool readable = true;  // false: an expression this reader cannot evaluate (no place known)
   DwarfLocation expression;
   Optional32 list;
-  // False for an expression that cannot be read.
-  bool Read(const DwarfValue& v) {
+  void Read(const DwarfValue& v) {
     if (v.kind == DwarfValue::kBlock) {
       has = true;
-      return ReadLocationExpression(v.block, v.length, expression);
+      readable = ReadLocationExpression(v.block, v.length, expression);
     }
     if (v.kind == DwarfValue::kNumber) {
       has = true;
       list.Set(v.number);
     }
-    return true;
   }
 };
 
@@ -185,7 +184,7 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
     case kAtCompDir: a.hasCompDir = text(a.compDir); break;
     case kAtLowPc: number(a.lowPc); break;
     case kAtHighPc: number(a.highPc); break;
-    case kAtLocation: return a.location.Read(v);
+    case kAtLocation: a.location.Read(v); break;
     case kAtDataMemberLocation:
       if (v.kind == DwarfValue::kBlock) {
         DwarfLocation l;
@@ -195,7 +194,7 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
         number(a.memberOffset);
       }
       break;
-    case kAtFrameBase: return a.frameBase.Read(v);
+    case kAtFrameBase: a.frameBase.Read(v); break;
     case kAtVtableElemLocation:
       if (v.kind == DwarfValue::kBlock) {
         DwarfLocation ignored;
@@ -367,7 +366,7 @@ bool Dwarf2InfoReader::ReadFrameBase(const EntryAttributes& a, uint32_t bodyEnd,
   out = FrameBase{};
   if (!a.frameBase.has) return true;
   if (!a.frameBase.list.has) {
-    out = FrameBaseFromLocation(a.frameBase.expression);
+    if (a.frameBase.readable) out = FrameBaseFromLocation(a.frameBase.expression);
     return true;
   }
   if (!ReadListAt(a.frameBase.list.value)) return false;
@@ -459,7 +458,8 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
     }
     return StoreType(IndexOf(entryOffset), t);
   }
-  if (InsideSkipped()) return kOk;
+  // A place this reader cannot compute leaves the variable out: it is not found.
+  if (InsideSkipped() || !a.location.readable) return kOk;
 
   DwarfLocation location = a.location.expression;
   bool hasList = false;
@@ -476,7 +476,8 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   }
 
   if (a.external && location.kind == kScopeStatic) {
-    if (xc_) return name.empty() || AddSymbol(name.c_str(), location.value, type) ? kReadStoreFull : kOk;
+    // A nameless one (a compiler's own object) has no symbol to add.
+    if (xc_) return !name.empty() && AddSymbol(name.c_str(), location.value, type) ? kReadStoreFull : kOk;
     SetSymbolType(type, location.value, nullptr);
     return kOk;
   }

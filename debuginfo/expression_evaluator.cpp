@@ -103,9 +103,15 @@ void MakeComputed(ValueRecord& r, uint16_t valueClass, uint32_t type) {
   r.bitField = 0;
 }
 
+// The type with its aliases followed (every variable of GCC's programs has one over its base
+// type); an untyped operand stays untyped.
+uint32_t Unaliased(uint32_t type) { return type == kTypeUntyped ? type : FollowTypeReference(type); }
+
 // Type of a result of two integers: the larger index, an untyped side taking the other's, and
 // int with the 8-byte integer staying int.
 uint32_t MergedType(uint32_t a, uint32_t b) {
+  a = Unaliased(a);
+  b = Unaliased(b);
   if (a == kTypeUntyped) return b;
   if (b == kTypeUntyped) return a;
   if ((a == kTypeInt && b == kBaseLong64) || (a == kBaseLong64 && b == kTypeInt)) return kTypeInt;
@@ -121,8 +127,14 @@ bool MergeOperandTypes(ValueRecord& l, const ValueRecord& r) {
   return true;
 }
 
-bool IsUnsignedBase(uint32_t t) {
-  uint32_t kind = t & 0x7F;
+// The base kind of an operand's type (index & 0x7F); -1 for untyped and table types.
+int BaseKindOf(uint32_t type) {
+  uint32_t t = Unaliased(type);
+  return t == kTypeUntyped || t >= kFirstTableType ? -1 : static_cast<int>(t & 0x7F);
+}
+
+bool IsUnsignedBase(uint32_t type) {
+  int kind = BaseKindOf(type);
   return kind == kBaseUChar || kind == kBaseUShort || kind == kBaseUInt;
 }
 
@@ -246,7 +258,7 @@ void ApplyRelational(ValueRecord& l, const BinaryOperatorRow& row) {
     return;
   }
   if (!HoldsInteger(l) || !HoldsInteger(r)) return FailEvaluation();
-  bool isUnsigned = IsUnsignedBase(l.type) || IsUnsignedBase(r.type) || (r.type & 0x7F) == 0;
+  bool isUnsigned = IsUnsignedBase(l.type) || IsUnsignedBase(r.type) || BaseKindOf(r.type) == 0;
   l.value = isUnsigned ? row.compute(l.value, r.value) : row.compute(Signed(l.value), Signed(r.value));
   MakeComputed(l, kClassInteger, kTypeInt);
 }

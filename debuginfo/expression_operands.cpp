@@ -170,10 +170,11 @@ void CopyScopeRecord(ValueRecord& r, uint32_t n) {
 // A local without a place at the scope's address (a location list that does not cover it) is not
 // available there, and no other variable of that name stands in for it.
 bool FindLocal(ValueRecord& r, const char* name, uint32_t scope, bool& unavailable) {
-  uint32_t n = FindLocalByName(name, scope);
+  uint32_t framePc = scope;
+  uint32_t n = FindLocalByName(name, scope, &framePc);
   if (!n) return false;
   CopyScopeRecord(r, n);
-  if (!PlaceVariableAt(r, n, scope)) {
+  if (!PlaceVariableAt(r, n, framePc)) {
     unavailable = true;
     return false;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "debuginfo/dwarf2_location.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/source_files.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
@@ -330,6 +331,8 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   return 0;
 }
 
+void BreakLineRun() { gWork.lastLine = kNoAddress; }
+
 void EndModule() {
   if (!gWork.open) return;
   ModuleRecord* m = GetModuleRecord(gCurrentModule);
@@ -616,8 +619,11 @@ uint32_t FindEnclosingScope(uint32_t block) {
   return result;
 }
 
-uint32_t FindLocalByName(const char* name, uint32_t address) {
-  uint32_t block = FindInnermostScope(address);
+uint32_t FindLocalByName(const char* name, uint32_t address, uint32_t* framePc) {
+  uint32_t pc = address;
+  // While the walk lists a frame's arguments, that frame is already the one read.
+  uint32_t block = gArgumentMode ? FindInnermostScope(address) : FindFrameScope(address, &pc);
+  if (framePc) *framePc = pc;
   if (block == 0) return 0;
   if (gArgumentMode) return FindArgumentByName(name, block - 1);
   for (; block; block = FindEnclosingScope(block)) {

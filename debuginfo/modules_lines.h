@@ -102,6 +102,9 @@ int BeginModule(const char* fileName, const char* directory);
 // says that each row there stands (statement rows of DWARF 2 line programs).
 enum class SameAddressRow : uint8_t { kReplaces, kStands };
 int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces);
+// Code of other lines that the reader does not enter came since the last entry: the next entry
+// starts a new run even when its line is the last one's.
+void BreakLineRun();
 void EndModule();
 // Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
 void FinishLineTables();
@@ -129,7 +132,10 @@ ScopeRecord* GetScopeRecord(uint32_t n);     // 0-based; nullptr beyond
 uint32_t FindScopeOfKind(uint32_t start, uint16_t kind, uint32_t address);
 uint32_t FindEnclosingScope(uint32_t block);
 uint32_t FindInnermostScope(uint32_t address);
-uint32_t FindLocalByName(const char* name, uint32_t address);
+// The variable of that name visible in the newest frame of the function holding address, which
+// it selects for reading (the stack walk's frame search); *framePc (when given) receives the PC
+// the frame is read at.
+uint32_t FindLocalByName(const char* name, uint32_t address, uint32_t* framePc = nullptr);
 uint32_t FindStaticByName(const char* name, uint32_t address);
 uint32_t FindNearestStatic(uint32_t address, uint32_t value);
 uint32_t FindLocalSymbol(uint32_t address, uint32_t value, uint32_t want);

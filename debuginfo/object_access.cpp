@@ -71,8 +71,9 @@ uint32_t SelectedFrameBase() {
   return gTargetRegs[fp];
 }
 
-uint32_t FindFrameScope(uint32_t address) {
-  if (gSelectedFrameLinks.findFrameOfFunction) return gSelectedFrameLinks.findFrameOfFunction(address);
+uint32_t FindFrameScope(uint32_t address, uint32_t* framePc) {
+  *framePc = address;
+  if (gSelectedFrameLinks.findFrameOfFunction) return gSelectedFrameLinks.findFrameOfFunction(address, framePc);
   return FindInnermostScope(address);
 }
 
@@ -162,7 +163,7 @@ int DereferenceValue(ValueRecord& r, int32_t index) {
   if (isArray) {
     r.location += offset;
   } else {
-    uint32_t pointer = IsObject(r) ? ReadPointerStorage(r) : r.value;
+    uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : ReadPointerStorage(r);
     r.classWord = kStorageGlobal;
     r.location = pointer + offset;
   }

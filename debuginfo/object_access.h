@@ -16,8 +16,9 @@ struct SelectedFrameLinks {
   // Where the frame's callee saved register n on the stack; 0 when it is still in the register.
   uint32_t (*savedRegisterSlot)(unsigned n) = nullptr;
   // Selects the newest frame of the function holding address: the 1-based record of its
-  // innermost scope, 0 when no frame runs that function.
-  uint32_t (*findFrameOfFunction)(uint32_t address) = nullptr;
+  // innermost scope, 0 when no frame runs that function. *framePc receives the PC the frame's
+  // variables are read at (in an outer frame, inside its call).
+  uint32_t (*findFrameOfFunction)(uint32_t address, uint32_t* framePc) = nullptr;
   // At the first instruction of the selected frame's function its small parameters are still in
   // their argument registers: the register of the variable record (0-based), 0 for any other.
   unsigned (*entryArgumentRegister)(uint32_t record) = nullptr;
@@ -25,8 +26,9 @@ struct SelectedFrameLinks {
 extern SelectedFrameLinks gSelectedFrameLinks;
 
 uint32_t SelectedFrameBase();
-// The innermost scope of the address in the frame that runs it (see findFrameOfFunction).
-uint32_t FindFrameScope(uint32_t address);
+// The innermost scope of the address in the frame that runs it, and that frame's PC (see
+// findFrameOfFunction).
+uint32_t FindFrameScope(uint32_t address, uint32_t* framePc);
 uint32_t SelectedFrameRegister(unsigned n);
 // Stores the low size bytes (1, 2 or 4) of value into register n of the selected frame: into
 // its stack slot when the frame's callee saved it there, else into the register copy.

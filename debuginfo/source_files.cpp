@@ -1,8 +1,10 @@
 #include "debuginfo/source_files.h"
 
 #include <cstring>
+#include <string>
 
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/source_encoding.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/console_output.h"
 #include "engine/coroutine.h"
@@ -15,6 +17,7 @@
 #include "engine/text_page.h"
 #include "engine/gui_commands.h"
 #include "engine/text_routines.h"
+#include "platform/host/host_text.h"
 
 uint16_t gSourceReadMode;
 char gWorkDirectory[kPathSize];
@@ -27,6 +30,7 @@ uint32_t gEndOfFileLine;
 namespace {
 
 constexpr uint32_t kReadBufferSize = 4096;
+constexpr uint32_t kLineBytesMax = 4 * kSourceLineMax;  // room for a line of UTF-8 characters
 constexpr uint32_t kUnknownLineCount = 0x7FFF;
 constexpr uint32_t kNotFoundExtraLines = 9;
 constexpr int kOpenFileSlots = 8;
@@ -40,6 +44,7 @@ struct SourceFile {
   uint32_t lineLimit;    // file-offset slots x 20 of its module
   int32_t module;        // -1 none
   bool notFound;
+  bool utf8;             // its lines are converted to CP932
 };
 SourceFile gSource;
 
@@ -164,35 +169,47 @@ bool PositionAt(uint32_t n) {
   return true;
 }
 
-// Reads the text of the next line with tabs expanded; false when the file has ended before it.
-bool ReadLineText(char* text) {
-  uint32_t n = 0;
+// The bytes of the next line, without its end (at most kLineBytesMax; the rest is dropped);
+// false when the file has ended before it.
+bool ReadLineBytes(std::string& line) {
+  line.clear();
   bool any = false;
   for (;;) {
     int c = NextByte();
     if (c < 0 || c == kCtrlZ) {
       gSource.knownLines = gSource.nextLine + (any ? 1 : 0);
       gEndOfFileLine = gSource.knownLines;
-      text[n] = 0;
       return any;
     }
     any = true;
     if (c == '\r') {
       SkipLine();
-      break;
+      return true;
     }
-    if (c == '\n') break;
-    if (c == '\t') {
-      uint32_t tab = gTabSize ? gTabSize : 8;
-      do {
-        if (n < kSourceLineMax) text[n++] = ' ';
-      } while (n < kSourceLineMax && n % tab != 0);
+    if (c == '\n') return true;
+    if (line.size() < kLineBytesMax) line.push_back(static_cast<char>(c));
+  }
+}
+
+// Reads the text of the next line, in CP932 and with tabs expanded; false when the file has
+// ended before it.
+bool ReadLineText(char* text) {
+  std::string line;
+  bool any = ReadLineBytes(line);
+  if (gSource.utf8) line = host::Utf8ToCp932(line);
+  uint32_t n = 0;
+  for (char c : line) {
+    if (n == kSourceLineMax) break;
+    if (c != '\t') {
+      text[n++] = c;
       continue;
     }
-    if (n < kSourceLineMax) text[n++] = static_cast<char>(c);
+    uint32_t tab = gTabSize ? gTabSize : 8;
+    do text[n++] = ' ';
+    while (n < kSourceLineMax && n % tab != 0);
   }
   text[n] = 0;
-  return true;
+  return any;
 }
 
 void PrintPosition(const char* fileName, uint32_t line) {
@@ -267,7 +284,7 @@ bool PrefixWorkDirectory(char* path, uint32_t size) {
   if (d + separator + n + 1 > size) return false;
   std::memmove(path + d + separator, path, n + 1);
   std::memcpy(path, gWorkDirectory, d);
-  if (separator) path[d] = '\\';
+  if (separator) path[d] = '/';
   return true;
 }
 
@@ -298,6 +315,7 @@ int ReadSourceLine(const char* fileName, uint32_t line) {
       } else {
         gSource.notFound = false;
         gSource.handle = static_cast<host::FileHandle>(h);
+        gSource.utf8 = IsUtf8Source(gSource.handle);
         ResetReadBuffer(0);
         gSource.nextLine = 0;
         if (gSourceReadMode == 1 || gSourceReadMode == 3) ResetLineCacheOnFileChange();
@@ -454,7 +472,7 @@ char* NextPathDirectory(char* buffer) {
     // A directory too long for a path is not searched; it cannot hold the file.
     if (n + 2 > kPathSize) continue;
     std::memcpy(buffer, start, n);
-    if (n && buffer[n - 1] != ':' && buffer[n - 1] != '\\' && buffer[n - 1] != '/') buffer[n++] = '\\';
+    if (n && buffer[n - 1] != ':' && buffer[n - 1] != '\\' && buffer[n - 1] != '/') buffer[n++] = '/';
     buffer[n] = 0;
     return buffer;
   }

@@ -132,10 +132,9 @@ void ResolveTypedefName(char* name, uint32_t type, uint32_t size) {
   if (size == 0 || std::strcmp(name, "%%S") != 0) return;
   uint32_t length = 0;
   const uint8_t* s = GetTypeString(type, &length);
-  if (!s || length < 7 || s[0] != kLeafType || s[5] != kLeafTypedefName) return;
-  uint32_t n = s[6];
-  if (7 + n > length) return;
-  if (n > size - 1) n = size - 1;
-  std::memcpy(name, s + 7, n);
-  name[n] = 0;
+  // The name leaf holds the name's id, as the reader interned it.
+  if (!s || length < 10 || s[0] != kLeafType || s[5] != kLeafTypedefName) return;
+  uint32_t id = 0;
+  std::memcpy(&id, s + 6, 4);
+  GetNameText(id, name, size);
 }

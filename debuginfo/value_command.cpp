@@ -178,11 +178,12 @@ int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc) {
 }
 
 int PrintScopeChainVariables(uint32_t address, const char* pattern) {
-  uint32_t block = FindFrameScope(address);
+  uint32_t framePc = address;
+  uint32_t block = FindFrameScope(address, &framePc);
   if (!block) return 2;
   int result = 0;
   for (; block; block = FindEnclosingScope(block)) {
-    result = PrintScopeVariables(block - 1, pattern, address);
+    result = PrintScopeVariables(block - 1, pattern, framePc);
     if (result == 1) return 1;
   }
   return result;

@@ -157,7 +157,8 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
     PrintAddress(address);
     return;
   }
-  uint32_t pointer = !IsObject(r) ? r.value : inRegister ? registerValue : ReadTargetDword(address);
+  // Only a computed pointer holds its value; a member of a computed aggregate is read from memory.
+  uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : inRegister ? registerValue : ReadTargetDword(address);
   if (mode == kFormatFetch) return Fetched(pointer, kFetchedPointer);
   bool noted = gAggregateInfo.kind == kAggregateNone;
   if (noted) {

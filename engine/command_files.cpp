@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;
 uint8_t gLastCommandFileByte = 0;
+uint32_t gCommandFileLineBytes = 0;  // bytes since the last line end
 bool gInitMacroTried = false;
 bool gLogLeadByte = false;
 
@@ -134,7 +135,16 @@ uint8_t ReadCommandFileChar() {
   // A lone LF ends a line like CR; the LF of CR LF is passed on (the editor ignores it).
   uint8_t previous = gLastCommandFileByte;
   gLastCommandFileByte = c;
-  if (c == '\n' && previous != '\r') return '\r';
+  if (c == '\r' || c == '\n') {
+    gCommandFileLineBytes = 0;
+    return c == '\n' && previous != '\r' ? '\r' : c;
+  }
+  // The editor drops NUL bytes: one at the line limit ends the line, as the limit ends a line of
+  // characters.
+  if (++gCommandFileLineBytes >= kLineSize - 1 && c == 0) {
+    gCommandFileLineBytes = 0;
+    return '\r';
+  }
   return c;
 }
 
@@ -142,6 +152,7 @@ void CloseCommandFile() {
   if (gCommandFileHandle != 0) CloseFileHandle(gCommandFileHandle);
   gCommandFileHandle = 0;
   gLastCommandFileByte = 0;
+  gCommandFileLineBytes = 0;
 }
 
 void FlushLogFile() {

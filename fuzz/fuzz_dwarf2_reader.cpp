@@ -2,8 +2,8 @@
 // an emptied symbol store, without the ELF reader and the L command around them (the ELF reader's
 // target covers those), so that the run reaches deep into the entries. Input layout: four
 // little-endian u32 sizes of .debug_info, .debug_abbrev, .debug_line and .debug_loc, their bytes
-// in that order, and the rest is .debug_str. The seeds are the sections of dbg.elf, dbg-o1.elf
-// and dbg-nostr.elf in this layout. Afterwards every type the readers stored is sized, which
+// in that order, and the rest is .debug_str. The seeds are the sections of dbg.elf, dbg-o1.elf,
+// dbg-o1-nonstrict.elf and dbg-nostr.elf in this layout. Afterwards every type the readers stored is sized, which
 // walks each type string.
 #include <algorithm>
 

@@ -529,9 +529,10 @@ uint32_t SelectedSlot(unsigned n) { return gSelected.outer ? gSelected.registers
 
 }  // namespace
 
-uint32_t FindFrameOfFunction(uint32_t address)
+uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc)
 {
     gSelected.outer = false;
+    *framePc = address;
     uint32_t wanted = 0, type = 0;
     // Without a walk (a running target, plain -X, code of no function) the scope is the
     // address's own and the registers are the live ones.
@@ -547,6 +548,7 @@ uint32_t FindFrameOfFunction(uint32_t address)
             gSelected.outer = frame > 0;
             gSelected.registers = gCallerRegisters;
             gSelected.base = gStackWalk.framePc == start ? gStackWalk.frameSp : gStackWalk.frameFp;
+            *framePc = pc;
             return FindInnermostScope(pc);
         }
         // A recursive call returns to the same PC: only a step that moves neither PC nor SP is

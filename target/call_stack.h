@@ -50,9 +50,10 @@ bool ShowCallAtEntry();
 bool CurrentReturnAddress(uint32_t* address, uint32_t* callerSp);
 
 // Selects the newest frame of the function holding address for the evaluator's locals: the
-// 1-based record of the innermost scope there, 0 when no frame runs that function. Where no walk
-// is possible (target running, plain -X) the innermost frame's scope of the address.
-uint32_t FindFrameOfFunction(uint32_t address);
+// 1-based record of the innermost scope there, 0 when no frame runs that function; *framePc is
+// the PC the frame's variables are read at (an outer frame's return address - 1). Where no walk
+// is possible (target running, plain -X) the innermost frame's scope of the address itself.
+uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc);
 // The innermost frame again (after every command: a selection lasts one command).
 void ResetFrameSelection();
 // Makes the walker the owner of the evaluator's frame selection and of run control's return

@@ -44,6 +44,13 @@ int ForEachFlashPiece(uint32_t address, uint32_t length, Piece piece) {
   return 0;
 }
 
+// The probe refuses plain writes into flash (and ROM): the address is one the target cannot
+// write, as one outside the map is, and the caller reports it the same way.
+uint32_t NoteRefusedWrite(uint32_t result) {
+  if (result == QMX_ERR_FLASH_WRITE) gMemoryAccessError = kAccessOutsideMap;
+  return result;
+}
+
 uint32_t ReadProbeUnit(uint32_t address, int size) {
   uint8_t data[4] = {};
   EmuAccess access(static_cast<uint16_t>(size), address);
@@ -57,7 +64,7 @@ void WriteProbeUnit(uint32_t address, uint32_t value, int size) {
   PutLittle(data, value, size);
   EmuAccess access(static_cast<uint16_t>(size), address);
   uint32_t count = static_cast<uint32_t>(size);
-  ReportEmuError(EmuWriteMemory(access.bytes, &count, data));
+  ReportEmuError(NoteRefusedWrite(EmuWriteMemory(access.bytes, &count, data)));
 }
 
 bool Cancelled() { return gProgressCancel != 0; }
@@ -102,7 +109,7 @@ int FillProbePiece(const uint8_t* pattern, uint32_t patternLength, int unit, int
       uint32_t written = n;
       result = EmuWriteMemory(access.bytes, &written, turned);
     }
-    if (CheckEmuResult(result) != QMX_OK) return 1;
+    if (CheckEmuResult(NoteRefusedWrite(result)) != QMX_OK) return 1;
     done += n;
   }
   return 0;
@@ -328,5 +335,5 @@ uint32_t ReadProbeBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
 uint32_t WriteProbeBlock(const uint8_t* data, uint32_t address, uint32_t length) {
   EmuAccess access(4, address);
   uint32_t count = length;
-  return CheckEmuResult(EmuWriteMemory(access.bytes, &count, data));
+  return CheckEmuResult(NoteRefusedWrite(EmuWriteMemory(access.bytes, &count, data)));
 }

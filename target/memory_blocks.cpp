@@ -36,6 +36,14 @@ struct BlockOperands {
   ValueList values;
 };
 
+// An address outside the map, or one the target refused to write (flash): message 108.
+void AbortOnAccessError() {
+  if (!gMemoryAccessError) return;
+  gMemoryAccessError = 0;
+  ConsolePutChar('\n');
+  AbortCommand(MSG_BUS_ERROR);
+}
+
 // The flash buffers go back to the flash after M and F.
 void FlushFlashAfterChange() {
   FlushFlashBuffers(kFlushAfterChange);
@@ -158,11 +166,7 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   op.start = GetArgument();
   op.end = GetNextArgument();
   if (gErrorFlag || *gLexPos != ',') AbortCommand(MSG_ADDRESS_ERROR);
-  if (!CheckMemoryMap(op.start) || !CheckMemoryMap(op.end)) {
-    gMemoryAccessError = 0;
-    ConsolePutChar('\n');
-    AbortCommand(MSG_BUS_ERROR);
-  }
+  if (!CheckMemoryMap(op.start) || !CheckMemoryMap(op.end)) AbortOnAccessError();
   if (!IsIntegerType(op.type)) AbortCommand(MSG_ADDRESS_ERROR);
   ++gLexPos;
   if (mode == kBlockMove || mode == kBlockCompare) {
@@ -175,11 +179,13 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gErrorFlag || op.end < op.start) AbortCommand(MSG_ADDRESS_ERROR);
 
   const uint64_t length = uint64_t{op.end} - op.start + 1;
+  gMemoryAccessError = 0;
   switch (mode) {
     case kBlockMove:
       MoveBytes(op.start, op.destination, length);
       FlushFlashAfterChange();
       RefreshViewsAfterChange();
+      AbortOnAccessError();
       break;
     case kBlockFill: {
       uint32_t values[kMaxValues];
@@ -188,6 +194,7 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
       FillMemoryRange(op.start, length, op.values.count, values, unitCode);
       FlushFlashAfterChange();
       RefreshViewsAfterChange();
+      AbortOnAccessError();
       break;
     }
     case kBlockSearch: Search(op); break;

@@ -133,10 +133,13 @@ std::vector<std::string> ListFilesEndingWith(const char* directory, const char* 
 FileHandle OpenFile(const char* name, FileAccess access, FileShare share) {
   if (!name || !*name) return kFileError;
   int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
-  int fd = ::open(ResolvePath(name).c_str(), flags | O_CLOEXEC);
+  // Only regular files: a FIFO would block the open (or a read) for ever, and a device such as
+  // /dev/zero never ends. Without O_NONBLOCK the open of a FIFO waits for its other end.
+  int fd = ::open(ResolvePath(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return kFileError;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || !TakeLock(fd, share)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, flags) != 0 ||
+      !TakeLock(fd, share)) {
     ::close(fd);
     return kFileError;
   }

@@ -15,6 +15,7 @@ enum class FileAccess { Read, Write, ReadWrite };
 // Who else may open the file while this handle is open.
 enum class FileShare { Read, Exclusive };
 
+// Regular files only: a FIFO, a device or a directory is refused.
 FileHandle OpenFile(const char* name, FileAccess access, FileShare share);
 // Creates or truncates; the handle reads and writes.
 FileHandle CreateFile(const char* name, FileShare share);

@@ -36,4 +36,11 @@ inline constexpr DbgValueCase kDbgGlobalValues[] = {
     {"? shapes[1].corner[1].y", "\n(short ) -4 (0xFFFC)\n"},
     {"? matrix[1][2]*shapes[2].corner[0].x", "\n(int ) 600 (0x258)\n"},
     {"? sizeof shapes", "\n(uint ) 72 (0x48)\n"},
+    // Pointer members of a computed aggregate are read from its memory.
+    {"? (1 ? shapes : shapes)[1].name", "\n(char *) *0010030C \"second\"\n"},
+    {"? *(0 ? shapes : shapes)[2].name", "\n(char ) 't'    116 (0x74)\n"},
+    // Comparisons take the signedness of the base type under each variable's alias type.
+    {"? ul > 1", "\n(int ) 1 (0x1)\n"},
+    {"? uc < -1", "\n(int ) 1 (0x1)\n"},
+    {"? ss < 1", "\n(int ) 1 (0x1)\n"},
 };

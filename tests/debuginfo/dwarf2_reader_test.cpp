@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,7 +122,9 @@ class Dwarf2ReaderTest : public TargetSessionTest {
 
 // Every statement row of GCC's table answers its line: the entry at or below its address
 // (several statement rows at one address each stand, so the last of them answers), each line's
-// first address, and the code after a unit's last row (its epilogue) still maps to that row.
+// first address, and the code after a unit's last row (its epilogue) still maps to that row. A
+// statement row after a row of another line starts an entry, also when the rows between are not
+// statements (-O1 loops back to line 47 at 0x100066).
 TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
   for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf"}) {
     SCOPED_TRACE(fixture);
@@ -132,8 +135,14 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
     std::map<std::pair<std::string, uint32_t>, uint32_t> lineAt;      // last statement row
     std::map<std::pair<std::string, uint32_t>, uint32_t> firstAddress;  // of each line
     const GccRow* lastStatement = nullptr;
+    const GccRow* previous = nullptr;
+    std::set<uint32_t> startsEntry;  // statement rows after a row of another line
     int checked = 0;
     for (const GccRow& row : rows) {
+      const GccRow* before = previous;
+      previous = &row;
+      if (row.isStmt && before && before->line != 0 && (before->line != row.line || before->file != row.file))
+        startsEntry.insert(row.address);
       if (row.line == 0) {
         // The end of a sequence: the bytes before it belong to the sequence's last row.
         ASSERT_NE(lastStatement, nullptr);
@@ -155,6 +164,9 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
       ASSERT_NE(file, nullptr) << std::hex << key.second;
       EXPECT_EQ(file, Upper(key.first)) << std::hex << key.second;
       EXPECT_EQ(found, line) << std::hex << key.second;
+      if (startsEntry.count(key.second)) {
+        EXPECT_NE(AddressToLine(key.second, &found), nullptr) << "no entry at " << std::hex << key.second;
+      }
       ++checked;
     }
     for (const auto& [key, address] : firstAddress) {
@@ -314,72 +326,130 @@ TEST_F(Dwarf2ReaderTest, Dwarf5IsRefusedAndTheStoreStaysUsable) {
   EXPECT_NE(FindSymbolByName("main", 0), 0u);
 }
 
-// Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
-// carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
-// and an attribute of the user range that the reader skips by its form.
-TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
-  std::string abbrev, info;
-  auto uleb = [](std::string& s, uint32_t v) {
+// One hand-made DWARF 2 unit: abbreviations declared by code, then the unit's entries.
+struct DwarfMaker {
+  std::string abbrev;
+  std::string info = std::string("\0\0\0\0\x02\0\0\0\0\0\x04", 11);  // version 2, 4-byte addresses
+
+  static void Uleb(std::string& s, uint32_t v) {
     do {
       uint8_t b = v & 0x7F;
       v >>= 7;
       s.push_back(static_cast<char>(b | (v ? 0x80 : 0)));
     } while (v);
-  };
-  auto declare = [&](uint32_t code, uint32_t tag, bool children, std::initializer_list<std::pair<uint32_t, uint32_t>> specs) {
-    uleb(abbrev, code);
-    uleb(abbrev, tag);
+  }
+  static void U32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  void Declare(uint32_t code, uint32_t tag, bool children,
+               std::initializer_list<std::pair<uint32_t, uint32_t>> specs) {
+    Uleb(abbrev, code);
+    Uleb(abbrev, tag);
     abbrev.push_back(children ? 1 : 0);
     for (auto [attribute, form] : specs) {
-      uleb(abbrev, attribute);
-      uleb(abbrev, form);
+      Uleb(abbrev, attribute);
+      Uleb(abbrev, form);
     }
     abbrev.append(2, '\0');
-  };
-  declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
-  declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
-  declare(3, 0x01, true, {{0x49, 0x13}});                              // array
-  declare(4, 0x21, false, {});                                         // subrange without bound
-  declare(5, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x3C, 0x0C}});  // declaration
-  declare(6, 0x21, false, {{0x2F, 0x0B}});                             // subrange with bound
-  declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
-  declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
-  declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
-  abbrev.push_back(0);
-  auto u32 = [](std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i))); };
-  auto at = [&] { return static_cast<uint32_t>(info.size()); };
-  auto address = [&](uint32_t a) { info += '\x05'; info += '\x03'; u32(info, a); };
-  info = std::string("\0\0\0\0\x02\0\0\0\0\0\x04", 11);
-  info += std::string("\x01" "t.c\0" "\x34\x12", 7);
-  uint32_t intType = at();
-  info += std::string("\x02" "int\0" "\x04\x05", 7);
-  uint32_t longLong = at();
-  info += std::string("\x02" "long long int\0" "\x08\x05", 17);
-  uint32_t open = at();
-  info += '\x03'; u32(info, intType); info += '\x04'; info += '\0';
-  uint32_t declaration = at();
-  info += std::string("\x05" "a\0", 3); u32(info, open); info += std::string("\x01\x01", 2);
-  uint32_t five = at();
-  info += '\x03'; u32(info, intType); info += std::string("\x06\x04", 2); info += '\0';
-  info += '\x07'; u32(info, declaration); u32(info, five); address(0x100100);
-  uint32_t voidPointer = at();
-  info += std::string("\x08\x04", 2);
-  info += std::string("\x09" "vp\0", 4); u32(info, voidPointer); info += '\x01'; address(0x100104);
-  info += std::string("\x09" "b\0", 3); u32(info, open); info += '\x01'; address(0x100108);
-  info += std::string("\x09" "ll\0", 4); u32(info, longLong); info += '\x01'; address(0x100110);
-  info += '\0';
-  ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
+  }
+  uint32_t At() const { return static_cast<uint32_t>(info.size()); }
+  void Text(const std::string& bytes) { info += bytes; }
+  void Ref(uint32_t entry) { U32(info, entry); }
+  // A DW_FORM_block1 location: DW_OP_addr a.
+  void Address(uint32_t a) {
+    info += "\x05\x03";
+    U32(info, a);
+  }
+  // An ELF file with the unit, the data at 0x100100 and the symbols.
+  std::string Build(const std::string& data, const std::vector<ElfBuilder::Symbol>& symbols) {
+    ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
+    ElfBuilder b;
+    b.Add(".data", 0x100100, data, 3);
+    b.Add(".debug_info", 0, info, 0);
+    b.Add(".debug_abbrev", 0, abbrev + '\0', 0);
+    b.symbols = symbols;
+    return b.Build();
+  }
+};
 
-  ElfBuilder b;
-  b.Add(".data", 0x100100, std::string(0x18, '\0'), 3);
-  b.Add(".debug_info", 0, info, 0);
-  b.Add(".debug_abbrev", 0, abbrev, 0);
-  b.symbols = {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11}, {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}};
-  ASSERT_EQ(LoadBytes("made.elf", b.Build()).find(kBadFormat), std::string::npos);
+// Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
+// carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
+// and an attribute of the user range that the reader skips by its form.
+TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
+  d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
+  d.Declare(3, 0x01, true, {{0x49, 0x13}});                              // array
+  d.Declare(4, 0x21, false, {});                                         // subrange without bound
+  d.Declare(5, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x3C, 0x0C}});  // declaration
+  d.Declare(6, 0x21, false, {{0x2F, 0x0B}});                             // subrange with bound
+  d.Declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
+  d.Declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
+  d.Declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Text(std::string("\x01" "t.c\0" "\x34\x12", 7));
+  uint32_t intType = d.At();
+  d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+  uint32_t longLong = d.At();
+  d.Text(std::string("\x02" "long long int\0" "\x08\x05", 17));
+  uint32_t open = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x04\0", 2));
+  uint32_t declaration = d.At();
+  d.Text(std::string("\x05" "a\0", 3)); d.Ref(open); d.Text("\x01\x01");
+  uint32_t five = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x06\x04\0", 3));
+  d.Text("\x07"); d.Ref(declaration); d.Ref(five); d.Address(0x100100);
+  uint32_t voidPointer = d.At();
+  d.Text("\x08\x04");
+  d.Text(std::string("\x09" "vp\0", 4)); d.Ref(voidPointer); d.Text("\x01"); d.Address(0x100104);
+  d.Text(std::string("\x09" "b\0", 3)); d.Ref(open); d.Text("\x01"); d.Address(0x100108);
+  d.Text(std::string("\x09" "ll\0", 4)); d.Ref(longLong); d.Text("\x01"); d.Address(0x100110);
+  d.Text(std::string(1, '\0'));
+  std::string file = d.Build(std::string(0x18, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
+                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}});
+  ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
   EXPECT_EQ(TypeText(SymbolType("a")), "(int [5])");
   EXPECT_EQ(TypeText(SymbolType("vp")), "(void *)");
   EXPECT_EQ(TypeText(SymbolType("b")), "(int [])");
   EXPECT_EQ(GetTypeSize(SymbolType("ll")), 8u);
+}
+
+// Issue 25: a variable whose DW_AT_abstract_origin points to an entry later in the unit is named
+// by that entry; under -XC a nameless external variable is passed over and the rest loads.
+TEST_F(Dwarf2ReaderTest, NamesFromLaterEntriesAndNamelessExternals) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}});  // unit: name, low_pc, high_pc
+  d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
+  d.Declare(3, 0x34, false, {{0x31, 0x13}, {0x02, 0x0A}});               // variable by its origin
+  d.Declare(4, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}});               // the origin: name, type
+  d.Declare(5, 0x34, false, {{0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}}); // nameless external
+  d.Declare(6, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Text(std::string("\x01" "t.c\0", 5));
+  d.U32(d.info, 0x100100);
+  d.U32(d.info, 0x100110);
+  uint32_t intType = d.At();
+  d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+  uint32_t byOrigin = d.At();
+  d.Text("\x03");
+  d.Ref(0);  // patched below: the origin follows
+  d.Address(0x100100);
+  ElfBuilder::Put(d.info, byOrigin + 1, d.At());
+  d.Text(std::string("\x04" "later\0", 7)); d.Ref(intType);
+  d.Text("\x05"); d.Ref(intType); d.Text("\x01"); d.Address(0x100104);
+  d.Text(std::string("\x06" "after\0", 7)); d.Ref(intType); d.Text("\x01"); d.Address(0x100108);
+  d.Text(std::string(1, '\0'));
+  std::string file = d.Build(std::string("\x07\0\0\0", 4) + std::string(8, '\0'), {{"_after", 0x100108, 0x11}});
+  for (const char* option : {"-X", "-XC"}) {
+    SCOPED_TRACE(option);
+    session_.reset();
+    session_ = std::make_unique<EngineSession>(std::vector<std::string>{option});
+    session_->Start();
+    std::string out = LoadBytes("made.elf", file);
+    EXPECT_NE(out.find("Complete"), std::string::npos) << out;
+    gTargetRegs[kRowPc] = 0x100100;  // inside the unit
+    EXPECT_EQ(Run("? later"), "\n(int ) 7 (0x7)\n");
+    EXPECT_NE(Run("X %%LOCAL%%").find(" later"), std::string::npos);
+    EXPECT_NE(FindSymbolByName("after", 0), 0u);  // read after the nameless one
+  }
 }
 
 // Section of an ELF file by name: its file offset (0 when absent).
@@ -411,7 +481,6 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
       {"abbreviations past their section", ".debug_info", 6, std::string("\x00\xF0\x00\x00", 4)},
       {"abbreviation code not declared", ".debug_info", 0x0B, std::string("\x7F", 1)},
       {"type reference outside the unit", ".debug_info", 0x49, std::string("\x00\x90\x00\x00", 4)},
-      {"unknown location operation", ".debug_info", 0x190, std::string("\x08", 1)},
       {"bit field beyond its storage", ".debug_info", 0xF8, std::string("\x28", 1)},
       {"unknown form", ".debug_abbrev", 4, std::string("\x30", 1)},
       {"line program past its section", ".debug_line", 0, std::string("\x00\x00\x01\x00", 4)},
@@ -433,6 +502,27 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
   EXPECT_NE(LoadBytes("cut.elf", good.substr(0, SectionOffset(good, ".debug_info") + 0x200)).find(kBadFormat),
             std::string::npos);
   EXPECT_TRUE(StoreEmpty());
+}
+
+// Issue 25: a location expression the reader cannot evaluate leaves that one variable without a
+// place (its block's length says where the entry goes on) and the rest of the program loads. GCC's
+// -O1 without -gstrict-dwarf writes values, not places, into its location lists.
+TEST_F(Dwarf2ReaderTest, ExpressionsTheReaderCannotEvaluateLeaveOnlyTheirVariableWithoutAPlace) {
+  std::string bad = ReadData("dbg.elf");
+  bad[SectionOffset(bad, ".debug_info") + 0x190] = '\x08';  // results: DW_OP_const1u, then cut short
+  ASSERT_EQ(LoadBytes("bad.elf", bad).find(kBadFormat), std::string::npos);
+  EXPECT_EQ(Run("? results"), "\n Ｃの変数が見つかりません\n");
+  EXPECT_EQ(Run("? ul"), "\n(uint ) 4000000000 (0xEE6B2800)\n");
+
+  ASSERT_EQ(Load("dbg-o1-nonstrict.elf").find(kBadFormat), std::string::npos);
+  int total = FindVariableAfterBlock(0x10004E, "total");
+  ASSERT_GE(total, 0);
+  DwarfLocation l;
+  // Before the loop total is the value 0 (DW_OP_lit0; DW_OP_stack_value): no place.
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(total), 0x100052, l), VariableLocationAt::kNotAvailable);
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(total), 0x100060, l), VariableLocationAt::kFound);
+  EXPECT_EQ(l.kind, kScopeRegister);
+  EXPECT_EQ(l.value, 27u);
 }
 
 }  // namespace

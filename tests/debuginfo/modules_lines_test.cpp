@@ -5,6 +5,7 @@
 #include <string>
 
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/object_access.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/startup_options.h"
@@ -20,6 +21,7 @@ class ModulesAndLines : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshStore();
+    gSelectedFrameLinks = SelectedFrameLinks{};  // the scopes alone, without a stack walk
     gModulePathMode = 0;
     std::strcpy(gSourceExtension, ".C");
   }

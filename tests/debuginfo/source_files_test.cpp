@@ -1,5 +1,6 @@
 // Source files: finding a module's file through the search path whatever the case of its name,
-// reading line N, tabs, long lines, the remembered offsets, missing files and the line cache.
+// reading line N, tabs, long lines, the remembered offsets, missing files, UTF-8 sources and the
+// line cache.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -139,6 +140,19 @@ TEST_F(SourceFiles, WhereFilesAreLookedFor) {
   EXPECT_EQ(Read("MAIN.C", 1), "line 1");
 }
 
+// A source in UTF-8 is shown in CP932 (tabs laid out after the conversion); a CP932 source with
+// the same text is shown as it is.
+TEST_F(SourceFiles, Utf8SourcesAreShownInCp932) {
+  const std::string cp932 = "// \x93\xFA\x96\x7B\x8C\xEA\xB6";  // 日本語ｶ
+  WriteTestFile("src/utf.c", "int a;\n// \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xEF\xBD\xB6\tx\n");
+  WriteTestFile("src/sjis.c", "int a;\n" + cp932 + "\tx\n");
+  for (const char* file : {"UTF.C", "SJIS.C"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Read(file, 1), "int a;");
+    EXPECT_EQ(Read(file, 2), cp932 + "      x");
+  }
+}
+
 TEST_F(SourceFiles, PathHelpers) {
   EXPECT_STREQ(GetFileNamePart("c:\\dir/sub\\x.c"), "x.c");
   EXPECT_STREQ(GetFileNamePart("\x95\x5C.c"), "\x95\x5C.c");  // a trail byte is no separator
@@ -147,7 +161,7 @@ TEST_F(SourceFiles, PathHelpers) {
   EXPECT_EQ(PrefixSourceDirectory(path, sizeof path), 0);
   std::strcpy(gWorkDirectory, "/w");
   EXPECT_EQ(PrefixSourceDirectory(path, sizeof path), 1);
-  EXPECT_STREQ(path, "/w\\a.txt");
+  EXPECT_STREQ(path, "/w/a.txt");  // paths here are joined with /
   std::strcpy(path, "/abs");
   EXPECT_EQ(PrefixSourceDirectory(path, sizeof path), 0);
   std::strcpy(path, "./rel");

@@ -67,7 +67,7 @@ TEST_F(StoreAtTheConsole, SymbolListings) {
 TEST_F(StoreAtTheConsole, LinesScopesAndTypes) {
   AddModule("main.c", {{1, 0x1000}, {2, 0x1004}});
   AddModule("sub.c", {{7, 0x1100}});
-  uint32_t word = TypedefType(0x82, "word_t");
+  uint32_t word = TypedefType(0x82, "word");  // a short name is packed into its id
   AddType(std::vector<uint8_t>(40, 0x41));
   SetLoadedCode(0x1000, 0x200);
   AddUnit("main.c", 0x1000, 0x100);
@@ -80,14 +80,14 @@ TEST_F(StoreAtTheConsole, LinesScopesAndTypes) {
             "X %%LINE%%\n MAIN.C\n\t00001000 1\n\t00001004 2\n SUB.C\n\t00001100 7\n>");
   std::string bytes;
   for (int i = 0; i < 32; ++i) bytes += " 41";
-  EXPECT_EQ(Run("X %%CHAIN%%"), "X %%CHAIN%%\n00000200    13 83 82 00 00 00 A0 06 77 6F 72 64 5F 74\n"
+  EXPECT_EQ(Run("X %%CHAIN%%"), "X %%CHAIN%%\n00000200    10 83 82 00 00 00 A0 64 72 6F 77\n"
                                 "00000201    40" + bytes + " ..\n>");
   EXPECT_EQ(Run("X %%LOCAL%%"),
             "X %%LOCAL%%\n"
             "   0 t:1        c:0        s:100  n:0     00001000 main.c\n"
             "   1        t:3 c:200      s:0    n:0     00001000 f\n"
             "   2    t:2     c:0        s:10   n:4     00001000 \n"
-            "   3        t:4 c:200      s:0    n:0     FFFFFFF8 word_t\n"
+            "   3        t:4 c:200      s:0    n:0     FFFFFFF8 word\n"
             "   4    t:2     c:0        s:8    n:5     00001004 \n"
             "   5    t:ff    c:0        s:0    n:0     00000000 \n>");
 }

@@ -116,7 +116,8 @@ uint32_t AliasType(uint32_t target) {
 uint32_t TypedefType(uint32_t target, const char* name) {
   std::vector<uint8_t> s;
   PutType(s, target);
-  PutName(s, kLeafTypedefName, name);
+  s.push_back(kLeafTypedefName);
+  PutU32(s, InternName(name));
   return AddType(s);
 }
 

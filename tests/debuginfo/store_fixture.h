@@ -36,7 +36,8 @@ uint32_t PointerType(uint32_t target, uint8_t letter = 's');
 // A procedure returning result (0: void).
 uint32_t ProcedureType(uint32_t result);
 uint32_t AliasType(uint32_t target);
-// A typedef entry as the readers write it for "%%S" variables: 0x83 target, then 0xA0 name.
+// A typedef entry as the readers write it for "%%S" variables: 0x83 target, then 0xA0 and the
+// name's id.
 uint32_t TypedefType(uint32_t target, const char* name);
 uint32_t EnumType(const char* tag, uint32_t underlying = 0);
 uint32_t BitFieldType();

@@ -1,6 +1,8 @@
 // Command files ("<"), logs (">", ">>") and the macro listing of MLIST >file, end to end at the
 // console.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <initializer_list>
@@ -37,6 +39,17 @@ TEST_F(CommandFiles, ALastLineWithoutLineEndWaitsForEnter) {
 TEST_F(CommandFiles, AMissingFileIsReported) {
   EXPECT_EQ(Type("<nothing.txt"), "<nothing.txt\n 指定ファイルがありません\n>");
   EXPECT_EQ(Type("<"), "<\n>");
+  // Only regular files: a FIFO would block the open, a device never ends.
+  ASSERT_EQ(mkfifo("fifo.txt", 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+  ASSERT_EQ(mkdir("dir.txt", 0700), 0);
+  for (const std::string name : {"fifo.txt", "zero.txt", "dir.txt"})
+    EXPECT_EQ(Type("<" + name), "<" + name + "\n 指定ファイルがありません\n>");
+}
+
+TEST_F(CommandFiles, ALineOfNulBytesEndsAtTheLineLimit) {
+  WriteTestFile("cmd.txt", std::string(1023, '\0') + "PF 'one'\n");
+  EXPECT_EQ(Type("<cmd.txt"), "<cmd.txt\n>\n>PF 'one'\none\n>");
 }
 
 TEST_F(CommandFiles, MacroFileWithLfLineEndsDefinesItsMacros) {

@@ -213,6 +213,31 @@ TEST_F(CallStackTest, OuterFramesLocalsAreReadInTheirOwnFrame)
     // The selection lasts one command: then the innermost frame, walk(0), is read again.
     EXPECT_EQ(Run("? depth"), "\n(int ) 0 (0x0)\n");
     EXPECT_EQ(Run("? dept*,_walk"), "\n(int )depth = 0 (0x0)\n");
+    // A name with a scope is looked up, read and assigned in that function's frame as well.
+    EXPECT_EQ(Run("? total,_main"), "\n(int ) 40016 (0x9C50)\n");
+    EXPECT_EQ(Run("VAL total=5,_main"), "\n(int ) 5 (0x5)\n");
+    EXPECT_EQ(Run("? tota*,_main"), "\n(int )total = 5 (0x5)\n");
+    EXPECT_EQ(Run("? local"), "\n(int ) 0 (0x0)\n");
+    // No frame runs scale: nothing of it can be read.
+    EXPECT_EQ(Run("? v,_scale"), "\n Ｃの変数が見つかりません\n");
+}
+
+// At -O1 an outer frame's variables are found where they live at its call, not at the function's
+// start: main's total sits in r27 from the loop on.
+TEST_F(CallStackTest, OuterFramesLocationListsAreReadAtTheirCall)
+{
+    std::vector<Stop> stops = ReadStops("dbg-o1.tsv");
+    const Stop* inScale = nullptr;  // the second call of scale, after total became 16
+    for (const Stop& s : stops)
+        if (s.callers.size() == 2 && s.pc >= 0x100146 && s.pc < 0x100174) inScale = &s;
+    ASSERT_TRUE(inScale);
+    Load("dbg-o1.elf");
+    v850sim::Machine& target = qmx_test::Target();
+    target.set_pc(gTargetRegs[kRowPc]);
+    target.Execute(inScale->n, true);
+    ReadRegisters(kRowAllRegisters);
+    EXPECT_EQ(Run("? *,_main"), "\n(int )total = 16 (0x10)\n");
+    EXPECT_EQ(Run("? total,_main"), "\n(int ) 16 (0x10)\n");
 }
 
 // Run control's return-address target and its function-entry line come from the walk.

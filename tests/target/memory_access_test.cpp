@@ -35,6 +35,7 @@ class MemoryAccessTest : public testing::Test {
     std::memset(gMemoryMap, 0, sizeof gMemoryMap);
     gMemoryAccessError = 0;
     gErrorFlag = 0;
+    EmptyReadCache();  // a test before may have left a running target's line cached
     ResetRunState();
     qmx_test::ClearJournal();
   }

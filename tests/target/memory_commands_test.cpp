@@ -224,6 +224,15 @@ TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
   EXPECT_FALSE(session_->StatusTexts().empty());
 }
 
+// Without a flash area in the configuration the probe refuses plain writes into its flash: an
+// address the target cannot write, reported as one outside the map is.
+TEST_F(TargetSessionTest, WritesTheProbeRefusesAreReportedAsMessage108) {
+  Start(std::string("MAP 00000000,0007FFFF\r\nMAP 00100000,001FFFFF\r\n"));
+  for (const char* line : {"F 0,FF,55", "M 100000,10000F,0"})
+    EXPECT_EQ(Run(line), "\nバス／アドレス／マップエラー\n") << line;
+  EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
+}
+
 TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
   session_->SetWindowRows(4, 3);  // a pause after two lines
   const std::string pause = "\n 中断：＾Ｃキー，継続：その他のキー";
