@@ -44,7 +44,7 @@ declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
                             [flash_device_file]=8192 [flash_mem_lines]=2048
                             [key_file]=8192 [key_events]=4096 [settings_file]=65536
-                            [startup_options]=20000 [target_commands]=2048)
+                            [startup_options]=20000 [target_commands]=2048 [project_file]=66000)
 run_fuzzers() {
   cmake -S . -B build-fuzz -G Ninja -DORV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz --target fuzzers

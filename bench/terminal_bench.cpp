@@ -63,7 +63,7 @@ class StoppedProgram {
       state.SkipWithError("no command window");
       return;
     }
-    gWindowTable[kCodeKind]->KillTimer(1);
+    gFrame->KillTimer(1);
     TypeLine(command_, "L dbg.elf");
     TypeLine(command_, "BP walk");
     TypeLine(command_, "G");

@@ -13,7 +13,11 @@
 namespace {
 uint32_t gLapBase = 0;  // milliseconds since midnight
 bool gLapBaseSet = false;
+uint16_t gRunSetupAtExit = 0;
 }  // namespace
+
+void SetRunSetupAtExit(uint16_t on) { gRunSetupAtExit = on; }
+uint16_t RunSetupAtExit() { return gRunSetupAtExit; }
 
 void* AllocBlock(uint32_t bytes) {
   void* block = host::AllocGlobalBlock(bytes);

@@ -30,6 +30,9 @@ void GetCurrentDir(char buffer[256]);
 const char* GetEnvironmentBlock();
 
 void Beep();
+// The start-setup-at-exit flag: when the program ends, the frame starts the setup program.
+void SetRunSetupAtExit(uint16_t on);
+uint16_t RunSetupAtExit();
 // 1 when the target is stopped; otherwise status text 7 ("not available now") and 0.
 int RequireTargetStopped();
 

@@ -48,6 +48,11 @@ const char* LoadMessageText(MessageNumber n) {
   return gMessageText;
 }
 
+bool IsMessageNumber(int n) {
+  constexpr int kFirstStatusText = 700;
+  return n >= 0 && n + 1 < kFirstStatusText && resources::LoadString(n + 1, gLanguage) != nullptr;
+}
+
 void ReportError(MessageNumber n) {
   if (!gInConsole) {
     gPendingMessage = static_cast<uint16_t>(n + 1);
@@ -98,6 +103,19 @@ const char* BoxText(const char* text) {
 
 int ShowMessageBox(const char* text, const char* caption, unsigned type) {
   return host::MessageBox(text, caption, type);
+}
+
+bool AskQuestion(const char* text) {
+  CopyString(gMessageText, sizeof gMessageText, text);
+  if (gInConsole && ChangeActivity(kActivityQuestion)) {
+    gRequestCode = REQ_MESSAGE_BOX;
+    YieldToGui();
+    bool yes = gActivity == kActivityAnswerYes;
+    ChangeActivity(kActivityCommand);
+    return yes;
+  }
+  return ShowMessageBox(BoxText(gMessageText), "ORVENTA", host::kBoxYesNo | host::kBoxIconInformation) ==
+         host::kAnswerYes;
 }
 
 void ShowErrorBox(int n, const char* text) {

@@ -7,6 +7,8 @@
 // Loads string n + 1 into gMessageText and returns it; a number without a text gives the
 // internal error message.
 const char* LoadMessageText(MessageNumber n);
+// Whether n names a message with a text (strings from 700 up are status texts, not messages).
+bool IsMessageNumber(int n);
 // The CP932 text of string id in the current language; an empty text for an unknown number.
 const char* LoadStringText(int id);
 
@@ -17,6 +19,9 @@ void ShowMessage(MessageNumber n);
 
 // The platform message box (text and caption CP932).
 int ShowMessageBox(const char* text, const char* caption, unsigned type);
+// A Yes/No question (CP932): inside a command the front end asks it (REQ_MESSAGE_BOX while
+// gActivity is 2) and answers through gActivity; elsewhere the box is shown at once. True for Yes.
+bool AskQuestion(const char* text);
 // What a box shows of a message text: without one leading line feed and the blanks after it.
 const char* BoxText(const char* text);
 // A fatal text: message n (0xFFFF / -1 the custom message), or with n = 0 the given text.

@@ -14,10 +14,17 @@ constexpr StateTransition kRunTransitions[] = {
     {kRunResuming, kRunRunning},
 };
 
-// A command runs and ends; run control asks for a go or a step inside it (or from a key) and
-// for a stop; the front end may ask for a stop at any time.
+// A command runs and ends, and may ask the front end a question on its way; run control asks for
+// a go or a step inside it (or from a key) and for a stop; the front end may ask for a stop at
+// any time.
 constexpr StateTransition kActivityTransitions[] = {
     {kActivityIdle, kActivityCommand},
+    {kActivityCommand, kActivityQuestion},
+    {kActivityQuestion, kActivityAnswerYes},
+    {kActivityQuestion, kActivityAnswerNo},
+    {kActivityQuestion, kActivityCommand},  // a question nobody answered counts as No
+    {kActivityAnswerYes, kActivityCommand},
+    {kActivityAnswerNo, kActivityCommand},
     {kActivityCommand, kActivityFlash},
     {kActivityFlash, kActivityCommand},
     {kAnyState, kActivityIdle},

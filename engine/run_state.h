@@ -16,6 +16,9 @@ constexpr uint16_t kRunStarting = 0x80;  // G is starting the target
 
 constexpr uint16_t kActivityIdle = 0;
 constexpr uint16_t kActivityCommand = 1;  // a built-in command runs
+constexpr uint16_t kActivityQuestion = 2;  // the engine asks the front end a Yes/No question
+constexpr uint16_t kActivityAnswerYes = 3;
+constexpr uint16_t kActivityAnswerNo = 4;
 constexpr uint16_t kActivityFlash = 5;    // ZF runs
 constexpr uint16_t kActivityStep = 251;
 constexpr uint16_t kActivityStopRequested = 252;

@@ -68,7 +68,6 @@ TCODEWindow::TCODEWindow(gui::UMDIClient* client, uint16_t kind, const char* tit
 }
 
 TCODEWindow::~TCODEWindow() {
-  KillTimer(1);
   if (gActiveMainWindow == this) gActiveMainWindow = nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The command window and the two code windows. The code windows are twins that take turns showing
 // the engine's code view: the active one shows the live rows, the other keeps a frozen copy and
 // the code-view state it had; a lock to the current file or function sends stops outside (or
-// inside) it to the twin. The first code window's 55 ms timer runs the program's tick.
+// inside) it to the twin.
 #pragma once
 #include <cstdint>
 #include <string>

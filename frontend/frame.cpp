@@ -12,7 +12,9 @@
 #include "engine/engine_state.h"
 #include "engine/key_files.h"
 #include "engine/messages.h"
+#include "engine/host_services.h"
 #include "engine/run_state.h"
+#include "engine/startup_options.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
@@ -24,6 +26,7 @@
 #include "target/flash_buffers.h"
 #include "target/probe_connection.h"
 #include "target/system_calls.h"
+#include "target/target_commands.h"
 
 OV_Frame* gFrame = nullptr;
 char gHelpFilePath[256] = {};
@@ -34,6 +37,7 @@ namespace {
 
 constexpr int kTickMilliseconds = 55;
 constexpr int kStrWindowTitleBase = 950;
+constexpr int kStrSetupFailed = 2391;
 constexpr int kStrQuit = 1023;
 constexpr int kStrQuitFlashDirty = 1502;
 constexpr int kHelpContents = 1401;
@@ -51,6 +55,7 @@ OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client) 
   gWindowsBuilt = 0;
   LoadProjectSection(kSectionOpt);
   LoadProjectSection(kSectionSys);
+  std::copy(std::begin(gWindowLayouts), std::end(gWindowLayouts), readLayouts_);
   if (gFatalExit) return;
   QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1920, 1080);
   FramePlacement p = PlaceFrame(gWindowLayouts[kFrameKind], screen.width(), screen.height(),
@@ -85,9 +90,13 @@ void OV_Frame::ShowStartupBox() {
   text += LoadStringText(STR_ASK_QUIT);
   bool fatalBefore = (gFatalExit & 1) != 0;
   gFatalExit = 0;
+  SetRunSetupAtExit(0);
   unsigned type = host::kBoxIconStop | host::kBoxTaskModal;
   if (!fatalBefore) type |= host::kBoxOkCancel | host::kBoxDefaultButton2;
-  if (gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA ERROR", type) == host::kAnswerOk) gFatalExit = 1;
+  if (gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA ERROR", type) == host::kAnswerOk) {
+    gFatalExit = 1;
+    SetRunSetupAtExit(1);
+  }
 }
 
 void OV_Frame::SetupWindow() {
@@ -143,11 +152,12 @@ void OV_Frame::BuildWindows() {
     else if (shows[kind] == 2) w->setWindowState(Qt::WindowMaximized);
     w->show();
   }
-  if (TOVWindow* code = gWindowTable[kCodeKind]) code->SetTimer(1, kTickMilliseconds);
+  // The tick is the frame's: playback and EXIT go on whatever windows the layout opens.
+  SetTimer(1, kTickMilliseconds);
   gWindowsBuilt = 1;
   ScaleWindowLayouts(Client());
   LoadProjectSection(kSectionTrc);
-  if (gTraceUnavailable)
+  if (gTraceOptions & kTraceOptionUnavailable)
     if (TOVWindow* history = gWindowTable[kHistoryKind]) {
       history->showMinimized();
       history->hide();
@@ -156,9 +166,17 @@ void OV_Frame::BuildWindows() {
   LoadProjectSection(kSectionDir);
   LoadProjectSection(kSectionPrj);
   if (gDecimalRadixFlag) gRadix = 10;
+  // A damaged file is written back at exit only where the user changed something.
+  if (ProjectFileDamaged()) {
+    StoreLayoutState();
+    NoteProjectBodies();
+  }
+  if (gProgramNamed)
+    if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->LoadProgram("", false);
 }
 
 void OV_Frame::EvSize() {
+  Client()->HideScrollBars();
   if (gWindowsBuilt) ScaleWindowLayouts(Client());
 }
 
@@ -186,7 +204,7 @@ bool OV_Frame::CanClose() {
   return true;
 }
 
-void OV_Frame::SaveSettingsOnExit() {
+void OV_Frame::StoreLayoutState() {
   if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->StoreBarSettings();
   for (TOVWindow* w : gWindowTable)
     if (w) w->SyncPlacement();
@@ -195,8 +213,22 @@ void OV_Frame::SaveSettingsOnExit() {
     WindowLayout& w = gWindowLayouts[kFrameKind];
     w.left = r.left(), w.top = r.top(), w.right = r.right() + 1, w.bottom = r.bottom() + 1;
   }
-  for (int section : {kSectionSys, kSectionBrk, kSectionOpt, kSectionDir, kSectionPrj, kSectionEnd})
-    SaveProjectSection(section);
+  // Nobody saw the windows of a run without a display: their places (sized for a screen that
+  // is not there) are not kept, the file's stay.
+  if (gui::WithoutDisplay()) {
+    for (int kind = 0; kind < kDebuggerWindowKinds; ++kind) {
+      WindowLayout& w = gWindowLayouts[kind];
+      const WindowLayout& read = readLayouts_[kind];
+      w.left = read.left, w.top = read.top, w.right = read.right, w.bottom = read.bottom;
+    }
+    gWindowLayouts[kFrameKind] = readLayouts_[kFrameKind];
+    gWindowLayouts[kClientKind] = readLayouts_[kClientKind];
+  }
+}
+
+void OV_Frame::SaveSettingsOnExit() {
+  StoreLayoutState();
+  SaveProjectOnExit();
   ShutDownEmulator();
 }
 
@@ -208,9 +240,13 @@ void OV_Frame::EvDestroy() {
       EnterConsole();
     }
   }
-  for (TOVWindow*& w : gWindowTable)
-    if (w) w->KillTimer(1);
+  KillTimer(1);
   DestroyConsoleCoroutine();
+  // The setup program: after a fatal start with -Q, or after the environment-setup command.
+  bool fatal = (gFatalExit & 1) != 0;
+  if (RunSetupAtExit() && (!fatal || gRunSetupAfterFailure))
+    if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current()); app && !app->LaunchSetup(!fatal))
+      gui::CurrentServices().MessageBox(this, LoadStringText(kStrSetupFailed), "ORVENTA ERROR", host::kBoxIconStop);
 }
 
 void OV_Frame::PumpEngine() {
@@ -239,6 +275,12 @@ void OV_Frame::ServeRequest() {
   switch (request) {
     case REQ_MESSAGE_BOX: {
       std::string text = BoxText(gMessageText);
+      if (gActivity == kActivityQuestion) {
+        int answer = gui::CurrentServices().MessageBox(this, text.c_str(), "ORVENTA",
+                                                       host::kBoxYesNo | host::kBoxIconInformation);
+        ChangeActivity(answer == host::kAnswerYes ? kActivityAnswerYes : kActivityAnswerNo);
+        break;
+      }
       unsigned type = host::kBoxIconExclamation | host::kBoxTaskModal;
       bool offerEnd = (gFatalExit & 2) != 0;
       if (offerEnd) {
@@ -280,9 +322,14 @@ void ShowHelpContext(int helpIndex) {
   gui::CurrentServices().Help(gHelpFilePath, kHelpContents);
 }
 
+void OV_Frame::EvTimer(int id) {
+  if (id == 1) FrameTick();
+}
+
 void FrameTick() {
   ++gTickCount;
   ++gTickMarker;
   if (gFrameHooks.tickPump) gFrameHooks.tickPump();
   else if (gFrame) gFrame->PumpEngine();
+  WindowTick();
 }

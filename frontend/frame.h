@@ -7,8 +7,9 @@
 
 #include "platform/gui/mdi_frame.h"
 
+#include "frontend/project_file.h"
+
 class TOVWindow;
-struct WindowLayout;
 
 // Where the frame opens from its layout record on a screen of the given size; m is twice the
 // height of a caption button. showState: 0 normal, 1 minimised, 2 maximised (then the rectangle
@@ -31,6 +32,8 @@ class OV_Frame : public gui::UMDIFrame {
   void PumpEngine();
   // True while a resume runs (a request it makes is being served): no further one starts.
   bool Pumping() const { return pumping_; }
+  // Timer 1, every 55 ms: the tick.
+  void EvTimer(int id) override;
 
  protected:
   void SetupWindow() override;
@@ -43,6 +46,8 @@ class OV_Frame : public gui::UMDIFrame {
 
  private:
   void BuildWindows();
+  // The bars, the windows' places and the frame's into the layout records.
+  void StoreLayoutState();
   void ServeRequest();
   void ShowStartupBox();
 
@@ -50,6 +55,8 @@ class OV_Frame : public gui::UMDIFrame {
   bool closing_ = false;
   bool quitAsked_ = false;
   bool pumping_ = false;
+  // The layout records as %SYS gave them.
+  WindowLayout readLayouts_[16];
 };
 
 extern OV_Frame* gFrame;
@@ -58,7 +65,8 @@ extern char gHelpFilePath[256];
 // Update of the list views after a stop or a load.
 void RefreshViews();
 void ShowHelpContext(int helpIndex);
-// The frame's tick: counts ticks, moves the playback marker and resumes the engine.
+// The frame's tick: counts ticks, moves the playback marker, resumes the engine and steps the
+// windows' mouse states.
 void FrameTick();
 
 // A window kind whose class is built elsewhere: its constructor. A kind without one gets the

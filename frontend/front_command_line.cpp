@@ -18,16 +18,16 @@ void OptionErrorBox(const std::string& text) {
   host::MessageBox(text.c_str(), "OPTION ERROR", host::kBoxIconStop);
 }
 
-// Finds the first occurrence of option (any case) and blanks it and its argument out of line.
-// The argument is quoted ("...") or runs to the first blank or control character. False when
-// its closing quote is missing.
-bool TakeOption(std::string& line, const char* option, bool* found, std::string* argument) {
+// Finds the first occurrence of option (any case; with wordStart only where a word begins) and
+// blanks it and its argument out of line. The argument is quoted ("...") or runs to the first
+// blank or control character. False when its closing quote is missing.
+bool TakeOption(std::string& line, const char* option, bool wordStart, bool* found, std::string* argument) {
   *found = false;
   argument->clear();
   size_t n = std::strlen(option);
   size_t at = std::string::npos;
   for (size_t i = 0; i + n <= line.size() && at == std::string::npos; ++i)
-    if (strncasecmp(line.c_str() + i, option, n) == 0) at = i;
+    if ((!wordStart || i == 0 || line[i - 1] == ' ') && strncasecmp(line.c_str() + i, option, n) == 0) at = i;
   if (at == std::string::npos) return true;
   *found = true;
   size_t start = at + n, end;
@@ -65,7 +65,8 @@ int TakeFrontEndOptions(const char* programPath, const std::vector<std::string>&
   if (line.empty()) return 0;
   std::string directory, responseFile;
   bool found;
-  if (!TakeOption(line, "-D", &found, &directory)) {
+  // "-d" inside a word ("run-demo.key", a path) is no option.
+  if (!TakeOption(line, "-D", true, &found, &directory)) {
     OptionErrorBox(line);
     return -1;
   }
@@ -78,7 +79,7 @@ int TakeFrontEndOptions(const char* programPath, const std::vector<std::string>&
     return -1;
   }
   bool hasFile;
-  if (!TakeOption(line, "@", &hasFile, &responseFile)) {
+  if (!TakeOption(line, "@", false, &hasFile, &responseFile)) {
     OptionErrorBox(line);
     return -1;
   }

@@ -1,5 +1,6 @@
-// The front end's own options, taken off the command line before the engine sees it: "-D" and a
-// working directory, "@" and a file whose text is appended to the engine's option text.
+// The front end's own options, taken off the command line before the engine sees it: "-D" (at
+// the start of a word) and a working directory, "@" and a file whose text is appended to the
+// engine's option text.
 #pragma once
 #include <string>
 #include <vector>

@@ -575,7 +575,7 @@ void PostInterpreterAction(uint16_t action) {
     }
   }
   // The tick hands it over, from the event loop rather than from inside the caller.
-  if (TCODEWindow* w = gActiveMainWindow) QTimer::singleShot(0, w, [w] { w->EvTimer(1); });
+  if (gFrame) QTimer::singleShot(0, gFrame, [] { FrameTick(); });
 }
 
 void ForceBreakTarget() {

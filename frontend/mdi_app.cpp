@@ -1,11 +1,15 @@
 #include "frontend/mdi_app.h"
 #include "frontend/subsystem_startup.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <cstdio>
 
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
+#include "engine/host_services.h"
+#include "engine/messages.h"
 #include "frontend/dialog_hosts.h"
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
@@ -13,9 +17,14 @@
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
 #include "frontend/window_layouts.h"
+#include "frontend/main_window.h"
+#include "target/progress.h"
 #include "platform/gui/gui_services.h"
+#include "platform/host/host_environment.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
@@ -23,6 +32,10 @@
 namespace {
 
 constexpr uint16_t kMainMenuId = 100;
+constexpr int kStrLoadError = 1018;
+constexpr int kStrSetupQuestion = 2390;
+constexpr const char* kSetupProgram = "ZEZAVIRE.EXE";
+constexpr const char* kSetupEdition = "/NB85EX";
 // The main menu's groups before the active window's own popup: ﾌｧｲﾙ; 編集, 検索; 表示, 実行.
 constexpr int kFileGroup = 1, kEditGroup = 2, kContainerGroup = 2;
 // The window bar's fixed buttons: 0 a separator.
@@ -94,12 +107,20 @@ void TMDIApp::InitMainWindow() {
   commands.On(410, [] {
     if (gCurrentKind < kDebuggerWindowKinds && gWindowTable[gCurrentKind]) gWindowTable[gCurrentKind]->PageCopy();
   });
-  gWindowHooks.tick = FrameTick;
   InstallTerminalWindows(commands);
+  InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
+  // The environment setup: the program ends the normal way and the setup program follows.
+  Commands().On(511, [this] {
+    int answer = gui::CurrentServices().MessageBox(frame_, LoadStringText(kStrSetupQuestion), "ORVENTA",
+                                                   host::kBoxIconQuestion | host::kBoxOkCancel | host::kBoxTaskModal);
+    if (answer != host::kAnswerOk) return;
+    SetRunSetupAtExit(1);
+    frame_->close();
+  });
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
 }
@@ -115,6 +136,51 @@ void TMDIApp::StoreBarSettings() {
   if (frame_->DecorationShown(gui::UMDIFrame::kWindowBarId)) flags |= windowBarVertical_ ? 12 : 4;
   gToolBarFlags = flags;
   gStatusBarShown = frame_->DecorationShown(gui::UMDIFrame::kStatusBarId) ? 1 : 0;
+}
+
+void TMDIApp::LoadProgram(const char* file, bool programOnly) {
+  std::string command = std::string(programOnly ? "LP " : "L ") + file;
+  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  ExecuteGuiCommand(command.c_str(), GOP_LOAD);
+  uint16_t code = gStatusCode;
+  // A code with bit 15 is a status text: the tick shows it in the status bar.
+  if (code != 0 && !(code & 0x8000)) {
+    const char* text;
+    if (code & 0x4000) {
+      text = gMessageText;
+    } else if (code == 0x1000) {
+      gCustomMessage[kCustomMessageSize - 1] = 0;
+      text = gCustomMessage;
+    } else {
+      text = LoadStringText(code & 0xFFF);
+    }
+    std::string shown = BoxText(text);
+    gStatusCode = 0;
+    gui::CurrentServices().MessageBox(frame_, shown.c_str(), LoadStringText(kStrLoadError),
+                                      host::kBoxIconExclamation | host::kBoxTaskModal);
+    CloseProgress(1);
+  }
+  ResetCodeTwin();
+  RefreshViews();
+  if (TOVWindow* breaks = gWindowTable[kBreakKind]; breaks && gWindowHooks.updateView) gWindowHooks.updateView(breaks, 1);
+  PostInterpreterAction(GEV_PROGRAM_LOADED);
+  for (int kind : {kCodeKind, kCode1Kind})
+    if (TOVWindow* code = gWindowTable[kind]) code->RepaintAll();
+  QGuiApplication::restoreOverrideCursor();
+}
+
+bool TMDIApp::LaunchSetup(bool withEdition) {
+  char directory[256];
+  if (!host::GetCurrentDir(directory, sizeof directory)) return false;
+  std::string project = std::string(directory) + "/" + kProjectFileName;
+  std::vector<std::string> arguments;
+  if (withEdition) arguments.push_back(kSetupEdition);
+  arguments.push_back(project);
+  // It lies beside the debugger's own program, which is also its working directory.
+  std::string home = gExeDirectory;
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  std::string program = host::ResolvePath((std::string(gExeDirectory) + kSetupProgram).c_str());
+  return gui::CurrentServices().StartProcess(program, arguments, home);
 }
 
 int OwlMain(int argc, char** argv) {

@@ -13,6 +13,14 @@ class TMDIApp : public gui::UWinApp {
   void ApplyBarSettings();
   // The bars' present state into the settings the project file keeps.
   void StoreBarSettings();
+  // Loads a program through the engine ("L file", or "LP file" with programOnly; an empty name
+  // loads the program the start-up options named) and shows a load error; the views and both
+  // code windows are brought up to date in every case.
+  void LoadProgram(const char* file, bool programOnly);
+  // Starts the setup program "ZEZAVIRE.EXE" beside the debugger's own program on the project
+  // file of the current directory (with "/NB85EX" before it for the edition option); false when
+  // it could not be started.
+  bool LaunchSetup(bool withEdition);
 
   OV_Frame* Frame() const { return frame_; }
 

@@ -555,11 +555,10 @@ void TOVWindow::EvActivate(bool active) {
   clickTick_ = gTickCount;
 }
 
-void TOVWindow::EvTimer(int id) {
-  if (id == 1 && gWindowHooks.tick) gWindowHooks.tick();
+void WindowTick() {
   // Just activated lasts until a key, a click, or more than 10 ticks.
   for (TOVWindow* w : gWindowTable)
-    if (w && w->mouseState_ == kMouseJustActivated && gTickCount - w->clickTick_ > 10) w->mouseState_ = kMouseIdle;
+    if (w && w->MouseState() == kMouseJustActivated && gTickCount - w->ClickTick() > 10) w->SetMouseState(kMouseIdle);
   if (gClickWindow) gClickWindow->StepMouseSelection();
 }
 

@@ -51,6 +51,8 @@ class TOVWindow : public gui::UMDIChild {
   int CharWidth() const { return font_->CharWidth(); }
   uint16_t MouseState() const { return mouseState_; }
   void SetMouseState(uint16_t state) { mouseState_ = state; }
+  // The tick of the window's last activation or click.
+  uint32_t ClickTick() const { return clickTick_; }
   bool Minimised() const { return minimised_ != 0; }
   uint16_t KeyModifiers() const { return keyModifiers_; }
   // The last match of a search: 1-based line (0 none), column and length.
@@ -121,7 +123,6 @@ class TOVWindow : public gui::UMDIChild {
   void EvActivate(bool active) override;
   void EvMinimize() override;
   void EvMove() override;
-  void EvTimer(int id) override;
 
  protected:
   QImage* image_ = nullptr;
@@ -160,6 +161,9 @@ void ToggleMaximizeCurrent();
 // Kinds ending with 0xFF: list views updated, terminal windows repainted.
 void RefreshWindowKinds(const uint8_t* kinds);
 void CloseInspectWindows();
+// What each tick of the frame does for the windows: a window's just-activated state runs out
+// after 10 ticks, a mouse selection that is under way takes its step.
+void WindowTick();
 // 1 found, 0 not found or cancelled. text: the text to find (CP932); nullptr asks the find
 // dialog, "again" takes the last text.
 int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text = nullptr);
@@ -181,7 +185,5 @@ struct WindowHooks {
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.
   void (*reloadLayout)(int section) = nullptr;
-  // The frame's tick, run by timer 1 of the first code window.
-  void (*tick)() = nullptr;
 };
 extern WindowHooks gWindowHooks;

@@ -1,5 +1,6 @@
 #include "frontend/project_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "target/breakpoints.h"
 #include "target/probe_connection.h"
 #include "target/register_commands.h"
+#include "target/target_commands.h"
 
 WindowLayout gWindowLayouts[kWindowKinds];
 uint16_t gToolBarFlags = 0;
@@ -26,7 +28,6 @@ uint16_t gHintOnPress = 0;
 uint16_t gBtraceViewFlags = 0, gStackViewFlags = 0, gLocalViewFlags = 0;
 uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
-uint16_t gTraceUnavailable = 0;
 ProjectWindowHooks gProjectWindowHooks;
 
 namespace {
@@ -43,12 +44,78 @@ constexpr int kStrFormatError = 629;
 std::string gProjectOptions;  // %OPT body + CR LF
 std::string gProjectText;     // %PRJ body
 std::string gCurrentDirectoryRead;  // the directory "@Current" stood for when %DIR was read
+// The file was found damaged: it is told once, and rewritten at exit only where the user changed
+// something.
+bool gFileDamaged = false;
+bool gFormatReported = false;
+std::string gBodiesAtStart[kSections];
+bool gBodiesNoted = false;
 
 enum class ReadResult { Ok, CantOpen, BadFormat };
 
+// A line from pos: where its line end ("\r\n", "\n" or "\r", as editors write them) begins and
+// where the next line begins.
+struct LineSpan {
+  size_t end, next;
+};
+LineSpan LineFrom(const std::string& text, size_t pos) {
+  // Searched a piece at a time: a file of CR lines holds no LF to find at all.
+  constexpr size_t kPiece = 1024;
+  size_t end = pos;
+  for (;;) {
+    if (end >= text.size()) return {text.size(), text.size()};
+    const char* at = text.data() + end;
+    size_t piece = std::min(kPiece, text.size() - end);
+    const void* lf = std::memchr(at, '\n', piece);
+    size_t before = lf ? static_cast<size_t>(static_cast<const char*>(lf) - at) : piece;
+    if (const void* cr = std::memchr(at, '\r', before)) {
+      end += static_cast<size_t>(static_cast<const char*>(cr) - at);
+      break;
+    }
+    end += before;
+    if (lf) break;
+  }
+  bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+  return {end, end + (crlf ? 2 : 1)};
+}
+
+// The line end the file uses (its first one); CR LF for a file without one.
+std::string FileLineEnd(const std::string& text) {
+  LineSpan first = LineFrom(text, 0);
+  return first.end < text.size() ? text.substr(first.end, first.next - first.end) : std::string("\r\n");
+}
+
+// The engine's texts end their lines with CR LF; the file's may differ.
+std::string ToCrLf(const std::string& text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    LineSpan line = LineFrom(text, pos);
+    out.append(text, pos, line.end - pos);
+    if (line.next > line.end) out += "\r\n";
+    pos = line.next;
+  }
+  return out;
+}
+
+std::string ToLineEnds(const std::string& crlfText, const std::string& lineEnd) {
+  if (lineEnd == "\r\n") return crlfText;
+  std::string out;
+  for (size_t pos = 0; pos < crlfText.size();) {
+    size_t at = crlfText.find("\r\n", pos);
+    if (at == std::string::npos) {
+      out.append(crlfText, pos, std::string::npos);
+      break;
+    }
+    out.append(crlfText, pos, at - pos);
+    out += lineEnd;
+    pos = at + 2;
+  }
+  return out;
+}
+
 // The whole file without its trailing Ctrl-Z bytes. A file larger than the reader's buffer or a
 // line longer than its line buffer is refused: read in part, a rewrite would lose the rest.
-ReadResult ReadProjectFile(std::string& text) {
+ReadResult ReadProjectFile(std::string& text, bool* endedByCtrlZ = nullptr) {
   text.clear();
   host::FileHandle h = host::OpenFile(kProjectFileName, host::FileAccess::Read, host::FileShare::Read);
   if (h < 0) return ReadResult::CantOpen;
@@ -65,19 +132,19 @@ ReadResult ReadProjectFile(std::string& text) {
   host::CloseFile(h);
   if (n < 0) return ReadResult::CantOpen;
   if (tooLong) return ReadResult::BadFormat;
+  if (endedByCtrlZ) *endedByCtrlZ = !text.empty() && text.back() == '\x1A';
   while (!text.empty() && text.back() == '\x1A') text.pop_back();
-  size_t lineStart = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n') {
-      if (i - lineStart > static_cast<size_t>(kProjectLineMax)) return ReadResult::BadFormat;
-      lineStart = i + 1;
-    }
+  for (size_t pos = 0; pos < text.size();) {
+    LineSpan line = LineFrom(text, pos);
+    if (line.end - pos > static_cast<size_t>(kProjectLineMax)) return ReadResult::BadFormat;
+    pos = line.next;
   }
   return ReadResult::Ok;
 }
 
 // The section whose marker line starts at pos, or -1.
 int MarkerAt(const std::string& text, size_t pos) {
+  if (pos >= text.size() || text[pos] != '%') return -1;
   for (int s = 0; s < kSections; ++s) {
     size_t len = std::strlen(kMarkers[s]);
     if (text.compare(pos, len, kMarkers[s]) != 0) continue;
@@ -99,8 +166,7 @@ SectionSpan FindSection(const std::string& text, int section) {
   SectionSpan span;
   for (size_t pos = 0; pos < text.size();) {
     int s = MarkerAt(text, pos);
-    size_t eol = text.find('\n', pos);
-    size_t next = eol == std::string::npos ? text.size() : eol + 1;
+    size_t next = LineFrom(text, pos).next;
     if (span.marker == std::string::npos) {
       if (s == section) {
         span.marker = pos;
@@ -121,7 +187,59 @@ void ShowFileBox(const char* format) {
   host::MessageBox(text, "ORVENTA ERROR", host::kBoxIconStop | host::kBoxTaskModal);
 }
 
-void ShowFormatError() { ShowFileBox(LoadStringText(kStrFormatError)); }
+void ReportFormatError() {
+  gFileDamaged = true;
+  if (gFormatReported) return;
+  gFormatReported = true;
+  ShowFileBox(LoadStringText(kStrFormatError));
+}
+
+// A NUL byte cuts the C strings the engine keeps: a line with one is a format error of its own.
+bool HoldsNul(const std::string& text, size_t from, size_t to) {
+  return std::memchr(text.data() + from, 0, to - from) != nullptr;
+}
+
+// A text section's body as the engine takes it: lines with CR LF, a line with a NUL left out.
+std::string EngineBody(const std::string& body) {
+  std::string kept;
+  for (size_t pos = 0; pos < body.size();) {
+    LineSpan line = LineFrom(body, pos);
+    if (HoldsNul(body, pos, line.end)) ReportFormatError();
+    else kept.append(body, pos, line.next - pos);
+    pos = line.next;
+  }
+  return ToCrLf(kept);
+}
+
+// The layout a damaged file gives way to: the windows of the sample project, each line after
+// its key (kinds 0 ... 15, settings 25 ... 28).
+struct DefaultLine {
+  int index;
+  const char* rest;
+};
+constexpr const char* kDefaultLook = "[16777215,0,16711680],0,[16,0,400,0,0,0,0,49,128],IPAGothic";
+constexpr DefaultLine kDefaultLayout[] = {
+    {kWatchKind, "=[500,0,990,150],0,4,"},       {kMemoryKind, "=[500,150,990,300],0,5,"},
+    {kRegisterKind, "=[500,300,740,470],0,6,"},  {kStackKind, "=[740,300,990,470],0,3,"},
+    {kLocalKind, "=[500,470,990,530],0,7,"},     {kBtraceKind, "=[20,20,320,200],1,1,"},
+    {kBreakKind, "=[40,40,340,220],1,2,"},       {kMemoKind, "=[60,60,360,240],1,8,"},
+    {kHistoryKind, "=[80,80,380,260],1,9,"},     {kInspectKind, "=[100,100,400,280],0,0,"},
+    {kIoKind, "=[120,120,420,300],1,10,"},       {kCommandKind, "=[0,360,500,530],0,13,"},
+    {kCodeKind, "=[0,0,500,360],0,12,"},         {kCode1Kind, "=[140,140,500,360],1,11,"},
+    {kFrameKind, "=[0,50,1000,700],0,0,"},       {kClientKind, "=[0,0,990,578],0,0,"},
+    {25, "=5,406,407,-1,411,412,413,414,415,-1,417,416"},
+    {26, "=1"},
+    {27, "=[0,0]"},
+    {28, "=[0,0,0,0,0,0,0]"},
+};
+
+void ApplyDefaultLayout() {
+  for (const DefaultLine& line : kDefaultLayout) {
+    std::string rest = line.rest;
+    if (line.index < kWindowKinds) rest += kDefaultLook;
+    ApplyLayoutLine(line.index, rest.c_str());
+  }
+}
 
 // ---- Values of a layout line ----
 
@@ -202,13 +320,18 @@ void ApplyWindowLine(WindowLayout& w, ValueCursor& c) {
 void ReadLayoutLines(const std::string& text, size_t body, int section, bool reload) {
   for (size_t pos = body; pos < text.size();) {
     if (text[pos] == '%') return;
-    size_t eol = text.find('\n', pos);
-    std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-    pos = eol == std::string::npos ? text.size() : eol + 1;
+    LineSpan span = LineFrom(text, pos);
+    std::string line = text.substr(pos, span.end - pos);
+    bool nul = HoldsNul(text, pos, span.end);
+    pos = span.next;
+    if (nul) {
+      ReportFormatError();
+      continue;
+    }
     int index = -1;
     for (int i = 0; i < kWindowKinds; ++i) {
       const char* key = LoadStringText(kLayoutKeyBase + i);
-      if (*key && line.compare(0, std::strlen(key), key) == 0) {
+      if (*key && line[0] == *key && line.compare(0, std::strlen(key), key) == 0) {
         index = i;
         break;
       }
@@ -235,7 +358,8 @@ std::string Body(const std::string& text, const SectionSpan& span) {
 }
 
 void ApplyTextSection(int section, const std::string& text, const SectionSpan& span) {
-  std::string body = Body(text, span);
+  // %PRJ is only kept and written back: it goes as it stands.
+  std::string body = section == kSectionPrj ? Body(text, span) : EngineBody(Body(text, span));
   switch (section) {
     case kSectionBrk:
       TransferBreakSettingsText(body.c_str());
@@ -255,9 +379,14 @@ void ApplyTextSection(int section, const std::string& text, const SectionSpan& s
         host::GetCurrentDir(gWorkDirectory, sizeof gWorkDirectory);
         if (!body.empty()) gCurrentDirectoryRead = gWorkDirectory;
       } else {
-        if (body.size() >= 2) body.resize(body.size() - 2);
-        std::strncpy(gWorkDirectory, body.c_str(), sizeof gWorkDirectory - 1);
-        gWorkDirectory[sizeof gWorkDirectory - 1] = 0;
+        // The directory is the first line; one longer than the directory buffer is refused,
+        // since a cut one would be written back as another directory.
+        body = body.substr(0, body.find("\r\n"));
+        if (body.size() >= sizeof gWorkDirectory) {
+          ReportFormatError();
+          break;
+        }
+        std::memcpy(gWorkDirectory, body.c_str(), body.size() + 1);
       }
       break;
     case kSectionPrj:
@@ -279,17 +408,18 @@ Reading ReadSectionOnce(int section, bool reload) {
     gFatalExit |= 1;
     return Reading::NoFile;
   }
-  if (r == ReadResult::BadFormat) {
-    ShowFormatError();
+  SectionSpan span;
+  if (r == ReadResult::Ok) {
+    span = FindSection(text, section);
+    if (span.marker == std::string::npos) return Reading::NoSection;
+  }
+  if (r == ReadResult::BadFormat || (span.tail == std::string::npos && section != kSectionEnd)) {
+    ReportFormatError();
+    // The windows still open, as the sample project has them.
+    if (section == kSectionSys && !reload) ApplyDefaultLayout();
     return Reading::NoSection;
   }
-  SectionSpan span = FindSection(text, section);
-  if (span.marker == std::string::npos) return Reading::NoSection;
-  if (span.tail == std::string::npos && section != kSectionEnd) {
-    ShowFormatError();
-    return Reading::NoSection;
-  }
-  if (section == kSectionTrc) gTraceUnavailable = 1;
+  if (section == kSectionTrc) gTraceOptions |= kTraceOptionUnavailable;
   if (IsLayoutSection(section)) ReadLayoutLines(text, span.body, section, reload);
   else ApplyTextSection(section, text, span);
   return Reading::Applied;
@@ -350,23 +480,10 @@ std::string SectionBody(int section) {
   }
 }
 
-// Written beside the file and renamed over it: a failed write leaves the old file whole.
-bool ReplaceProjectFile(const std::string& text) {
-  std::string target = host::ResolvePath(kProjectFileName);
-  std::string temporary = target + ".$$$";
-  host::FileHandle h = host::CreateFile(temporary.c_str(), host::FileShare::Exclusive);
-  if (h < 0) return false;
-  bool ok = host::WriteFile(h, text.data(), static_cast<uint32_t>(text.size())) == static_cast<int32_t>(text.size());
-  ok = host::CloseFile(h) == 0 && ok;
-  if (ok) ok = host::RenameFile(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) host::RemoveFile(temporary.c_str());
-  return ok;
-}
-
 }  // namespace
 
 void ApplyLayoutLine(int index, const char* rest) {
-  if (index == kHistoryKind && gTraceUnavailable) return;
+  if (index == kHistoryKind && (gTraceOptions & kTraceOptionUnavailable)) return;
   ValueCursor c{rest};
   if (*c.p == '=') ++c.p;
   int32_t v[9];
@@ -441,7 +558,8 @@ bool SaveProjectSection(int section) {
   if (section < 0 || section >= kSections) return false;
   if (gProjectWindowHooks.closeInspectWindows) gProjectWindowHooks.closeInspectWindows();
   std::string text;
-  bool ok = ReadProjectFile(text) == ReadResult::Ok;
+  bool endedByCtrlZ = false;
+  bool ok = ReadProjectFile(text, &endedByCtrlZ) == ReadResult::Ok;
   SectionSpan span;
   if (ok) {
     span = FindSection(text, section);
@@ -456,17 +574,42 @@ bool SaveProjectSection(int section) {
     }
   }
   if (ok) {
+    // The file keeps its own line ends and its end mark.
+    std::string lineEnd = FileLineEnd(text);
+    std::string body = SectionBody(section);
+    if (section != kSectionPrj) body = ToLineEnds(body, lineEnd);
+    // The next marker must begin a line of its own.
+    if (!body.empty() && body.back() != '\n' && body.back() != '\r') body += lineEnd;
     std::string out = text.substr(0, span.marker);
     out += kMarkers[section];
-    out += "\r\n";
-    out += SectionBody(section);
+    out += lineEnd;
+    out += body;
     out += text.substr(span.tail);
-    out += '\x1A';
-    ok = out.size() <= static_cast<size_t>(kProjectFileMax) && ReplaceProjectFile(out);
+    if (endedByCtrlZ) out += '\x1A';
+    ok = out.size() <= static_cast<size_t>(kProjectFileMax) &&
+         host::ReplaceFileContent(kProjectFileName, out.data(), static_cast<uint32_t>(out.size())) == 0;
   }
   if (!ok) ShowFileBox("Can't Write %s");
   return ok;
 }
+
+namespace {
+constexpr int kExitSections[] = {kSectionSys, kSectionBrk, kSectionOpt, kSectionDir, kSectionPrj, kSectionEnd};
+}
+
+void NoteProjectBodies() {
+  for (int section : kExitSections) gBodiesAtStart[section] = SectionBody(section);
+  gBodiesNoted = true;
+}
+
+void SaveProjectOnExit() {
+  for (int section : kExitSections) {
+    if (gFileDamaged && (!gBodiesNoted || SectionBody(section) == gBodiesAtStart[section])) continue;
+    SaveProjectSection(section);
+  }
+}
+
+bool ProjectFileDamaged() { return gFileDamaged; }
 
 void NormalizeLayouts() {
   for (int kind = 0; kind <= kCodeKind; ++kind) {
@@ -505,8 +648,10 @@ void ResetProjectState() {
   gBtraceViewFlags = gStackViewFlags = gLocalViewFlags = 0;
   gDecimalRadixFlag = gIoViewFlags = gIoSplitPosition = 0;
   gWorkDirectory[0] = 0;
-  gTraceUnavailable = 0;
+  gTraceOptions &= static_cast<uint16_t>(~kTraceOptionUnavailable);
   gProjectOptions.clear();
   gProjectText.clear();
   gCurrentDirectoryRead.clear();
+  gFileDamaged = gFormatReported = gBodiesNoted = false;
+  for (std::string& body : gBodiesAtStart) body.clear();
 }

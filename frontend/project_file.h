@@ -64,8 +64,6 @@ extern uint16_t gHintOnPress;
 extern uint16_t gBtraceViewFlags, gStackViewFlags, gLocalViewFlags;  // gRegViewFlags: the register view's
 extern uint16_t gDecimalRadixFlag;
 extern uint16_t gIoViewFlags, gIoSplitPosition;
-// Set while the file has a %TRC section: the probe has no trace.
-extern uint16_t gTraceUnavailable;
 
 // What the windows do around a layout section; the window layer fills it in.
 struct ProjectWindowHooks {
@@ -78,12 +76,20 @@ struct ProjectWindowHooks {
 };
 extern ProjectWindowHooks gProjectWindowHooks;
 
-// Reads one section (with kReloadMark for a reload of %SYS) and applies it. A missing file or
-// one in a bad format is reported in a box; a missing file also sets bit 0 of gFatalExit.
+// Reads one section (with kReloadMark for a reload of %SYS) and applies it. Lines may end with
+// CR LF, LF or CR. A missing file or one in a bad format is reported in a box; a missing file
+// also sets bit 0 of gFatalExit. A line holding a NUL byte is a format error and is left out.
 void LoadProjectSection(int section);
-// Rewrites one section in place; true when written. On any failure the file stays as it was
-// and "Can't Write %s" is shown.
+// Rewrites one section in place, with the line ends and end mark the file has; true when
+// written. On any failure the file stays as it was and "Can't Write %s" is shown.
 bool SaveProjectSection(int section);
+// A file found damaged (its format error told once; a %SYS that cannot be read gives the sample
+// layout) is rewritten at exit only where what would be written differs from what was noted
+// here, after the start read everything.
+void NoteProjectBodies();
+bool ProjectFileDamaged();
+// The exit's save of %SYS, %BRK, %OPT, %DIR, %PRJ and %END.
+void SaveProjectOnExit();
 // One layout line (kinds 0 ... 15) or settings line (25 ... 28), after its key.
 void ApplyLayoutLine(int index, const char* rest);
 // The text of a layout line for kind, as it is written (with CR LF).

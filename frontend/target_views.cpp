@@ -16,7 +16,9 @@
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/project_file.h"
+#include "frontend/settings_commands.h"
 #include "platform/gui/gui_services.h"
+#include "target/access_break_settings.h"
 #include "target/breakpoints.h"
 #include "target/call_stack.h"
 #include "target/register_commands.h"
@@ -220,8 +222,17 @@ TBreakWindow::TBreakWindow(gui::UMDIClient* client, uint16_t kind, const char* t
   });
   auto entry = [this](gui::CommandEnabler& ce) { ce.Enable(EntryCommandEnabled()); };
   c.On(462, [this] { Request(kRequestToggle); }, entry);
-  c.On(463, [this] { Request(kRequestDelete); }, entry);
-  c.On(464, [this] { Request(kRequestDeleteAll); }, [](gui::CommandEnabler& ce) { ce.Enable(gBreakPointCount != 0); });
+  c.On(463, [this] { Request(kRequestDelete); }, [this](gui::CommandEnabler& ce) {
+    const uint32_t line = CursorLine();
+    const uint32_t points = static_cast<uint32_t>(gBreakPointCount);
+    ce.Enable(line <= points ? EntryCommandEnabled() : line > points + 1 && HardwareBreakRowSet(static_cast<int>(line)));
+  });
+  c.On(464, [this] { Request(kRequestDeleteAll); }, [this](gui::CommandEnabler& ce) {
+    ce.Enable(gBreakPointCount != 0 || (CursorLine() >= 1 && AnyHardwareBreakSet()));
+  });
+  c.On(kAccessBreakCommand, [] {
+    if (RequireTargetStopped()) OpenSettingsDialog(AccessBreakSettings, 0);
+  }, [](gui::CommandEnabler& ce) { ce.Enable(Stopped()); });
   c.On(466, [this] { Load(); }, [](gui::CommandEnabler& ce) { ce.Enable(!gSavedBreakText.empty() && Stopped()); });
   c.On(467, [this] { Save(); }, [](gui::CommandEnabler& ce) { ce.Enable(gBreakPointCount > 0 && Stopped()); });
 }
@@ -234,11 +245,13 @@ bool TBreakWindow::EntryCommandEnabled() const {
 void TBreakWindow::UpdateView(bool) {
   lineCount_ = static_cast<uint32_t>(CountBreakWindowLines()) & 0x7FFF;
   if (showLast_ && lineCount_ > 1) {
+    // The newest software point, which the hardware lines follow.
+    const uint32_t shown = gBreakPointCount > 0 ? static_cast<uint32_t>(gBreakPointCount) + 1 : lineCount_;
     const uint32_t rows = static_cast<uint32_t>(std::max(1, Rows()));
-    uint32_t reference = lineCount_;
+    uint32_t reference = shown;
     savedTop_ = 0;
-    if (lineCount_ > rows) {
-      savedTop_ = lineCount_ - rows;
+    if (shown > rows) {
+      savedTop_ = shown - rows;
       reference = rows;
     }
     savedCursorRow_ = static_cast<uint16_t>(reference - 1);

@@ -68,8 +68,10 @@ class TBreakWindow : public TSubWindow {
   void KeyF3() override { Request(kRequestDeleteAll); }
   void KeyF4() override { Save(); }
   void KeyF6() override { Load(); }
+  void KeyF7() override { Commands().Run(kAccessBreakCommand); }
   void KeyF9() override { Request(kRequestToggle); }
   void EvInitMenuPopup(QMenu* popup) override;
+  static constexpr uint16_t kAccessBreakCommand = 465;
 
   // The engine's operation on the cursor line (a beep on a view of the header alone).
   static constexpr uint16_t kRequestToggle = 0, kRequestDelete = 0x4000, kRequestDeleteAll = 0x8000,

@@ -98,6 +98,7 @@ void TMDICltNEW::Tile() {
     }
     x += width;
   }
+  ArrangeIcons();
 }
 
 void TMDICltNEW::keyPressEvent(QKeyEvent* event) {
@@ -112,6 +113,7 @@ void TMDICltNEW::Cascade() {
   for (TOVWindow* w : gWindowTable)
     if (w && !w->isMinimized()) w->Layout().resizeByte = 0;
   cascadeSubWindows();
+  ArrangeIcons();
   StoreClientRecord(viewport()->width() - 2, viewport()->height() - 2);
 }
 
@@ -132,6 +134,7 @@ void ScaleWindowLayouts(gui::UMDIClient* client) {
     QRect r = frame->geometry();
     fr.left = r.left(), fr.top = r.top(), fr.right = r.right() + 1, fr.bottom = r.bottom() + 1;
   }
+  client->ArrangeIcons();
   CloseInspectWindows();
   WindowLayout& c = gWindowLayouts[kClientKind];
   int width = client->viewport()->width() - 2, height = client->viewport()->height() - 2;

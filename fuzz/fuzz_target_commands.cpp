@@ -1,6 +1,7 @@
 // A line typed at the console after one of the target's command names: memory dumps, entries,
-// fills, moves, searches and compares, the port commands, the register commands and the
-// register assignment line. A few lines of "." follow, to end an entry or edit prompt.
+// fills, moves, searches and compares, the port commands, the register commands, the register
+// assignment line, the hardware settings, the probe pass-through line and its kin. A few lines
+// of "." follow, to end an entry or edit prompt, and one "&", to end the pass-through prompt.
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@ const char* const kCommands[] = {
     "D",  "DB", "DW", "DD", "DS", "DL", "DT", "DA", "E",   "EB",   "EW",  "ED",  "ES", "EL", "ET",
     "F",  "FW", "FD", "S",  "SW", "SD", "M",  "C",  "PIB", "PIW", "PID", "POB", "POW", "POD",
     "R",  "STAT", "_PC=", "_", "MAP", "INIT", "RESET",
+    "BH", "TRG", "TRC", "BTRC", "EV", "EP", "ENV", "ROM", "NC", "NROM", "&", "PATH", "TS", "TG", "ESC",
 };
 constexpr size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   session.TypeLine(line);
   for (int i = 0; i < 3; ++i) session.TypeLine(".");
+  session.TypeLine("&");
   session.ClearRecords();
   return 0;
 }

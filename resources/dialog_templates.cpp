@@ -1,5 +1,7 @@
 #include "resources/dialog_templates.h"
 
+#include "resources/settings_dialogs.h"
+
 #include <iterator>
 
 namespace resources {
@@ -30,7 +32,7 @@ const DialogTemplate kDialogs[] = {
 const DialogTemplate* FindDialogTemplate(uint16_t id) {
   for (const DialogTemplate& d : kDialogs)
     if (d.id == id) return &d;
-  return nullptr;
+  return FindSettingsDialogTemplate(id);
 }
 
 }  // namespace resources

@@ -5,7 +5,10 @@
 
 namespace resources {
 
-enum class ControlKind : uint8_t { Static, Edit, Button, DefaultButton, CheckBox, RadioButton, ComboBox, ProgressBar, GroupBox };
+// A list box holds its entries like a combo box, always shown as a list.
+enum class ControlKind : uint8_t {
+  Static, Edit, Button, DefaultButton, CheckBox, RadioButton, ComboBox, ListBox, ProgressBar, GroupBox
+};
 
 struct DialogControlTemplate {
   uint16_t id;  // 0xFFFF for a static text nobody addresses

@@ -13,6 +13,10 @@
 #include "engine/formatter.h"
 #include "engine/host_services.h"
 #include "engine/messages.h"
+#include "target/access_break_settings.h"
+#include "target/event_resources.h"
+#include "target/event_settings.h"
+#include "target/option_tables.h"
 #include "target/probe_breaks.h"
 #include "target/probe_run.h"
 #include "target/run_control.h"
@@ -31,21 +35,17 @@ constexpr MessageNumber MSG_NO_SUCH_SETTING = 13;
 constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
 constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 
+// The settings' word for their break points (clear in mode 6, ask in mode 7), and the access
+// break request for both points.
+constexpr uint32_t kHardwareClear = 2;
+constexpr uint32_t kAllHardwareBreaks = 0xFFFFFFFF;
+
 bool gTemporarySet = false;
 uint16_t gCommandDue = 0;
 std::string gCommandCopy;
 
 void Arm(uint32_t address) { AcquireProbeBreak(address, kOwnerUser); }
 void Disarm(uint32_t address) { ReleaseProbeBreak(address, kOwnerUser); }
-
-// The console shows the change: the Break view is refreshed (full: the lines changed in number).
-void RefreshBreakViews(int full) {
-  if (!gOutputOn || !gInConsole) return;
-  gRequestCode = REQ_REFRESH_BREAKS;
-  gRequestArg1 = full;
-  YieldToGui();
-  RefreshCodeView();
-}
 
 void RefuseWhileTargetRuns() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
@@ -182,6 +182,46 @@ std::string SourceLineText(uint32_t address) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hardware line of the Break view, printed by the settings it shows: 0 the access break
+// heading, then the access break points, then the break event.
+void GetHardwareBreakLine(char* buffer, int size, int offset) {
+  char text[kCaptureBufferSize] = {};
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    StartOutputCapture(text);
+    if (offset <= gHardwareBreakRecords)
+      AccessBreakSettings(nullptr, 0, SETTINGS_PRINT, static_cast<uint32_t>(offset));
+    else
+      EventSettings(nullptr, 0, SETTINGS_PRINT, 0);
+    EndOutputCapture();
+  });
+  if (OutputCaptureActive()) EndOutputCapture();
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
+  CopyText(buffer, size, text);
+}
+
+// The rows after the software points: the access break points, then the break event. Only
+// delete acts on them.
+void DeleteHardwareRow(int row) {
+  const int point = row - gBreakPointCount - 1;
+  if (point >= 1 && point <= gHardwareBreakRecords)
+    AccessBreakSettings(nullptr, static_cast<uint32_t>(point), SETTINGS_REARM, kHardwareClear);
+  else if (point == gHardwareBreakRecords + 1)
+    EventSettings(nullptr, 0, SETTINGS_REARM, kHardwareClear);
+}
+
+}  // namespace
+
+void RefreshBreakViews(int full) {
+  if (!gOutputOn || !gInConsole) return;
+  gRequestCode = REQ_REFRESH_BREAKS;
+  gRequestArg1 = full;
+  YieldToGui();
+  RefreshCodeView();
+}
 
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
   RemoveBreakPointAt(address);
@@ -418,6 +458,21 @@ std::string TransferBreakSettingsText(const char* text) {
   return gSavedBreakText;
 }
 
+bool HardwareBreakRowSet(int row) {
+  const int point = row - gBreakPointCount - 1;
+  if (point >= 1 && point <= gHardwareBreakRecords)
+    return AccessBreakSettings(nullptr, static_cast<uint32_t>(point), SETTINGS_TRANSFER, kHardwareClear) != 0;
+  if (gHardwareBreakRecords && point == gHardwareBreakRecords + 1)
+    return EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0;
+  return false;
+}
+
+bool AnyHardwareBreakSet() {
+  return gHardwareBreakRecords &&
+         (AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_TRANSFER, kHardwareClear) != 0 ||
+          EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0);
+}
+
 void BreakViewOperation(uint16_t selector) {
   const uint16_t operation = selector & kBreakOpMask;
   const int row = selector & 0xFF;
@@ -429,6 +484,12 @@ void BreakViewOperation(uint16_t selector) {
   if (!RequireTargetStopped()) return;
   if (operation == kBreakOpDeleteAll) {
     ClearBreakPoints();
+    if (gHardwareBreakRecords) {
+      AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_REARM, kHardwareClear);
+      EventSettings(nullptr, 0, SETTINGS_REARM, kHardwareClear);
+    }
+  } else if (row > gBreakPointCount && operation == kBreakOpDelete) {
+    DeleteHardwareRow(row);
   } else if (row >= 1 && row <= gBreakPointCount) {
     BreakPointEntry& e = gBreakPoints[row - 1];
     if (operation == kBreakOpDelete) {
@@ -448,11 +509,18 @@ void BreakViewOperation(uint16_t selector) {
   RefreshBreakViews(0);  // the view keeps its cursor
 }
 
-int CountBreakWindowLines() { return gBreakPointCount + 1; }
+int CountBreakWindowLines() {
+  // The hardware lines: the access break heading, its points, the break event.
+  return gBreakPointCount + 1 + (gHardwareBreakRecords ? gHardwareBreakRecords + 2 : 0);
+}
 
 void GetBreakWindowLine(char* buffer, int size, int line) {
   if (line == 0) {
     CopyText(buffer, size, " NO E/D Address                   Pass  Command");
+    return;
+  }
+  if (line > gBreakPointCount && line < CountBreakWindowLines()) {
+    GetHardwareBreakLine(buffer, size, line - gBreakPointCount - 1);
     return;
   }
   if (line < 1 || line > gBreakPointCount) {

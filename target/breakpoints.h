@@ -36,6 +36,9 @@ void RemoveAllBreakPoints();
 int FindEnabledBreakPoint(uint32_t address);
 // Empties the table (INIT, a program load).
 void ClearBreakPoints();
+// From the console: the Break view is refreshed (full: its lines changed in number) and the
+// code view's marks redrawn.
+void RefreshBreakViews(int full);
 // Engine start-up: no points, no hook, no saved text, no probe break owned.
 void ResetBreakPoints();
 
@@ -63,7 +66,8 @@ void LoadBreakPoints();
 std::string TransferBreakSettingsText(const char* text);
 
 // The Break view's operations on its rows: bits 12-15 of the selector the operation, bits 0-7
-// a 1-based row. Rows after the user points (the hardware breaks and events) are not taken.
+// a 1-based row. On the hardware rows after the user points only delete acts; delete all also
+// clears the access breaks and the break event.
 constexpr uint16_t kBreakOpMask = 0xF000;
 constexpr uint16_t kBreakOpToggle = 0x0000;
 constexpr uint16_t kBreakOpSelect = 0x2000;
@@ -72,6 +76,13 @@ constexpr uint16_t kBreakOpDeleteAll = 0x8000;
 // The row the Break view selected last (1-based, 0 none).
 extern uint16_t gBreakViewRow;
 void BreakViewOperation(uint16_t selector);
+// Whether delete has something to clear on a hardware row (an access break point or the break
+// event that is set), and whether delete all has on any of them.
+bool HardwareBreakRowSet(int row);
+bool AnyHardwareBreakSet();
 
+// The Break view's lines: 0 the heading, 1..gBreakPointCount the software points, then (once the
+// probe was initialised) the access break heading, the two access break points and the break
+// event line, each printed by its settings routine.
 int CountBreakWindowLines();
 void GetBreakWindowLine(char* buffer, int size, int line);

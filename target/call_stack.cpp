@@ -51,6 +51,8 @@ int gFramesUnwound = 0;
 // frame search selected an outer one, or a back-trace line prints a frame's arguments.
 struct SelectedFrame {
     bool outer = false;
+    bool walked = false;    // base (and for an outer frame the registers) came from the walk
+    bool prologue = false;  // the innermost frame in its prologue: SP and r29 as it will leave them
     uint32_t base = 0;
     CallerRegisters registers;
 };
@@ -101,6 +103,20 @@ uint32_t PrepareLength(uint16_t hw2)
     }
 }
 
+// The displacement of BR (9 bits) and of JARL or JR (22 bits), sign-extended.
+int32_t Disp9(uint16_t hw)
+{
+    uint32_t d = (((hw >> 4) & 7u) << 1) | ((hw >> 11) << 4);
+    return static_cast<int32_t>(d << 23) >> 23;
+}
+
+// A 22-bit displacement of JARL or JR, sign-extended.
+int32_t Disp22(uint16_t hw, uint16_t hw2)
+{
+    uint32_t d = ((hw & 0x3Fu) << 16) | (hw2 & 0xFFFEu);
+    return static_cast<int32_t>(d << 10) >> 10;
+}
+
 // What one frame's code says about its caller: the SP at the call, the return address and where
 // the callee saved registers.
 struct FrameRecovery {
@@ -121,6 +137,9 @@ bool ReadEpilogue(FrameRecovery& f)
 {
     uint32_t sp = gStackWalk.frameSp;
     uint32_t a = gStackWalk.framePc;
+    // -XG: the shared epilogue routine that the frame jumps to restores through ep.
+    bool epKnown = true;
+    uint32_t ep = gCallerRegisters.value[30];
     for (int step = 0; step < kMaxPrologueSteps; ++step) {
         uint16_t hw = Half(a), hw2 = Half(a + 2);
         if (hw == 0x007F) {  // jmp [lp]
@@ -128,7 +147,18 @@ bool ReadEpilogue(FrameRecovery& f)
             f.callerPc = RegisterNow(f, kLp);
             return true;
         }
-        if (hw == 0x181D) {  // mov r29, sp
+        if (ObjectFormat == kFormatXG && (hw & 0xFFC0) == 0x0780 && !(hw2 & 1)) {  // jr disp22
+            a += static_cast<uint32_t>(Disp22(hw, hw2));
+        } else if (ObjectFormat == kFormatXG && (hw == 0x081E || hw == 0xF001 || hw == 0xF003)) {
+            // mov ep, r1 / mov r1, ep / mov sp, ep
+            if (hw == 0xF003) ep = sp;
+            if (hw == 0xF001) epKnown = false;
+            a += 2;
+        } else if (ObjectFormat == kFormatXG && (hw & 0x0781) == 0x0500) {  // sld.w disp[ep], reg
+            if (!epKnown) return false;
+            if ((hw >> 11) != 0) f.slot[hw >> 11] = ep + (hw & 0x7Eu) * 2;
+            a += 2;
+        } else if (hw == 0x181D) {  // mov r29, sp
             sp = RegisterNow(f, kFp);
             a += 2;
         } else if ((hw & 0xFFE0) == 0x1A40) {  // add imm5, sp
@@ -162,49 +192,179 @@ bool ReadEpilogue(FrameRecovery& f)
     return false;
 }
 
-// The prologue from the function start up to the frame PC: every SP adjustment adds up, and each
-// store of a register to the stack is a slot at the caller's SP less the adjustment made before
-// it, plus its displacement. Its caller's SP is the frame SP plus the whole adjustment; its PC is
-// lp's slot once lp was stored, else lp itself.
-void ReadPrologue(FrameRecovery& f)
-{
+// What a function's prologue has done by a given address: how far it lowered SP, where it saved
+// registers and what it made the frame pointer, as offsets from the caller's SP.
+struct PrologueScan {
     uint32_t adjust = 0;
-    int32_t offset[32];
+    int32_t offset[32] = {};
     bool saved[32] = {};
-    uint32_t a = gStackWalk.functionStart;
-    for (int step = 0; step < kMaxPrologueSteps && a < gStackWalk.framePc; ++step) {
-        uint16_t hw = Half(a), hw2 = Half(a + 2);
-        if ((hw & 0xFFE0) == 0x1A40) {  // add imm5, sp
-            adjust -= static_cast<uint32_t>(Simm5(hw));
+    bool fpSet = false;  // r29 set from SP
+    int32_t fpOffset = 0;
+    bool r28Set = false;  // -XC: the frame base register set from SP
+    uint32_t end = 0;     // the first instruction not read
+    bool epIsSp = false;  // a shared routine copied SP to ep
+    int32_t epOffset = 0;
+
+    void Save(unsigned r, int32_t at)
+    {
+        offset[r] = at;
+        saved[r] = true;
+    }
+};
+
+// One instruction of a prologue that any dialect writes; its length, 0 when it is none of them.
+uint32_t StepPrologue(PrologueScan& p, uint32_t a)
+{
+    uint16_t hw = Half(a), hw2 = Half(a + 2);
+    const int32_t spOffset = -static_cast<int32_t>(p.adjust);
+    if ((hw & 0xFFE0) == 0x1A40) {  // add imm5, sp
+        p.adjust -= static_cast<uint32_t>(Simm5(hw));
+        return 2;
+    }
+    if (hw == 0x1E03 || hw == 0x1E23) {  // addi / movea imm16, sp, sp
+        p.adjust -= static_cast<uint32_t>(Simm16(hw2));
+        return 4;
+    }
+    if ((hw & 0x07FF) == 0x0763 && (hw2 & 1)) {  // st.w reg, disp16[sp]
+        p.Save(hw >> 11, Simm16(hw2 & 0xFFFC) + spOffset);
+        return 4;
+    }
+    if (IsPrepare(hw, hw2)) {
+        uint32_t listed = ListedRegisters(hw, hw2);
+        for (unsigned r = 20; r < 32; ++r) {
+            if (!(listed & (1u << r))) continue;
+            p.adjust += 4;
+            p.Save(r, -static_cast<int32_t>(p.adjust));
+        }
+        p.adjust += ((hw >> 1) & 0x1F) * 4u;
+        return PrepareLength(hw2);
+    }
+    if (hw == 0xE803 || hw == 0xEE03) {  // mov sp, r29 / addi imm16, sp, r29: the frame pointer
+        p.fpSet = true;
+        p.fpOffset = spOffset + (hw == 0xEE03 ? Simm16(hw2) : 0);
+        return hw == 0xE803 ? 2 : 4;
+    }
+    if (ObjectFormat == kFormatXC && (hw == 0xE003 || hw == 0xE603)) {  // mov sp, r28 / addi imm16, sp, r28
+        p.r28Set = true;
+        return hw == 0xE003 ? 2 : 4;
+    }
+    return 0;
+}
+
+// A shared prologue routine of -XG (GCC's -mprolog-function code): it lowers SP and saves
+// registers, through ep with sst.w, and returns through r10 (or CTRET after CALLT).
+void ReadPrologueRoutine(PrologueScan& p, uint32_t a)
+{
+    for (int step = 0; step < kMaxPrologueSteps; ++step) {
+        uint16_t hw = Half(a);
+        if (hw == 0x081E || hw == 0xF001) {  // mov ep, r1 / mov r1, ep
+            if (hw == 0xF001) p.epIsSp = false;
             a += 2;
-        } else if (hw == 0x1E03 || hw == 0x1E23) {  // addi / movea imm16, sp, sp
-            adjust -= static_cast<uint32_t>(Simm16(hw2));
-            a += 4;
-        } else if ((hw & 0x07FF) == 0x0763 && (hw2 & 1)) {  // st.w reg, disp16[sp]
-            unsigned r = hw >> 11;
-            offset[r] = Simm16(hw2 & 0xFFFC) - static_cast<int32_t>(adjust);
-            saved[r] = true;
-            a += 4;
-        } else if (IsPrepare(hw, hw2)) {
-            uint32_t listed = ListedRegisters(hw, hw2);
-            for (unsigned r = 20; r < 32; ++r) {
-                if (!(listed & (1u << r))) continue;
-                adjust += 4;
-                offset[r] = -static_cast<int32_t>(adjust);
-                saved[r] = true;
-            }
-            adjust += ((hw >> 1) & 0x1F) * 4u;
-            a += PrepareLength(hw2);
-        } else if (hw == 0xE803) {  // mov sp, r29: the frame pointer
+        } else if (hw == 0xF003) {  // mov sp, ep
+            p.epIsSp = true;
+            p.epOffset = -static_cast<int32_t>(p.adjust);
             a += 2;
+        } else if ((hw & 0x0781) == 0x0501) {  // sst.w reg, disp[ep]
+            if (p.epIsSp) p.Save(hw >> 11, p.epOffset + (hw & 0x7E) * 2);
+            a += 2;
+        } else if (uint32_t n = StepPrologue(p, a)) {
+            a += n;
         } else {
-            break;
+            return;  // its return, or code the walk does not know
         }
     }
-    f.callerSp = gStackWalk.frameSp + adjust;
+}
+
+// The prologue of the function that starts at `start`, read up to `stop` (or to its end), in
+// the forms of the -X dialect.
+PrologueScan ScanPrologue(uint32_t start, uint32_t stop)
+{
+    PrologueScan p;
+    uint32_t a = start;
+    for (int step = 0; step < kMaxPrologueSteps && a < stop; ++step) {
+        uint16_t hw = Half(a), hw2 = Half(a + 2);
+        if (ObjectFormat == kFormatXG && (hw & 0xFFC0) == 0x5780 && !(hw2 & 1)) {  // jarl disp22, r10
+            ReadPrologueRoutine(p, a + static_cast<uint32_t>(Disp22(hw, hw2)));
+            a += 4;
+            continue;
+        }
+        if (ObjectFormat == kFormatXG && (hw & 0xFFC0) == 0x0200) {  // callt imm6
+            const uint32_t ctbp = gTargetRegs[kRowCtbp];
+            ReadPrologueRoutine(p, ctbp + Half(ctbp + 2u * (hw & 0x3F)));
+            a += 2;
+            continue;
+        }
+        if (ObjectFormat == kFormatXN) {
+            // Branches are followed forwards; the SP may be lowered through r1.
+            const bool br = (hw & 0x078F) == 0x0585;  // br disp9
+            const bool jr = (hw & 0xFFC0) == 0x0780 && !(hw2 & 1);  // jr disp22
+            if (br || jr) {
+                const int32_t jump = br ? Disp9(hw) : Disp22(hw, hw2);
+                if (jump <= 0) break;  // a prologue only goes forwards
+                a += static_cast<uint32_t>(jump);
+                continue;
+            }
+            if (hw == 0x0E20 && Half(a + 4) == 0x19A1) {  // movea imm16, r0, r1; sub r1, sp
+                p.adjust += static_cast<uint32_t>(Simm16(hw2));
+                a += 6;
+                continue;
+            }
+            if ((hw & 0xFFE0) == 0x0A00 && hw2 == 0x19A1) {  // mov imm5, r1; sub r1, sp
+                p.adjust += static_cast<uint32_t>(Simm5(hw));
+                a += 4;
+                continue;
+            }
+            if (hw == 0x19A0) {  // sub r0, sp
+                a += 2;
+                continue;
+            }
+        }
+        uint32_t n = StepPrologue(p, a);
+        if (n == 0) break;
+        a += n;
+    }
+    p.end = a;
+    return p;
+}
+
+// The prologue from the function start up to the frame PC: the caller's SP is the frame SP plus
+// what the prologue lowered it by, each saved register lies at its offset from there, and the
+// caller's PC is lp's slot once lp was saved, else lp itself.
+void ReadPrologue(FrameRecovery& f)
+{
+    const PrologueScan p = ScanPrologue(gStackWalk.functionStart, gStackWalk.framePc);
+    f.callerSp = gStackWalk.frameSp + p.adjust;
     for (unsigned r = 0; r < 32; ++r)
-        if (saved[r]) f.slot[r] = f.callerSp + static_cast<uint32_t>(offset[r]);
+        if (p.saved[r]) f.slot[r] = f.callerSp + static_cast<uint32_t>(p.offset[r]);
     f.callerPc = RegisterNow(f, kLp);
+}
+
+// The base of the locals of a frame that runs the function at `start`, stopped at `pc` with
+// stack pointer `sp` and frame-pointer register `fp`: in the prologue, where the prologue will
+// put it; -XC frames have it one return adjust (4, or 8 with r28 set up) below the caller's SP.
+uint32_t FrameBaseAt(uint32_t start, uint32_t pc, uint32_t sp, uint32_t fp, uint16_t* returnAdjust = nullptr)
+{
+    const PrologueScan done = ScanPrologue(start, pc);
+    const PrologueScan whole = ScanPrologue(start, UINT32_MAX);
+    const uint32_t callerSp = sp + done.adjust;
+    const uint16_t adjust = ObjectFormat == kFormatXC && whole.r28Set ? 8 : 4;
+    if (returnAdjust) *returnAdjust = adjust;
+    if (ObjectFormat == kFormatXC && whole.adjust != 0) return callerSp - adjust;
+    if (pc < whole.end) return callerSp - whole.adjust;
+    return fp;
+}
+
+// A frame stopped in its function's prologue keeps its locals where the prologue will put them:
+// its SP and r29 become what the prologue will leave them. False (nothing changed) past it.
+bool TakePrologueRegisters(uint32_t start, uint32_t pc, CallerRegisters& registers)
+{
+    const PrologueScan whole = ScanPrologue(start, UINT32_MAX);
+    if (pc >= whole.end) return false;
+    const PrologueScan done = ScanPrologue(start, pc);
+    const uint32_t callerSp = registers.value[kSp] + done.adjust;
+    registers.value[kSp] = callerSp - whole.adjust;
+    if (whole.fpSet && !done.fpSet) registers.value[kFp] = callerSp + static_cast<uint32_t>(whole.fpOffset);
+    return true;
 }
 
 bool InLoadedCode(uint32_t address)
@@ -250,6 +410,7 @@ public:
           argumentCount_(gArgumentCount)
     {
         gSelected.outer = true;
+        gSelected.walked = true;
         gSelected.base = base;
         gSelected.registers = own;
         gValuePrintMode = kPrintInline;
@@ -349,7 +510,6 @@ int UnwindStackFrame(uint16_t mode)
     s.functionStart = start;
     s.functionType = type;
     s.argumentWords = ProcedureArgumentCount(type);
-    s.returnAdjust = 4;
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
     char name[kBackTraceLineSize];
@@ -364,11 +524,16 @@ int UnwindStackFrame(uint16_t mode)
 
     // The frame as it is before its caller's is restored: where its arguments are read. An outer
     // frame stands at a return address: the call before it is what runs there.
-    const CallerRegisters own = gCallerRegisters;
-    const uint32_t ownPc = gFramesUnwound++ == 0 ? s.framePc : s.framePc - 1;
+    CallerRegisters own = gCallerRegisters;
+    const bool innermost = gFramesUnwound++ == 0;
+    const uint32_t ownPc = innermost ? s.framePc : s.framePc - 1;
+    if (innermost) TakePrologueRegisters(start, s.framePc, own);
+    const uint32_t base = FrameBaseAt(start, s.framePc, s.frameSp, s.frameFp, &s.returnAdjust);
 
+    // At a function's first instruction lp is the return address, unless the code is a shared
+    // epilogue routine of -XG, which is jumped to.
     FrameRecovery f;
-    if (s.atEntry || !ReadEpilogue(f)) {
+    if ((s.atEntry && ObjectFormat != kFormatXG) || !ReadEpilogue(f)) {
         f = FrameRecovery{};
         ReadPrologue(f);
     }
@@ -382,7 +547,7 @@ int UnwindStackFrame(uint16_t mode)
         gCallerRegisters.value[r] = Word(f.slot[r]);
         gCallerRegisters.slot[r] = f.slot[r];
     }
-    s.frameBase = s.atEntry ? s.frameSp : s.frameFp;
+    s.frameBase = base;
     s.framePc = f.callerPc;
     s.frameSp = f.callerSp;
     gCallerRegisters.value[kSp] = s.frameSp;
@@ -522,22 +687,37 @@ namespace {
 
 uint32_t SelectedBase()
 {
-    return gSelected.outer ? gSelected.base : gTargetRegs[FramePointerRegister()];
+    return gSelected.walked ? gSelected.base : gTargetRegs[FramePointerRegister()];
 }
-uint32_t SelectedRegister(unsigned n) { return gSelected.outer ? gSelected.registers.value[n & 31] : gTargetRegs[n & 31]; }
+// The innermost frame reads the live registers, except SP and r29 while it is in its prologue.
+uint32_t SelectedRegister(unsigned n)
+{
+    n &= 31;
+    if (gSelected.outer || (gSelected.prologue && (n == kSp || n == kFp))) return gSelected.registers.value[n];
+    return gTargetRegs[n];
+}
 uint32_t SelectedSlot(unsigned n) { return gSelected.outer ? gSelected.registers.slot[n & 31] : 0; }
 
 }  // namespace
 
 uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc)
 {
-    gSelected.outer = false;
+    gSelected = SelectedFrame{};
     *framePc = address;
     uint32_t wanted = 0, type = 0;
     // Without a walk (a running target, plain -X, code of no function) the scope is the
-    // address's own and the registers are the live ones.
-    if ((gRunState & 1) || ObjectFormat == kFormatPlain || !LookupFunctionFrameInfo(address, &wanted, &type))
+    // address's own and the registers are the live ones; in the current function's prologue, as
+    // the prologue will leave them.
+    if ((gRunState & 1) || !LookupFunctionFrameInfo(address, &wanted, &type)) return FindInnermostScope(address);
+    if (ObjectFormat == kFormatPlain) {
+        uint32_t start = 0;
+        const uint32_t pc = gTargetRegs[kRowPc];
+        if (LookupFunctionFrameInfo(pc, &start, &type) && start == wanted) {
+            for (unsigned r = 0; r < 32; ++r) gSelected.registers.value[r] = gTargetRegs[r];
+            gSelected.prologue = TakePrologueRegisters(start, pc, gSelected.registers);
+        }
         return FindInnermostScope(address);
+    }
     BeginStackWalk();
     for (int frame = 0; frame < kMaxSearchedFrames; ++frame) {
         uint32_t start = 0;
@@ -546,8 +726,10 @@ uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc)
             // Outer frames stand at a return address: the call before it is what runs there.
             uint32_t pc = frame == 0 ? gStackWalk.framePc : gStackWalk.framePc - 1;
             gSelected.outer = frame > 0;
+            gSelected.walked = true;
             gSelected.registers = gCallerRegisters;
-            gSelected.base = gStackWalk.framePc == start ? gStackWalk.frameSp : gStackWalk.frameFp;
+            gSelected.base = FrameBaseAt(start, gStackWalk.framePc, gStackWalk.frameSp, gStackWalk.frameFp);
+            if (frame == 0) gSelected.prologue = TakePrologueRegisters(start, pc, gSelected.registers);
             *framePc = pc;
             return FindInnermostScope(pc);
         }
@@ -561,7 +743,7 @@ uint32_t FindFrameOfFunction(uint32_t address, uint32_t* framePc)
     return 0;
 }
 
-void ResetFrameSelection() { gSelected.outer = false; }
+void ResetFrameSelection() { gSelected = SelectedFrame{}; }
 
 namespace {
 

@@ -14,6 +14,8 @@
 namespace {
 
 OptionDialogHost* gDialogHost = nullptr;
+// Set when a store's failure has been shown in the status bar already.
+bool gStoreFailureShown = false;
 
 // A callback that keeps asking for a fresh start would hold the dialog forever.
 constexpr int kMaxInitialisationRestarts = 8;
@@ -90,6 +92,8 @@ void TOptDialog::InitialiseControls(DialogControls& controls, bool first) {
     const OptionItem& item = items_[i];
     uint8_t t = OptionTypeOf(item);
     uint16_t id = item.controlId;
+    // An item without a control belongs to the console alone.
+    if (!id && !IsOptionCallback(t)) continue;
     if (IsOptionValueType(t)) {
       if (id) {
         char text[64];
@@ -144,6 +148,7 @@ void TOptDialog::RunDependency(DialogControls& controls, uint16_t from) {
     if (IsOptionOff(t) && (item.flags & OPTF_TAKES_NEXT) && !OptionItemChecked(item)) {
       // Its value field follows the check box, which is off.
       controls.EnableControl(item.controlId, true);
+      if (j + 1 < count_ && items_[j + 1].controlId) controls.EnableControl(items_[j + 1].controlId, false);
       ++j;
       continue;
     }
@@ -153,7 +158,21 @@ void TOptDialog::RunDependency(DialogControls& controls, uint16_t from) {
 }
 
 int TOptDialog::Command(DialogControls& controls, uint16_t id, ControlNotify notify) {
-  if (id == kControlOk) return StoreControls(controls, true) ? 1 : kStayOpen;
+  // A control taking the focus is news for a combo box's callback alone: a focused OK button
+  // is no OK, a focused check box no click.
+  if (notify == ControlNotify::FocusGained) {
+    if (id == kControlOk || id == kControlCancel || id == kControlHelp) return kStayOpen;
+    uint16_t i = 0;
+    while (i < count_ && items_[i].controlId != id) ++i;
+    if (i == count_ || OptionTypeOf(items_[i]) != OPT_CALLBACK) return kStayOpen;
+  }
+  if (id == kControlOk) {
+    switch (StoreControls(controls, true)) {
+      case Store::kDone: return 1;
+      case Store::kStayOpen: return kStayOpen;
+      case Store::kFailed: return 0;
+    }
+  }
   if (id == kControlCancel) return 0;
   if (id == kControlHelp) {
     controls.ShowHelp(helpContext_);
@@ -168,20 +187,35 @@ int TOptDialog::Command(DialogControls& controls, uint16_t id, ControlNotify not
   if (t == OPT_CALLBACK && item.routine) {
     result = item.routine(&controls, id, SETTINGS_NOTIFY, item.aux);
   } else if (t == OPT_CALLBACK_STORE && item.routine) {
-    if (!StoreControls(controls, false)) return kStayOpen;
+    switch (StoreControls(controls, false)) {
+      case Store::kDone: break;
+      case Store::kStayOpen: return kStayOpen;
+      case Store::kFailed: return 0;
+    }
     result = item.routine(&controls, id, SETTINGS_NOTIFY, item.aux);
   } else if (t == OPT_CALLBACK_SELECT && item.routine) {
     if (notify == ControlNotify::SelectionChanged) result = item.routine(&controls, id, SETTINGS_NOTIFY, item.aux);
+  } else if (IsOptionRadio(t)) {
+    // The radio buttons bound to one variable are one group: the click chooses one of them.
+    for (uint16_t j = 0; j < count_; ++j)
+      if (j != i && items_[j].target == item.target && IsOptionRadio(OptionTypeOf(items_[j])) && items_[j].controlId)
+        controls.SetCheck(items_[j].controlId, false);
+    controls.SetCheck(id, true);
   } else if (IsOptionOff(t)) {
     StoreOptionVariable(item, controls.IsChecked(id) ? 0 : item.aux);
+    // The value field that follows the check box goes with it.
+    if ((item.flags & OPTF_TAKES_NEXT) && i + 1 < count_ && items_[i + 1].controlId)
+      controls.EnableControl(items_[i + 1].controlId, controls.IsChecked(id));
   }
   if (result == 0) InitialiseControls(controls, false);
   if (item.flags & (OPTF_ENABLES_NEXT | OPTF_DISABLES_NEXT)) RunDependency(controls, i);
   return kStayOpen;
 }
 
-bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
+TOptDialog::Store TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
   gErrorFlag = 0;
+  gCustomMessage[0] = 0;
+  gStoreFailureShown = false;
   for (uint16_t i = 0; i < count_; ++i) {
     const OptionItem& item = items_[i];
     uint8_t t = OptionTypeOf(item);
@@ -202,7 +236,7 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
       RequireFieldEnd();
       if (gErrorFlag) {
         ReportOptionStoreFailure();
-        return false;
+        return Store::kStayOpen;
       }
     } else if (IsOptionBits(t)) {
       uint32_t v = LoadOptionVariable(item);
@@ -220,16 +254,22 @@ bool TOptDialog::StoreControls(DialogControls& controls, bool onOk) {
       if (std::strcmp(selected, item.label ? item.label : "") == 0) StoreOptionVariable(item, item.aux);
     } else if (IsOptionCallback(t) && item.routine) {
       if (id == kControlOk && !onOk) continue;
-      // The routine has said why, if anything is to be said.
-      if (item.routine(&controls, id, SETTINGS_APPLY, item.aux) == 0) return false;
+      if (item.routine(&controls, id, SETTINGS_APPLY, item.aux) != 0) continue;
+      // A refusal the routine has shown, or one without a reason, leaves the dialog for a
+      // correction. A library text means the probe did not take the settings: nothing was
+      // applied, so the dialog must not end as if it had been.
+      if (gStoreFailureShown) return Store::kStayOpen;
+      if (gCustomMessage[0] != 0) return Store::kFailed;
+      if (gErrorFlag) ReportOptionStoreFailure();
+      return Store::kStayOpen;
     }
   }
-  return true;
+  return Store::kDone;
 }
 
-// The dialog stays open and the status bar says why.
 void ReportOptionStoreFailure() {
-  if (gCustomMessage[0] == 0)
-    CopyString(gCustomMessage, sizeof gCustomMessage, LoadMessageText(static_cast<MessageNumber>(gErrorFlag)));
+  int n = IsMessageNumber(gErrorFlag) ? gErrorFlag : MSG_DATA_ERROR;
+  CopyString(gCustomMessage, sizeof gCustomMessage, LoadMessageText(static_cast<MessageNumber>(n)));
+  gStoreFailureShown = true;
   ReportStatus(0x1000, 4);
 }

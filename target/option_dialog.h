@@ -26,7 +26,8 @@ class DialogControls {
   virtual void ShowHelp(uint16_t context) = 0;
 };
 
-// Notifications the dialog reacts to; anything else is the window layer's own business.
+// Notifications the dialog reacts to; anything else is the window layer's own business. A focus
+// notification reaches only the callbacks of type OPT_CALLBACK.
 enum class ControlNotify { Clicked, SelectionChanged, FocusGained };
 
 class TOptDialog {
@@ -45,17 +46,24 @@ class TOptDialog {
   uint16_t HelpContext() const { return helpContext_; }
 
  private:
+  // What a store of the controls came to.
+  enum class Store {
+    kDone,
+    kStayOpen,  // a value or a callback refused; the dialog stays for a correction
+    kFailed,    // the probe refused: the dialog ends as cancelled
+  };
+
   void InitialiseControls(DialogControls& controls, bool first);
   void RunDependency(DialogControls& controls, uint16_t from);
-  bool StoreControls(DialogControls& controls, bool onOk);
+  Store StoreControls(DialogControls& controls, bool onOk);
 
   uint16_t helpContext_;
   uint16_t count_;
   const OptionItem* items_;
 };
 
-// A store that failed: the status bar shows the text already in gCustomMessage (a probe
-// library's), else the message of the error word, which is left in gCustomMessage.
+// A value that a store could not take: the status bar shows the message of the error word (message
+// 1 when the word names no message), which is left in gCustomMessage.
 void ReportOptionStoreFailure();
 
 // The window layer's side: shows dialog template dialogId modally, centred on the main window,

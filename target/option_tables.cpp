@@ -6,6 +6,7 @@
 #include "engine/command_lexer.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
+#include "platform/host/host_text.h"
 #include "target/masked_values.h"
 
 uint16_t gOptionPositive = 1;
@@ -142,7 +143,7 @@ void SetPreviousItem(uint32_t index, const OptionItem* items) {
     int width = WidthOf(t);
     StoreWord(before.target, width, LoadWord(before.target, width) | before.aux);
   } else if (IsOptionCallback(t) && before.routine) {
-    before.routine(nullptr, before.controlId, SETTINGS_APPLY, before.aux);
+    before.routine(nullptr, before.controlId | kOptionSetByValue, SETTINGS_APPLY, before.aux);
   }
 }
 
@@ -299,6 +300,13 @@ void ReadOptionValue(const OptionItem& item) {
   if (IsOptionMasked32(t)) StoreWord(item.auxPointer, WidthOf(t), mask);
 }
 
+void ConvertOptionLabels(OptionItem* items, uint16_t count, bool* converted) {
+  if (*converted) return;
+  for (uint16_t i = 0; i < count; ++i)
+    if (items[i].label) items[i].label = host::Cp932Literal(items[i].label);
+  *converted = true;
+}
+
 bool OptionItemChecked(const OptionItem& item) {
   uint8_t t = OptionTypeOf(item);
   uint32_t v = LoadOptionVariable(item);
@@ -316,6 +324,15 @@ const OptionItem* FindSelectedOption(uint16_t count, const OptionItem* items, co
       return &items[i];
   }
   return nullptr;
+}
+
+bool ParseSettingsTail(uint16_t count, const OptionItem* items) {
+  return *SkipBlanksFrom(gLexPos) == 0 || ParseOptionTable(count, items) != 0;
+}
+
+void MoveOptionParseTo(uint16_t index, bool keywords) {
+  gPositionalCursor = index;
+  if (keywords) gGroupStart = index;
 }
 
 int ParseOptionTable(uint16_t count, const OptionItem* items) {

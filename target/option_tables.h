@@ -24,6 +24,9 @@ using SettingsRoutine = int (*)(DialogControls* dialog, uint32_t item, int mode,
 constexpr int kSettingsFailed = 0;           // modes 1 and 2: failure; mode 0: initialise again
 constexpr int kSettingsRunDependency = 256;  // mode 0: evaluate the dependency run from here
 constexpr int kSettingsNextTakesValue = 4096;  // console: the next item takes the value
+// In the item word of a console apply call: the callback is set by the value item after it
+// (flag OPTF_SETS_PREVIOUS), not by its keyword.
+constexpr uint32_t kOptionSetByValue = 0x10000;
 
 // Item types (the low seven bits of OptionItem::type).
 enum OptionType : uint8_t {
@@ -83,10 +86,21 @@ int MatchOptionKeyword(const char* keyword);
 // Parses the text at gLexPos with the table, then calls its apply callback. 1 done (or the apply
 // callback's result), 0 error (message 1 already reported).
 int ParseOptionTable(uint16_t count, const OptionItem* items);
+// A settings command's tail at gLexPos: parsed with the table (and applied by its apply
+// callback) unless it is empty. False after an error.
+bool ParseSettingsTail(uint16_t count, const OptionItem* items);
+// For a callback that selects a record while a console line is parsed (a break point, an event
+// point): the positional values that follow go to the items from index on, and with keywords
+// the keyword search starts there too, so that names several records share reach this one.
+void MoveOptionParseTo(uint16_t index, bool keywords);
 
 // With high: up to 16 hex digits ending at ",", a blank or the end, the last eight into *low.
 // Without: an argument expression into *low. Returns gErrorFlag.
 int16_t ParseHex64(uint32_t* high, uint32_t* low);
+
+// Labels are written in UTF-8 in the tables; dialogs compare and show CP932. Converts the labels
+// of a table in place, once (converted is its guard).
+void ConvertOptionLabels(OptionItem* items, uint16_t count, bool* converted);
 
 // For printers and dialogs: whether the item's control shows checked (bit items: any mask bit
 // set; radio and choice items: the variable equals aux; off items: it differs from aux).

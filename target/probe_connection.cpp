@@ -8,6 +8,7 @@
 #include "engine/formatter.h"
 #include "engine/startup_options.h"
 #include "platform/host/host_services.h"
+#include "target/event_resources.h"
 #include "target/probe_calls.h"
 #include "target/probe_options.h"
 #include "target/probe_run.h"
@@ -62,7 +63,7 @@ int OpenEmulator() {
 int InitEmulator(int reinit) {
   if (reinit) CheckEmuResult(EmuInit());
   ReadTargetRegisters();
-  if (gTargetSeams.queryEventResources) gTargetSeams.queryEventResources();
+  InitEventCapabilities();
   if (!reinit && !gTraceCache) gTraceCache = static_cast<uint8_t*>(AllocBlock(kTraceCacheBytes));
   return 0;
 }

@@ -9,6 +9,7 @@ constexpr int kRegisterCount = 42;  // R0-R31, PC, nine system registers
 constexpr int kGeneralRegisterCount = 33;  // R0-R31 and PC
 constexpr int kSystemRegisterCount = kRegisterCount - kGeneralRegisterCount;
 constexpr int kRowPsw = 38;
+constexpr int kRowCtbp = 41;
 // Rows that run control and the target's start-up name; kRowAllRegisters stands for every row.
 constexpr int kRowAllRegisters = -1;
 constexpr int kRowR1 = 1;

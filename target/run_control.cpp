@@ -34,6 +34,7 @@
 #include "target/registers.h"
 #include "target/system_calls.h"
 #include "target/flash_programming.h"
+#include "target/target_commands.h"
 
 uint16_t gStopDisplayMark = 0;
 
@@ -138,7 +139,10 @@ int PollBreak() {
 // or step stop on the way.
 bool gViewsStale = false;
 
-void CompleteStop() { gViewsStale = true; }
+void CompleteStop(bool afterGo) {
+  gViewsStale = true;
+  if (afterGo) EndTraceStopWatch();
+}
 
 void RefreshViewsAfterStop() {
   if (!gViewsStale) return;
@@ -151,6 +155,7 @@ void RefreshViewsAfterStop() {
 void RunTargetAndWait(int mode) {
   if (gMemoryAccessError) return;
   bool step = (mode & 0xFF) == 1;
+  if (!step) PrepareHardwareForGo();
   if (!step && gContinueFlag == 2) {
     ChangeRunState(kRunRunning);
     gSysCallState = 1;
@@ -179,7 +184,7 @@ void RunTargetAndWait(int mode) {
   }
   SetTimeoutInterval(1000);
   ChangeRunState(kRunStopped);
-  CompleteStop();
+  CompleteStop(!step);
 }
 
 void StartTargetRun(int mode) { RunTargetAndWait(mode); }
@@ -225,7 +230,7 @@ int CheckBreakOnce() {
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
   }
   if (CheckTargetStopped()) {
-    CompleteStop();
+    CompleteStop(true);
     gPollsSinceStart = 0;
     gPollsSinceRequest = 0;
     gRequestSent = false;
@@ -379,7 +384,11 @@ int CheckStopRequest() {
   return 1;
 }
 
-int CheckTargetStopped() { return PollBreak(); }
+int CheckTargetStopped() {
+  if (PollBreak()) return 1;
+  WatchTraceStop();
+  return 0;
+}
 
 int RequestTargetStop() {
   if (gSysCallState == kSysCallResumed || gSysCallState == kSysCallStopRequested) ForceBreakEmulator();

@@ -13,10 +13,12 @@
 #include "target/memory_dump.h"
 #include "target/memory_entry.h"
 #include "target/port_commands.h"
+#include "target/probe_commands.h"
 #include "target/probe_connection.h"
 #include "target/progress.h"
 #include "target/register_commands.h"
 #include "target/run_control.h"
+#include "target/target_commands.h"
 #include "target/target_seams.h"
 #include "target/target_startup.h"
 
@@ -78,6 +80,8 @@ void InstallTargetSeams() {
   InstallCallStackLinks();
   InstallRegisterSeams();
   InstallRunControl();
+  InstallTargetCommands();
+  InstallProbeCommands();
   gProgressSeams.flushFlashBuffers = FlushAfterLoad;
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
   gGuiEventSeams.breakOperation = BreakViewOperation;

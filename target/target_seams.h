@@ -4,17 +4,14 @@
 #include <cstdint>
 
 struct TargetSeams {
-  // Owner: the event settings. The probe's count of execution and access points.
-  void (*queryEventResources)() = nullptr;
   // Owner: the plug-in interface. A change of the target's state (4 started, 104 stopped).
   void (*notifyPluginStatus)(int status) = nullptr;
 
   // Owner: the symbol store. Drop all debug information (the settings file and peripheral
   // store stay).
   void (*dropDebugInformation)() = nullptr;
-  // Owner: the trace readout. Arm the trace-stop watch and have the history view refreshed at
-  // the next run.
-  void (*armTraceStopWatch)() = nullptr;
+  // Owner: the trace readout. Have the history view refreshed at the next run.
+  void (*refreshHistoryAtNextRun)() = nullptr;
   // Owner: the watch table. Delete every watch.
   void (*deleteAllWatches)() = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "target/registers.h"
 #include "target/run_control.h"
 #include "target/system_calls.h"
+#include "target/target_commands.h"
 #include "target/target_seams.h"
 
 namespace {
@@ -53,7 +54,8 @@ void StartUpTarget(int reset) {
   StartUpFlash(reset);
   if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
   if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
-  CallSeam(gTargetSeams.armTraceStopWatch);
+  ArmTraceStopWatch();
+  CallSeam(gTargetSeams.refreshHistoryAtNextRun);
   SetCodeAddress(gTargetRegs[kRowPc], reset);
 }
 

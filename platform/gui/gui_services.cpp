@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 
+#include "platform/host/host_process.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 
@@ -71,9 +72,7 @@ void Services::Help(const char* file, int context) {
 
 bool Services::StartProcess(const std::string& program, const std::vector<std::string>& arguments,
                             const std::string& directory) {
-  QStringList list;
-  for (const std::string& a : arguments) list << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(program), list, QString::fromStdString(directory));
+  return host::StartProcess(program, arguments, directory);
 }
 
 void Services::Beep() { QApplication::beep(); }
@@ -81,6 +80,11 @@ void Services::Beep() { QApplication::beep(); }
 void Services::TrackPopupMenu(QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); }
 
 void SetServices(Services* services) { gCurrent = services; }
+
+bool WithoutDisplay() {
+  QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
 Services& CurrentServices() { return gCurrent ? *gCurrent : gDefault; }
 
 void RouteHostServices(QWidget* mainWindow) {

@@ -31,6 +31,10 @@ class Services {
   virtual void TrackPopupMenu(QMenu& menu, const QPoint& globalPos);
 };
 
+// True when Qt runs without a screen (the offscreen or minimal platform): nobody sees the
+// windows and nobody answers a box.
+bool WithoutDisplay();
+
 // nullptr restores the default (real boxes and dialogs).
 void SetServices(Services* services);
 Services& CurrentServices();

@@ -1,6 +1,7 @@
 #include "platform/gui/mdi_frame.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
@@ -83,6 +84,29 @@ QList<UMDIChild*> UMDIClient::Children() const {
 
 UMDIChild* UMDIClient::ActiveChild() const { return dynamic_cast<UMDIChild*>(activeSubWindow()); }
 
+void UMDIClient::HideScrollBars() {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void UMDIClient::ArrangeIcons(bool onTop) {
+  int width = viewport()->width(), bottom = viewport()->height();
+  int x = 0, rowHeight = 0;
+  for (QMdiSubWindow* w : subWindowList(QMdiArea::CreationOrder)) {
+    if (!w->isMinimized() || w->isHidden()) continue;
+    QSize size = w->size();
+    if (x > 0 && x + size.width() > width) {
+      x = 0;
+      bottom -= rowHeight;
+      rowHeight = 0;
+    }
+    w->move(x, bottom - size.height());
+    if (onTop) w->raise();
+    x += size.width();
+    rowHeight = std::max(rowHeight, size.height());
+  }
+}
+
 // ---- UControlBar ----
 
 UControlBar::UControlBar(QWidget* parent, int windowId, bool vertical) : QToolBar(parent), windowId_(windowId) {
@@ -146,7 +170,7 @@ UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : c
     commands_.On(static_cast<uint16_t>(id), [this, id] { ToggleDecoration(id); },
                  [this, id](CommandEnabler& ce) { ce.SetCheck(DecorationShown(id)); });
   commands_.On(24310, [this] { close(); });
-  commands_.On(24364, [] {});  // minimised children line up by themselves in the MDI area
+  commands_.On(24364, [this] { client_->ArrangeIcons(true); });
   connect(client_, &QMdiArea::subWindowActivated, this, [this] { MergeActivePopup(); });
 }
 
@@ -355,6 +379,27 @@ void UMDIFrame::SetStatusPane(int pane, const char* cp932) {
 QString UMDIFrame::StatusPane(int pane) const {
   auto it = statusPanes_.find(pane);
   return it == statusPanes_.end() ? QString() : it->second->text();
+}
+
+void UMDIFrame::SetTimer(int id, int milliseconds) {
+  KillTimer(id);
+  timers_[id] = startTimer(milliseconds);
+}
+
+void UMDIFrame::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  killTimer(it->second);
+  timers_.erase(it);
+}
+
+void UMDIFrame::timerEvent(QTimerEvent* event) {
+  for (auto& [id, qtId] : timers_)
+    if (qtId == event->timerId()) {
+      EvTimer(id);
+      return;
+    }
+  QMainWindow::timerEvent(event);
 }
 
 void UMDIFrame::Create(int showState) {

@@ -71,6 +71,12 @@ class UMDIClient : public QMdiArea {
   // Children in creation order.
   QList<UMDIChild*> Children() const;
   UMDIChild* ActiveChild() const;
+  // The scroll bars go away: every window of the layout lies inside the client, and a bar would
+  // cover the windows' bottom rows.
+  void HideScrollBars();
+  // The icons of the minimised (shown) children in rows along the bottom edge, left to right
+  // in creation order; onTop: above the other windows too (the user asked for them).
+  void ArrangeIcons(bool onTop = false);
 };
 
 // A bar of command buttons and separators (a command id per button; -1 a separator).
@@ -132,6 +138,11 @@ class UMDIFrame : public QMainWindow {
   void SetStatusPane(int pane, const char* cp932);
   QString StatusPane(int pane) const;
 
+  // Timers by id (the window's own numbering); each runs EvTimer.
+  void SetTimer(int id, int milliseconds);
+  void KillTimer(int id);
+  virtual void EvTimer(int id) {}
+
  protected:
   // The frame's hooks, in the order the window sees them.
   virtual void SetupWindow() {}
@@ -145,6 +156,7 @@ class UMDIFrame : public QMainWindow {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
   void BuildMenu(uint16_t menuId);
@@ -165,6 +177,7 @@ class UMDIFrame : public QMainWindow {
   std::map<int, QLabel*> statusPanes_;
   bool setUp_ = false;
   bool destroyed_ = false;
+  std::map<int, int> timers_;  // our id -> Qt's id
 };
 
 // The popups of a menu template (its rows of depth 0 with their items), children of parent;

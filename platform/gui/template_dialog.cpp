@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +71,13 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
         w = box;
         break;
       }
+      case K::ListBox: {
+        auto* list = new QListWidget(this);
+        uint16_t id = c.id;
+        connect(list, &QListWidget::currentRowChanged, this, [this, id] { Notify(id, ControlEvent::SelectionChanged); });
+        w = list;
+        break;
+      }
       case K::ProgressBar: {
         auto* bar = new QProgressBar(this);
         bar->setRange(0, 100);
@@ -78,7 +86,9 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
       }
       case K::GroupBox: w = new QGroupBox(text, this); break;
     }
-    w->setGeometry(c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, c.height * kUnitY);
+    // A combo box's height in a template includes its dropped-down list, as in Win32 templates.
+    int height = c.kind == K::ComboBox ? w->sizeHint().height() : c.height * kUnitY;
+    w->setGeometry(c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, height);
     w->installEventFilter(this);
     if (c.id != 0xFFFF) controls_[c.id] = w;
   }
@@ -126,10 +136,17 @@ bool UDialog::IsChecked(uint16_t id) {
 }
 
 void UDialog::AddChoice(uint16_t id, const char* text) {
+  // An entry added chooses nothing by itself, and leaves the choice already made.
   if (auto* c = qobject_cast<QComboBox*>(Control(id))) {
     QSignalBlocker quiet(c);
+    int chosen = c->currentIndex();
     c->addItem(FromCp932(text));
-    c->setCurrentIndex(-1);
+    c->setCurrentIndex(chosen);
+  } else if (auto* l = qobject_cast<QListWidget*>(Control(id))) {
+    QSignalBlocker quiet(l);
+    int chosen = l->currentRow();
+    l->addItem(FromCp932(text));
+    l->setCurrentRow(chosen);
   }
 }
 
@@ -137,12 +154,21 @@ void UDialog::SelectChoice(uint16_t id, const char* text) {
   if (auto* c = qobject_cast<QComboBox*>(Control(id))) {
     QSignalBlocker quiet(c);
     c->setCurrentIndex(c->findText(FromCp932(text)));
+  } else if (auto* l = qobject_cast<QListWidget*>(Control(id))) {
+    QSignalBlocker quiet(l);
+    QList<QListWidgetItem*> found = l->findItems(FromCp932(text), Qt::MatchExactly);
+    l->setCurrentRow(found.empty() ? -1 : l->row(found.front()));
   }
 }
 
 void UDialog::GetSelectedChoice(uint16_t id, char* buffer, size_t size) {
-  auto* c = qobject_cast<QComboBox*>(Control(id));
-  CopyOut(c && c->currentIndex() >= 0 ? ToCp932(c->currentText()) : std::string(), buffer, size);
+  std::string chosen;
+  if (auto* c = qobject_cast<QComboBox*>(Control(id))) {
+    if (c->currentIndex() >= 0) chosen = ToCp932(c->currentText());
+  } else if (auto* l = qobject_cast<QListWidget*>(Control(id))) {
+    if (l->currentItem()) chosen = ToCp932(l->currentItem()->text());
+  }
+  CopyOut(chosen, buffer, size);
 }
 
 void UDialog::EnableControl(uint16_t id, bool enabled) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace host {
@@ -209,6 +211,31 @@ int RemoveFile(const char* name) {
 int RenameFile(const char* from, const char* to) {
   if (!from || !*from || !to || !*to) return -1;
   return ::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0 ? 0 : -1;
+}
+
+int ReplaceFileContent(const char* name, const void* data, uint32_t size) {
+  if (!name || !*name || (!data && size)) return -1;
+  std::string path = ResolvePath(name);
+  char real[PATH_MAX];
+  if (::realpath(path.c_str(), real)) path = real;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // No write bit at all is read-only for everybody, the superuser included.
+  if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return -1;
+  std::string temporary = path + ".$$$";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  for (uint32_t done = 0; ok && done < size;) {
+    ssize_t n = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<uint32_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok ? 0 : -1;
 }
 
 bool FileExists(const char* name) {

@@ -27,6 +27,10 @@ int RemoveFile(const char* name);                              // 0 or -1
 // Renames from to to, replacing a file to in one step; 0 or -1.
 int RenameFile(const char* from, const char* to);
 bool FileExists(const char* name);
+// Gives an existing file new content in one step: written beside it (beside the file a symbolic
+// link names, so the link stays) and renamed over it, with the file's permission bits. A file
+// without write permission is refused and stays as it was. 0 or -1.
+int ReplaceFileContent(const char* name, const void* data, uint32_t size);
 
 // The host path for a name written with '\' or '/' separators. When the name does not exist as
 // written, each component is looked up without regard to case in its directory.

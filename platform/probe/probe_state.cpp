@@ -53,7 +53,22 @@ Probe::Probe(const v850sim::BoardConfig& config)
   put_u16(trigger.data(), QMX_TRIGGER_SELECTOR, 1);
   for (size_t off : {QMX_TRIGGER_ASID, QMX_TRIGGER_DT1_ASID, QMX_TRIGGER_DT2_ASID}) put_u16(trigger.data(), off, 0xFFFF);
   put_u32(trace_mode.data(), QMX_TRC_CONDITIONS, QMX_TRC_ALL);
-  for (size_t i = 0; i < emulation_rom.size(); ++i) put_u16(emulation_rom[i].data(), 0, static_cast<uint16_t>(i + 1));
+  for (size_t asid : {QMX_TRC_START_ASID, QMX_TRC_STOP_ASID}) put_u16(trace_mode.data(), asid, 0xFFFF);
+  // Breaks and events start off, and match any ASID, size and data once switched on.
+  for (size_t entry : {QMX_ABP_ENTRY_1, QMX_ABP_ENTRY_2}) {
+    put_u16(access_break.data(), entry + QMX_ABP_ASID, 0xFFFF);
+    put_u16(access_break.data(), entry + QMX_ABP_ACCESS_SIZE, QMX_SIZE_ANY);
+    put_u32(access_break.data(), entry + QMX_ABP_DATA_MASK, 0xFFFFFFFF);
+  }
+  for (uint32_t i = 0; i < QMX_EVP_EXECUTION_SLOTS + QMX_EVP_ACCESS_SLOTS; ++i) {
+    const size_t at = i < QMX_EVP_EXECUTION_SLOTS ? QMX_EVP_EXECUTION + i * QMX_EVP_SIZE
+                                                   : QMX_EVP_ACCESS + (i - QMX_EVP_EXECUTION_SLOTS) * QMX_EVP_SIZE;
+    put_u16(event_points.data(), at + QMX_EVP_ASID, 0xFFFF);
+    put_u16(event_points.data(), at + QMX_EVP_ACCESS_KIND, QMX_EVA_ANY);
+    put_u16(event_points.data(), at + QMX_EVP_ACCESS_SIZE, QMX_SIZE_ANY);
+    put_u32(event_points.data(), at + QMX_EVP_DATA_MASK, 0xFFFFFFFF);
+  }
+  for (size_t i = 0; i < emulation_rom.size(); ++i) put_u16(emulation_rom[i].data(), QMX_ROM_AREA, static_cast<uint16_t>(i + 1));
 }
 
 namespace {
@@ -86,7 +101,7 @@ CallScope::CallScope(qmx_test::Call call, uint32_t handle, bool needs_handle) : 
 
 uint32_t CallScope::Done(uint32_t result) {
   Probe& p = probe();
-  if (p.journal_on) p.journal.push_back({call_, address_, size_, kind_, result});
+  if (p.journal_on) p.journal.push_back({call_, address_, size_, kind_, result, std::move(data_)});
   return result;
 }
 

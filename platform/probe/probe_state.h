@@ -76,12 +76,17 @@ class CallScope {
     size_ = size;
     kind_ = kind;
   }
+  // The bytes the call was given, for the journal.
+  void NoteData(const uint8_t* data, size_t size) {
+    if (data) data_.assign(data, data + size);
+  }
   uint32_t Done(uint32_t result);
 
  private:
   qmx_test::Call call_;
   uint32_t refusal_ = 0;
   uint32_t address_ = 0, size_ = 0, kind_ = 0;
+  std::vector<uint8_t> data_;
 };
 
 // Executes while the target runs, at most `budget` instructions.

@@ -266,13 +266,25 @@ inline constexpr uint16_t QMX_SIZE_ANY = 0xFFFF;
 
 // Kind 17: trace mode. Honoured: start mode with the start-address flag, the stop flag
 // with the stop address, the condition mask, the delay flag with the delay count.
+// Kept only: the trace mode, the TEU conditions, the ASIDs, the external trigger, the debug
+// and stop modes, the clock, the data-trace trigger bits and the word at +52.
+inline constexpr size_t QMX_TRC_MODE = 0;            // u16 0 real-time, 1 not
 inline constexpr size_t QMX_TRC_START_MODE = 2;      // u16 0 at once, 1 on a condition
+inline constexpr size_t QMX_TRC_TEU = 4;             // u16 bit 0 start, 1 stop, 2 section
 inline constexpr size_t QMX_TRC_START_AT_ADDRESS = 6;  // u16
+inline constexpr size_t QMX_TRC_START_ASID = 8;      // u16
 inline constexpr size_t QMX_TRC_STOP_AT_ADDRESS = 10;  // u16
+inline constexpr size_t QMX_TRC_STOP_ASID = 12;      // u16
+inline constexpr size_t QMX_TRC_EXTERNAL = 14;       // u16 0 none, 1 positive, 2 negative
 inline constexpr size_t QMX_TRC_DELAY_ENABLE = 16;   // u16
+inline constexpr size_t QMX_TRC_DEBUG = 18;          // u16
+inline constexpr size_t QMX_TRC_STOP_MODE = 20;      // u16
+inline constexpr size_t QMX_TRC_CLOCK = 22;          // u16 0 same, 1 half
+inline constexpr size_t QMX_TRC_DATA_TRIGGERS = 24;  // u16 bit 0 DTTRG1, bit 1 DTTRG2
 inline constexpr size_t QMX_TRC_START_ADDRESS = 32;  // u32
 inline constexpr size_t QMX_TRC_STOP_ADDRESS = 40;   // u32
 inline constexpr size_t QMX_TRC_CONDITIONS = 48;     // u32 QmxTraceCondition mask
+inline constexpr size_t QMX_TRC_CLEARED = 52;        // u32
 inline constexpr size_t QMX_TRC_DELAY_COUNT = 56;    // u32 frames recorded after the stop
 enum QmxTraceCondition : uint32_t {
   QMX_TRC_INT = 0x1, QMX_TRC_EXP = 0x2, QMX_TRC_RETI = 0x4, QMX_TRC_JMP = 0x8,
@@ -317,6 +329,27 @@ inline constexpr size_t QMX_EVA_SEQ = 8;
 enum QmxEventAction : uint32_t { QMX_ACTION_BREAK = 0, QMX_ACTION_TRACE_START = 6, QMX_ACTION_TRACE_STOP = 7 };
 
 // Kind 20: +0 u16 execution points, +2 u16 access points.
+// Kind 54: +0 u16 emulation memory units, +2 u16 ROM probe (0 normal, 1 extended,
+// 2 extended-2K), +4 + 2 i u16 the size of unit i in Mbytes; the rest 0.
+inline constexpr size_t QMX_CAP_UNITS = 0;
+inline constexpr size_t QMX_CAP_ROM_PROBE = 2;
+inline constexpr size_t QMX_CAP_UNIT_MBYTES = 4;
+inline constexpr uint32_t QMX_CAP_UNIT_SLOTS = 8;
+enum QmxRomProbe : uint16_t { QMX_ROM_PROBE_NORMAL = 0, QMX_ROM_PROBE_EXTENDED = 1, QMX_ROM_PROBE_EXTENDED_2K = 2 };
+// Kind 55: +0 u16 area 1-8, +12 byte, +16 u32 start, +24 u32 length, +28 u16 ROM size
+// (0 512K .. 9 256M), +30 u16 width (bits 0-5 0 ROM8, 1 ROM16; bit 6 writable), +32 u16 bus
+// (0 8, 1 16, 2 32, 3 64 bits).
+inline constexpr size_t QMX_ROM_AREA = 0;
+inline constexpr size_t QMX_ROM_CLEARED_BYTE = 12;
+inline constexpr size_t QMX_ROM_START = 16;
+inline constexpr size_t QMX_ROM_LENGTH = 24;
+inline constexpr size_t QMX_ROM_SIZE = 28;
+inline constexpr size_t QMX_ROM_WIDTH = 30;
+inline constexpr size_t QMX_ROM_BUS = 32;
+inline constexpr uint32_t QMX_ROM_AREAS = 8;
+// Kind 58: +0 u16 bus trace enabled, +2 u16 trace display (0 both, 1 N-Wire, 2 bus trace).
+inline constexpr size_t QMX_BUS_ENABLED = 0;
+inline constexpr size_t QMX_BUS_DISPLAY = 2;
 // Kind 22: +0 u32 count, area i at 4 + 64 i.
 inline constexpr size_t QMX_FLASH_COUNT = 0;
 inline constexpr size_t QMX_FLASH_SLOT = 4;

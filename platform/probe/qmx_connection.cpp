@@ -97,15 +97,15 @@ std::string RunProbeCommand(const std::string& line) {
   if (word == "nrom" || word == "nromd") {
     std::string reply;
     for (auto& entry : p.emulation_rom) {
-      const uint32_t length = qmx::get_u32(entry.data(), 24);
+      const uint32_t length = qmx::get_u32(entry.data(), QMX_ROM_LENGTH);
       if (length == 0) continue;
       if (word == "nromd") {
-        const uint16_t area = qmx::get_u16(entry.data(), 0);
+        const uint16_t area = qmx::get_u16(entry.data(), QMX_ROM_AREA);
         entry.fill(0);
-        qmx::put_u16(entry.data(), 0, area);
+        qmx::put_u16(entry.data(), QMX_ROM_AREA, area);
         continue;
       }
-      reply += "ROM" + std::to_string(qmx::get_u16(entry.data(), 0)) + " " + Hex8(qmx::get_u32(entry.data(), 16)) +
+      reply += "ROM" + std::to_string(qmx::get_u16(entry.data(), QMX_ROM_AREA)) + " " + Hex8(qmx::get_u32(entry.data(), QMX_ROM_START)) +
                " " + Hex8(length) + "\n";
     }
     if (word == "nromd") return "ROM areas deleted\n";
@@ -209,6 +209,7 @@ uint32_t QmxCommand(uint32_t handle, uint8_t* buffer, uint32_t mode) {
   if (buffer[0] != QMX_CMD_TEXT) return call.Done(QMX_ERR_PARAMETER);
   const char* text = reinterpret_cast<const char*>(buffer + 1);
   const std::string line(text, strnlen(text, QMX_CMD_BUF_SIZE - 1));
+  call.NoteData(reinterpret_cast<const uint8_t*>(line.data()), line.size());
   CopyText(reinterpret_cast<char*>(buffer + 1), QMX_CMD_BUF_SIZE - 1, RunProbeCommand(line));
   return call.Done(QMX_OK);
 }

@@ -131,7 +131,7 @@ uint32_t SetFlashAreas(Probe& p, const uint8_t* block) {
 
 // The emulation ROM record named by the area number (1-8) at the head of a block; null for others.
 std::array<uint8_t, QMX_EMULATION_ROM_SIZE>* EmulationRom(Probe& p, const uint8_t* block) {
-  const uint16_t area = get_u16(block, 0);
+  const uint16_t area = get_u16(block, QMX_ROM_AREA);
   return area >= 1 && area <= p.emulation_rom.size() ? &p.emulation_rom[area - 1] : nullptr;
 }
 
@@ -182,7 +182,14 @@ uint32_t GetKind(Probe& p, uint32_t kind, uint8_t* buf) {
       break;
     case QMX_KIND_FLASH_AREAS: copy(p.flash_areas); break;
     case QMX_KIND_ERASE_STATE: put_u32(buf, 0, p.machine->flash().ReadState()); break;
-    case QMX_KIND_CAPABILITY: std::fill(buf, buf + QMX_CAPABILITY_SIZE, 0); break;
+    case QMX_KIND_CAPABILITY: {
+      std::fill(buf, buf + QMX_CAPABILITY_SIZE, 0);
+      const auto& units = p.machine->board().emulation_memory_mbytes;
+      const size_t n = std::min<size_t>(units.size(), QMX_CAP_UNIT_SLOTS);
+      put_u16(buf, QMX_CAP_UNITS, static_cast<uint16_t>(n));
+      for (size_t i = 0; i < n; ++i) put_u16(buf, QMX_CAP_UNIT_MBYTES + 2 * i, units[i]);
+      break;
+    }
     case QMX_KIND_EMULATION_ROM: {
       const auto* rom = EmulationRom(p, buf);
       if (!rom) return QMX_ERR_PARAMETER;
@@ -288,6 +295,8 @@ uint32_t QmxSetDataEx(uint32_t handle, uint32_t kind, const uint8_t* buffer, uin
   const KindRow* row = FindKind(kind, kSet);
   if (!row || (size != 0 && row->size != 0 && size != row->size)) return call.Done(QMX_ERR_DATA_KIND);
   if (!buffer) return call.Done(QMX_ERR_PARAMETER);
+  const uint32_t n = get_u32(buffer, 0);
+  call.NoteData(buffer, row->size != 0 ? row->size : QMX_FLASH_PROGRAM_HEADER + std::min(n, QMX_FLASH_PROGRAM_MAX));
   return call.Done(SetKind(probe(), kind, buffer, size));
 }
 
@@ -310,6 +319,7 @@ uint32_t QmxSetEnv(uint32_t handle, const uint8_t* settings) {
   CallScope call(Call::kSetEnv, handle);
   if (call.refusal()) return call.Done(call.refusal());
   if (!settings) return call.Done(QMX_ERR_PARAMETER);
+  call.NoteData(settings, QMX_ENV_SETTINGS_SIZE);
   Probe& p = probe();
   auto kept = p.env;
   std::memcpy(p.env.data(), settings, QMX_ENV_SETTINGS_SIZE);
@@ -321,7 +331,9 @@ uint32_t QmxSetEnv(uint32_t handle, const uint8_t* settings) {
 uint32_t QmxSetTrigPointEx(uint32_t handle, const uint8_t* record) {
   CallScope call(Call::kSetTrigPointEx, handle);
   if (call.refusal()) return call.Done(call.refusal());
-  if (!record || get_u16(record, QMX_TRIGGER_SELECTOR) != 1) return call.Done(QMX_ERR_PARAMETER);
+  if (!record) return call.Done(QMX_ERR_PARAMETER);
+  call.NoteData(record, QMX_TRIGGER_SIZE);
+  if (get_u16(record, QMX_TRIGGER_SELECTOR) != 1) return call.Done(QMX_ERR_PARAMETER);
   Probe& p = probe();
   std::memcpy(p.trigger.data(), record, QMX_TRIGGER_SIZE);
   for (size_t off : {QMX_TRIGGER_DT1_MASK, QMX_TRIGGER_DT2_MASK})

@@ -77,4 +77,11 @@ void ClearFaults() {
 const std::vector<JournalEntry>& Journal() { return probe().journal; }
 void ClearJournal() { probe().journal.clear(); }
 
+std::vector<uint8_t> LastSentRecord(Call call, uint32_t kind) {
+  const auto& journal = probe().journal;
+  for (auto it = journal.rbegin(); it != journal.rend(); ++it)
+    if (it->call == call && (call != Call::kSetDataEx || it->kind == kind)) return it->data;
+  return {};
+}
+
 }  // namespace qmx_test

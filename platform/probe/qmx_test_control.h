@@ -27,13 +27,15 @@ enum class Call {
 const char* CallName(Call call);
 
 // One call: address and size for memory calls and breakpoints, kind for data kinds and
-// register numbers.
+// register numbers; data the record a settings call sent (QmxSetDataEx, QmxSetEnv,
+// QmxSetTrigPointEx) or the text of a QmxCommand request, as it was handed over.
 struct JournalEntry {
   Call call;
   uint32_t address;
   uint32_t size;
   uint32_t kind;
   uint32_t result;
+  std::vector<uint8_t> data;
 };
 
 // A fresh probe and target on the given board: closed, no faults, an empty journal that
@@ -65,5 +67,8 @@ void ClearFaults();
 
 const std::vector<JournalEntry>& Journal();
 void ClearJournal();
+// The record the journal's last call of that function sent (for QmxSetDataEx: of that data
+// kind); empty when there was none.
+std::vector<uint8_t> LastSentRecord(Call call, uint32_t kind = 0);
 
 }  // namespace qmx_test

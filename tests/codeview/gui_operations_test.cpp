@@ -73,8 +73,8 @@ TEST_F(GuiOperationsTest, AFailedOperationIsAStatusAndLeavesTheConsoleAsItWas)
     const Case cases[] = {
         {GOP_ADDRESS_COUNT, "10,zz", MSG_ADDRESS_ERROR + 1},  // aborts after the first number
         {GOP_NUMBER, "", MSG_ADDRESS_ERROR + 1},
-        {GOP_HARDWARE_BREAK, "1000", MSG_COMMAND_ERROR + 1},  // a command not built yet
-        {GOP_TRACE_RECORDING, nullptr, MSG_COMMAND_ERROR + 1},
+        {GOP_HARDWARE_BREAK, "zz", MSG_DATA_ERROR + 1},
+        {GOP_REAL_TIME, "1000", MSG_COMMAND_ERROR + 1},  // a command the probe does not have
         {GOP_GO_TO, "12x", MSG_DATA_ERROR + 1},
         {GOP_GO_TO, "60", MSG_DATA_ERROR + 1},  // the file has 59 lines
         {GOP_LOAD_BREAKS + 100, "", MSG_COMMAND_ERROR + 1},

@@ -229,10 +229,11 @@ std::string CoffWriter::Write() {
     for (const Global& g : unit.globals)
       if (!g.isStatic) AddTyped("_" + g.name, g.address, SectionOf(g.address), kExternal, g.type);
   }
-  size_t afterUnits = symbols_.size();
+  // The last unit ends where the labels begin (or the table ends, without labels).
+  const uint32_t afterUnits = nextIndex_;
   for (const Label& l : p_.labels) Add({"_" + l.name, l.address, SectionOf(l.address), 0, kExternal, {}});
   for (size_t i = 0; i < files.size(); ++i)
-    symbols_[files[i]].value = i + 1 < files.size() ? IndexOf(files[i + 1]) : IndexOf(afterUnits);
+    symbols_[files[i]].value = i + 1 < files.size() ? IndexOf(files[i + 1]) : afterUnits;
   for (const auto& [at, tag] : tagFixups_) Set32(symbols_[at].aux[0], 0, tagIndex_.at(tag));
 
   // Layout: headers, section bytes, line entries (of .text), symbols, strings.

@@ -161,6 +161,11 @@ void EngineSession::ServeRequest() {
   requests_.push_back({request, gRequestArg1, gRequestArg2, gRequestArg3});
   switch (request) {
     case REQ_MESSAGE_BOX:
+      if (gActivity == kActivityQuestion) {
+        boxes_.push_back({"ORVENTA", BoxText(gMessageText)});
+        ChangeActivity(questionAnswer_ ? kActivityAnswerYes : kActivityAnswerNo);
+        break;
+      }
       {
         std::string text = BoxText(gMessageText);
         if (gFatalExit & 2) {
@@ -322,7 +327,7 @@ int EngineSession::MessageBox(const char* text, const char* caption, unsigned ty
   unsigned buttons = type & 0xF;
   bool second = (type & host::kBoxDefaultButton2) != 0;
   if (buttons == host::kBoxOkCancel) return second ? host::kAnswerCancel : host::kAnswerOk;
-  if (buttons == host::kBoxYesNo) return second ? host::kAnswerNo : host::kAnswerYes;
+  if (buttons == host::kBoxYesNo) return second || !questionAnswer_ ? host::kAnswerNo : host::kAnswerYes;
   return host::kAnswerOk;
 }
 

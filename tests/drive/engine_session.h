@@ -86,6 +86,9 @@ class EngineSession : public host::UserServices {
   static constexpr int kDefaultChoice = -2;
   void SetListDialogChoice(int choice) { listChoice_ = choice; }
   const std::vector<std::vector<std::string>>& ListDialogs() const { return listDialogs_; }
+  // The answer to the engine's Yes/No questions (Yes unless set), asked through the front end or
+  // in a box of their own; each is recorded as a box.
+  void SetQuestionAnswer(bool yes) { questionAnswer_ = yes; }
   // Status-bar texts the engine handed over (status code 0x4000, and 0x1000 for the probe
   // library's text), CP932.
   const std::vector<std::string>& StatusTexts() const { return statusTexts_; }
@@ -126,5 +129,6 @@ class EngineSession : public host::UserServices {
   bool ended_ = false;
   int resumeBudget_ = 1000000;
   int beeps_ = 0;
+  bool questionAnswer_ = true;
   int busyYields_ = 0;
 };

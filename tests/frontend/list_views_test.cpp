@@ -31,7 +31,10 @@
 #include "platform/gui/mdi_child.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "platform/probe/byte_codec.h"
+#include "platform/probe/qmx.h"
 #include "target/breakpoints.h"
+#include "target/probe_calls.h"
 #include "target/memory_access.h"
 #include "target/register_commands.h"
 #include "target/registers.h"
@@ -239,10 +242,10 @@ TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {
   EXPECT_EQ(Line(trace, 2), " 001001D8 _main+C8()");
   gBtraceViewFlags = 0;
 
-  // The breakpoints: the header, then BP's list.
+  // The breakpoints: the header, then BP's list, then the hardware lines.
   ASSERT_TRUE(Run("BP"));
   std::vector<std::string> listed = Output("BP");
-  ASSERT_EQ(breaks->Lines(), 2u);
+  ASSERT_EQ(breaks->Lines(), 2u + 4u);
   EXPECT_EQ(Row(breaks, 0).rfind(" NO E/D Address", 0), 0u);
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_NE(listed[1].find(" 1  E  DBGMAIN.C:33 "), std::string::npos) << listed[1];
@@ -353,15 +356,49 @@ TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
   EXPECT_EQ(breaks->CursorRow(), 1);
   Key(breaks, Qt::Key_Delete);
   ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 0; }));
-  ASSERT_TRUE(TickUntil([&] { return breaks->Lines() == 1; }));
-  const int beeps = user_.beeps;
-  Key(breaks, Qt::Key_F9);  // only the header left: a beep
-  EXPECT_EQ(user_.beeps, beeps + 1);
-  // A breakpoint set at the console shows as the last line, under the cursor.
+  // The header and the hardware lines are left.
+  ASSERT_TRUE(TickUntil([&] { return breaks->Lines() == 1 + 4; }));
+  EXPECT_EQ(Row(breaks, 1).rfind("ABP Kind", 0), 0u);
+  // A breakpoint set at the console shows as the last software point, under the cursor.
   ASSERT_TRUE(Run("BP area"));
   ASSERT_TRUE(Run("BP scale"));
-  EXPECT_EQ(breaks->Lines(), 3u);
+  EXPECT_EQ(breaks->Lines(), 3u + 4u);
   EXPECT_EQ(breaks->CursorLine(), 2u);
+}
+
+// The hardware rows: F7 opens the access break dialog, whose OK reaches the probe and the view;
+// delete is offered on a point that is set and clears it in the probe.
+TEST_F(ListViewsTest, TheBreakViewsHardwareRowsOpenAndClearTheAccessBreaks) {
+  ASSERT_TRUE(Run("BH ABP1 counter DW"));
+  auto* breaks = Show<TBreakWindow>(kBreakKind);
+  ASSERT_EQ(breaks->Lines(), 1u + 1u + 4u);
+  user_.typed = "100000";
+  Key(breaks, Qt::Key_F7);
+  EXPECT_EQ(user_.shown, "001003EC") << "the dialog shows the point's address";
+  uint8_t block[QMX_ACCESS_BREAK_SIZE] = {};
+  ASSERT_EQ(EmuGetDataEx(QMX_KIND_ACCESS_BREAK, block, 0), QMX_OK);
+  EXPECT_EQ(qmx::get_u32(block + QMX_ABP_ENTRY_1, QMX_ABP_ADDRESS), 0x100000u);
+  EXPECT_EQ(qmx::get_u16(block + QMX_ABP_ENTRY_1, QMX_ABP_KIND), QMX_ABP_WRITE);
+  EXPECT_EQ(Line(breaks, 3).substr(0, 17), " 1   DW 00100000 ");
+
+  // Lines: 1 the software point, 2 the access break heading, 3 and 4 the points, 5 the event.
+  while (breaks->CursorLine() < 2) Key(breaks, Qt::Key_Down);
+  const struct {
+    uint32_t line;
+    bool deletable;
+  } rows[] = {{2, false}, {3, true}, {4, false}, {5, false}};
+  for (const auto& r : rows) {
+    while (breaks->CursorLine() < r.line) Key(breaks, Qt::Key_Down);
+    Menu(breaks, 0);
+    EXPECT_EQ(user_.items[463].enabled, r.deletable) << r.line;
+    EXPECT_FALSE(user_.items[462].enabled) << r.line;
+    EXPECT_TRUE(user_.items[465].enabled);
+  }
+  while (breaks->CursorLine() > 3) Key(breaks, Qt::Key_Up);
+  Key(breaks, Qt::Key_Delete);
+  ASSERT_TRUE(TickUntil([&] { return Line(breaks, 3).substr(0, 8) == " 1   -- "; }));
+  ASSERT_EQ(EmuGetDataEx(QMX_KIND_ACCESS_BREAK, block, 0), QMX_OK);
+  EXPECT_EQ(qmx::get_u16(block + QMX_ABP_ENTRY_1, QMX_ABP_KIND), QMX_ABP_OFF);
 }
 
 TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows) {

@@ -2,11 +2,15 @@
 // project file saved at quit, and the refusals of a start.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <array>
 #include <functional>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,6 +107,27 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_FALSE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
   EXPECT_FALSE(frame->MenuAction(32041)->isChecked());
 
+  // The MDI client shows no scroll bars over the windows' bottom rows, even on a screen too
+  // small for the saved layout.
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->Client()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(frame->Client()->verticalScrollBar()->isVisible());
+
+  // Arrange icons lines the minimised windows up along the bottom, above the others.
+  gWindowTable[kMemoKind]->move(200, 100);
+  frame->RouteCommand(24364);
+  QRect client = frame->Client()->viewport()->rect();
+  std::vector<QRect> icons;
+  for (int kind : {kBtraceKind, kBreakKind, kMemoKind, kHistoryKind, kIoKind, kCode1Kind}) {
+    QRect r = gWindowTable[kind]->geometry();
+    EXPECT_TRUE(client.contains(r)) << kind;
+    EXPECT_GT(r.top(), client.height() * 3 / 4) << kind;
+    for (const QRect& other : icons) EXPECT_FALSE(r.intersects(other)) << kind;
+    icons.push_back(r);
+  }
+  QList<QMdiSubWindow*> stacking = frame->Client()->subWindowList(QMdiArea::StackingOrder);
+  EXPECT_EQ(stacking.back()->isMinimized(), true);
+
   // Japanese text in the window font: cells with glyphs have ink, blank cells none.
   TOVWindow* watch = gWindowTable[kWatchKind];
   watch->SetContent({host::Utf8ToCp932("ウォッチ  x")}, {});
@@ -139,7 +164,7 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   }
   EXPECT_EQ(statusDuringBox, kStatusRunning);  // still inside EXIT, not back at a prompt
   ASSERT_EQ(answers.boxes.size(), 1u);
-  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＮＥＴＡを終了します");
+  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します");
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
@@ -187,16 +212,127 @@ TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
                                               "L dbg.elf\r\nBP _main\r\nEXIT\r\n"));
   std::string errors;
   EXPECT_EQ(RunProgram("-KEY demo.key", &errors), 0);
-  EXPECT_NE(errors.find("[box] Exit ORVENTA: ＯＲＶＮＥＴＡを終了します"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("[box] Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"), std::string::npos) << errors;
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-  // The minimised windows stay minimised where they were; the other sections are untouched.
-  EXPECT_NE(saved.find("Back Trace Window=[20,20,320,200],1,"), std::string::npos) << saved;
+  // Without a display the windows keep the places the file gave them (the screen's size is
+  // nobody's); the other sections are untouched.
+  EXPECT_EQ(saved.substr(0, saved.find("%BRK")), project.substr(0, project.find("%BRK")));
   EXPECT_EQ(saved.substr(saved.find("%OPT")), project.substr(project.find("%OPT")));
   EXPECT_NE(saved.find("\r\n%BRK\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set
   EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
   std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
   EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;
   EXPECT_NE(log.find("ログ"), std::string::npos) << log;
+}
+
+TEST(MainWindow, TheProgramNamedOnTheCommandLineIsLoadedAtTheFirstPaint) {
+  UseThisDirectoryForTheLock();
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
+  WriteTestFile("run-it.key", "*TM_MAX 1\r\n>t.log\r\n? counter\r\n>\r\nEXIT\r\n");
+  std::string errors;
+  EXPECT_EQ(RunProgram("-KEY run-it.key dbg.elf", &errors), 0) << errors;
+  EXPECT_NE(ReadTestFile("t.log").find("(int ) 0 (0x0)"), std::string::npos) << ReadTestFile("t.log");
+}
+
+TEST(MainWindow, ADamagedProjectFileOrOneWithoutCodeWindowsStillRunsItsPlayback) {
+  UseThisDirectoryForTheLock();
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteTestFile("k.key", "*TM_MAX 1\r\n>t.log\r\nPF 'ran'\r\n>\r\nEXIT\r\n");
+  std::string sample = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+  struct Case {
+    const char* what;
+    std::string file;
+    int boxes;  // format boxes
+  };
+  const Case cases[] = {
+      {"a cut %SYS", sample.substr(0, sample.find("Local Window")), 1},
+      {"a line too long", "%SYS\r\n" + std::string(2000, 'x') + "\r\n%END\r\n", 1},
+      {"no window at all", "%SYS\r\n%END\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTestFile("QOVNB85EX.XPJ", c.file);
+    std::filesystem::remove("t.log");
+    std::string errors;
+    EXPECT_EQ(RunProgram("-KEY k.key", &errors), 0) << errors;
+    EXPECT_NE(ReadTestFile("t.log").find("ran"), std::string::npos) << errors;
+    size_t formatBoxes = 0;
+    for (size_t at = 0; (at = errors.find("の形式が正しくありません", at)) != std::string::npos; ++at) ++formatBoxes;
+    EXPECT_EQ(formatBoxes, static_cast<size_t>(c.boxes)) << errors;
+    EXPECT_EQ(errors.find("Can't Write"), std::string::npos) << errors;
+    // A damaged file is left as it was.
+    if (c.boxes) EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ"), c.file);
+  }
+}
+
+// The program in this process, answering every box with its first button and telling what
+// it started; setupDirectory stands for the program's own directory.
+struct InProcess {
+  InProcess(const std::vector<std::string>& options, const std::string& setupDirectory) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseThisDirectoryForTheLock();
+    app = std::make_unique<TMDIApp>(argc, argv);
+    gui::SetServices(&answers);
+    InstallSubsystems();
+    EXPECT_EQ(TakeFrontEndOptions(argv[0], options), 0);
+    std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", setupDirectory.c_str());
+    app->InitMainWindow();
+  }
+  ~InProcess() { gui::SetServices(nullptr); }
+  // Runs the event loop until the frame has closed.
+  void UntilClosed() {
+    for (int i = 0; i < 2000 && app->Frame()->isVisible(); ++i) QApplication::processEvents();
+  }
+  static inline int argc = 1;
+  static inline char name[] = "orventa";
+  static inline char* argv[] = {name, nullptr};
+  Answering answers;
+  std::unique_ptr<TMDIApp> app;
+};
+
+TEST(MainWindow, AFatalStartWithQStartsTheSetupProgram) {
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::create_directory("bin");
+  WriteTestFile("bin/ZEZAVIRE.EXE", "#!/bin/sh\necho \"$PWD|$*\" > \"$1.ran\"\n");
+  std::filesystem::permissions("bin/ZEZAVIRE.EXE", std::filesystem::perms(0755));
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // no QOVNB85EX.CFG: fatal
+  InProcess program({"-Q"}, here + "/bin");
+  program.UntilClosed();
+  for (int i = 0; i < 100 && !std::filesystem::exists("QOVNB85EX.XPJ.ran"); ++i) usleep(50000);
+  EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ.ran"), here + "/bin|" + here + "/QOVNB85EX.XPJ\n");
+}
+
+TEST(MainWindow, AMissingSetupProgramIsToldAndNothingElseHappens) {
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  InProcess program({"-Q"}, std::filesystem::current_path().string() + "/nothing-here");
+  program.UntilClosed();
+  ASSERT_EQ(program.answers.boxes.size(), 2u);
+  EXPECT_EQ(program.answers.boxes[1], "ORVENTA ERROR: ZEZAVIRE.EXEが実行できませんでした");
+  // Without -Q a fatal start asks for no setup program.
+  std::string errors;
+  EXPECT_EQ(RunProgram("", &errors), 255);
+  EXPECT_EQ(errors.find("ZEZAVIRE"), std::string::npos) << errors;
+}
+
+TEST(MainWindow, TheEnvironmentSetupEndsTheProgramAndStartsTheSetupProgramForTheEdition) {
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::create_directory("bin");
+  WriteTestFile("bin/ZEZAVIRE.EXE", "#!/bin/sh\necho \"$PWD|$*\" > \"$2.ran\"\n");
+  std::filesystem::permissions("bin/ZEZAVIRE.EXE", std::filesystem::perms(0755));
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  InProcess program({}, here + "/bin");
+  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+  ASSERT_EQ(gWindowsBuilt, 1);
+  program.app->Frame()->RouteCommand(511);
+  program.UntilClosed();
+  ASSERT_EQ(program.answers.boxes.size(), 2u);
+  EXPECT_EQ(program.answers.boxes[0], "ORVENTA: 環境設定のためORVENTAを終了します\nよろしいですか");
+  EXPECT_EQ(program.answers.boxes[1], "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します");
+  for (int i = 0; i < 100 && !std::filesystem::exists("QOVNB85EX.XPJ.ran"); ++i) usleep(50000);
+  EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ.ran"), here + "/bin|/NB85EX " + here + "/QOVNB85EX.XPJ\n");
 }
 
 }  // namespace

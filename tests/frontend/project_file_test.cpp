@@ -10,6 +10,7 @@
 #include "frontend/front_command_line.h"
 #include "debuginfo/source_files.h"
 #include "frontend/project_file.h"
+#include "target/target_commands.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "target/breakpoints.h"
@@ -129,6 +130,94 @@ TEST_F(ProjectFileTest, BadFormatsKeepTheFileAsItWas) {
   EXPECT_NE(boxes_.boxes[0].find("形式"), std::string::npos);
 }
 
+TEST_F(ProjectFileTest, LfAndCrFilesReadAsCrLfAndKeepTheirLineEnds) {
+  std::string crlf = ReadTestFile(kSample);
+  crlf.pop_back();  // editors leave no Ctrl-Z
+  crlf.insert(crlf.find("%DIR"), "-XG\r\n");
+  for (const std::string eol : {"\n", "\r"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CR");
+    std::string file;
+    for (size_t pos = 0, at; (at = crlf.find("\r\n", pos)) != std::string::npos; pos = at + 2)
+      file += crlf.substr(pos, at - pos) + eol;
+    WriteTestFile(kProjectFileName, file);
+    ResetProjectState();
+    gStartupOptions[0] = 0;
+    for (int s : {kSectionOpt, kSectionSys, kSectionBrk, kSectionDir, kSectionPrj}) LoadProjectSection(s);
+    EXPECT_STREQ(gStartupOptions, "-XG ");
+    EXPECT_EQ(gWorkDirectory, std::filesystem::current_path().string());
+    EXPECT_EQ(gWindowLayouts[kCodeKind].right, 500);
+    EXPECT_STREQ(gWindowLayouts[kClientKind].faceName, "IPAGothic");
+    for (int s : {kSectionSys, kSectionBrk, kSectionOpt, kSectionDir, kSectionPrj, kSectionEnd})
+      ASSERT_TRUE(SaveProjectSection(s));
+    // Written back as it was: "@Current", the options, the layout, the line ends, no end mark.
+    EXPECT_EQ(ReadTestFile(kProjectFileName), file);
+    EXPECT_TRUE(boxes_.boxes.empty());
+  }
+}
+
+TEST_F(ProjectFileTest, AReadOnlyFileIsRefusedAndALinkIsWrittenThrough) {
+  std::string file = "%SYS\r\n%OPT\r\n-N\r\n%END\r\n\x1a";
+  std::filesystem::create_directory("real");
+  WriteTestFile("real/p.xpj", file);
+  std::filesystem::create_symlink("real/p.xpj", kProjectFileName);
+  std::filesystem::permissions("real/p.xpj", std::filesystem::perms(0640));
+  LoadProjectSection(kSectionOpt);
+  ASSERT_TRUE(SaveProjectSection(kSectionSys));
+  EXPECT_TRUE(std::filesystem::is_symlink(kProjectFileName));
+  EXPECT_NE(ReadTestFile("real/p.xpj"), file);
+  EXPECT_EQ(std::filesystem::status("real/p.xpj").permissions(), std::filesystem::perms(0640));
+  std::string written = ReadTestFile("real/p.xpj");
+  std::filesystem::permissions("real/p.xpj", std::filesystem::perms(0444));
+  EXPECT_FALSE(SaveProjectSection(kSectionUsr1));
+  EXPECT_EQ(ReadTestFile("real/p.xpj"), written);
+  EXPECT_EQ(std::filesystem::status("real/p.xpj").permissions(), std::filesystem::perms(0444));
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0], "ORVENTA ERROR: Can't Write QOVNB85EX.XPJ");
+}
+
+TEST_F(ProjectFileTest, ANulByteCostsOnlyItsOwnLine) {
+  using namespace std::string_literals;
+  WriteTestFile(kProjectFileName, "%SYS\r\nStack Window=[1,2,3,4],0,3\r\n%BRK\r\nE 0x100000,1\r\nE 0x1\0"
+                                  "00004,1\r\n%OPT\r\n-XG\r\n-N\0\r\n%DIR\r\n/work\r\n%END\r\n\x1a"s);
+  gStartupOptions[0] = 0;
+  std::strcpy(gStartupOptions, " -KEY run.key ");
+  for (int s : {kSectionOpt, kSectionSys, kSectionBrk, kSectionDir}) LoadProjectSection(s);
+  EXPECT_STREQ(gStartupOptions, "-XG  -KEY run.key ");
+  EXPECT_EQ(gSavedBreakText, "E 0x100000,1\r\n");
+  EXPECT_EQ(gWindowLayouts[kStackKind].left, 1);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);  // told once
+  EXPECT_NE(boxes_.boxes[0].find("形式"), std::string::npos);
+  // What was read is written back whole, and the next section keeps its marker line.
+  ASSERT_TRUE(SaveProjectSection(kSectionBrk));
+  ASSERT_TRUE(SaveProjectSection(kSectionOpt));
+  std::string after = ReadTestFile(kProjectFileName);
+  EXPECT_EQ(SectionText(after, "%BRK"), "%BRK\r\nE 0x100000,1\r\n");
+  EXPECT_EQ(SectionText(after, "%OPT"), "%OPT\r\n-XG\r\n");
+  EXPECT_EQ(SectionText(after, "%DIR"), "%DIR\r\n/work\r\n");
+  gSavedBreakText.clear();
+}
+
+TEST_F(ProjectFileTest, ADamagedFileStartsWithTheSampleLayoutAndIsLeftAlone) {
+  // %SYS is cut short: no marker follows it.
+  std::string file = "%OPT\r\n-N\r\n%DIR\r\n/work\r\n%SYS\r\nCode Window=[0,0,9,9],0,1\r\n";
+  WriteTestFile(kProjectFileName, file);
+  for (int s : {kSectionOpt, kSectionSys, kSectionTrc, kSectionBrk, kSectionDir, kSectionPrj}) LoadProjectSection(s);
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_TRUE(ProjectFileDamaged());
+  EXPECT_EQ(gWindowLayouts[kCodeKind].right, 500);
+  EXPECT_EQ(gWindowLayouts[kCommandKind].openOrder, 13);
+  EXPECT_EQ(gToolBarFlags, 5);
+  EXPECT_EQ(gFatalExit, 0);
+  NoteProjectBodies();
+  SaveProjectOnExit();
+  EXPECT_EQ(ReadTestFile(kProjectFileName), file);
+  EXPECT_EQ(boxes_.boxes.size(), 1u);
+  // What the user changed is written where the file allows it.
+  std::strcpy(gWorkDirectory, "/elsewhere");
+  SaveProjectOnExit();
+  EXPECT_EQ(ReadTestFile(kProjectFileName), "%OPT\r\n-N\r\n%DIR\r\n/elsewhere\r\n%SYS\r\nCode Window=[0,0,9,9],0,1\r\n");
+}
+
 TEST_F(ProjectFileTest, MissingFileIsFatalAndNeverCreated) {
   LoadProjectSection(kSectionSys);
   EXPECT_EQ(gFatalExit & 1, 1);
@@ -166,7 +255,7 @@ TEST_F(ProjectFileTest, LayoutLinesApplyUpToTheFirstBadField) {
   ApplyLayoutLine(27, "=[1,0]");
   EXPECT_EQ(gResizeWindows, 1);
   EXPECT_EQ(gHintOnPress, 0);
-  gTraceUnavailable = 1;
+  gTraceOptions |= kTraceOptionUnavailable;
   ApplyLayoutLine(kHistoryKind, "=[5,5,9,9],0,1");
   EXPECT_EQ(gWindowLayouts[kHistoryKind].left, 0);  // ignored while the probe has no trace
 }
@@ -204,6 +293,9 @@ TEST_F(ProjectFileTest, FrontEndOptionsAreTakenOffTheCommandLine) {
   EXPECT_EQ(std::filesystem::current_path().string(), start + "/with blank");
   EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {}), 0);
   EXPECT_STREQ(gStartupOptions, "");
+  // "-d" inside a word is part of it.
+  EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"-KEY", "run-demo.key", "my-dir/dbg.elf"}), 0);
+  EXPECT_STREQ(gStartupOptions, " -KEY run-demo.key my-dir/dbg.elf ");
   boxes_.boxes.clear();
   EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"-D\"unterminated", "p"}), -1);
   EXPECT_EQ(TakeFrontEndOptions("/x/orventa", {"@\"file"}), -1);

@@ -95,7 +95,7 @@ class TerminalWindowTest : public ::testing::Test {
     for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
     ASSERT_EQ(gWindowsBuilt, 1);
     // The test ticks by hand, once the windows have their sizes.
-    gWindowTable[kCodeKind]->KillTimer(1);
+    app_->Frame()->KillTimer(1);
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
     ASSERT_NE(command_, nullptr);
@@ -201,7 +201,7 @@ class TerminalWindowTest : public ::testing::Test {
   // first code window's timer).
   void RightClick(TOVWindow* w, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     for (int i = 0; i < 11; ++i) {
-      gWindowTable[kCodeKind]->EvTimer(1);
+      FrameTick();
       QApplication::processEvents();
     }
     QTest::mouseClick(w->focusProxy(), Qt::RightButton, modifiers, CellPoint(w, 10, row));

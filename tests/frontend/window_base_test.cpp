@@ -99,7 +99,7 @@ TEST_F(WindowBase, MouseSelectionCopiesAWordOrWholeRowsAndPageCopyTakesThePage) 
   QWidget* canvas = Canvas(w);
   auto hold = [&] {
     gTickCount += 5;
-    w->EvTimer(2);  // a tick of another timer: the held button starts selecting
+    WindowTick();  // the held button starts selecting
   };
   // A click within 4 ticks of the activation is not taken.
   QTest::mousePress(canvas, Qt::LeftButton, {}, Cell(w, 7, 0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "target/call_stack.h"
@@ -127,6 +128,46 @@ TEST_F(CallStackTest, KListsTheCallersOutermostFirst)
     EXPECT_STREQ(line, "");
 }
 
+// GCC's -mprolog-function code under -XG: prologues call a shared routine with jarl ..., r10
+// (it saves through ep), epilogues jump to a shared one. At every instruction stop the walk
+// finds the calls a shadow stack of the run recorded (inside the save routine itself the frame
+// is its caller's, half built: those stops are not compared).
+TEST_F(CallStackTest, SharedPrologueAndEpilogueRoutines)
+{
+    Load("pr.elf");
+    uint32_t save = 0, restore = 0;
+    ASSERT_TRUE(LookupSymbolAddress("__save_r29_r31", &save));
+    ASSERT_TRUE(LookupSymbolAddress("__return_r29_r31", &restore));
+    v850sim::Machine& target = qmx_test::Target();
+    target.set_pc(gTargetRegs[kRowPc]);
+    std::vector<std::pair<uint32_t, uint32_t>> calls;  // return address and SP of each call
+    int compared = 0;
+    for (int n = 0; n < 200 && target.pc() != 0x100010; ++n) {
+        const uint16_t hw = qmx_test::PeekWord(target.pc()) & 0xFFFF;
+        const uint32_t pc = target.pc(), sp = target.gpr(3);
+        target.Execute(1, true);
+        if ((hw & 0xFFC0) == 0xFF80) calls.push_back({pc + 4, sp});  // jarl disp22, lp
+        if (!calls.empty() && target.pc() == calls.back().first && target.gpr(3) == calls.back().second)
+            calls.pop_back();
+        if (calls.empty() || (target.pc() >= save && target.pc() < restore)) continue;
+        ReadRegisters(kRowAllRegisters);
+        std::vector<std::string> expected;
+        for (auto c = calls.rbegin(); c != calls.rend(); ++c) expected.push_back(Hex8(c->first) + "/" + Hex8(c->second));
+        EXPECT_EQ(WalkCallers(), expected) << "at " << Hex8(target.pc());
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+    // The fixture's true chain at _g's nop, and G @ back along it.
+    Run("L pr.elf");
+    Run("G 100046");
+    const std::vector<std::string> chain = {"00100036/001FFFC8", "00100020/001FFFD8", "0010000C/001FFFF0"};
+    EXPECT_EQ(WalkCallers(), chain);
+    for (const std::string& frame : chain) {
+        Run("G @");
+        EXPECT_EQ(Hex8(gTargetRegs[kRowPc]) + "/" + Hex8(gTargetRegs[3]), frame);
+    }
+}
+
 // K pages like every listing: from main down to the frame where the target stopped, 25 deep.
 TEST_F(CallStackTest, KShowsEveryFramePageByPage)
 {
@@ -170,6 +211,44 @@ TEST_F(CallStackTest, KAndTheEntryLineShowEachFramesArguments)
                         " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=4)\n"
                         " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=3)\n"
                         " DBGMAIN.C   :  34 : 001000A6 _walk+12(depth=2)\n");
+}
+
+// In a function's prologue, before r29 is set up, its locals are read where the prologue will
+// put them, never in the caller's frame: each address stays the same through the prologue.
+TEST_F(CallStackTest, LocalsInThePrologueAreWhereThePrologueWillPutThem)
+{
+    Load("large.elf");
+    Run("BP f0_23");
+    Run("G");
+    Run("U .");  // T steps single instructions
+    const std::string total = Run("? &total"), s = Run("? &s");
+    for (int step = 0; step < 4; ++step) {  // add -8,sp; st.w r29,0[sp]; addi -24,sp,sp; mov sp,r29
+        SCOPED_TRACE(step);
+        EXPECT_EQ(Run("? &total"), total);
+        EXPECT_EQ(Run("? &s"), s);
+        Run("T");
+    }
+    Run("T");
+    EXPECT_EQ(Run("? &total"), total);
+}
+
+// Without a dialect there is no walk, but the current function is read the same way: its
+// parameters from their registers at its first instruction, its locals where its prologue will
+// put them.
+TEST_F(CallStackTest, WithoutADialectTheCurrentFunctionIsReadAlike)
+{
+    Start();
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
+    Run("L dbg.elf");
+    Run("BP walk");
+    Run("G");
+    Run("U .");
+    EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+    const std::string local = Run("? &local");
+    for (int step = 0; step < 5; ++step) {  // through the prologue and past its mov sp,r29
+        Run("T");
+        EXPECT_EQ(Run("? &local"), local) << step;
+    }
 }
 
 // "?d" reads word d at the caller's SP while the function's procedure type has that many

@@ -2,6 +2,7 @@
 // variables, dependent controls enabled and disabled, values stored back on OK.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -24,13 +25,26 @@ struct Trace {
 };
 Trace t;
 int gApplyCalls = 0;
-bool gApplyFails = false;
+// How the apply callback fails: not at all, silently, with a probe library's text, or with an
+// error word that names no message.
+enum class ApplyFailure { kNone, kSilent, kProbe, kNoMessage } gApplyFails = ApplyFailure::kNone;
 int gResetNotifies = 0;
 
 int Apply(DialogControls*, uint32_t item, int mode, uint32_t) {
   if (mode != SETTINGS_APPLY) return 1;
   ++gApplyCalls;
-  return gApplyFails ? 0 : 1;
+  switch (gApplyFails) {
+    case ApplyFailure::kNone: return 1;
+    case ApplyFailure::kSilent: return 0;
+    case ApplyFailure::kProbe:
+      std::strcpy(gCustomMessage, "probe says no");
+      gErrorFlag = 5;
+      return 0;
+    case ApplyFailure::kNoMessage:
+      gErrorFlag = -2;
+      return 0;
+  }
+  return 0;
 }
 // Notified, it puts the variables back and asks for the controls to be shown again.
 int Reset(DialogControls*, uint32_t, int mode, uint32_t) {
@@ -72,7 +86,7 @@ class OptionDialog : public ::testing::Test {
     t.pattern = 0x1204;
     t.patternMask = 0xFF0F;
     gApplyCalls = 0;
-    gApplyFails = false;
+    gApplyFails = ApplyFailure::kNone;
     gResetNotifies = 0;
     gStatusCode = 0;
     gCustomMessage[0] = 0;
@@ -193,20 +207,35 @@ TEST_F(OptionDialog, AFailedStoreKeepsTheDialogOpenAndSaysWhy) {
   EXPECT_EQ(gStatusCode, 0x1000);  // the status bar shows the custom message
   EXPECT_EQ(host::Cp932ToUtf8(gCustomMessage), "\n データ指定が誤りです");
 
-  // A text already waiting there (a probe library's) is shown instead, and the dialog still
-  // stays open: the store has failed.
+  // A text left from before is no reason of this store's.
   std::strcpy(gCustomMessage, "probe says no");
-  gStatusCode = 0;
   EXPECT_EQ(Click(10), TOptDialog::kStayOpen);
-  EXPECT_STREQ(gCustomMessage, "probe says no");
-  EXPECT_EQ(gStatusCode, 0x1000);
+  EXPECT_EQ(host::Cp932ToUtf8(gCustomMessage), "\n データ指定が誤りです");
 
   controls_[202].text = "1240";
-  gApplyFails = true;
+  gApplyFails = ApplyFailure::kSilent;
   EXPECT_EQ(Click(10), TOptDialog::kStayOpen);  // the apply callback refused
-  gApplyFails = false;
+  // An error word that names no message is shown as message 1.
+  gApplyFails = ApplyFailure::kNoMessage;
+  gStatusCode = 0;
+  EXPECT_EQ(Click(10), TOptDialog::kStayOpen);
+  EXPECT_EQ(gStatusCode, 0x1000);
+  EXPECT_EQ(host::Cp932ToUtf8(gCustomMessage), "\n データ指定が誤りです");
+  gApplyFails = ApplyFailure::kNone;
   EXPECT_EQ(Click(10), 1);
   EXPECT_EQ(t.address, 0x1240u);
+}
+
+TEST_F(OptionDialog, AFocusedOkButtonIsNoOk) {
+  EXPECT_EQ(dialog_.Command(controls_, kControlOk, ControlNotify::FocusGained), TOptDialog::kStayOpen);
+  EXPECT_EQ(gApplyCalls, 0);
+}
+
+TEST_F(OptionDialog, AStoreTheProbeRefusedEndsAsCancelled) {
+  // Nothing was applied: no caller may take the dialog's end for an OK.
+  gApplyFails = ApplyFailure::kProbe;
+  EXPECT_EQ(Click(10), 0);
+  EXPECT_STREQ(gCustomMessage, "probe says no");
 }
 
 TEST_F(OptionDialog, ANotificationThatFailsShowsTheVariablesAgain) {

@@ -128,7 +128,8 @@ TEST_F(RunControlTest, SavedPointsComeBackWithTheirStatesAndOnlyEnabledOnesArmed
   char line[128];
   GetBreakWindowLine(line, sizeof line, 1);
   EXPECT_STREQ(line, "  1  E  00100000                     2 :R");
-  EXPECT_EQ(CountBreakWindowLines(), 3);
+  // Then the access break heading, its two points and the break event.
+  EXPECT_EQ(CountBreakWindowLines(), 3 + 4);
   Run("BC *");
   EXPECT_EQ(Run("BS"), "\n コマンド エラー\n");
 }
