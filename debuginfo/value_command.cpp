@@ -28,7 +28,8 @@ constexpr unsigned kArgumentRegisters = 4;
 // Lines the current listing printed.
 uint32_t gListedLines = 0;
 
-// The "," that starts the scope address, outside quotes and brackets; null when none.
+}  // namespace
+
 char* FindScopeComma(char* text) {
   int depth = 0;
   for (char* p = text; *p; ++p) {
@@ -47,6 +48,8 @@ char* FindScopeComma(char* text) {
   }
   return nullptr;
 }
+
+namespace {
 
 // The PC, or the address after a "," (the text is cut there). False after reporting message 0.
 bool ParseScopeArgument(char* text, uint32_t* scope) {

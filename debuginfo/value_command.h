@@ -5,6 +5,10 @@
 
 #include "debuginfo/expression_evaluator.h"
 
+// The first "," outside quotes and brackets (the one that starts a scope address or a second
+// argument); nullptr when none.
+char* FindScopeComma(char* text);
+
 // Handler of "?" (no assignment) and "VAL".
 void PrintValueCommand();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "debuginfo/object_access.h"
 #include "debuginfo/type_strings.h"
@@ -211,23 +212,8 @@ void FormatArray(ValueRecord& r, uint32_t address) {
 }
 
 // One member in compact form: ",", the class prefix, the name, "=" and the value. False when the
-// member was skipped or the line is full.
-bool PrintMemberValue(const ValueRecord& object, const MemberEntry& m, bool comma, const uint8_t* prefix) {
-  ValueRecord v = object;
-  v.classWord &= kStorageMask;
-  v.type = m.type;
-  v.bitField = 0;
-  if (m.placement == MemberEntry::kStatic) {
-    uint32_t address = 0;
-    MemberWalk walk;
-    if (walk.Begin(object.type) && walk.TagName()) address = LookupStaticMember(walk.TagName(), m.staticName);
-    if (!address) return false;
-    v.classWord = kStorageStatic;
-    v.location = address;
-  } else {
-    v.location += m.offset;
-    if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
-  }
+// line is full.
+bool PrintMemberValue(const MemberEntry& m, ValueRecord& v, bool comma, const uint8_t* prefix) {
   if (AtLineEnd()) return false;
   if (comma) ConsolePutChar(',');
   if (prefix) {
@@ -238,28 +224,30 @@ bool PrintMemberValue(const ValueRecord& object, const MemberEntry& m, bool comm
   return true;
 }
 
-// The data members of the structure, then those of its base classes with their tag names.
-uint16_t PrintMembers(const ValueRecord& r, const uint8_t* prefix, uint16_t printed, int depth) {
+int WalkMembersAt(const ValueRecord& r, const uint8_t* prefix, int depth, const MemberVisitor& visit) {
   MemberWalk walk;
-  if (depth > static_cast<int>(kTypeDepthLimit) || !walk.Begin(r.type)) return printed;
+  if (depth > static_cast<int>(kTypeDepthLimit) || !walk.Begin(r.type)) return -1;
   MemberEntry m{};
-  uint32_t bases[8];
-  int baseCount = 0;
+  std::vector<uint32_t> bases;
+  uint32_t walked = 0;
   while (walk.Next(m)) {
+    ++walked;
     if (m.code != kLeafType) {
-      if ((m.code == kLeafBaseClass || depth == 0) && baseCount < 8) bases[baseCount++] = m.type;
+      if (m.code == kLeafBaseClass || depth == 0) bases.push_back(m.type);
       continue;
     }
-    if (PrintMemberValue(r, m, printed > 0, prefix)) ++printed;
+    ValueRecord v;
+    if (MemberObject(r, m, v) && !visit(m, v, prefix)) return 1;
   }
-  for (int i = 0; i < baseCount; ++i) {
-    ValueRecord base = r;
-    base.type = bases[i];
+  if (walked < walk.Count()) return -1;
+  for (uint32_t base : bases) {
+    ValueRecord object = r;
+    object.type = base;
     MemberWalk baseWalk;
-    const uint8_t* tag = baseWalk.Begin(bases[i]) ? baseWalk.TagName() : nullptr;
-    printed = PrintMembers(base, tag, printed, depth + 1);
+    if (!baseWalk.Begin(base)) return -1;
+    if (int result = WalkMembersAt(object, baseWalk.TagName(), depth + 1, visit)) return result;
   }
-  return printed;
+  return 0;
 }
 
 void FormatStructure(ValueRecord& r) {
@@ -276,8 +264,14 @@ void FormatStructure(ValueRecord& r) {
     return;
   }
   ConsolePutChar('{');
-  uint16_t printed = PrintMembers(r, nullptr, 0, 0);
-  if (noted) gAggregateInfo.count = printed;
+  // Every member counts, also those the full line has no room for.
+  uint16_t members = 0;
+  WalkMembers(r, [&members](const MemberEntry& m, ValueRecord& v, const uint8_t* prefix) {
+    PrintMemberValue(m, v, members > 0, prefix);
+    ++members;
+    return true;
+  });
+  if (noted) gAggregateInfo.count = members;
   ConsolePutChar('}');
 }
 
@@ -401,6 +395,27 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   }
   FormatScalar(r, typeClass, mode);
 }
+
+bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& v) {
+  v = object;
+  v.classWord &= kStorageMask;
+  v.type = m.type;
+  v.bitField = 0;
+  if (m.placement == MemberEntry::kStatic) {
+    uint32_t address = 0;
+    MemberWalk walk;
+    if (walk.Begin(object.type) && walk.TagName()) address = LookupStaticMember(walk.TagName(), m.staticName);
+    if (!address) return false;
+    v.classWord = kStorageStatic;
+    v.location = address;
+    return true;
+  }
+  v.location += m.offset;
+  if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
+  return true;
+}
+
+int WalkMembers(const ValueRecord& r, const MemberVisitor& visit) { return WalkMembersAt(r, nullptr, 0, visit); }
 
 void PrintValue(ValueRecord& r) {
   FormatTypedValue(r, gValuePrintMode == kPrintInline ? kFormatCompact : kFormatFull);

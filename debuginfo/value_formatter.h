@@ -3,8 +3,10 @@
 // enumerators by name; the silent fetch of a scalar for the evaluator; and assignment.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/object_access.h"
 
 // Format modes of FormatTypedValue.
 enum FormatMode : uint16_t {
@@ -61,6 +63,17 @@ void PrintEnumValue(uint32_t type, uint32_t value, uint16_t mode);
 int PrintEscapedChar(uint8_t c);
 // count 0: up to the first NUL; else exactly count bytes.
 void PrintTargetString(uint32_t address, uint32_t count);
+
+// The object of member m of the structure object: its type, place and bit field. False for a
+// static member whose global symbol does not exist.
+bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& v);
+// Visits the data members of a structure in the order they are numbered: its own in declaration
+// order, then those of each base class (virtual bases at the top level only) with the base's
+// counted tag name as prefix, recursively. Static members without a global symbol are left out.
+// visit returns false to stop. 1 stopped, 0 walked to the end, -1 a type string is malformed
+// (or not a structure).
+using MemberVisitor = std::function<bool(const MemberEntry& m, ValueRecord& v, const uint8_t* prefix)>;
+int WalkMembers(const ValueRecord& r, const MemberVisitor& visit);
 
 // Stores source's value into the object target by the target's type; target's value becomes
 // what was stored. 0 stored, 1 the type cannot be stored (nothing written).
