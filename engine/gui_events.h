@@ -27,6 +27,9 @@ struct GuiEventSeams {
   void (*jumpToFrame)(const char* line) = nullptr;
   // The Break view's operation selector. Owner: the breakpoints.
   void (*breakOperation)(uint16_t selector) = nullptr;
+  // An expression a view chose becomes a watch; false when it was refused. Owner: the watch
+  // table.
+  bool (*addWatch)(const char* text) = nullptr;
 };
 extern GuiEventSeams gGuiEventSeams;
 

@@ -181,6 +181,9 @@ struct WindowHooks {
   bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
+  // The watch expression dialog (115): the text typed into text (size bytes); false when
+  // cancelled.
+  bool (*runWatchDialog)(TOVWindow* view, char* text, int size) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.
