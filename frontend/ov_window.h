@@ -181,6 +181,8 @@ struct WindowHooks {
   bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
+  // The History view's frame number to jump to (118).
+  bool (*runHistoryFrameDialog)(TOVWindow* view, int32_t* frame) = nullptr;
   // The watch expression dialog (115): the text typed into text (size bytes); false when
   // cancelled.
   bool (*runWatchDialog)(TOVWindow* view, char* text, int size) = nullptr;
