@@ -2,6 +2,7 @@
 
 #include "codeview/disassembler_links.h"
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/inspect_lines.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
@@ -10,6 +11,7 @@
 #include "engine/command_table.h"
 #include "debuginfo/value_command.h"
 #include "engine/engine_seams.h"
+#include "engine/gui_events.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ void InstallDebugInfoSeams() {
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
+  gGuiEventSeams.inspectAt = InspectTextAtPc;
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
   InstallCommandHandlers(kDebugInfoHandlers);

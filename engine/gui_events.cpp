@@ -79,6 +79,11 @@ void BreakOperation() {
   if (gGuiEventSeams.breakOperation) gGuiEventSeams.breakOperation(static_cast<uint16_t>(gRequestArg1));
 }
 
+void InspectAt() {
+  gQueueBuffer[kQueueBufferSize - 1] = 0;
+  if (gGuiEventSeams.inspectAt) gGuiEventSeams.inspectAt(gQueueBuffer);
+}
+
 void JumpToFrame() {
   gQueueBuffer[kQueueBufferSize - 1] = 0;
   if (gGuiEventSeams.jumpToFrame) gGuiEventSeams.jumpToFrame(gQueueBuffer);
@@ -99,6 +104,7 @@ const GuiEventRow kGuiEvents[] = {
     {GEV_THUMB_POSITION, true, ThumbPosition},
     {GEV_PROGRAM_LOADED, false, ProgramLoaded},
     {GEV_CODE_CLICK, false, Click},
+    {GEV_INSPECT_AT, false, InspectAt},
     {GEV_VIEW_VALUE, false, ViewValue},
     {GEV_SET_MODE, false, SetMode},
     {GEV_SET_MODE + 1, false, SetMode},

@@ -181,6 +181,10 @@ struct WindowHooks {
   bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
+  // The Inspect view's range (101, opening with the text shown) and change (102) dialogs; they
+  // call the view's ApplyRange and AssignValue.
+  bool (*runInspectRangeDialog)(TOVWindow* view, const char* shown) = nullptr;
+  bool (*runInspectChangeDialog)(TOVWindow* view) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.
