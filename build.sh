@@ -40,9 +40,11 @@ build_and_test() {
 # the others thousands: they run fewer. Inputs may grow past libFuzzer's guess from the seeds
 # where length matters: long lines, deep nesting, files read through a window, -SD$ lists
 # (never below the longest seed, which libFuzzer would cut; 0 lets it guess).
-declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000)
+declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000
+                      [memory_image]=3000)
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
-                            [flash_device_file]=8192 [flash_mem_lines]=2048
+                            [flash_device_file]=8192 [flash_mem_lines]=2048 [memory_image]=8192
+                            [io_definitions]=16384
                             [key_file]=8192 [key_events]=4096 [settings_file]=65536
                             [startup_options]=20000 [target_commands]=2048 [project_file]=66000)
 run_fuzzers() {

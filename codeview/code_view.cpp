@@ -640,3 +640,10 @@ void SetShownSource(const char* file, int32_t module) {
 int CodeJumpBarRow() { return gJumpBar.row; }
 
 void ForgetCodeBars() { gPcBar.row = gJumpBar.row = -1; }
+
+void ClearCodeRows() {
+  for (int row = FirstRow(); row < EndRow(); ++row) {
+    ClearRowTail(0, row);
+    gRows[row] = {0, kRowInstruction};
+  }
+}

@@ -150,5 +150,8 @@ int32_t ShownSourceModule();
 void SetShownSource(const char* file, int32_t module);
 // Page row of the jump bar, -1 none.
 int CodeJumpBarRow();
+// The view's rows blank: what the console wrote there before the view took them (the start-up
+// prompt) does not stay.
+void ClearCodeRows();
 // The bars are forgotten without touching the page: its rows are about to be drawn anew.
 void ForgetCodeBars();

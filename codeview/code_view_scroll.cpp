@@ -251,6 +251,8 @@ void BeginScroll(bool fromCodeWindow) {
 }
 
 void EndScroll() {
+  // The scroll marked the edge row it moved the cursor to; the cursor goes back to its own row.
+  HideCursorMark();
   SetCodeCursorRow(gScrollFrame.cursorRow);
   ShowCursorMark();
   SetCodeCursorBar(gScrollFrame.cursorBar);

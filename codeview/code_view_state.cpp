@@ -128,7 +128,11 @@ bool GetLocationText(LocationVariant variant, LocationText& out) {
 void RedrawTextPage() {
   JumpMark bar = gRestoredJumpBar.offset >= 0 ? gRestoredJumpBar : CurrentJumpBar();
   gRestoredJumpBar = {};
-  if (gCodeViewMode == kCodeViewNone || gCodeViewRedrawLock) return;
+  if (gCodeViewMode == kCodeViewNone) {
+    ClearCodeRows();
+    return;
+  }
+  if (gCodeViewRedrawLock) return;
   SetCodeCursorRow(CodeCursorRow());  // pulled inside the view's rows
   RefreshCodeView();
   PutJumpBar(bar);

@@ -2,6 +2,7 @@
 
 #include "codeview/disassembler_links.h"
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/image_files.h"
 #include "debuginfo/inspect_lines.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
@@ -41,6 +42,8 @@ std::string RegisterVariable(uint32_t pc, unsigned n) {
 
 constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_L, LoadProgramCommand},
+    {CMD_RD, ReadImageCommand},
+    {CMD_WR, WriteImageCommand},
     {CMD_VAL, PrintValueCommand},
 };
 

@@ -23,7 +23,6 @@ uint32_t gLowestSymbolAddress = kNoAddress;
 uint32_t gHighestSymbolAddress;
 uint16_t gCaseSensitive = 1;
 uint16_t gUnderscoreMode;
-SymbolStoreLinks gSymbolStoreLinks;
 PageTable gLoaderTable;
 
 extern PageTable gModulePages, gScopePages, gTypePages;
@@ -184,9 +183,7 @@ void ResetSymbolStore() {
 void ResetDebugInformation() {
   CloseSourceFiles();
   SaveSettingsFile();
-  if (gSymbolStoreLinks.parkIoStore) gSymbolStoreLinks.parkIoStore();
   ResetSymbolStore();
-  if (gSymbolStoreLinks.reloadIoStore) gSymbolStoreLinks.reloadIoStore();
   LoadSettingsFile();
 }
 

@@ -52,18 +52,11 @@ extern uint16_t gUnderscoreMode;         // 1: the reader stored names without t
 constexpr uint16_t kIndexUnsorted = 1;
 constexpr uint16_t kIndexBoundsStale = 256;
 
-// The I/O record store takes pages from this pool: it parks itself in a file around a reset.
-// Installed by the I/O view; unset entries are skipped.
-struct SymbolStoreLinks {
-  void (*parkIoStore)() = nullptr;
-  void (*reloadIoStore)() = nullptr;
-};
-extern SymbolStoreLinks gSymbolStoreLinks;
-
 // ---- Creation and reset ----
 void CreateSymbolStore();
 void ResetSymbolStore();
-// Drops every piece of debug information, keeping the settings file's texts and the I/O records.
+// Drops every piece of debug information, keeping the settings file's texts. (The I/O records
+// have pages of their own, which a reset leaves alone.)
 void ResetDebugInformation();
 // Fills the engine's seams that reach the store (sorting, user symbols).
 void InstallSymbolStoreSeams();

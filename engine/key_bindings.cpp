@@ -1,9 +1,11 @@
 #include "engine/key_bindings.h"
 
+#include "engine/console_output.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/host_services.h"
 #include "engine/key_input.h"
+#include "engine/line_editor.h"
 #include "engine/messages.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/startup_options.h"
@@ -199,12 +201,24 @@ void ExecuteRunRequest(int kind) {
     return;
   }
   if (!RequireTargetStopped()) return;
+  const bool atCommandLine = gKeyMode == 1;
   gUseMessageBox = 1;
   gKeyMode = 0;
   // The run commands read their operands at gLexPos: a key's run has none.
   gDispatchLine[0] = 0;
   gLexPos = gDispatchLine;
+  // A run from the command line writes after the line being typed: the prompt and that line
+  // come again on a row of their own, so the next command is not typed onto the run's output.
+  const uint8_t lastWritten = gLastCharWritten;
+  gLastCharWritten = 0;
   gKeyActionSeams.runRequest(kind);
   gUseMessageBox = 0;
   gKeyMode = 1;
+  if (gLastCharWritten == 0) {
+    gLastCharWritten = lastWritten;
+  } else if (atCommandLine) {
+    if (gLastCharWritten != '\n') ConsolePutChar('\n');
+    ConsolePutChar(gPromptChar);
+    RestartEditedLine();
+  }
 }

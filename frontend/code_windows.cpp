@@ -44,7 +44,7 @@ void AddFindCommands(TMainWindow* w) {
       [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
   w->Commands().On(
       483, [] { if (RequireTargetStopped()) gQueuedInput = kFindAgainKeys; },
-      [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+      [](gui::CommandEnabler& ce) { ce.Enable(HasSearchText() && !Executing()); });
 }
 
 TOVWindow* MakeTerminal(gui::UMDIClient* client, uint16_t kind, const char* title) {

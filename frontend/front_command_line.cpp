@@ -46,13 +46,13 @@ bool TakeOption(std::string& line, const char* option, bool wordStart, bool* fou
 }
 
 void SetExeDirectory(const char* programPath) {
-  char path[sizeof gExeDirectory] = {};
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) std::strncpy(path, programPath ? programPath : "", sizeof path - 1);
-  char* slash = std::strrchr(path, '/');
-  if (slash) slash[1] = 0;
-  else path[0] = 0;
-  std::memcpy(gExeDirectory, path, sizeof gExeDirectory);
+  std::string directory = host::ProgramDirectory();
+  if (directory.empty() && programPath) {
+    directory = programPath;
+    directory.erase(directory.rfind('/') + 1);  // no slash: npos + 1 erases all
+  }
+  std::memset(gExeDirectory, 0, sizeof gExeDirectory);
+  directory.copy(gExeDirectory, sizeof gExeDirectory - 1);
 }
 
 }  // namespace

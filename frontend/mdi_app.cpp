@@ -1,7 +1,6 @@
 #include "frontend/mdi_app.h"
 #include "frontend/subsystem_startup.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <cstdio>
@@ -140,7 +139,7 @@ void TMDIApp::StoreBarSettings() {
 
 void TMDIApp::LoadProgram(const char* file, bool programOnly) {
   std::string command = std::string(programOnly ? "LP " : "L ") + file;
-  QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  gui::WaitCursor wait;
   ExecuteGuiCommand(command.c_str(), GOP_LOAD);
   uint16_t code = gStatusCode;
   // A code with bit 15 is a status text: the tick shows it in the status bar.
@@ -166,7 +165,6 @@ void TMDIApp::LoadProgram(const char* file, bool programOnly) {
   PostInterpreterAction(GEV_PROGRAM_LOADED);
   for (int kind : {kCodeKind, kCode1Kind})
     if (TOVWindow* code = gWindowTable[kind]) code->RepaintAll();
-  QGuiApplication::restoreOverrideCursor();
 }
 
 bool TMDIApp::LaunchSetup(bool withEdition) {

@@ -649,6 +649,7 @@ int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, 
   }
   if (wanted.empty()) return 0;
   lastText = wanted;
+  gui::WaitCursor wait;  // a long file or scroll-back takes a while
   bool forward = window->FindForward();
   std::string line;
   int count = 0;

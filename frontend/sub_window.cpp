@@ -469,6 +469,8 @@ bool TSubWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   return true;
 }
 
+bool TSubWindow::EvWantsKey(int key, uint16_t) { return key >= Qt::Key_F1 && key <= Qt::Key_F10; }
+
 void TSubWindow::EvChar(int c) {
   if (Selecting()) return;
   const bool afterCtrlQ = ctrlQ_ != 0;

@@ -97,6 +97,8 @@ class TSubWindow : public TOVWindow {
   int MinHeight() override;
   void EvSize(QSize client) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
+  // The function keys are the view's own (F4 saves in the Break view, F9 toggles there).
+  bool EvWantsKey(int key, uint16_t modifiers) override;
   void EvLButtonUp(QPoint p) override;
   void EvLButtonDblClk(QPoint p, uint16_t modifiers) override;
   void EvScroll(bool vertical, int action, int position) override;

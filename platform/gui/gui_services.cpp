@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -80,6 +81,9 @@ void Services::Beep() { QApplication::beep(); }
 void Services::TrackPopupMenu(QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); }
 
 void SetServices(Services* services) { gCurrent = services; }
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 
 bool WithoutDisplay() {
   QString platform = QGuiApplication::platformName();

@@ -35,6 +35,15 @@ class Services {
 // windows and nobody answers a box.
 bool WithoutDisplay();
 
+// The system's wait cursor while it lives; the cursor shown before comes back after it.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // nullptr restores the default (real boxes and dialogs).
 void SetServices(Services* services);
 Services& CurrentServices();

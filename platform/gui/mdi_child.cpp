@@ -85,6 +85,16 @@ class ChildCanvas : public QWidget {
     if (owner_) owner_->EvKillFocus();
   }
 
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride && owner_) {
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (owner_->EvWantsKey(key->key(), ModifierBits(key->modifiers()))) {
+        e->accept();
+        return true;
+      }
+    }
+    return QWidget::event(e);
+  }
   // Tab and Shift+Tab are keys of the program, not focus moves.
   bool focusNextPrevChild(bool) override { return false; }
   void mousePressEvent(QMouseEvent* e) override {

@@ -82,6 +82,8 @@ class UMDIChild : public QMdiSubWindow {
   virtual void EvPaint(QImage& image) {}
   virtual void EvSize(QSize client) {}
   virtual bool EvKeyDown(int key, uint16_t modifiers, const QString& text) { return false; }
+  // A key the window takes itself before the frame's accelerators see it.
+  virtual bool EvWantsKey(int key, uint16_t modifiers) { return false; }
   // modifiers: the ones still held after the key went up.
   virtual void EvKeyUp(int key, uint16_t modifiers) {}
   virtual void EvLButtonDown(QPoint p, uint16_t modifiers) {}

@@ -34,4 +34,12 @@ const char* EnvironmentBlock() {
   return block.c_str();
 }
 
+std::string ProgramDirectory() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string directory(path, static_cast<size_t>(n));
+  return directory.substr(0, directory.rfind('/') + 1);
+}
+
 }  // namespace host

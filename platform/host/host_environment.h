@@ -1,6 +1,7 @@
 // Current directory and the environment block.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace host {
 
@@ -9,5 +10,7 @@ bool SetCurrentDir(const char* path);  // '\' or '/' separators, case-insensitiv
 bool GetCurrentDir(char* buffer, size_t size);
 // "NAME=value" texts one after another, each NUL-terminated, the block ended by an empty text.
 const char* EnvironmentBlock();
+// The directory of the running program, with its trailing '/'; empty when it cannot be read.
+std::string ProgramDirectory();
 
 }  // namespace host

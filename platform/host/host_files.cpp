@@ -213,6 +213,23 @@ int RenameFile(const char* from, const char* to) {
   return ::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0 ? 0 : -1;
 }
 
+FileHandle CreateScratchFile() {
+  const char* dir = nullptr;
+  for (const char* variable : {"TMP", "TEMP", "TMPDIR"}) {
+    const char* value = ::getenv(variable);
+    if (value && *value) {
+      dir = value;
+      break;
+    }
+  }
+  std::string pattern = Join(ToSlashes(dir ? dir : "/tmp"), "orvXXXXXX");
+  // mkostemp creates with O_EXCL: an existing name or a planted link makes it pick another.
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return kFileError;
+  ::unlink(pattern.c_str());
+  return AdoptDescriptor(fd);
+}
+
 int ReplaceFileContent(const char* name, const void* data, uint32_t size) {
   if (!name || !*name || (!data && size)) return -1;
   std::string path = ResolvePath(name);

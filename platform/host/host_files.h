@@ -32,6 +32,11 @@ bool FileExists(const char* name);
 // without write permission is refused and stays as it was. 0 or -1.
 int ReplaceFileContent(const char* name, const void* data, uint32_t size);
 
+// A new scratch file in the temporary directory (TMP, TEMP, TMPDIR, else /tmp), made under a
+// unique name that nothing else could have taken or linked, read-write. Its name is removed at
+// once: closing the handle deletes it.
+FileHandle CreateScratchFile();
+
 // The host path for a name written with '\' or '/' separators. When the name does not exist as
 // written, each component is looked up without regard to case in its directory.
 std::string ResolvePath(const char* name);

@@ -220,6 +220,7 @@ TEST_F(CodeScrollTest, ScrollBarEventsOfACodeWindowMoveItsViewAndKeepItsCursor) 
   EXPECT_EQ(CodeCursorRow(), 0);
   EXPECT_FALSE(CodeCursorBarOn());
   EXPECT_EQ(Mark(0), kCursorMarkAttribute);
+  for (int r = 1; r < kViewRows; ++r) EXPECT_EQ(Mark(r), kMarkAttribute) << r;  // one cursor mark
   Post(GEV_LINE_UP);
   Post(GEV_LINE_UP);
   EXPECT_EQ(gSourceTopLine, 1u);

@@ -247,6 +247,23 @@ TEST_F(GuiOperationsTest, RestoringAStateKeepsThePlaceOfTheFileItReplaces)
     EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, 5u);
 }
 
+using EmptyCodeViewTest = TargetSessionTest;
+
+// The start-up prompt row lies where the code windows' rows come: a view that shows nothing
+// yet leaves them blank, also after a later re-layout.
+TEST_F(EmptyCodeViewTest, AViewThatShowsNothingKeepsNoRowOfTheConsole)
+{
+    Start();
+    ASSERT_EQ(gCodeViewMode, kCodeViewNone);
+    for (uint16_t rows : {40, 30}) {
+        gCodeRows = rows;
+        gCommandRows = 10;
+        SetConsoleGeometry(12);
+        ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
+        for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r) EXPECT_EQ(RowText(r), "") << rows << " " << r;
+    }
+}
+
 TEST_F(GuiOperationsTest, RedrawAfterASizeChangeKeepsTheCursorInsideTheView)
 {
     Run("V .dbgmain.c:20");

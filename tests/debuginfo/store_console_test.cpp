@@ -27,7 +27,6 @@ class StoreAtTheConsole : public ::testing::Test {
   }
   void TearDown() override {
     gCaseSensitive = 1;
-    gSymbolStoreLinks = {};
   }
 
   std::string Run(const std::string& line) {
@@ -121,12 +120,7 @@ TEST_F(StoreAtTheConsole, DisassemblerNamesComeFromTheStore) {
   EXPECT_EQ(gDisassemblerLinks.registerVariable(0x3000, 7), "");
 }
 
-std::string gIoStoreSteps;
-
-TEST_F(StoreAtTheConsole, ResetKeepsHistoryAndDefinesAndParksTheIoStore) {
-  gIoStoreSteps.clear();
-  gSymbolStoreLinks.parkIoStore = [] { gIoStoreSteps += gSymbolCount ? "park " : "park-too-late "; };
-  gSymbolStoreLinks.reloadIoStore = [] { gIoStoreSteps += gSymbolCount ? "reload-too-early" : "reload"; };
+TEST_F(StoreAtTheConsole, ResetKeepsHistoryAndDefines) {
   session_.TypeLine("DB 100");
   SetDefineText(0, "ONE 1");
   AddSymbol("gone", 0x100, 0);
@@ -141,7 +135,6 @@ TEST_F(StoreAtTheConsole, ResetKeepsHistoryAndDefinesAndParksTheIoStore) {
   ASSERT_TRUE(HistoryNewest(newest));
   EXPECT_STREQ(newest, "DB 100");
   EXPECT_STREQ(DefineText(0), "ONE 1");
-  EXPECT_EQ(gIoStoreSteps, "park reload");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "engine/engine_state.h"
+#include "engine/gui_commands.h"
 #include "engine/run_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
@@ -364,6 +365,15 @@ TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
   ASSERT_TRUE(Run("BP scale"));
   EXPECT_EQ(breaks->Lines(), 3u + 4u);
   EXPECT_EQ(breaks->CursorLine(), 2u);
+  // F4 saves the table, F3 deletes all, F6 loads the saved table again.
+  breaks = Show<TBreakWindow>(kBreakKind);
+  Key(breaks, Qt::Key_F4);
+  EXPECT_FALSE(gSavedBreakText.empty());
+  Key(breaks, Qt::Key_F3);
+  ASSERT_TRUE(TickUntil([&] { return gBreakPointCount == 0 && breaks->Lines() == 1 + 4; }));
+  Key(breaks, Qt::Key_F6);
+  ASSERT_TRUE(TickUntil([&] { return gBreakPointCount == 2 && breaks->CursorLine() == 2; }));
+  EXPECT_NE(Row(breaks, breaks->CursorRow()).find("scale"), std::string::npos) << Row(breaks, breaks->CursorRow());
 }
 
 // The hardware rows: F7 opens the access break dialog, whose OK reaches the probe and the view;
@@ -411,13 +421,15 @@ TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows
   EXPECT_EQ(memory->Dump().unitSize, 2u);
   EXPECT_EQ(memory->Dump().units, 8u);
   EXPECT_EQ(Row(memory, 0).substr(0, 16), "00180000   0000 ");
-  // A value entered at the cursor unit is written and the cursor moves on to the next.
+  // A value entered at the cursor unit is written and the cursor moves on to the next, as the
+  // data-entry dialog does it: the address text through the engine's operation 4 first.
   Key(memory, Qt::Key_Right);
   std::string address, data;
   memory->CursorAddress(&address, &data);
   EXPECT_EQ(address, "00180002");
   EXPECT_EQ(data, "0000");
-  ASSERT_EQ(memory->WriteData(0x180002, "BEEF", &address, &data), 0);
+  ASSERT_EQ(ExecuteGuiCommand(address.c_str(), GOP_ADDRESS_COUNT), 0);
+  ASSERT_EQ(memory->WriteData(static_cast<uint32_t>(gRequestArg1), "BEEF", &address, &data), 0);
   EXPECT_EQ(address, "00180004");
   EXPECT_EQ(memory->SubColumn(), 2);
   EXPECT_EQ(ReadTargetWord(0x180002), 0xBEEF);
@@ -440,6 +452,12 @@ TEST_F(ListViewsTest, TheMemoryViewsTypeLettersAndEnteredValuesChangeWhatItShows
   EXPECT_FALSE(user_.items[440].enabled);
   // Right on the last unit goes on at the next line; Left back again.
   QTest::keyClicks(memory->focusProxy(), "b");
+  // The address dialog's text "address,units" through operation 4; 0 units keep the number.
+  ASSERT_EQ(ExecuteGuiCommand("180000,8", GOP_ADDRESS_COUNT), 0);
+  ASSERT_TRUE(memory->SetAddress(static_cast<uint32_t>(gRequestArg1), static_cast<uint32_t>(gRequestArg2)));
+  EXPECT_EQ(memory->Dump().units, 8u);
+  EXPECT_EQ(memory->CopyRowText(0).size(), 11u + 8 * 3 + 1 + 1 + 8);  // address, units, text column
+  ASSERT_TRUE(memory->SetAddress(0x180000, 16));
   // An address near the end of its region stays on screen, lower down.
   ASSERT_TRUE(memory->SetAddress(0x1FFFF0, 0));
   EXPECT_EQ(memory->TopLine(), memory->Lines() - static_cast<uint32_t>(memory->Rows()));

@@ -24,6 +24,7 @@
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
@@ -169,6 +170,38 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
   EXPECT_EQ(saved.substr(saved.find("Status Bar=")), project.substr(project.find("Status Bar=")));
+  gui::SetServices(nullptr);
+}
+
+TEST(MainWindow, QuittingWithUnwrittenFlashSaysSoAndDropsIt) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  static int argc = 1;
+  static char name[] = "orventa";
+  static char* argv[] = {name, nullptr};
+  TMDIApp app(argc, argv);
+  Answering answers;
+  gui::SetServices(&answers);
+  InstallSubsystems();
+  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
+  app.InitMainWindow();
+  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+  ASSERT_EQ(gWindowsBuilt, 1);
+  OV_Frame* frame = app.Frame();
+  // A flash byte changed with E stays in the buffer until the next run or write-back.
+  for (char c : std::string("EB 7FFF0\r5A\r.\r")) {
+    gKeyChar = static_cast<uint8_t>(c);
+    gKeyCode = gKeyModifiers = 0;
+    frame->PumpEngine();
+  }
+  ASSERT_EQ(HasDirtyFlashSectors(), 1);
+  frame->close();
+  ASSERT_EQ(answers.boxes.size(), 1u);
+  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: FLASH Memoryの管理バッファがDirtyです\nこのままORVENTAを終了しますか");
+  EXPECT_EQ(HasDirtyFlashSectors(), 0);
+  EXPECT_EQ(gFlashBuffers[0].copy, nullptr);
   gui::SetServices(nullptr);
 }
 

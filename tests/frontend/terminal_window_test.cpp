@@ -3,6 +3,7 @@
 // playback run loads a program, stops at a breakpoint and shows the stop.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -482,6 +483,27 @@ TEST_F(TerminalWindowTest, TheCodeWindowsThumbMovesTheSourceViewAndThePCCommandB
   code->Commands().Run(450);
   ASSERT_GE(RowWithBar(code, 96), 0);
   EXPECT_EQ(code->CopyRowText(RowWithBar(code, 96)), "0033|{");
+}
+
+TEST_F(TerminalWindowTest, TheCodeWindowsLineDownArrowKeepsOneCursorMark) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  auto marked = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < code->Rows(); ++r) {
+      std::vector<uint8_t> attrs;
+      code->CopyRowText(r, &attrs);
+      if (!attrs.empty() && attrs[0] == 48) rows.push_back(r);
+    }
+    return rows;
+  };
+  for (int i = 0; i < 3; ++i) {
+    code->EvScroll(true, QAbstractSlider::SliderSingleStepAdd, 0);
+    Tick();
+    EXPECT_EQ(marked().size(), 1u) << i;
+  }
 }
 
 TEST_F(TerminalWindowTest, TheKeyboardFollowsTheCodeViewsCursorBarBetweenTheWindows) {

@@ -159,15 +159,6 @@ TEST_F(FlashBuffersTest, AFailedLookAtTheEraseEndsTheWriteBack) {
   EXPECT_EQ(SectorState(kLastSector), "Dirty");
 }
 
-// Each look at the clock is 50 ms later: the keyboard is looked at within a few steps.
-class HurriedClock : public host::FakeClock {
- public:
-  uint32_t Ticks() override {
-    Advance(50);
-    return FakeClock::Ticks();
-  }
-};
-
 TEST_F(FlashBuffersTest, EscAbortsAndCancelsTheOperation) {
   HurriedClock clock;
   host::SetClock(&clock);

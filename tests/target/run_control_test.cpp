@@ -619,6 +619,20 @@ TEST_F(DebugProgramTest, RunKeysDoWhatTheirCommandsDo) {
   }
 }
 
+// A run key pressed while a line is half typed: its output, then the prompt and the half line
+// again on a row of their own, where the line goes on.
+TEST_F(DebugProgramTest, ARunKeyShowsThePromptAndTheTypedLineAgainBelowItsOutput) {
+  session_->TypeText("? coun");
+  session_->ClearTranscript();
+  ASSERT_TRUE(session_->TypeNamedKey("F8"));
+  for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) session_->Tick();
+  EXPECT_EQ(session_->PageRowUtf8(gCursorY), ">? coun");
+  session_->TypeLine("ter");
+  const std::string shown = session_->TranscriptUtf8();
+  EXPECT_NE(shown.find("PC:"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\n>? counter\n(int ) 0 (0x0)"), std::string::npos) << shown;
+}
+
 TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
   Run("BP main");
   Run("BP .dbgmain.c:52");

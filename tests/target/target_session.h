@@ -31,6 +31,16 @@ class StepClock : public host::FakeClock {
   }
 };
 
+// Each look at the clock is 50 ms later: a busy command looks at the keyboard within a few
+// steps.
+class HurriedClock : public host::FakeClock {
+ public:
+  uint32_t Ticks() override {
+    Advance(50);
+    return FakeClock::Ticks();
+  }
+};
+
 class TargetSessionTest : public testing::Test {
  protected:
   void SetUp() override { qmx_test::ResetProbe(); }

@@ -1,0 +1,277 @@
+// The definition grammar: what the tree pass builds, what the detail pass stores, and the errors
+// with their lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ioview/io_error.h"
+#include "ioview/io_put_format.h"
+#include "target/config_file.h"
+#include "tests/ioview/io_test_support.h"
+
+namespace {
+
+std::string Text(uint32_t handle) { return host::Cp932ToUtf8(IoStringText(handle)); }
+
+struct ErrorCase {
+  std::vector<std::string> lines;
+  uint16_t code, value, line;
+};
+
+TEST(IoGrammar, ErrorsWithTheirLines) {
+  const std::string longText(129, 'x');
+  const ErrorCase cases[] = {
+      {{}, kIoNothingDefined, 0, 0},
+      {{"// only comments", "#define X 1", "/* and", "more */"}, kIoNothingDefined, 0, 0},
+      {{"$G:\"g\"={", "};"}, kIoSyntaxError, 0, 2},  // an empty group
+      {{"R:\"r\"={ size byte }", ",{ };"}, kIoCharMissing, ';', 1},
+      {{"R:\"r\"={ size dword; },{ };"}, kIoSyntaxError, 0, 1},
+      {{"R:\"r\"={ },{ };", "%T:\"t\"={ };"}, kIoSyntaxError, 0, 2},  // a text record after a register
+      {{"$G:\"g\"={ R:\"r\"={ },{ };", "%T:\"t\"={ }; };"}, kIoSyntaxError, 0, 2},
+      {{"R:\"r\"={ valid 1:X,1; },{ };"}, kIoSyntaxError, 0, 1},
+      {{"R:\"r\"={ },{", "flag:T (0) \"f\"=0:\"a\"; };"}, kIoSyntaxError, 0, 2},
+      {{"R:\"r\"={ },{", "help=\"h\";", "flag (0) \"f\"=0:\"a\"; };"}, kIoSyntaxError, 0, 2},
+      {{"R:\"r\"={ },{ flag (0 \"f\"=0:\"a\"; };"}, kIoCharMissing, ')', 1},
+      {{"R:\"r\"={ },{ flag (-1) \"f\"=0:\"a\"; };"}, kIoSyntaxError, 0, 1},
+      {{"R:\"r\"={ },{ flag (0) \"f\"=title:\"t\",; };"}, kIoSyntaxError, 0, 1},  // no choice
+      {{"R:\"r\"={ },{ value (0) \"v\"=; };"}, kIoSyntaxError, 0, 1},
+      {{"R:\"r\"={ address 0x; },{ };"}, kIoSyntaxError, 0, 1},
+      {{"R:\"r\"={ },{ };", "x"}, kIoCharMissing, ':', 3},  // the end of the file follows line 2
+      {{"R:\"r\"={ },{ };", "  /"}, kIoSyntaxError, 0, 2},
+      {{"R:\"r\"={ },{ };", "/* never closed", ""}, kIoSyntaxError, 0, 4},
+      {{"%T:\"t\"={ \"a\" CR", "str(1,2)"}, kIoSyntaxError, 0, 3},
+      {{"R:\"" + longText + "\"={ },{ };"}, kIoStringTooLong, 0, 1},
+      {{"R:\"r\"={ },{", "value (0) \"v\"=put:[abc", "", ""}, kIoSyntaxError, 0, 5},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string where = c.lines.empty() ? "(empty)" : c.lines[0];
+    EXPECT_EQ(LoadDefinitionLines(c.lines), 0) << where;
+    uint16_t value, line;
+    EXPECT_EQ(IoGetLastError(&value, &line), c.code) << where;
+    EXPECT_EQ(value, c.value) << where;
+    EXPECT_EQ(line, c.line) << where;
+    EXPECT_EQ(IoCountLines(), 0) << where;
+  }
+}
+
+TEST(IoGrammar, ErrorText) {
+  LoadDefinitionLines({"R:\"r\"={", "size byte }", ",{ };"});
+  char text[200];
+  FormatIoErrorText("QOVNB85E.IO", text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), "QOVNB85E.IO:2: ';' がありません");
+  LoadDefinitionLines({});
+  FormatIoErrorText("QOVNB85E.IO", text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), "対応するI/Oウインドウがありません");
+}
+
+TEST(IoGrammar, AcceptedForms) {
+  const std::string text128(128, 'x');
+  EXPECT_EQ(LoadDefinitionLines({"NOSIZE:\"" + text128 + "\"={ },{ };", "FOO//comment:\"f\"={ },{ };"}), 2);
+  EXPECT_EQ(IoGetNode(1)->size, 0);
+  EXPECT_EQ(Text(IoGetNode(1)->title), text128);
+  EXPECT_EQ(NodeName(2), "FOO//comment");
+  // Escapes; a group that the file ends in needs no closing.
+  EXPECT_EQ(LoadDefinitionLines({"$G:\"a\\\"b\\x41\\101\\t\\q\\x\"={", "R:\"r\"={ },{ };"}), 1);
+  EXPECT_EQ(Text(IoGetNode(1)->title), "a\"bAA\tqx");
+}
+
+TEST(IoGrammar, TreeLinksAndAttributes) {
+  const ConfigValue savedBase = gPeripheralBase;
+  gPeripheralBase = {0xFFFFF000, 1};
+  ASSERT_EQ(LoadDefinitionLines({
+                "$G:\"グループ\"={",
+                "  R1:\"レジスタ1\"={ size word; offset 0x10, 0x2000; valid 0xFF0F:n,0x00FF; default 0x1234; read; write; },{ };",
+                "  help=\"レジスタ1の説明\";",
+                "  $H:\"内側\"={ R2:\"r2\"={ size long; address 0x100; },{ }; };",
+                "};",
+                "R3:\"r3\"={ size byte; offset 3; },{ };",
+            }),
+            2);
+  gPeripheralBase = savedBase;
+  const IoNode* g = IoGetNode(1);
+  const IoNode* r1 = IoGetNode(2);
+  EXPECT_EQ(g->flags, kIoGroup);
+  EXPECT_EQ(g->firstChild, 2);
+  EXPECT_EQ(g->next, 5);
+  EXPECT_EQ(g->collapsed, 1);
+  EXPECT_EQ(r1->flags, kIoHasSecondAddress | kIoNotReadable | kIoValueUnknown);
+  EXPECT_EQ(r1->address, 0xFFFFF010u);
+  EXPECT_EQ(r1->secondAddress, 0x2000u);
+  EXPECT_EQ(r1->value, 0x1234u);
+  EXPECT_EQ(r1->size, 2);
+  EXPECT_EQ(r1->readableBits, 0xFF0Fu);
+  EXPECT_EQ(r1->writableBits, 0x00FFu);
+  EXPECT_EQ(r1->depth, 1);
+  EXPECT_EQ(r1->back, 1);
+  EXPECT_EQ(r1->next, 3);
+  EXPECT_EQ(r1->helpLines, 1);
+  EXPECT_EQ(r1->helpRow, 3);
+  EXPECT_EQ(IoGetNode(3)->back, 2);  // the previous sibling
+  EXPECT_EQ(IoGetNode(4)->back, 3);  // the parent of a first child
+  EXPECT_EQ(IoGetNode(4)->depth, 2);
+  EXPECT_EQ(IoGetNode(4)->size, 4);
+  EXPECT_EQ(IoGetNode(5)->back, 1);
+  EXPECT_EQ(IoGetNode(5)->address, 0xFFFFF003u);
+  IoSeekHelp(r1->helpPosition);
+  char help[200];
+  EXPECT_EQ(IoReadHelpText(help, sizeof help), 1);
+  EXPECT_EQ(host::Cp932ToUtf8(help), "レジスタ1の説明");
+}
+
+TEST(IoGrammar, DetailOfARegister) {
+  ASSERT_EQ(LoadDefinitionLines({
+                "R:\"r\"={ size word; address 0x100; },{",
+                "  flag:S (0-1) \"MODE\"=title:\"動作\", \"モード\",",
+                "      0:\"停止\",1:\"単発\",",
+                "      2:\"連続\";",
+                "  help=\"モードの説明\",\"二行目\";",
+                "  flag (7-4) \"LONG_FIELD_NAME_XYZ\"=0:\"A\",15:\"B\";",
+                "  value (0, 3) \"V\"=put:[%4x],get:[D:8-15];",
+                "  value (4-7,31-33) \"W\"=get:[H:0-3],put:[ANI%d];",
+                "};",
+            }),
+            1);
+  ASSERT_EQ(IoSelectRegister(1, false), 0);
+  const IoNode* node = IoGetNode(1);
+  EXPECT_EQ(node->itemCount, 4);
+  EXPECT_EQ(node->extraNameWidth, 4);
+  const IoItem* mode = IoGetItem(0);
+  EXPECT_EQ(mode->kind, kIoFlagSelect);
+  EXPECT_EQ(mode->mask, 3u);
+  EXPECT_EQ(Text(mode->name), "MODE");
+  EXPECT_EQ(mode->firstTitleRow, 4);
+  EXPECT_EQ(std::string(IoStringText(mode->titles)), "\x04" + host::Utf8ToCp932("動作") + "\x06" + host::Utf8ToCp932("モード"));
+  EXPECT_EQ(mode->row, 6);
+  EXPECT_EQ(mode->firstChoice, 0);
+  EXPECT_EQ(mode->currentChoice, 0);
+  EXPECT_EQ(mode->endChoice, 3);
+  EXPECT_EQ(mode->helpColumn, 6);
+  EXPECT_EQ(mode->helpRow, 7);
+  EXPECT_EQ(mode->helpWidth, 12);
+  EXPECT_EQ(mode->helpLines, 2);
+  const uint16_t offsets[] = {0, 6, 12}, links[] = {1, 2, 0};
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(IoGetValue(i)->value, i);
+    EXPECT_EQ(IoGetValue(i)->row, 6);
+    EXPECT_EQ(IoGetValue(i)->textOffset, offsets[i]);
+    EXPECT_EQ(IoGetValue(i)->next, links[i]);
+  }
+  EXPECT_EQ(Text(IoGetValue(2)->text), "連続");
+  const IoItem* flag = IoGetItem(1);
+  EXPECT_EQ(flag->kind, kIoFlagField);
+  EXPECT_EQ(flag->mask, 0xF0u);
+  EXPECT_EQ(flag->row, 7);
+  EXPECT_EQ(flag->firstChoice, 3);
+  EXPECT_EQ(flag->endChoice, 5);
+  EXPECT_EQ(flag->titles, kIoNoString);
+  const IoItem* v = IoGetItem(2);
+  EXPECT_EQ(v->kind, kIoValueField);
+  EXPECT_EQ(v->mask, 0x09u);
+  EXPECT_EQ(v->row, 8);
+  EXPECT_EQ(Text(v->putFormat), "%4lX");
+  EXPECT_EQ(Text(v->getFormat), "D:8-15");
+  const IoItem* w = IoGetItem(3);
+  EXPECT_EQ(w->mask, 0x800000F3u);  // 4-7, and 31-33 taken modulo 32: 31, 0 and 1
+  EXPECT_EQ(Text(w->putFormat), "ANI%ld");
+
+  IoSeekHelp(mode->helpPosition);
+  char help[200];
+  EXPECT_EQ(IoReadHelpText(help, sizeof help), 0);
+  EXPECT_EQ(host::Cp932ToUtf8(help), "モードの説明");
+  EXPECT_EQ(IoReadHelpText(help, 5), 1);
+  EXPECT_EQ(host::Cp932ToUtf8(help), "二行");  // cut to the buffer
+}
+
+TEST(IoGrammar, DetailOfATextRecord) {
+  ASSERT_EQ(LoadDefinitionLines({"%T:\"テキスト\"={ \"Name: \" str(1,8), CR \"Code \" strd(2,4) \"!\", ; };"}), 1);
+  EXPECT_EQ(IoGetNode(1)->flags, kIoTextRecord);
+  ASSERT_EQ(IoSelectRegister(1, true), 0);
+  struct Expected {
+    uint16_t kind, column, row, width, number;
+    const char* text;
+  } items[] = {
+      {kIoLiteralText, 1, 0, 6, 0, "Name: "},
+      {kIoTextField, 7, 0, 8, 1, ""},
+      {kIoLiteralText, 1, 1, 5, 0, "Code "},
+      {kIoTextFieldD, 6, 1, 4, 2, ""},
+      {kIoLiteralText, 10, 1, 1, 0, "!"},
+  };
+  EXPECT_EQ(IoGetNode(1)->itemCount, 5);
+  EXPECT_EQ(IoGetNode(1)->firstTextItem, 1);
+  for (uint32_t i = 0; i < 5; ++i) {
+    const IoItem* item = IoGetItem(i);
+    EXPECT_EQ(item->kind, items[i].kind) << i;
+    EXPECT_EQ(item->column, items[i].column) << i;
+    EXPECT_EQ(item->row, items[i].row) << i;
+    EXPECT_EQ(item->width, items[i].width) << i;
+    EXPECT_EQ(item->textFieldNumber, items[i].number) << i;
+    EXPECT_EQ(Text(item->name), items[i].text) << i;
+  }
+}
+
+TEST(IoGrammar, FullTablesAreSyntaxErrorsAtTheirLine) {
+  std::vector<std::string> lines(kIoMaxNodes - 1, "R:\"\"={ },{ };");
+  EXPECT_EQ(LoadDefinitionLines(lines), static_cast<int>(kIoMaxNodes - 1));
+  lines.push_back("LAST:\"\"={ },{ };");
+  EXPECT_EQ(LoadDefinitionLines(lines), 0);
+  uint16_t value, line;
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(line, kIoMaxNodes);
+
+  // 16 pages of strings.
+  std::vector<std::string> titles(4400, "R:\"" + std::string(120, 't') + "\"={ },{ };");
+  EXPECT_EQ(LoadDefinitionLines(titles), 0);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_GT(line, 4000);
+
+  // The choices of one register: the error comes with its selection.
+  std::vector<std::string> choices = {"R:\"r\"={ },{ flag (0) \"f\"="};
+  choices.insert(choices.end(), kIoMaxValues, "0:\"\",");
+  choices.push_back("1:\"\"; };");
+  EXPECT_EQ(LoadDefinitionLines(choices), 1);
+  EXPECT_EQ(IoSelectRegister(1, true), -1);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(line, kIoMaxValues + 2);
+}
+
+TEST(IoGrammar, SelectingAGroupIsAnInternalError) {
+  ASSERT_EQ(LoadDefinitionLines({"$G:\"g\"={ R:\"r\"={ },{ }; };"}), 1);
+  EXPECT_EQ(IoSelectRegister(1, false), -1);
+  uint16_t value, line;
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoInternalError);
+  EXPECT_EQ(IoCountLines(), 0);
+}
+
+TEST(IoPutFormat, KeptFormAndValues) {
+  struct Case {
+    const char* file;
+    const char* kept;
+    uint32_t value;
+    const char* shown;
+  } cases[] = {
+      {"%4x", "%4lX", 0x1F, "  1F"},
+      {"%d", "%ld", 0xFFFFFFFF, "-1"},
+      {"%04x", "%04lX", 0xAB, "00AB"},
+      {"%-4u|", "%-4lu|", 7, "7   |"},
+      {"ANI%d", "ANI%ld", 3, "ANI3"},
+      {"%lx", "%lX", 0x2A, "2A"},
+      {"%% %o", "%% %lo", 8, "% 10"},
+      {"no value", "no value", 5, "no value"},
+      {"%s", "%ls", 5, "%ls"},
+      {"%d and %d", "%ld and %d", 5, "%ld and %d"},
+      {"%*d", "%l*d", 5, "%l*d"},
+  };
+  for (const Case& c : cases) {
+    std::string kept = KeepPutFormat(c.file);
+    EXPECT_EQ(kept, c.kept) << c.file;
+    char shown[64];
+    FormatIoPutValue(kept.c_str(), c.value, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown) << c.file;
+  }
+  char shown[64];
+  FormatIoPutValue("%%%lu%%", 5, shown, sizeof shown);
+  EXPECT_STREQ(shown, "%5%");
+}
+
+}  // namespace
