@@ -90,6 +90,7 @@ void DispatchCommand(uint8_t code) {
   if (gDispatchLine[0] != 0) {
     CommandHandler handler = code >= 0xA0 ? gHandlers[code - 0x80] : nullptr;
     if (handler) {
+      gStatusHeld = 0;
       ChangeActivity(kActivityCommand);
       handler();
       ChangeActivity(kActivityIdle);

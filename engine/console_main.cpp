@@ -32,6 +32,7 @@ void ShowPrompt() {
 void StartUp() {
   // Defaults, then the options.
   gErrorFlag = 0;
+  gStatusHeld = 0;
   gRadix = 16;
   SetTimeoutInterval(1000);
   gLanguage = 1;

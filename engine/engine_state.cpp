@@ -15,6 +15,7 @@ char gCustomMessage[kCustomMessageSize];
 uint16_t gPendingMessage = 0;
 uint16_t gUseMessageBox = 0;
 uint16_t gStatusCode = 0;
+uint16_t gStatusHeld = 0;
 uint16_t gEmuErrorFlag = 0;
 uint16_t gFatalExit = 0;
 uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;

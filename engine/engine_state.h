@@ -125,6 +125,7 @@ extern char gCustomMessage[kCustomMessageSize];
 extern uint16_t gPendingMessage;  // string number waiting for the front end, 0 none
 extern uint16_t gUseMessageBox;
 extern uint16_t gStatusCode;
+extern uint16_t gStatusHeld;  // 1: the status bar keeps its text (where the target stopped) until the next command
 extern uint16_t gEmuErrorFlag;
 extern uint16_t gFatalExit;  // bit 0 end the program, bit 1 the next box offers to end
 extern uint16_t gKeyChar, gKeyCode, gKeyModifiers;

@@ -207,6 +207,7 @@ void ExecuteRunRequest(int kind) {
   // The run commands read their operands at gLexPos: a key's run has none.
   gDispatchLine[0] = 0;
   gLexPos = gDispatchLine;
+  gStatusHeld = 0;
   // A run from the command line writes after the line being typed: the prompt and that line
   // come again on a row of their own, so the next command is not typed onto the run's output.
   const uint8_t lastWritten = gLastCharWritten;

@@ -161,6 +161,7 @@ bool ReportPendingMessage() {
 }
 
 void ReportStatus(int n, int statusClass) {
+  gStatusHeld = 0;
   bool beep = true;
   switch (statusClass) {
     case 0: gStatusCode = static_cast<uint16_t>(n + 1); break;

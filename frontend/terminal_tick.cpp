@@ -96,12 +96,15 @@ void ShowPendingMessage() {
   gTick.boxGuard = 0;
 }
 
-// The engine's status message into the status bar, where it stays 50 ticks. false: none shown.
+// The engine's status message into the status bar, where it stays 50 ticks, or until the next
+// command while the engine holds it. false: none shown.
 bool ShowStatusMessage() {
   uint16_t code = gStatusCode;
   if (code == 0) {
     if (!gTick.shownStatus) return false;
-    if (--gTick.statusTicksLeft <= 0) {
+    if (gStatusHeld) {
+      gTick.statusTicksLeft = 1;  // gone at the first tick after the hold ends
+    } else if (--gTick.statusTicksLeft <= 0) {
       gFrame->SetStatusText("");
       gTick.shownStatus = 0;
       gTick.hintShown = 0;  // the hint comes back after its steady ticks

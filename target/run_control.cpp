@@ -448,7 +448,12 @@ void ShowBreakMessage(bool quiet) {
     FormatToBuffer(text, sizeof text, "%s", gCustomMessage);
     gBreakCausePending = 0;
   }
-  if (text[0]) ReportTextMessage(text);
+  if (text[0]) {
+    ReportTextMessage(text);
+    // Why the target stopped stays in view until the next command: a HALT's stop looks
+    // like a breakpoint's.
+    gStatusHeld = 1;
+  }
   if (quiet) gBreakHitNumber = 0;
 }
 

@@ -354,6 +354,26 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
+// Where a run ends at a HALT the PC bar looks like a breakpoint's: the status bar says why the
+// target stopped, and keeps saying it until the next command.
+TEST_F(TerminalWindowTest, TheStopsCauseStaysInTheStatusBarUntilTheNextCommand) {
+  StopAt("BP walk");
+  auto status = [&] { return app_->Frame()->StatusText().toStdString(); };
+  for (int i = 0; i < 60; ++i) Tick();
+  EXPECT_EQ(status(), "ﾌﾞﾚｰｸ No.= 1");
+  for (const char* line : {"BC *", "G"}) {
+    Type(line);
+    ASSERT_TRUE(TickUntil([&] { return AtPromptAfter((std::string(">") + line).c_str()); })) << Shown();
+  }
+  ASSERT_EQ(Rows()[static_cast<size_t>(RowWith(">") - 1)], "_area:  ADD     -4,r3") << Shown();
+  for (int i = 0; i < 60; ++i) Tick();
+  EXPECT_EQ(status(), "HALT instruction executed");
+  Type("R");
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">R"); })) << Shown();
+  Tick();
+  EXPECT_NE(status(), "HALT instruction executed");
+}
+
 TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStepsOn) {
   WriteTestFile("run.key", "L dbg.elf\r\nBP walk\r\nG\r\n");
   Start({"-KEY", "run.key"});
