@@ -84,7 +84,10 @@ const PluginRequestRow* FindRequest(uint32_t code) {
 }  // namespace
 
 bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file) {
-  if (gPluginRequest.code != PRQ_NONE || !FindRequest(code)) return false;
+  // A request may come while another runs (a stop while a go waits for the target); the key
+  // polls of the running one carry it out.
+  bool free = gPluginRequest.code == PRQ_NONE || gPluginRequest.code == PRQ_RUNNING;
+  if (!free || !FindRequest(code)) return false;
   gPluginRequest.argument = argument;
   CopyWholeCharacters(gPluginRequest.file, sizeof gPluginRequest.file, file ? file : "");
   gPluginRequest.code = code;
@@ -96,9 +99,14 @@ void ExecuteAsyncRequest() {
   if (!row) return;
   gPluginRequest.code = PRQ_RUNNING;
   // The word is free again however the request ends, an abort to the command loop included;
-  // a word left at "running" would refuse every later request.
+  // a word left at "running" would refuse every later request. A request posted meanwhile
+  // stays for the next poll.
   struct Done {
-    ~Done() { gPluginRequest.code = PRQ_NONE; }
+    ~Done() {
+      if (gPluginRequest.code == PRQ_RUNNING) gPluginRequest.code = PRQ_NONE;
+    }
   } done;
-  row->carryOut(gPluginRequest);
+  // Its own copy: a request posted while this one yields must not change its arguments.
+  const PluginRequest request = gPluginRequest;
+  row->carryOut(request);
 }

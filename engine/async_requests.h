@@ -28,7 +28,8 @@ struct PluginRequest {
 extern PluginRequest gPluginRequest;
 
 // Leaves a request (1-10) for the engine; false, and nothing changes, while another is pending
-// or the code is no request. file: for PRQ_SHOW_SOURCE, cut to whole characters.
+// (one being carried out does not count) or the code is no request. file: for PRQ_SHOW_SOURCE,
+// cut to whole characters.
 bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file = nullptr);
 
 // Inside the engine: carries out the pending request, if any, and clears the request word.

@@ -85,6 +85,9 @@ void SwitchCodeWindow();
 void ScrollCodeWindowToPC();
 // The tick, every 55 ms (the frame's tick counts and hands over to it).
 void TerminalTick();
+// The tick's resume of the engine: for the terminal window that has the keyboard, else for the
+// active code window.
+void PumpForFocusedTerminal();
 // Set by the enabler of the force-break command, each time it runs: the window layer has caught
 // up with the last change of the target's running state.
 void SetUiReady();

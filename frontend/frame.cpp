@@ -18,6 +18,7 @@
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
@@ -233,6 +234,7 @@ void OV_Frame::SaveSettingsOnExit() {
 }
 
 void OV_Frame::EvDestroy() {
+  UnloadDaxPlugin();
   closing_ = true;
   if (!gPendingMessage && !gFatalExit) {
     for (int i = 0; i < 10 && gRequestCode != REQ_QUIT && !ConsoleCoroutineEnded(); ++i) {

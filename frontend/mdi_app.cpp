@@ -15,6 +15,7 @@
 #include "frontend/front_command_line.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
@@ -25,8 +26,10 @@
 #include "platform/host/host_environment.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_instance.h"
+#include "platform/host/host_library.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/target_seams.h"
 
 namespace {
 
@@ -122,6 +125,8 @@ void TMDIApp::InitMainWindow() {
   });
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
+  gTargetSeams.notifyPluginStatus = [](int status) { NotifyPluginStatus(status); };
+  LoadDaxPlugin(host::ProgramDirectory());
 }
 
 void TMDIApp::ApplyBarSettings() {

@@ -180,6 +180,17 @@ void SetUiReady() { gTick.uiReady = true; }
 
 void ResetTerminalTick() { gTick = {}; }
 
+void PumpForFocusedTerminal() {
+  TMainWindow* focused = CurrentTerminal();
+  if (focused && focused->Live()) {
+    focused->PumpInterpreter();
+  } else if (TMainWindow* code = gActiveMainWindow ? gActiveMainWindow : TerminalWindow(kCodeKind)) {
+    code->TMainWindow::PumpInterpreter();  // no window takes the keyboard from the one that has it
+  } else if (gFrame) {
+    gFrame->PumpEngine();
+  }
+}
+
 void TerminalTick() {
   if (!gFrame) return;
   if (!gTick.uiReady) {
@@ -197,14 +208,7 @@ void TerminalTick() {
     gTick.uiReady = false;
     RequestIdleEnable();
   }
-  TMainWindow* focused = CurrentTerminal();
-  if (focused && focused->Live()) {
-    focused->PumpInterpreter();
-  } else if (TMainWindow* code = gActiveMainWindow ? gActiveMainWindow : TerminalWindow(kCodeKind)) {
-    code->TMainWindow::PumpInterpreter();  // no window takes the keyboard from the one that has it
-  } else {
-    gFrame->PumpEngine();
-  }
+  PumpForFocusedTerminal();
   if (!gFrame) return;
   if (!ShowStatusMessage()) ShowHint();
   ShowProgramCounter();

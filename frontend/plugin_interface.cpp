@@ -1,0 +1,172 @@
+#include "frontend/plugin_interface.h"
+
+#include <QCoreApplication>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/async_requests.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "frontend/daxdbg.h"
+#include "frontend/code_windows.h"
+#include "frontend/frame.h"
+#include "frontend/plugin_services.h"
+#include "platform/host/host_library.h"
+
+namespace {
+
+constexpr int kPumpTicks = 1000;
+
+using InitEntry = int32_t (*)(uintptr_t, uintptr_t, const DaxServiceTable*);
+using ExitEntry = int32_t (*)();
+using LevelEntry = int32_t (*)(uint32_t, uint32_t, uint32_t);
+using NoticeEntry = int32_t (*)(uint16_t);
+
+// The four entry points; while no plug-in is loaded each is a stand-in that answers -1.
+struct DaxEntries {
+  InitEntry init;
+  ExitEntry exit;
+  LevelEntry level;
+  NoticeEntry notice;
+};
+const DaxEntries kStandIns = {
+    [](uintptr_t, uintptr_t, const DaxServiceTable*) -> int32_t { return -1; },
+    []() -> int32_t { return -1; },
+    [](uint32_t, uint32_t, uint32_t) -> int32_t { return -1; },
+    [](uint16_t) -> int32_t { return -1; },
+};
+
+DaxEntries gDaxEntries = kStandIns;
+void* gDaxModule = nullptr;
+
+// Calls from the plug-in's own threads, waiting for the program's thread.
+struct QueuedCall {
+  std::function<uint32_t()> work;
+  uint32_t result = DAX_UNSUPPORTED;
+  bool done = false;
+};
+std::mutex gCallMutex;
+std::condition_variable gCallDone;
+std::deque<std::shared_ptr<QueuedCall>> gQueuedCalls;
+std::shared_ptr<QueuedCall> gCallRunning;
+bool gAcceptCalls = false;
+std::thread::id gProgramThread;
+
+void RunQueuedCalls() {
+  for (;;) {
+    std::shared_ptr<QueuedCall> call;
+    {
+      std::lock_guard<std::mutex> lock(gCallMutex);
+      if (gQueuedCalls.empty()) return;
+      call = gQueuedCalls.front();
+      gQueuedCalls.pop_front();
+      gCallRunning = call;
+    }
+    uint32_t result = call->work();
+    {
+      std::lock_guard<std::mutex> lock(gCallMutex);
+      gCallRunning.reset();
+      if (!call->done) call->result = result;
+      call->done = true;
+    }
+    gCallDone.notify_all();
+  }
+}
+
+// From now on calls from other threads are answered at once, and those that wait are let go,
+// so that DaxExit may join the plug-in's threads.
+void RefuseQueuedCalls() {
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    gAcceptCalls = false;
+    for (const auto& call : gQueuedCalls) call->done = true;
+    gQueuedCalls.clear();
+    if (gCallRunning) gCallRunning->done = true;
+  }
+  gCallDone.notify_all();
+}
+
+void DropPlugin() {
+  host::CloseLibrary(gDaxModule);
+  gDaxModule = nullptr;
+  gDaxEntries = kStandIns;
+}
+
+template <class Entry>
+bool Resolve(const char* name, Entry& slot) {
+  slot = reinterpret_cast<Entry>(host::LibraryEntry(gDaxModule, name));
+  return slot != nullptr;
+}
+
+}  // namespace
+
+int LoadDaxPlugin(const std::string& directory) {
+  if (gDaxModule) return 0;
+  gDaxModule = host::OpenLibrary(directory + kPluginFileName);
+  if (!gDaxModule) return -1;
+  DaxEntries entries{};
+  if (!Resolve("DaxInit", entries.init) || !Resolve("DaxExit", entries.exit) ||
+      !Resolve("DaxGetImpLvl", entries.level) || !Resolve("DaxNtcStsChg", entries.notice)) {
+    DropPlugin();
+    return -1;
+  }
+  gDaxEntries = entries;
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    gProgramThread = std::this_thread::get_id();
+    gAcceptCalls = true;
+  }
+  if (gDaxEntries.init(0, 0, &gDaxServiceTable) != 0) {
+    RefuseQueuedCalls();
+    DropPlugin();
+    return -1;
+  }
+  return 0;
+}
+
+void UnloadDaxPlugin() {
+  RefuseQueuedCalls();
+  gDaxEntries.exit();
+  DropPlugin();
+}
+
+int NotifyPluginStatus(int status) {
+  EnterGuiStack();
+  int result = gDaxEntries.notice(static_cast<uint16_t>(status));
+  LeaveGuiStack();
+  return result;
+}
+
+int PluginRequestPump() {
+  // Resuming the engine from inside itself would run it on its own stack twice.
+  if (gInConsole || !gFrame || gFrame->Pumping() || !gWindowsBuilt) return 1;
+  for (int i = 0; i < kPumpTicks; ++i) {
+    // The tick's resume without its wait for the menus to catch up with a run's start or stop:
+    // the request would wait for the window layer's idle time, which cannot come meanwhile.
+    PumpForFocusedTerminal();
+    if (gPluginRequest.code == PRQ_NONE) return 0;
+    if (!gFrame) return 1;
+  }
+  return 1;
+}
+
+uint32_t RunOnProgramThread(const std::function<uint32_t()>& work) {
+  auto call = std::make_shared<QueuedCall>();
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    if (std::this_thread::get_id() != gProgramThread) {
+      if (!gAcceptCalls || !QCoreApplication::instance()) return DAX_UNSUPPORTED;
+      call->work = work;
+      gQueuedCalls.push_back(call);
+    }
+  }
+  // A service may reach the plug-in again (a notice) and so come back here: no lock is held.
+  if (!call->work) return work();
+  QMetaObject::invokeMethod(QCoreApplication::instance(), RunQueuedCalls, Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(gCallMutex);
+  gCallDone.wait(lock, [&] { return call->done; });
+  return call->result;
+}

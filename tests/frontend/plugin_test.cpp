@@ -1,0 +1,360 @@
+// The plug-in offscreen: the sample plug-in runs scripts of service calls on its own thread
+// against the simulated target and writes what they returned; the program finds a plug-in
+// beside itself and starts normally without a usable one.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "codeview/code_view.h"
+#include "debuginfo/symbol_store.h"
+#include "engine/async_requests.h"
+#include "engine/engine_state.h"
+#include "engine/gui_commands.h"
+#include "frontend/frame.h"
+#include "frontend/front_command_line.h"
+#include "frontend/mdi_app.h"
+#include "frontend/ov_window.h"
+#include "frontend/plugin_interface.h"
+#include "frontend/plugin_services.h"
+#include "frontend/subsystem_startup.h"
+#include "platform/gui/gui_services.h"
+#include "target/breakpoints.h"
+#include "target/registers.h"
+#include "tests/drive/temp_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Answering : public gui::Services {
+ public:
+  int MessageBox(QWidget*, const char*, const char*, unsigned) override { return 1; }
+  int RunDialog(QDialog&) override { return 0; }
+  void Help(const char*, int) override {}
+  void Beep() override {}
+  void TrackPopupMenu(QMenu&, const QPoint&) override {}
+};
+
+// The program's files and the sample plug-in in the test's directory; the plug-in's library in
+// program/, where it stands beside a program.
+void WriteProgramFiles(const std::string& keys, const std::string& script) {
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
+  for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
+    WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
+  WriteTestFile("run.key", keys);
+  WriteTestFile("daxdbg.cmd", script);
+}
+
+std::string ProgramDir() { return (fs::current_path() / "program").string() + "/"; }
+
+void PlaceLibrary(const char* library) {
+  fs::create_directories("program");
+  fs::copy_file(library, ProgramDir() + kPluginFileName, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::string> LogLines() {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadTestFile("daxdbg.log"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Logged(const std::string& line) {
+  for (const std::string& l : LogLines())
+    if (l == line) return true;
+  return false;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+std::string Shown() {
+  std::string all;
+  for (const std::string& line : LogLines()) all += line + "\n";
+  return all;
+}
+
+// The notices among the log's lines, in order.
+std::vector<std::string> Notices() {
+  std::vector<std::string> notices;
+  for (const std::string& line : LogLines())
+    if (line.rfind("notice ", 0) == 0) notices.push_back(line);
+  return notices;
+}
+
+const char kLoadKeys[] = "*TM_MAX 1\nL dbg.elf\n";
+
+class PluginTest : public ::testing::Test {
+ protected:
+  // The application with the sample plug-in loaded from program/; the key playback loads the
+  // program.
+  void Start(const std::string& script) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
+    WriteProgramFiles(kLoadKeys, script);
+    PlaceLibrary(ORV_SAMPLE_PLUGIN);
+    static int argc = 1;
+    static char name[] = "orventa";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<TMDIApp>(argc, argv);
+    gui::SetServices(&answers_);
+    InstallSubsystems();
+    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-KEY", "run.key"}), 0);
+    app_->InitMainWindow();
+    ASSERT_EQ(LoadDaxPlugin(ProgramDir()), 0);
+    // Once the playback's L is through, the front end loads the program again, program only.
+    ASSERT_TRUE(WaitFor([] {
+      uint32_t main = 0;
+      return gWindowsBuilt && gInterpreterStatus == kStatusIdle && LookupSymbolAddress("main", &main) == 1;
+    }));
+    ASSERT_EQ(ExecuteGuiCommand("LP dbg.elf", GOP_LOAD), 0);
+  }
+  void TearDown() override {
+    if (app_ && !closed_) Close();
+    gui::SetServices(nullptr);
+  }
+  // The user quits: the frame goes, and the plug-in with it.
+  void Close() {
+    app_->Frame()->close();
+    delete app_->Frame();
+    closed_ = true;
+  }
+  // The window layer's events, the 55 ms tick among them, until done() or a minute has passed.
+  static bool WaitFor(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+  }
+  static bool ScriptEnded() {
+    std::vector<std::string> lines = LogLines();
+    return !lines.empty() && lines.back() == "end";
+  }
+  static uint32_t Symbol(const char* name) {
+    uint32_t address = 0;
+    EXPECT_EQ(LookupSymbolAddress(name, &address), 1) << name;
+    return address;
+  }
+
+  Answering answers_;
+  std::unique_ptr<TMDIApp> app_;
+  bool closed_ = false;
+};
+
+TEST_F(PluginTest, ReadsAGlobalSetsABreakpointBySymbolAndRunsToIt) {
+  Start(
+      "wait load\n"
+      "sym greeting\n"
+      "read $ 11\n"
+      "sym main\n"
+      "break $\n"
+      "go\n"
+      "wait stop\n"
+      "reg 32\n"
+      "line $\n"
+      "addr $\n"
+      "state\n"
+      "show $\n"
+      "unbreak $\n");
+  ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+  const uint32_t greeting = Symbol("greeting"), main = Symbol("main");
+  EXPECT_TRUE(Logged("sym greeting = 0x0 " + Hex(greeting))) << Shown();
+  EXPECT_TRUE(Logged("read $ 11 = 0x0 11: 48 65 6C 6C 6F 2C 20 56 38 35 30")) << Shown();  // "Hello, V850"
+  EXPECT_TRUE(Logged("break $ = 0x0")) << Shown();
+  EXPECT_TRUE(Logged("reg 32 = 0x0 " + Hex(main))) << Shown();
+  EXPECT_TRUE(Logged("line $ = 0x0 DBGMAIN.C main 45")) << Shown();
+  EXPECT_TRUE(Logged("addr $ = 0x0 _main+0x0")) << Shown();
+  EXPECT_TRUE(Logged("state = 0x0 0")) << Shown();
+  EXPECT_TRUE(Logged("show $ = 0x0")) << Shown();
+  EXPECT_TRUE(Logged("unbreak $ = 0x0")) << Shown();
+  // The plug-in heard of the load, the run's start and its stop, in that order.
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
+  EXPECT_EQ(gTargetRegs[kRowPc], main);
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+  EXPECT_EQ(gPluginRequest.code, PRQ_NONE);
+  // What the user sees: the code window on the source of main, its line under the jump bar.
+  fs::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(gWindowTable[kCodeKind]->widget()->grab().save(ORV_ARTIFACTS "/plugin_show_source.png"));
+
+  Close();
+  EXPECT_EQ(LogLines().back(), "exit");
+}
+
+TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
+  Start(
+      "wait load\n"
+      "read 0x30000000 4\n"
+      "write 0x1FFFFF 1 2\n"   // runs past the end of the RAM
+      "read 0x1FFFFF 1\n"
+      "sym no_such_symbol\n"
+      "addr 0xFFFFFFF0\n"
+      "line 0x30000000\n"
+      "show 0x30000000\n"
+      "reg 33\n"
+      "reg 0x106\n"
+      "setreg 33 5\n"
+      "setreg 0 5\n"
+      "setreg 0x104 5\n"
+      "reg 0\n"
+      "reg 0x100\n"
+      "query\n"
+      "call 0\n"
+      "call 1\n"
+      "call 17\n"
+      "call 18\n"
+      "call 21\n"
+      "call 22\n"
+      "call 42\n");
+  ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+  for (const char* line : {
+           "read 0x30000000 4 = 0x201 0:",
+           "write 0x1FFFFF 1 2 = 0x200 0",
+           "read 0x1FFFFF 1 = 0x0 1: 00",
+           "sym no_such_symbol = 0x501 0xEEEEEEEE",
+           "addr 0xFFFFFFF0 = 0x501 +0x0",
+           "line 0x30000000 = 0x501  - 0",
+           "show 0x30000000 = 0x500",
+           "reg 33 = 0x300 0xEEEEEEEE",
+           "reg 0x106 = 0x300 0xEEEEEEEE",
+           "setreg 33 5 = 0x300",
+           "setreg 0 5 = 0x302",
+           "setreg 0x104 5 = 0x302",  // ECR
+           "reg 0 = 0x0 0x00000000",
+           "query = 0x0 1",
+           "call 0 = 0x0",
+           "call 1 = 0x0",
+           "call 17 = 0x1000",
+           "call 18 = 0x0 0",
+           "call 21 = 0x0",
+           "call 22 = 0x1000",
+           "call 42 = 0x1000",
+       })
+    EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+  // The first system register.
+  EXPECT_TRUE(Logged("reg 0x100 = 0x0 " + Hex(gTargetRegs[kGeneralRegisterCount]))) << Shown();
+  EXPECT_EQ(gPluginRequest.code, PRQ_NONE);
+}
+
+TEST_F(PluginTest, ARunningTargetRefusesAccessAndStopsOnRequest) {
+  Start(
+      "on stop disasm 0x1FF000\n"
+      "wait load\n"
+      "write 0x1FF000 0x85 0x05\n"  // br .
+      "setreg 32 0x1FF000\n"
+      "go\n"
+      "wait start\n"
+      "state\n"
+      "write 0x100000 1\n"
+      "read 0x100000 1\n"
+      "reg 32\n"
+      "setreg 1 1\n"
+      "break 0x1FF000\n"
+      "go\n"
+      "stop\n"
+      "wait stop\n"
+      "state\n"
+      "reg 32\n");
+  ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+  for (const char* line : {
+           "write 0x1FF000 0x85 0x05 = 0x0 2",
+           "setreg 32 0x1FF000 = 0x0",
+           "state = 0x0 1",
+           "write 0x100000 1 = 0x402 0",
+           "read 0x100000 1 = 0x402 0:",
+           "reg 32 = 0x402 0xEEEEEEEE",
+           "setreg 1 1 = 0x402",
+           "break 0x1FF000 = 0x402",
+           "go = 0x402",
+           "stop = 0x0",
+           "state = 0x0 0",
+           "reg 32 = 0x0 0x001FF000",
+       })
+    EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+  EXPECT_EQ(gBreakPointCount, 0);
+  // Inside the stop notice the request is only left for the engine, which takes it at its next
+  // key poll.
+  std::vector<std::string> lines = LogLines();
+  auto stop = std::find(lines.begin(), lines.end(), "notice 104");
+  ASSERT_NE(stop, lines.end());
+  EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x0"), lines.end()) << Shown();
+  ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
+  EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
+}
+
+TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
+  Start("");
+  ASSERT_TRUE(PostPluginRequest(PRQ_REFRESH, 0));
+  EXPECT_EQ(gDaxServiceTable.ShowMemory(0x100000), DAX_E_BUSY);
+  EXPECT_EQ(gPluginRequest.code, PRQ_REFRESH);
+  ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
+  EXPECT_EQ(gDaxServiceTable.ShowMemory(0x100000), DAX_OK);
+  EXPECT_EQ(gPluginRequest.code, PRQ_NONE);
+}
+
+// Libraries that do not become the plug-in: the stand-ins stay and answer -1.
+TEST(PluginLoading, OnlyALibraryWithAllEntriesThatAcceptsIsLoaded) {
+  struct Case {
+    const char* library;  // nullptr: none
+    bool script;          // the sample declines without its script
+    int loaded;
+  };
+  for (Case c : {Case{nullptr, true, -1}, Case{ORV_BROKEN_PLUGIN, true, -1}, Case{ORV_SAMPLE_PLUGIN, false, -1},
+                 Case{ORV_SAMPLE_PLUGIN, true, 0}}) {
+    TempDirectory directory;
+    if (c.library) PlaceLibrary(c.library);
+    if (c.script) WriteTestFile("daxdbg.cmd", "");
+    EXPECT_EQ(LoadDaxPlugin(ProgramDir()), c.loaded) << (c.library ? c.library : "none");
+    EXPECT_FALSE(fs::exists("daxdbg-init-called"));
+    EXPECT_EQ(NotifyPluginStatus(80), c.loaded);
+    UnloadDaxPlugin();
+    EXPECT_EQ(NotifyPluginStatus(80), -1);
+  }
+}
+
+// The program itself, copied beside a library.
+int RunCopiedProgram(const char* library) {
+  fs::create_directories("program");
+  fs::copy_file(ORVENTA_PATH, "program/orventa");
+  PlaceLibrary(library);
+  std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + fs::current_path().string() +
+                        " program/orventa -KEY run.key >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "# notices only\n");
+  ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
+  std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "init");
+  EXPECT_EQ(lines.back(), "exit");
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
+}
+
+TEST(PluginProgram, StartsNormallyBesideALibraryMissingAnEntry) {
+  WriteProgramFiles(std::string(kLoadKeys) + ">run.log\nBP main\nG\n>\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_BROKEN_PLUGIN), 0);
+  EXPECT_FALSE(fs::exists("daxdbg-init-called"));
+  EXPECT_NE(ReadTestFile("run.log").find(">G"), std::string::npos) << ReadTestFile("run.log");
+}
+
+}  // namespace
