@@ -1,6 +1,7 @@
 #include "debuginfo/debuginfo_seams.h"
 
 #include "codeview/disassembler_links.h"
+#include "debuginfo/define_texts.h"
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/image_files.h"
 #include "debuginfo/inspect_lines.h"
@@ -11,8 +12,11 @@
 #include "debuginfo/symbol_store.h"
 #include "engine/command_table.h"
 #include "debuginfo/value_command.h"
+#include "debuginfo/watch_lines.h"
+#include "debuginfo/watch_table.h"
 #include "engine/engine_seams.h"
 #include "engine/gui_events.h"
+#include "target/target_seams.h"
 
 namespace {
 
@@ -45,12 +49,17 @@ constexpr CommandHandlerRow kDebugInfoHandlers[] = {
     {CMD_RD, ReadImageCommand},
     {CMD_WR, WriteImageCommand},
     {CMD_VAL, PrintValueCommand},
+    {CMD_DEF, DefineCommand},
+    {CMD_W, WatchCommand},
+    {CMD_Y, DeleteWatchCommand},
 };
 
 // The engine's start-up: the store, then a loader that knows no program yet.
 void StartUpDebugInformation() {
   CreateSymbolStore();
   ResetProgramLoading();
+  DeleteAllWatches();
+  ResetLineModels();
 }
 
 }  // namespace
@@ -64,5 +73,7 @@ void InstallDebugInfoSeams() {
   gGuiEventSeams.inspectAt = InspectTextAtPc;
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
+  gTargetSeams.deleteAllWatches = DeleteAllWatches;
+  gGuiEventSeams.addWatch = [](const char* text) { return AddWatch(kWatchFromText, text) == 0; };
   InstallCommandHandlers(kDebugInfoHandlers);
 }

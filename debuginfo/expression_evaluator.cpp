@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "debuginfo/define_texts.h"
 #include "debuginfo/expression_lexer.h"
 #include "debuginfo/expression_operands.h"
 #include "debuginfo/object_access.h"
@@ -747,7 +748,7 @@ int16_t EvaluateExpression(ValueRecord& r, uint32_t scope, const char* text, int
   } restore;
   gEvalMode = static_cast<uint16_t>(kEvalCExpression + (assignment ? 1 : 0));
   gEvalScope = scope;
-  gEvalCursor = text;
+  gEvalCursor = SubstituteDefines(text);
   gSkippingBranch = 0;
   r = ValueRecord{};
   EvaluateLevel(r, 0);

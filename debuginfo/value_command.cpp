@@ -8,6 +8,7 @@
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_formatter.h"
+#include "debuginfo/watch_lines.h"
 #include "engine/console_output.h"
 #include "engine/console_pager.h"
 #include "engine/engine_state.h"
@@ -132,6 +133,10 @@ int PrintVariableLine(ValueRecord& r, const char* pattern, const char* name) {
   if (gValuePrintMode == kPrintInline) {
     ConsolePrintf("%s=", name);
     FormatTypedValue(r, kFormatCompact);
+    return 2;
+  }
+  if (BuildingLocalLines()) {
+    AddLocalVariableLine(r, name);
     return 2;
   }
   int match = 2;

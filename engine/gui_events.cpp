@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/console_output.h"
 #include "engine/coroutine.h"
@@ -9,6 +10,7 @@
 #include "engine/key_files.h"
 #include "engine/key_input.h"
 #include "engine/line_editor.h"
+#include "engine/messages.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/settings_file.h"
 #include "engine/text_page.h"
@@ -84,6 +86,12 @@ void InspectAt() {
   if (gGuiEventSeams.inspectAt) gGuiEventSeams.inspectAt(gQueueBuffer);
 }
 
+// The view left the expression in the shared text buffer.
+void AddWatchFromView() {
+  gStartupOptions[kStartupOptionsSize - 1] = 0;
+  if (!gGuiEventSeams.addWatch || !gGuiEventSeams.addWatch(gStartupOptions)) ReportStatus(4, 1);
+}
+
 void JumpToFrame() {
   gQueueBuffer[kQueueBufferSize - 1] = 0;
   if (gGuiEventSeams.jumpToFrame) gGuiEventSeams.jumpToFrame(gQueueBuffer);
@@ -105,6 +113,7 @@ const GuiEventRow kGuiEvents[] = {
     {GEV_PROGRAM_LOADED, false, ProgramLoaded},
     {GEV_CODE_CLICK, false, Click},
     {GEV_INSPECT_AT, false, InspectAt},
+    {GEV_ADD_WATCH, false, AddWatchFromView},
     {GEV_VIEW_VALUE, false, ViewValue},
     {GEV_SET_MODE, false, SetMode},
     {GEV_SET_MODE + 1, false, SetMode},

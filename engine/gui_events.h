@@ -29,6 +29,9 @@ struct GuiEventSeams {
   void (*inspectAt)(const char* text) = nullptr;
   // The Break view's operation selector. Owner: the breakpoints.
   void (*breakOperation)(uint16_t selector) = nullptr;
+  // An expression a view chose becomes a watch; false when it was refused. Owner: the watch
+  // table.
+  bool (*addWatch)(const char* text) = nullptr;
 };
 extern GuiEventSeams gGuiEventSeams;
 

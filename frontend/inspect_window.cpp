@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "debuginfo/inspect_lines.h"
+#include "engine/command_files.h"
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
@@ -205,7 +206,7 @@ void TInsWindow::Inspect() {
 void TInsWindow::Watch() {
   std::string expression, line;
   ElementText(&expression, &line);
-  QueueCommandText(expression.c_str(), 0);
+  CopyString(gStartupOptions, kStartupOptionsSize, expression.c_str());
   PostInterpreterAction(GEV_ADD_WATCH);
 }
 
@@ -362,25 +363,20 @@ void RedrawInspectWindows() {
     if (auto* view = dynamic_cast<TInsWindow*>(w)) view->Reformat();
 }
 
-namespace {
-bool gInspectAtPosted = false;
-QPoint gInspectAtPoint;
-}  // namespace
-
 void PostInspectAt(QPoint at, const char* text) {
   QueueCommandText(text, 0);
-  gInspectAtPosted = true;
-  gInspectAtPoint = at;
+  gRequestArg1 = at.x();
+  gRequestArg2 = at.y();
   PostInterpreterAction(GEV_INSPECT_AT);
 }
 
 void ServeOpenInspectRequest() {
-  const bool posted = gInspectAtPosted;
-  gInspectAtPosted = false;
+  // The engine is still inside the event: its poster left the point in the MDI client.
+  const bool posted = gKeyCode == GEV_INSPECT_AT;
   const char* line = reinterpret_cast<const char*>(gRequestArg3);
   const char* expression = reinterpret_cast<const char*>(gRequestResult);
   if (!line || !expression) return;
-  QPoint at = gInspectAtPoint;
+  QPoint at(static_cast<int>(gRequestArg1), static_cast<int>(gRequestArg2));
   if (!posted) {
     TMainWindow* terminal = gActiveMainWindow;
     if (!terminal || terminal->IsMinimized()) return;

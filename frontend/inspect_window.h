@@ -83,8 +83,8 @@ TInsWindow* OpenInspectWindow(QPoint at, const std::string& line, const std::str
 // Every view of the chain shows its values anew (a radix or a value changed).
 void RedrawInspectWindows();
 // REQ_OPEN_INSPECT: the engine's value line and expression (third argument and result word),
-// at the caret cell of the first two arguments in the active code window, or at the point that
-// the poster of GEV_INSPECT_AT left (PostInspectAt).
+// at the caret cell of the first two arguments in the active code window, or, answering
+// GEV_INSPECT_AT, at the point its poster left there (MDI client).
 void ServeOpenInspectRequest();
-// Posts GEV_INSPECT_AT for text, the view to open at `at` in the MDI client.
+// Posts GEV_INSPECT_AT for text (queued), the view to open at `at` in the MDI client.
 void PostInspectAt(QPoint at, const char* text);

@@ -23,6 +23,7 @@
 #include "frontend/inspect_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_clock.h"
 
@@ -526,8 +527,8 @@ void ServeInterpreterRequest(uint16_t request) {
       break;
     case REQ_SHOW_WATCH:
       gReactivateKind = static_cast<uint16_t>(gCurrentKind + 1);
-      if (TOVWindow* watch = gWindowTable[kWatchKind]) {
-        if (gWindowHooks.updateView) gWindowHooks.updateView(watch, 1);
+      if (auto* watch = dynamic_cast<TWatchWindow*>(gWindowTable[kWatchKind])) {
+        watch->ShowNewWatch();
         if (gCurrentKind == kWatchKind) gReactivateKind = 0;
         else ActivateWindowKind(kWatchKind);
       } else {

@@ -19,6 +19,7 @@
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
 #include "target/progress.h"
@@ -113,6 +114,7 @@ void TMDIApp::InitMainWindow() {
   InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
+  InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.

@@ -185,6 +185,9 @@ struct WindowHooks {
   // call the view's ApplyRange and AssignValue.
   bool (*runInspectRangeDialog)(TOVWindow* view, const char* shown) = nullptr;
   bool (*runInspectChangeDialog)(TOVWindow* view) = nullptr;
+  // The watch expression dialog (115): the text typed into text (size bytes); false when
+  // cancelled.
+  bool (*runWatchDialog)(TOVWindow* view, char* text, int size) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.

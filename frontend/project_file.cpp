@@ -8,6 +8,7 @@
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/watch_lines.h"
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
@@ -25,7 +26,7 @@ uint16_t gStatusBarShown = 0;
 int16_t gToolBarButtons[kToolBarButtonsMax + 1] = {-2};
 uint16_t gResizeWindows = 0;
 uint16_t gHintOnPress = 0;
-uint16_t gBtraceViewFlags = 0, gStackViewFlags = 0, gLocalViewFlags = 0;
+uint16_t gBtraceViewFlags = 0, gStackViewFlags = 0;
 uint16_t gDecimalRadixFlag = 0;
 uint16_t gIoViewFlags = 0, gIoSplitPosition = 0;
 ProjectWindowHooks gProjectWindowHooks;

@@ -61,7 +61,7 @@ extern uint16_t gStatusBarShown;
 extern int16_t gToolBarButtons[kToolBarButtonsMax + 1];  // command ids, -1 separator, -2 end
 extern uint16_t gResizeWindows;
 extern uint16_t gHintOnPress;
-extern uint16_t gBtraceViewFlags, gStackViewFlags, gLocalViewFlags;  // gRegViewFlags: the register view's
+extern uint16_t gBtraceViewFlags, gStackViewFlags;  // gRegViewFlags: the register view's, gLocalViewFlags the local lines'
 extern uint16_t gDecimalRadixFlag;
 extern uint16_t gIoViewFlags, gIoSplitPosition;
 

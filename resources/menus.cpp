@@ -84,6 +84,34 @@ const MenuRow kMemoryMenu[] = {
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
+// 4096: the Watch view's own popup.
+const MenuRow kWatchMenu[] = {
+    {0, 0, "ｳｫｯﾁ(&W)", 0},
+    {1, 475, "要素の表示(&+)\tEnter", 0},
+    {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", 0},
+    {1, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W", 0},
+    {1, 0, nullptr, 0},
+    {1, 474, "ｳｫｯﾁ追加(&A)..\tIns", 0},
+    {1, 472, "取り消し(&C)\tDel", 0},
+    {1, 473, "全て取り消し(&l)\tF3", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
+// 4100: the Local view's own popup.
+const MenuRow kLocalMenu[] = {
+    {0, 0, "ﾛｰｶﾙ(&L)", 0},
+    {1, 477, "要素表示(&+)\tEnter", 0},
+    {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", 0},
+    {1, 422, "ｳｫｯﾁ(&W)\tF7 , Ctrl+W", 0},
+    {1, 0, nullptr, 0},
+    {1, 476, "ｵﾌｾｯﾄ(&O)\tF9", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
 // 4098: the Register view's own popup.
 const MenuRow kRegisterMenu[] = {
     {0, 0, "ﾚｼﾞｽﾀ(&R)", 0},
@@ -191,9 +219,11 @@ const MenuRow kCodeMenu[] = {
 
 const MenuTemplate kMenus[] = {
     {100, kMainMenu, static_cast<uint16_t>(std::size(kMainMenu))},
+    {4096, kWatchMenu, static_cast<uint16_t>(std::size(kWatchMenu))},
     {4097, kMemoryMenu, static_cast<uint16_t>(std::size(kMemoryMenu))},
     {4098, kRegisterMenu, static_cast<uint16_t>(std::size(kRegisterMenu))},
     {4099, kStackMenu, static_cast<uint16_t>(std::size(kStackMenu))},
+    {4100, kLocalMenu, static_cast<uint16_t>(std::size(kLocalMenu))},
     {4101, kBackTraceMenu, static_cast<uint16_t>(std::size(kBackTraceMenu))},
     {4102, kBreakMenu, static_cast<uint16_t>(std::size(kBreakMenu))},
     {4105, kInspectMenu, static_cast<uint16_t>(std::size(kInspectMenu))},

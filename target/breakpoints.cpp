@@ -94,9 +94,9 @@ bool ApplyBreak(uint32_t address, uint32_t pass, const char* command) {
   return AddBreakPoint(address, static_cast<uint16_t>(pass), command) == 0;
 }
 
-// BE/BD/BC operands: "*" gives 0; else the 1-based numbers read into `out`, or -1 after
-// message 13.
-int ParseBreakNumbers(int* out, int capacity) {
+}  // namespace
+
+int ParseEntryNumbers(int* out, int capacity, uint32_t count) {
   SkipBlanks();
   if (*gLexPos == ',') ++gLexPos;
   SkipBlanks();
@@ -105,7 +105,7 @@ int ParseBreakNumbers(int* out, int capacity) {
   for (;;) {
     gErrorFlag = 0;
     uint32_t number = GetDecimalArgument();
-    if (gErrorFlag || number < 1 || number > gBreakPointCount || n >= capacity) {
+    if (gErrorFlag || number < 1 || number > count || n >= capacity) {
       ReportError(MSG_NO_SUCH_SETTING);
       return -1;
     }
@@ -119,6 +119,10 @@ int ParseBreakNumbers(int* out, int capacity) {
     ++gLexPos;
   }
 }
+
+namespace {
+
+int ParseBreakNumbers(int* out, int capacity) { return ParseEntryNumbers(out, capacity, gBreakPointCount); }
 
 void ChangeBreakStates(char letter) {
   RefuseWhileTargetRuns();

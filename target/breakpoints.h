@@ -23,6 +23,9 @@ extern uint16_t gBreakHitNumber;
 extern std::string gSavedBreakText;
 
 void BpCommand();         // BP
+// Operands naming entries of a table of count entries: "*" gives 0; else the 1-based decimal
+// numbers (separated by commas) read into out as indexes, or -1 after message 13.
+int ParseEntryNumbers(int* out, int capacity, uint32_t count);
 void BreakListCommand();  // BE, BD, BC, BS, BL
 
 // 0 added; otherwise the error word is set (table full, or the probe refused).

@@ -90,9 +90,6 @@ bool AtOption() { return gLexPos[0] == ',' && SkipBlanksFrom(gLexPos + 1)[0] == 
 
 }  // namespace
 
-namespace {
-
-// The units of a line after its address field; returns the address after the line.
 uint32_t PrintDumpUnits(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units) {
   const int size = UnitSizeOf(type);
   const uint32_t length = static_cast<uint32_t>(units) * static_cast<uint32_t>(size);
@@ -120,8 +117,6 @@ uint32_t PrintDumpUnits(uint32_t address, DumpRadix radix, uint16_t type, uint16
   PutTextColumn(bytes, static_cast<int>(length));
   return next;
 }
-
-}  // namespace
 
 uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop) {
   *stop = false;
@@ -169,17 +164,7 @@ void GetMemoryWindowLine(char* buffer, int size, uint32_t line, MemoryViewDump& 
   gMemoryAccessError = accessError;
 }
 
-void DumpCommand() {
-  SkipCommandName(1);
-  uint16_t type;
-  if ((*gLexPos & ~0x20) == 'A') {
-    ++gLexPos;
-    type = 'A';
-  } else if (const char c = UpperAscii(*gLexPos); c < 'A' || c > 'Z') {
-    type = gDumpState.type;  // a plain D goes on with the last dump's type
-  } else {
-    type = ReadTypeLetter("BWDSLT");
-  }
+bool ParseDumpArguments(uint16_t type, DumpArguments* out) {
   gErrorFlag = 0;
   SkipBlanks();
   uint32_t start = gDumpState.next;
@@ -217,9 +202,29 @@ void DumpCommand() {
   else if (!haveUnits)
     units = type == 'A' ? 32 : kDefaultUnits[radix][SizeColumn(size)];
   if (gErrorFlag || units == 0 || units > static_cast<uint32_t>(type == 'A' ? kMaxTextUnits : kMaxUnits) ||
-      (haveEnd && end < start)) {
-    AbortCommand(MSG_ADDRESS_ERROR);
+      (haveEnd && end < start))
+    return false;
+  *out = {start, end, haveEnd, static_cast<uint16_t>(units), radix, type};
+  return true;
+}
+
+void DumpCommand() {
+  SkipCommandName(1);
+  uint16_t type;
+  if ((*gLexPos & ~0x20) == 'A') {
+    ++gLexPos;
+    type = 'A';
+  } else if (const char c = UpperAscii(*gLexPos); c < 'A' || c > 'Z') {
+    type = gDumpState.type;  // a plain D goes on with the last dump's type
+  } else {
+    type = ReadTypeLetter("BWDSLT");
   }
+  DumpArguments a;
+  if (!ParseDumpArguments(type, &a)) AbortCommand(MSG_ADDRESS_ERROR);
+  const uint32_t start = a.start, end = a.end, units = a.units;
+  const bool haveEnd = a.haveEnd;
+  const DumpRadix radix = a.radix;
+  const int size = UnitSizeOf(type);
   const uint32_t lineBytes = units * static_cast<uint32_t>(size);
   uint64_t last = haveEnd ? end : gCurrentViewport == 0 ? start : uint64_t{start} + lineBytes * kViewportLines - 1;
 

@@ -14,6 +14,20 @@ struct DumpState {
 extern DumpState gDumpState;
 
 void DumpCommand();
+// The operands of a dump after its type letter, from gLexPos: [start][,end][,units][,/H|,/D|,/O].
+// Without a start the dump goes on where the last one ended. False on a bad operand, a unit
+// count out of range or an end below the start.
+struct DumpArguments {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  bool haveEnd = false;
+  uint16_t units = 0;
+  DumpRadix radix = kRadixHex;
+  uint16_t type = 'B';
+};
+bool ParseDumpArguments(uint16_t type, DumpArguments* out);
+// The units of a line after its address field, with the text column; the address after them.
+uint32_t PrintDumpUnits(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units);
 // One line from address; returns the address after it. *stop is set when the range must end
 // (the address lies outside the memory map).
 uint32_t PrintDumpLine(uint32_t address, DumpRadix radix, uint16_t type, uint16_t units, bool* stop);

@@ -106,7 +106,7 @@ TEST(LineEditor, SameLineTwiceIsStoredOnceAndTheListShowsMatchesOldestFirst) {
 }
 
 TEST(LineEditor, ClearingTheHistoryLeavesNothingToRecall) {
-  EXPECT_EQ(Drive("jbc\n\\type x\n\\key Shift+F8 Shift+Up\n\\type y\n\\key Enter\n"), ">jbc" + kError + "y" + kError + "\n");
+  EXPECT_EQ(Drive("jbc\n\\type x\n\\key Shift+F8 Shift+Up\n\\type jj\n\\key Enter\n"), ">jbc" + kError + "jj" + kError + "\n");
 }
 
 TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {

@@ -28,6 +28,9 @@
 #include "frontend/memory_window.h"
 #include "frontend/subsystem_startup.h"
 #include "frontend/target_views.h"
+#include "frontend/watch_views.h"
+#include "debuginfo/watch_table.h"
+#include "debuginfo/watch_lines.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
 #include "platform/host/host_services.h"
@@ -80,7 +83,7 @@ std::string Layout(std::string project) {
     const char* key;
     const char* place;
   } places[] = {
-      {"Watch Window=", "[0,0,10,10],1,1"},          {"Local Window=", "[0,0,10,10],1,2"},
+      {"Watch Window=", "[0,300,350,580],0,1"},      {"Local Window=", "[350,300,700,580],0,2"},
       {"Code Window=", "[0,0,560,300],0,7"},         {"Command Window=", "[0,300,700,580],0,13"},
       {"Register Window=", "[560,0,800,300],0,8"},   {"Stack Window=", "[800,0,990,150],0,9"},
       {"Back Trace Window=", "[800,150,990,300],0,10"}, {"Break Window=", "[700,300,990,420],0,11"},
@@ -320,6 +323,90 @@ TEST_F(ListViewsTest, EnterOnTheCallersFrameShowsItsLineInTheCodeView) {
   }));
   // Ten ticks later the Back-trace view is on top again.
   ASSERT_TRUE(TickUntil([] { return gCurrentKind == kBtraceKind; }));
+}
+
+// A local line "  name = value" against what ? prints for name.
+std::string LocalFromQuestionMark(const std::vector<std::string>& printed, const std::string& name) {
+  if (printed.empty()) return "(nothing printed)";
+  const std::string& line = printed[0];
+  return "  " + name + " = " + line.substr(line.find(") ") + 2);
+}
+
+TEST_F(ListViewsTest, TheLocalViewShowsWhatQuestionMarkPrintsExpandsAndFollowsTheFunction) {
+  auto* locals = Show<TLocalWindow>(kLocalKind);
+  ASSERT_GE(locals->Lines(), 2u);
+  for (uint32_t n = 0; n < locals->Lines(); ++n) {
+    const std::string line = Line(locals, n);
+    const std::string name = line.substr(2, line.find(" = ") - 2);
+    ASSERT_TRUE(Run("? " + name));
+    EXPECT_EQ(line, LocalFromQuestionMark(Output("? " + name), name));
+  }
+  EXPECT_EQ(Line(locals, 0).rfind("  depth = 3 (0x3)", 0), 0u) << Line(locals, 0);
+  // F9: where each variable lives.
+  locals = Show<TLocalWindow>(kLocalKind);
+  Key(locals, Qt::Key_F9);
+  EXPECT_EQ(Line(locals, 0).rfind("  [", 0), 0u) << Line(locals, 0);
+  EXPECT_NE(Line(locals, 0).find("] depth = 3"), std::string::npos) << Line(locals, 0);
+  Key(locals, Qt::Key_F9);
+  EXPECT_EQ(Line(locals, 0).rfind("  depth = ", 0), 0u) << Line(locals, 0);
+
+  // In area: the pointer to a structure expands to its target, and that to its members.
+  for (std::string line : {"BC *", "L dbg.elf", "BP area", "G"}) ASSERT_TRUE(Run(line)) << line;
+  locals = Show<TLocalWindow>(kLocalKind);
+  ASSERT_GE(locals->Lines(), 4u);
+  EXPECT_EQ(Line(locals, 0), " +s = *00100360");
+  Key(locals, Qt::Key_Return);
+  EXPECT_EQ(Line(locals, 0), " -s = *00100360");
+  EXPECT_EQ(Line(locals, 1).rfind("   +[0] = @00100360 {colour=RED,", 0), 0u) << Line(locals, 1);
+  Key(locals, Qt::Key_Down);
+  Key(locals, Qt::Key_Return);
+  EXPECT_EQ(Line(locals, 2), "      colour = RED  (0)");
+  EXPECT_EQ(Line(locals, 3).rfind("     +corner = @00100364", 0), 0u) << Line(locals, 3);
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(app_->Frame()->grab().save(ORV_ARTIFACTS "/watch_local_views.png"));
+
+  // The view follows the stop into scale, and back in area the expansion comes back.
+  for (std::string line : {"BP scale", "G"}) ASSERT_TRUE(Run(line)) << line;
+  locals = Show<TLocalWindow>(kLocalKind);
+  EXPECT_EQ(Line(locals, 0).rfind("  v = ", 0), 0u) << Line(locals, 0);
+  EXPECT_EQ(Line(locals, 1).rfind("  by = 4 (0x4)", 0), 0u) << Line(locals, 1);
+  ASSERT_TRUE(Run("G"));
+  locals = Show<TLocalWindow>(kLocalKind);
+  EXPECT_EQ(Line(locals, 0), " -s = *00100390");
+  EXPECT_EQ(Line(locals, 1).rfind("   -[0] = @00100390 {colour=BLUE,", 0), 0u) << Line(locals, 1);
+}
+
+TEST_F(ListViewsTest, AWatchAddedAtTheConsoleComesUpInTheWatchViewWithItsMembers) {
+  ASSERT_TRUE(Run("W ?shapes[1]"));
+  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kWatchKind; }));
+  auto* watch = Show<TWatchWindow>(kWatchKind);
+  ASSERT_EQ(watch->Lines(), 1u);
+  EXPECT_EQ(watch->CursorLine(), 0u);
+  EXPECT_EQ(Line(watch, 0).rfind(" 1|+(struct shape )shapes[1] = @00100378 {colour=GREEN,", 0), 0u) << Line(watch, 0);
+  // Double-click expands it.
+  QTest::mouseDClick(watch->focusProxy(), Qt::LeftButton, {}, QPoint(watch->CharWidth() * 4, watch->LineHeight() / 2));
+  ASSERT_EQ(watch->Lines(), 7u);
+  EXPECT_EQ(Line(watch, 4), "      layer = 15 (0xF)");
+  // Del on a member line beeps; Ctrl+W watches the member.
+  for (int i = 0; i < 4; ++i) Key(watch, Qt::Key_Down);
+  const int beeps = user_.beeps;
+  Key(watch, Qt::Key_Delete);
+  EXPECT_EQ(user_.beeps, beeps + 1);
+  Key(watch, Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(TickUntil([] { return gWatchCount == 2; }));
+  watch = Show<TWatchWindow>(kWatchKind);
+  ASSERT_TRUE(TickUntil([&] { return watch->Lines() == 8u; }));
+  EXPECT_EQ(Line(watch, 7), " 2| (uint )shapes[1].layer = 15 (0xF)");
+  // Del on a watch's line deletes it; F3 deletes the rest.
+  while (watch->CursorLine() < 7) Key(watch, Qt::Key_Down);
+  Key(watch, Qt::Key_Delete);
+  EXPECT_EQ(gWatchCount, 1);
+  EXPECT_EQ(watch->Lines(), 7u);
+  Key(watch, Qt::Key_F3);
+  EXPECT_EQ(gWatchCount, 0);
+  EXPECT_EQ(watch->Lines(), 0u);
+  Key(watch, Qt::Key_F3);
+  EXPECT_EQ(user_.beeps, beeps + 2);
 }
 
 TEST(BackTraceView, ALineShorterThanTheColumnsReadIsReadAsBlanks) {
