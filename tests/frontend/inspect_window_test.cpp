@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "debuginfo/value_formatter.h"
+#include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
@@ -182,6 +183,13 @@ TEST_F(InspectWindowTest, DrillsIntoAStructureAPointerMemberAndItsElements) {
   ASSERT_EQ(gInspectChain.size(), 3u);
   EXPECT_EQ(point->Expression(), "(shapes[1].corner)[1]");
   EXPECT_EQ(Row(point, 2), "  (short )y = -4 (0xFFFC)");
+
+  // W: the element becomes a watch.
+  const uint16_t watches = gWatchCount;
+  Key(point, Qt::Key_Down);
+  Key(point, Qt::Key_W);
+  EXPECT_TRUE(TickUntil([&] { return gWatchCount == watches + 1 && gReactivateKind == 0; }));
+  EXPECT_EQ(gInspectChain.size(), 3u);  // the Watch view came and went without closing them
 
   // F5: every view of the chain in decimal.
   Key(point, Qt::Key_F5);
