@@ -314,7 +314,7 @@ void OV_Frame::ServeRequest() {
 
 void RefreshViews() {
   if (!gWindowsBuilt || !gWindowHooks.updateView) return;
-  for (int kind : {0, 1, 2, 3, 4, 5, 6, 10})
+  for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 10})
     if (TOVWindow* w = gWindowTable[kind]; w && !w->Minimised()) gWindowHooks.updateView(w, 1);
 }
 

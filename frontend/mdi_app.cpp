@@ -13,6 +13,7 @@
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
+#include "frontend/history_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
@@ -114,6 +115,7 @@ void TMDIApp::InitMainWindow() {
   InstallSettingsCommands(commands);
   InstallListViewBase();
   InstallTargetViews();
+  InstallHistoryWindow();
   InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };

@@ -62,11 +62,11 @@ class TSubWindow : public TOVWindow {
   void CursorDown();
   // True when the top line has just become 0.
   bool CursorUp();
-  bool PageDown();
-  bool PageUp();
+  virtual bool PageDown();
+  virtual bool PageUp();
   // The cursor keys, each with its redraw.
-  void MoveDown();
-  void MoveUp();
+  virtual void MoveDown();
+  virtual void MoveUp();
   void MoveLeft();
   void MoveRight();
   // Redraws what a move from (oldRow, oldTop) changed and takes the new position as saved.

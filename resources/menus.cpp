@@ -167,6 +167,25 @@ const MenuRow kBreakMenu[] = {
     {1, 467, "設定のｾｰﾌﾞ(&S)\tF4", 0},
 };
 
+// 4104: the History view's own popup.
+const MenuRow kHistoryMenu[] = {
+    {0, 0, "ﾋｽﾄﾘ(&H)", 0},
+    {1, 478, "ｱｾﾝﾌﾞﾗ(&A)\tF3", 0},
+    {1, 503, "ﾀｲﾑﾀｸﾞ(&I)", 0},
+    {1, 479, "ｼﾞｬﾝﾌﾟ(&J)..\tF6", 0},
+    {1, 480, "ﾋｽﾄﾘｽﾄｯﾌﾟ(&S)\tF7", 0},
+    {1, 505, "再描画", 0},
+    {1, 0, nullptr, 0},
+    {1, 510, "ﾄﾚｰｽｱﾄﾞﾚｽ(&T)..", 0},
+    {1, 514, "ﾄﾚｰｽﾓｰﾄﾞ(&M)..", 0},
+    {1, 504, "ﾊﾞｽﾄﾚｰｽﾓｰﾄﾞ(&B)..", 0},
+    {1, 516, "ｲﾍﾞﾝﾄ設定(&E)..", 0},
+    {1, 517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P)..", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
 // 4105: the Inspect view's own popup.
 const MenuRow kInspectMenu[] = {
     {0, 0, "ｵﾌﾞｼﾞｪｸﾄ(&O)", 0},
@@ -226,6 +245,7 @@ const MenuTemplate kMenus[] = {
     {4100, kLocalMenu, static_cast<uint16_t>(std::size(kLocalMenu))},
     {4101, kBackTraceMenu, static_cast<uint16_t>(std::size(kBackTraceMenu))},
     {4102, kBreakMenu, static_cast<uint16_t>(std::size(kBreakMenu))},
+    {4104, kHistoryMenu, static_cast<uint16_t>(std::size(kHistoryMenu))},
     {4105, kInspectMenu, static_cast<uint16_t>(std::size(kInspectMenu))},
     {4107, kCommandMenu, static_cast<uint16_t>(std::size(kCommandMenu))},
     {4108, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},

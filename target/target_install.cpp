@@ -21,6 +21,7 @@
 #include "target/target_commands.h"
 #include "target/target_seams.h"
 #include "target/target_startup.h"
+#include "target/trace_display.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void InstallTargetSeams() {
   InstallRunControl();
   InstallTargetCommands();
   InstallProbeCommands();
+  InstallTraceDisplay();
   gProgressSeams.flushFlashBuffers = FlushAfterLoad;
   gProgressSeams.registerSyscallHook = AdoptProgramSysCallHook;
   gGuiEventSeams.breakOperation = BreakViewOperation;

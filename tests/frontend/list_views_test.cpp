@@ -22,6 +22,7 @@
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/front_command_line.h"
+#include "frontend/history_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
@@ -37,11 +38,13 @@
 #include "platform/host/host_text.h"
 #include "platform/probe/byte_codec.h"
 #include "platform/probe/qmx.h"
+#include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
 #include "target/probe_calls.h"
 #include "target/memory_access.h"
 #include "target/register_commands.h"
 #include "target/registers.h"
+#include "target/trace_frames.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/drive/temp_directory.h"
 
@@ -639,6 +642,65 @@ TEST_F(ListViewsTest, AFindInAViewIsShownUnderTheCursor) {
 
   EXPECT_EQ(qRed(shot.pixel(4 * stack->CharWidth() + 1, y)), 255);  // "+ 40" from column 3
   EXPECT_EQ(qRed(shot.pixel(1, y)), 0);                               // the bar
+}
+
+// The History view against TD: the same lines, from the oldest frame to the newest.
+TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
+  qmx_test::Target().SetTraceEnabled(true);
+  ASSERT_TRUE(Run("G"));  // walk(1) after walk(2): a short trace
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  history->showNormal();
+  history->resize(760, 420);
+  QApplication::processEvents();
+  history->UpdateView(true);
+  ASSERT_GT(history->FrameCount(), 10);
+  const int32_t first = gTraceView.first, last = gTraceView.last;
+
+  // TD's lines of frames a..b, without the header and its rule.
+  auto td = [&](int32_t a, int32_t b) {
+    const std::string range = "L " + std::to_string(a) + "," + std::to_string(b);
+    for (const std::string& line : {std::string("TD"), range, std::string("Q")}) {
+      if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
+      QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
+      QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
+      TickUntil([] { return gInterpreterStatus == kStatusIdle; });
+    }
+    std::vector<std::string> rows = Rows(), out;
+    for (int r = RowWith("*" + range) + 3; r > 2 && r < static_cast<int>(rows.size()); ++r) {
+      if (rows[static_cast<size_t>(r)].rfind("*", 0) == 0) break;
+      out.push_back(rows[static_cast<size_t>(r)]);
+    }
+    return out;
+  };
+  const std::vector<std::string> oldest = td(first, first + 2), newest = td(last - 2, last);
+  ASSERT_GE(oldest.size(), 3u) << Shown();
+  ASSERT_GE(newest.size(), 3u) << Shown();
+
+  EXPECT_EQ(Row(history, 0), "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction");
+  history->EvScroll(true, QAbstractSlider::SliderToMinimum, 0);
+  for (size_t r = 0; r < oldest.size(); ++r) EXPECT_EQ(Row(history, static_cast<int>(r) + 1), oldest[r]) << r;
+  // Line by line down to the newest: the last rows are TD's last lines; one more step stays.
+  const int rows = history->Rows() - 1;
+  for (int i = 0; i < 5000 && history->ScrollLineDown(); ++i) {
+  }
+  for (size_t r = 0; r < newest.size(); ++r)
+    EXPECT_EQ(Row(history, rows - static_cast<int>(newest.size() - 1 - r)), newest[r]) << r;
+  EXPECT_FALSE(history->ScrollLineDown());
+  // Pages back up to the oldest.
+  for (int i = 0; i < 1000 && (history->Top().frame > 0 || history->Top().line > 0); ++i) Key(history, Qt::Key_PageUp);
+  EXPECT_EQ(Row(history, 1), oldest.front());
+  // A jump below the first frame goes to the first; past the last, the end.
+  history->JumpToFrame(int64_t{last} + 0x10000);
+  EXPECT_EQ(Row(history, rows), newest.back());
+  history->JumpToFrame(int64_t{first} - 0x10000);
+  EXPECT_EQ(Row(history, 1), oldest.front());
+  // F3: the raw dump and back.
+  Key(history, Qt::Key_F3);
+  EXPECT_EQ(Row(history, 0), "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
+  Key(history, Qt::Key_F3);
+  EXPECT_EQ(Row(history, 0), "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction");
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_view.png"));
 }
 
 }  // namespace

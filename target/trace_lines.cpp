@@ -1,0 +1,231 @@
+#include "target/trace_lines.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "codeview/code_listing.h"
+#include "codeview/disassembler.h"
+#include "debuginfo/modules_lines.h"
+#include "engine/console_output.h"
+#include "target/probe_connection.h"
+
+int32_t gTracePosition = 0;
+uint16_t gTdFlags = 0;
+uint64_t gTraceTimeOrigin = 0;
+
+namespace {
+
+constexpr int kAnnotationColumn = 70;
+
+struct StatusRow {
+  uint32_t kind;
+  const char* name;
+};
+constexpr StatusRow kStatusNames[] = {
+    {0, "NOP   "},  {1, "TRGST "}, {2, "TRIG  "}, {3, "OVFLW "}, {8, "JMPD  "},  {9, "JMPDS "},
+    {10, "JMPS  "}, {11, "JMPES "}, {12, "EXTD  "}, {13, "WR#1  "}, {14, "RD#1  "}, {15, "WR#2  "},
+    {16, "RD#2  "}, {17, "      "},
+};
+
+// Indexed by the probe's branch kind.
+constexpr const char* kBranchNames[] = {"INT",   "TRAP",   "RETI",    "JMP",   "JR",     "JARL", "BcNT",
+                                        "Bcnd",  "CALLT",  "SWITCH",  "DISPOSE", "CTRET", "FSTART"};
+
+constexpr uint32_t kKindBranchTarget = 8, kKindBranchBoth = 9, kKindBranchTaken = 10;
+constexpr uint32_t kKindFirstData = 13, kKindLastData = 16;
+constexpr uint32_t kSizeCodeFetch = 4, kSizeCodeFetchWithId = 5;
+
+const char* StatusName(uint32_t kind) {
+  for (const StatusRow& row : kStatusNames)
+    if (row.kind == kind) return row.name;
+  return "----  ";
+}
+
+const char* BranchName(uint32_t code) {
+  return code < sizeof kBranchNames / sizeof kBranchNames[0] ? kBranchNames[code] : "??";
+}
+
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  out += text;
+}
+
+// The disassembly as it shows in columns: tabs expanded from column, no colour escapes.
+void AppendColumns(std::string& out, const std::string& text) {
+  for (char c : text) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % 8 != 0);
+    } else if (static_cast<uint8_t>(c) != 0xFE && static_cast<uint8_t>(c) != 0xFF) {
+      out += c;
+    }
+  }
+}
+
+void AppendAddressColumn(std::string& out, const TraceFrameInfo& f) {
+  switch (f.dataSize) {
+    case 1: Append(out, "------%02X", f.address & 0xFF); break;
+    case 2: Append(out, "----%04X", f.address & 0xFFFF); break;
+    case 3: Append(out, "--%06X", f.address & 0xFFFFFF); break;
+    case kSizeCodeFetch:
+    case kSizeCodeFetchWithId: Append(out, "%08X", f.address); break;
+    default: out += "--------"; break;
+  }
+  if (f.dataSize == kSizeCodeFetchWithId) Append(out, ":%02X ", f.second & 0xFF);
+  else out += "    ";
+}
+
+// "address data (size) MEM|IO" of a data access.
+void AppendAccess(std::string& out, const TraceFrameInfo& f) {
+  Append(out, " %08X ", f.address);
+  switch (f.access & 0xF) {
+    case 4: Append(out, "%08X (32)", f.data); break;
+    case 2: Append(out, "----%04X (16)", f.data & 0xFFFF); break;
+    case 1: Append(out, "------%02X ( 8)", f.data & 0xFF); break;
+    default: out += "-------- (--)"; break;
+  }
+  out += (f.access & QMX_FRAME_ACCESS_IO) ? " IO" : " MEM";
+}
+
+void AppendBranch(std::string& out, const TraceFrameInfo& f) {
+  if (f.kind != kKindBranchTarget && f.kind != kKindBranchBoth && f.kind != kKindBranchTaken) return;
+  while (out.size() < kAnnotationColumn) out += ' ';
+  const char* arrived = BranchName((f.branch >> 8) & 0xFF);
+  const char* left = BranchName(f.branch & 0xFF);
+  if (f.kind == kKindBranchTarget) Append(out, ":<-%s", arrived);
+  else if (f.kind == kKindBranchTaken) Append(out, ":%s->", left);
+  else Append(out, ":<-%s,%s->", arrived, left);
+}
+
+bool IsFetch(const TraceFrameInfo& f) { return f.dataSize == kSizeCodeFetch || f.dataSize == kSizeCodeFetchWithId; }
+bool IsData(const TraceFrameInfo& f) { return f.kind >= kKindFirstData && f.kind <= kKindLastData; }
+
+bool ShowsTimeLine(const TraceFrameInfo& f) {
+  return TraceHasTimeTags() && (f.kind <= 3 || (f.kind >= kKindBranchTarget && f.kind <= kKindLastData)) &&
+         TimeTagOf(f) != kNoTimeTag;
+}
+
+// One record of a frame: the first record with the label before it and the source line after.
+void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
+  std::string disassembly;
+  int halfwords = 0;
+  if (IsFetch(f)) {
+    gInstruction.hw1 = f.code[0];
+    gInstruction.hw2 = f.code[1];
+    gInstruction.hw3 = f.code[2];
+    gInstruction.hw4 = f.code[3];
+    halfwords = DisassembleInstruction(f.address, disassembly);
+    if (first) PrintLabelLine(f.address, false);
+  }
+  std::string line;
+  if (first) Append(line, "%7d%c", f.number, (f.marker & 4) ? '*' : ' ');
+  else line = "        ";
+  AppendAddressColumn(line, f);
+  line += StatusName(f.kind);
+  for (int bit = 3; bit >= 0; --bit) line += ((f.external >> bit) & 1) ? '1' : '0';
+  if (IsData(f)) {
+    AppendAccess(line, f);
+  } else if (IsFetch(f)) {
+    Append(line, " %04X", f.code[0]);
+    if (halfwords >= 2) Append(line, "%04X   ", f.code[1]);
+    else line += "       ";
+    AppendColumns(line, disassembly);
+  }
+  AppendBranch(line, f);
+  ConsolePutChar('\n');
+  ConsolePutString(line.c_str());
+  if (f.repeat == -1) ConsolePutString("\n        ...........");
+  if (ShowsTimeLine(f)) {
+    uint64_t tag = TimeTagOf(f);
+    if (!gTraceTimeTagFlag) tag = tag >= gTraceTimeOrigin ? tag - gTraceTimeOrigin : 0;
+    ConsolePutString("\n                    time= ");
+    ConsolePutString(FormatTimeTag(tag).c_str());
+  }
+  uint32_t lineNumber = 0;
+  if (first && IsFetch(f) && AddressToLine(f.address, &lineNumber)) {
+    // The source reader prints its position without a line feed of its own.
+    ConsolePutChar('\n');
+    PrintSourceLineText(f.address);
+  }
+}
+
+// A raw record: the frame, the bytes it holds and the bytes, nibbles exchanged.
+void PrintRawRecord(const TraceFrameInfo& f) {
+  uint8_t bytes[8] = {};
+  int count = 0;
+  if (IsData(f)) {
+    count = static_cast<int>(f.access & 0xF);
+    if (count > 4) count = 4;
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.data >> (8 * i));
+  } else {
+    std::string unused;
+    gInstruction.hw1 = f.code[0];
+    gInstruction.hw2 = f.code[1];
+    gInstruction.hw3 = f.code[2];
+    gInstruction.hw4 = f.code[3];
+    count = IsFetch(f) ? 2 * DisassembleInstruction(f.address, unused) : 0;
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.code[i / 2] >> (8 * (i % 2)));
+  }
+  std::string line;
+  Append(line, "%7d  %02d ", f.number, count);
+  for (int i = 0; i < count; ++i) Append(line, "%02X ", static_cast<unsigned>(((bytes[i] & 0xF) << 4) | (bytes[i] >> 4)));
+  ConsolePutChar('\n');
+  ConsolePutString(line.c_str());
+}
+
+}  // namespace
+
+bool TraceHasTimeTags() { return gProbeVariant == 2; }
+
+uint64_t TimeTagOf(const TraceFrameInfo& info) {
+  return (uint64_t{info.timeHigh & 0xFF} << 32) | info.timeLow;
+}
+
+std::string FormatTimeTag(uint64_t tag) {
+  const uint64_t seconds = tag / 10000000u, rest = tag % 10000000u;
+  char text[48];
+  std::snprintf(text, sizeof text, "%03u,%03u,%03u,%03u.%uus", static_cast<unsigned>(seconds / 1000 % 1000),
+                static_cast<unsigned>(seconds % 1000), static_cast<unsigned>(rest / 10000),
+                static_cast<unsigned>(rest % 10000 / 10), static_cast<unsigned>(rest % 10));
+  return text;
+}
+
+int PrintTraceFrame(uint16_t flags) {
+  const bool decoded = (gTdFlags & kTraceDecoded) != 0;
+  if (flags & kTraceHeader) {
+    const char* header = decoded ? "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction"
+                                 : "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+    if (gTdFlags & kTraceInHistory) {
+      ConsolePutString(header);
+    } else {
+      ConsolePutChar('\n');
+      ConsolePutString(header);
+      ConsolePutChar('\n');
+      for (int i = 0; i < 60; ++i) ConsolePutChar('-');
+    }
+    return 0;
+  }
+  TraceFrameInfo frame{};
+  int32_t n = gTracePosition;
+  int32_t result = ReadTraceFrame(n, 0, &frame);
+  if (gTdFlags & kTraceFillBackwards) {
+    // A number that does not occur: the frame before it.
+    while (result == 0 && frame.number > n && n > gTraceView.first) result = ReadTraceFrame(--n, 0, &frame);
+  }
+  if (result != 0) return 1;
+  gTracePosition = frame.number;
+  const int records = frame.repeat > 0 ? frame.repeat : 0;
+  for (int k = 0; k <= records; ++k) {
+    TraceFrameInfo record = frame;
+    if (k > 0 && ReadTraceFrame(frame.number, k, &record) != 0) break;
+    if (decoded) PrintDecodedRecord(record, k == 0);
+    else PrintRawRecord(record);
+  }
+  gTracePosition = frame.number + 1;
+  return 0;
+}

@@ -1,0 +1,146 @@
+// TD over the simulated probe's trace: a GCC program run to a breakpoint with trace on, the frames
+// it lists against single steps from the same start, and the TD sub-commands.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/engine_state.h"
+#include "engine/run_state.h"
+#include "target/registers.h"
+#include "target/trace_lines.h"
+#include "tests/target/target_session.h"
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+struct FrameLine {
+  int number;
+  uint32_t address;
+  std::string text;
+};
+
+// The decoded lines of instruction frames: "%7d" and the marker, then the address.
+std::vector<FrameLine> FetchLines(const std::string& text) {
+  static const std::regex frame(R"(^ *(\d+)[ *]([0-9A-F]{8})    (      |JMPDS |JMPD  |JMPS  |TRIG  )(.*)$)");
+  std::vector<FrameLine> out;
+  std::istringstream in(text);
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_match(line, m, frame))
+      out.push_back({std::stoi(m[1]), static_cast<uint32_t>(std::stoul(m[2], nullptr, 16)), line});
+  return out;
+}
+
+class TraceDisplayTest : public TargetSessionTest {
+ protected:
+  void SetUp() override {
+    TargetSessionTest::SetUp();
+    WriteTestFile("dbg.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
+    Start();
+    Run("L dbg.elf");
+    Run("U .");  // T steps instructions
+  }
+  // The line, then ticks until the target stopped.
+  std::string RunToStop(const std::string& line) {
+    std::string out = Run(line);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
+      session_->Tick();
+      out += session_->TranscriptUtf8();
+      session_->ClearTranscript();
+    }
+    return out;
+  }
+  // TD with its sub-command lines; what the console showed.
+  std::string Td(const std::vector<std::string>& lines) {
+    std::string out = Run("TD");
+    for (const std::string& line : lines) out += "\n<" + line + ">" + Run(line);
+    out += Run("Q");
+    return out;
+  }
+  uint32_t Pc() const { return gTargetRegs[kRowPc]; }
+};
+
+TEST_F(TraceDisplayTest, EmptyTraceReportsNoTraceData) {
+  const std::string out = Run("TD");
+  EXPECT_NE(out.find("No Trace Data"), std::string::npos) << out;
+  EXPECT_NE(out.find("トレースデータがありません"), std::string::npos) << out;
+}
+
+TEST_F(TraceDisplayTest, TracedPcsAreTheStepsFromTheSameStart) {
+  const uint32_t start = Pc();
+  Run("BP walk");
+  std::vector<uint32_t> stepped{start};
+  uint32_t walk = 0;
+  {
+    RunToStop("G");
+    walk = Pc();
+    Run("BP walk,0");
+    Run("L dbg.elf");
+    Run("U .");
+    ASSERT_EQ(Pc(), start);
+    for (int i = 0; i < 5000 && Pc() != walk; ++i) {
+      Run("T");
+      stepped.push_back(Pc());
+    }
+    ASSERT_EQ(Pc(), walk);
+    stepped.pop_back();  // the breakpoint's own instruction does not run
+  }
+  Run("L dbg.elf");
+  Run("BP walk");
+  qmx_test::Target().ClearTrace();  // G records from here
+  RunToStop("G");
+  ASSERT_EQ(Pc(), walk);
+
+  const std::string head = Run("TD");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(head, m, std::regex(R"(Trace Data  = (\d+) to (\d+))"))) << head;
+  const int first = std::stoi(m[1]), last = std::stoi(m[2]);
+  EXPECT_EQ(last - first + 1, static_cast<int>(stepped.size()));
+  const std::string listing = Run("L " + std::to_string(first) + "," + std::to_string(last));
+  Run("Q");
+  std::vector<FrameLine> frames = FetchLines(listing);
+  std::vector<uint32_t> traced;
+  for (const FrameLine& f : frames) traced.push_back(f.address);
+  EXPECT_EQ(traced, stepped) << listing.substr(0, 3000);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_NE(listing.find("  Cycle  Address:ID Stat  EXT   Data/Code  Instruction\n" + std::string(60, '-')),
+            std::string::npos);
+  // Taken branches name their kind; the label of a function comes before its first frame.
+  EXPECT_NE(listing.find(":JARL->"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(":<-JARL"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\n_main:\n"), std::string::npos) << listing;
+}
+
+TEST_F(TraceDisplayTest, TimeTagText) {
+  EXPECT_EQ(FormatTimeTag(123456789), "000,012,345,678.9us");
+  EXPECT_EQ(FormatTimeTag(0), "000,000,000,000.0us");
+  EXPECT_EQ(FormatTimeTag(0xFFFFFFFFFEull), "109,951,162,777.4us");
+}
+
+TEST_F(TraceDisplayTest, SubCommandsAndTheirErrors) {
+  Run("BP walk");
+  RunToStop("G");
+  std::string out = Td({"N 99999999", "D 10,5", "X", "L 3", "-P 3", "T"});
+  size_t at = 0;
+  int addressErrors = 0;
+  while ((at = out.find("アドレス指定が誤りです", at)) != std::string::npos) ++addressErrors, ++at;
+  EXPECT_EQ(addressErrors, 2) << out;
+  EXPECT_NE(out.find("コマンド エラー"), std::string::npos) << out;
+  // Paging back from the first page stays at the first frame.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Trace Data  = (\d+) to)")));
+  std::vector<FrameLine> frames = FetchLines(out.substr(out.find("<-P 3>")));
+  ASSERT_FALSE(frames.empty()) << out;
+  EXPECT_EQ(frames.front().number, std::stoi(m[1]));
+}
+
+}  // namespace
