@@ -28,12 +28,6 @@ constexpr uint32_t kIncompleteStructType = kBaseMarker | kBaseUInt;
 
 // ---- One entry's attributes ----
 
-struct Optional32 {
-  bool has = false;
-  uint32_t value = 0;
-  void Set(uint32_t v) { has = true; value = v; }
-};
-
 // A location given as an expression, or as the offset of a location list.
 struct LocationAttribute {
   bool has = false;
@@ -513,21 +507,9 @@ int Dwarf2InfoReader::Member(EntryAttributes& a) {
   uint32_t offset = a.memberOffset.has ? a.memberOffset.value : 0;
   AppendTypeLeaf(t, kLeafType, TypeOf(a.type, kTypeNone));
   AppendNameLeaf(t, a.nameText);
-  bool bitField = a.bitOffset.has && !(a.bitOffset.value == 0 && a.bitSize.value % 8 == 0 &&
-                                       a.bitSize.value >= 32);
-  if (bitField) {
-    uint32_t storageBits = a.byteSize.has ? a.byteSize.value * 8 : 32;
-    uint32_t width = a.bitSize.value;
-    if (width == 0 || width > 32 || storageBits > 64 || a.bitOffset.value + width > storageBits)
-      return kReadBadFormat;
-    t.push_back(static_cast<char>(kLeafBitField));
-    if (offset != 0) AppendTypeLeaf(t, kLeafNumber32, offset);
-    t.push_back(static_cast<char>(width));
-    if (xc_) t.push_back(static_cast<char>(a.bitOffset.value));
-    else t.push_back(static_cast<char>(storageBits - a.bitOffset.value - width));
-  } else {
-    AppendNumberLeaf(t, offset);
-  }
+  if (int r = AppendMemberPlace(t, offset, a.bitOffset.has ? &a.bitOffset.value : nullptr, a.bitSize.value,
+                                a.byteSize.has ? a.byteSize.value : 0))
+    return r;
   ++parent->count;
   return kOk;
 }

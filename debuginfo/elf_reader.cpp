@@ -6,6 +6,7 @@
 
 #include "codeview/code_view.h"
 #include "debuginfo/common_type_table.h"
+#include "debuginfo/dwarf1_reader.h"
 #include "debuginfo/dwarf2_line.h"
 #include "debuginfo/dwarf2_reader.h"
 #include "debuginfo/modules_lines.h"
@@ -13,8 +14,10 @@
 #include "debuginfo/loader_window.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/source_info_reader.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
+#include "debuginfo/vdebug_reader.h"
 #include "engine/startup_options.h"
 #include "target/memory_access.h"
 #include "target/progress.h"
@@ -266,41 +269,23 @@ void LookupCopyWindow() {
   LookupSymbolAddressPlain("__edata", &gEdataAddress);
 }
 
-// The debug-information readers, by the sections they read. A reader without a function
-// leaves its sections unread; a flavour with no row refuses the file.
-enum DebugReaderKind : uint16_t { kDwarf2Entries, kDwarf2Lines, kDwarf1Entries, kVdebugEntries, kVdebugLines, kSourceInfo };
-struct DebugReaderRow {
-  DebugReaderKind kind;
-  int (*read)();
-};
-constexpr DebugReaderRow kDebugReaders[] = {
-    {kDwarf2Entries, ReadDwarf2Info},
-    {kDwarf2Lines, ReadDwarf2Line},
-};
-
-int RunDebugReader(DebugReaderKind kind) {
-  for (const DebugReaderRow& row : kDebugReaders)
-    if (row.kind == kind) return row.read ? row.read() : 0;
-  return kReadBadFormat;
-}
-
 int ReadElfDebugInformation(uint32_t symbolsBefore) {
   int r = 0;
   if (ObjectFormat == kFormatXN) {
     gDebugInfoKind = kDebugInfoElfXN;
-    if ((r = RunDebugReader(kVdebugEntries)) || (r = RunDebugReader(kVdebugLines))) return r;
+    if ((r = ReadVdebug()) || (r = ReadVline())) return r;
   } else if (gElfSectionFlags & kElfHasDwarf2Info) {
-    if ((r = RunDebugReader(kDwarf2Entries))) return r;
+    if ((r = ReadDwarf2Info())) return r;
     if (ObjectFormat == kFormatXC && (r = ReadElfSymbols(symbolsBefore))) return r;
-  } else if (gElfSections.entries.size != 0 && (r = RunDebugReader(kDwarf1Entries))) {
+  } else if (gElfSections.entries.size != 0 && (r = ReadDwarf1Debug())) {
     return r;
   }
   if (gElfSectionFlags & kElfHasDwarf2Lines) {
-    if ((r = RunDebugReader(kDwarf2Lines))) return r;
+    if ((r = ReadDwarf2Line())) return r;
     if (ObjectFormat == kFormatXC) gUnderscoreMode = 1;
   }
   if (ObjectFormat == kFormatXG && gElfSections.sourceInfo.size != 0 && gElfSections.sourceNames.size != 0)
-    return RunDebugReader(kSourceInfo);
+    return ReadSrcinfo();
   return 0;
 }
 

@@ -2,8 +2,10 @@
 
 #include "debuginfo/loader_files.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
+#include "engine/startup_options.h"
 
 bool ReadSectionBytes(const ElfFileSection& section, std::vector<uint8_t>& out) {
   out.assign(section.size, 0);
@@ -39,6 +41,22 @@ void AppendNameLeaf(std::string& s, const std::string& name) {
   std::string cut = name.substr(0, 255);
   int n = EncodeCountedName(buffer, cut.c_str());
   s.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+}
+
+int AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
+                      uint32_t storageBytes) {
+  if (!bitOffset || (*bitOffset == 0 && bitSize % 8 == 0 && bitSize >= 32)) {
+    AppendNumberLeaf(t, offset);
+    return 0;
+  }
+  uint32_t storageBits = storageBytes ? storageBytes * 8 : 32;
+  if (bitSize == 0 || bitSize > 32 || storageBits > 64 || *bitOffset + bitSize > storageBits) return kReadBadFormat;
+  t.push_back(static_cast<char>(kLeafBitField));
+  if (offset != 0) AppendTypeLeaf(t, kLeafNumber32, offset);
+  t.push_back(static_cast<char>(bitSize));
+  if (ObjectFormat == kFormatXC) t.push_back(static_cast<char>(*bitOffset));
+  else t.push_back(static_cast<char>(storageBits - *bitOffset - bitSize));
+  return 0;
 }
 
 uint32_t NewTypeIndex() { return kFirstTableType + gTypeCount++; }

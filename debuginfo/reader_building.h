@@ -7,6 +7,16 @@
 
 #include "debuginfo/elf_reader.h"
 
+// An attribute value that an entry may or may not carry.
+struct Optional32 {
+  bool has = false;
+  uint32_t value = 0;
+  void Set(uint32_t v) {
+    has = true;
+    value = v;
+  }
+};
+
 // Reads a whole section into memory; false when the file does not hold all of it.
 bool ReadSectionBytes(const ElfFileSection& section, std::vector<uint8_t>& out);
 
@@ -21,6 +31,14 @@ void AppendNumberLeaf(std::string& s, uint32_t v);
 void AppendSizeLeaf(std::string& s, uint32_t bytes);
 // 0x82 and the counted name (cut to 255 characters).
 void AppendNameLeaf(std::string& s, const std::string& name);
+
+// The place of a structure member after its name: a number leaf with its byte offset, or for a
+// bit field (a bit offset given, counted from the high end of its storage unit of storageBytes,
+// 0 for 4) 0x5C, 0x90 and the byte offset when it is not 0, the width, and the position from the
+// unit's low end (-XC: the bit offset itself). A bit offset of 0 with a width of whole bytes and
+// at least 32 bits is no bit field. 0, or kReadBadFormat for a field outside its unit.
+int AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
+                      uint32_t storageBytes);
 
 // The next free type index (the table grows when the type is stored).
 uint32_t NewTypeIndex();

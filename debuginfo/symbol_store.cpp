@@ -35,6 +35,10 @@ constexpr uint32_t kBlockChunk = 2048;
 uint8_t* gBlocks[kMaxStoreBlocks];
 uint32_t gBlockCount;
 uint32_t gBlockFill = kStoreBlockSize;
+// A reset keeps the first block for the next store: every store takes one at once, and giving a
+// megabyte back only to take it again costs more than clearing the part that was used.
+uint8_t* gKeptBlock;
+uint32_t gKeptBlockUsed;
 
 PageTable gSymbolPages, gIndexPages, gStringPages;
 uint32_t gSymbolFill;   // records in the last symbol page
@@ -154,7 +158,11 @@ void CreateSymbolStore() {
 }
 
 void ResetSymbolStore() {
-  for (uint32_t i = 0; i < gBlockCount; ++i) FreeBlock(gBlocks[i]);
+  if (gBlockCount != 0 && !gKeptBlock) {
+    gKeptBlock = gBlocks[0];
+    gKeptBlockUsed = gBlockCount == 1 ? gBlockFill : kStoreBlockSize;
+  }
+  for (uint32_t i = gKeptBlock == gBlocks[0] ? 1 : 0; i < gBlockCount; ++i) FreeBlock(gBlocks[i]);
   gBlockCount = 0;
   gBlockFill = kStoreBlockSize;
   gSymbolCount = 0;
@@ -214,7 +222,13 @@ void* AllocArenaBytes(uint32_t n) {
   n = (n + 7) & ~7u;  // every piece stays aligned for pointers
   if (gBlockCount == 0 || gBlockFill + n > kStoreBlockSize) {
     if (gBlockCount > gDebugAreaBlocks || gBlockCount >= kMaxStoreBlocks) return nullptr;
-    gBlocks[gBlockCount++] = static_cast<uint8_t*>(AllocBlock(kStoreBlockSize));
+    if (gBlockCount == 0 && gKeptBlock) {
+      std::memset(gKeptBlock, 0, gKeptBlockUsed);
+      gBlocks[gBlockCount++] = gKeptBlock;
+      gKeptBlock = nullptr;
+    } else {
+      gBlocks[gBlockCount++] = static_cast<uint8_t*>(AllocBlock(kStoreBlockSize));
+    }
     gBlockFill = 0;
   }
   uint8_t* p = gBlocks[gBlockCount - 1] + gBlockFill;

@@ -10,6 +10,7 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/symbol_store.h"
 #include "tests/debuginfo/coff_writer.h"
+#include "tests/debuginfo/damaged_copies.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/target/target_session.h"
 
@@ -17,17 +18,9 @@ namespace {
 
 using described::Program;
 
-const char kBadFormat[] = "デバッグ情報のフォーマットが不正です";
-
-uint32_t Le(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
 // File offset of the nth symbol entry named name (names of at most 8 characters).
 size_t SymbolEntry(const std::string& coff, const std::string& name, int nth = 0) {
-  uint32_t at = Le(coff, 8, 4), count = Le(coff, 12, 4);
+  uint32_t at = described::LittleAt(coff, 8, 4), count = described::LittleAt(coff, 12, 4);
   for (uint32_t i = 0; i < count; i += 1 + static_cast<uint8_t>(coff[at + 18 * i + 17])) {
     size_t e = at + 18 * i;
     if (coff.compare(e, name.size(), name) == 0 && (name.size() == 8 || coff[e + name.size()] == 0) && nth-- == 0)
@@ -48,25 +41,17 @@ class CoffReaderTest : public TargetSessionTest {
     WriteTestFile("prog.out", bytes);
     return Run("L prog.out");
   }
-  static bool StoreEmpty() { return gSymbolCount == 0 && gScopeCount == 0 && gModuleCount == 0; }
 
   std::string good_;
 };
 
 TEST_F(CoffReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
-  struct Patch {
-    size_t at;
-    std::string bytes;
-  };
-  const size_t symbols = Le(good_, 8, 4);
-  const size_t strings = symbols + 18 * Le(good_, 12, 4);
+  const size_t symbols = described::LittleAt(good_, 8, 4);
+  const size_t strings = symbols + 18 * described::LittleAt(good_, 12, 4);
   const size_t text = 20 + 28;  // the first section header
   const size_t bf = SymbolEntry(good_, ".bf"), field = SymbolEntry(good_, "visible");
   const size_t area = SymbolEntry(good_, "_area"), file = SymbolEntry(good_, ".file");
-  const struct {
-    const char* what;
-    std::vector<Patch> patches;
-  } damages[] = {
+  const std::vector<Damage> damages = {
       {"256 sections", {{2, std::string("\x00\x01", 2)}}},
       {"no optional header", {{16, std::string("\x00\x00", 2)}}},
       {"an optional header of 4096 bytes", {{16, std::string("\x00\x10", 2)}}},
@@ -82,18 +67,10 @@ TEST_F(CoffReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"an end of structure without its tag", {{SymbolEntry(good_, ".0fake") + 16, std::string("\x00", 1)}}},
       {"a bit field 0 bits wide", {{field + 18 + 6, std::string("\x00\x00", 2)}}},
   };
-  for (const auto& d : damages) {
-    SCOPED_TRACE(d.what);
-    std::string bad = good_;
-    for (const Patch& p : d.patches) bad.replace(p.at, p.bytes.size(), p.bytes);
-    EXPECT_NE(LoadBytes(bad).find(kBadFormat), std::string::npos);
-    EXPECT_TRUE(StoreEmpty());
-    ASSERT_EQ(LoadBytes(good_).find(kBadFormat), std::string::npos);
-    EXPECT_NE(FindSymbolByName("walk", 0), 0u);
-  }
+  ExpectDamagedCopiesRefused(good_, damages, [&](const std::string& bytes) { return LoadBytes(bytes); });
   // Cut inside the symbol table.
-  EXPECT_NE(LoadBytes(good_.substr(0, symbols + 100)).find(kBadFormat), std::string::npos);
-  EXPECT_TRUE(StoreEmpty());
+  EXPECT_NE(LoadBytes(good_.substr(0, symbols + 100)).find(kBadFormatMessage), std::string::npos);
+  EXPECT_TRUE(StoreIsEmpty());
 }
 
 // 33 structures whose ends never come: the stack of tags is full at the 33rd.
@@ -104,8 +81,8 @@ TEST_F(CoffReaderTest, TagsNestedDeeperThanTheLimitAreRefused) {
     p.types.push_back({Type::kStruct, described::Base::kInt, -1, {}, "s" + std::to_string(i), 4, {{"m", 4, 0}}, {}});
   std::string bytes = described::WriteCoff(p);
   for (int i = 0; i < 37; ++i) bytes[SymbolEntry(bytes, ".eos", i) + 16] = 0;
-  EXPECT_NE(LoadBytes(bytes).find(kBadFormat), std::string::npos);
-  EXPECT_TRUE(StoreEmpty());
+  EXPECT_NE(LoadBytes(bytes).find(kBadFormatMessage), std::string::npos);
+  EXPECT_TRUE(StoreIsEmpty());
 }
 
 // A ".file" whose unit gets no local symbol leaves no unit record; its globals stay.
@@ -113,7 +90,7 @@ TEST_F(CoffReaderTest, AFileWithoutLocalSymbolsLeavesNoUnit) {
   Program p = described::DbgProgram(ReadTestFile(std::string(ORV_DEBUGINFO_DATA) + "/dbg.elf"));
   p.units[1].functions.clear();
   p.units[1].globals = {{"extra", 4, 0x1003F0}};
-  ASSERT_EQ(LoadBytes(described::WriteCoff(p)).find(kBadFormat), std::string::npos);
+  ASSERT_EQ(LoadBytes(described::WriteCoff(p)).find(kBadFormatMessage), std::string::npos);
   int units = 0;
   for (uint32_t n = 0; n < gScopeCount; ++n) units += GetScopeRecord(n)->kind == kScopeUnit;
   EXPECT_EQ(units, 1);

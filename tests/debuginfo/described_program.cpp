@@ -6,12 +6,6 @@ namespace described {
 
 namespace {
 
-uint32_t Le(const std::string& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
 // The rows of GCC's line table for [low, high) (dbg.elf, every row a statement).
 std::vector<Row> RowsIn(const std::vector<std::pair<uint32_t, uint32_t>>& rows, uint32_t low, uint32_t high) {
   std::vector<Row> out;
@@ -40,17 +34,58 @@ void Set32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
+uint32_t LittleAt(const std::string& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+size_t ElfSectionHeader(const std::string& elf, const std::string& name) {
+  if (elf.size() < 52) return 0;
+  uint32_t shoff = LittleAt(elf, 32, 4), count = LittleAt(elf, 48, 2), strndx = LittleAt(elf, 50, 2);
+  uint32_t names = LittleAt(elf, shoff + 40 * strndx + 16, 4);
+  for (uint32_t i = 0; i < count; ++i)
+    if (std::strcmp(elf.c_str() + names + LittleAt(elf, shoff + 40 * i, 4), name.c_str()) == 0) return shoff + 40 * i;
+  return 0;
+}
+
 std::string ElfSectionBytes(const std::string& elf, const std::string& name, uint32_t* address) {
-  if (elf.size() < 52) return std::string();
-  uint32_t shoff = Le(elf, 32, 4), count = Le(elf, 48, 2), strndx = Le(elf, 50, 2);
-  uint32_t names = Le(elf, shoff + 40 * strndx + 16, 4);
-  for (uint32_t i = 0; i < count; ++i) {
-    size_t h = shoff + 40 * i;
-    if (std::strcmp(elf.c_str() + names + Le(elf, h, 4), name.c_str()) != 0) continue;
-    if (address) *address = Le(elf, h + 12, 4);
-    return elf.substr(Le(elf, h + 16, 4), Le(elf, h + 20, 4));
+  size_t h = ElfSectionHeader(elf, name);
+  if (h == 0) return std::string();
+  if (address) *address = LittleAt(elf, h + 12, 4);
+  return elf.substr(LittleAt(elf, h + 16, 4), LittleAt(elf, h + 20, 4));
+}
+
+uint16_t FundamentalCode(Base b) {
+  switch (b) {
+    case Base::kChar: return 1;
+    case Base::kUChar: return 3;
+    case Base::kShort: return 4;
+    case Base::kUShort: return 6;
+    case Base::kInt: return 7;
+    case Base::kUInt: return 9;
+    case Base::kLong: return 10;
+    case Base::kULong: return 12;
+    case Base::kFloat: return 14;
+    case Base::kDouble: return 15;
+    case Base::kVoid: return 20;
   }
-  return std::string();
+  return 0;
+}
+
+ElfBuilder ProgramElf(const Program& program) {
+  ElfBuilder b;
+  for (const Section& s : program.sections) b.Add(s.name, s.address, s.bytes, s.name == ".text" ? 6 : 3);
+  constexpr uint8_t kLocalObject = 0x01, kLocalFunction = 0x02, kGlobalObject = 0x11, kGlobalFunction = 0x12,
+                    kGlobalLabel = 0x10;
+  for (const Unit& u : program.units) {
+    for (const Function& f : u.functions)
+      b.symbols.push_back({"_" + f.name, f.low, f.isStatic ? kLocalFunction : kGlobalFunction});
+    for (const Global& g : u.globals)
+      b.symbols.push_back({"_" + g.name, g.address, g.isStatic ? kLocalObject : kGlobalObject});
+  }
+  for (const Label& l : program.labels) b.symbols.push_back({l.name, l.address, kGlobalLabel});
+  return b;
 }
 
 Program DbgProgram(const std::string& dbgElf) {

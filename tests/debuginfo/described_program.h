@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/debuginfo/elf_builder.h"
+
 namespace described {
 
 enum class Base { kChar, kUChar, kShort, kUShort, kInt, kUInt, kLong, kULong, kFloat, kDouble, kVoid };
@@ -114,6 +116,19 @@ Program Scaled(const Program& program, int copies, uint32_t stride);
 
 // The bytes of a section of a 32-bit little-endian ELF file (empty when absent).
 std::string ElfSectionBytes(const std::string& elf, const std::string& name, uint32_t* address = nullptr);
+
+// An ELF file of the program's sections and symbols (functions, data and labels as the linker
+// names them), to which the ELF writers add their debug sections.
+ElfBuilder ProgramElf(const Program& program);
+
+// The DWARF 1 fundamental type code (FT_) of a base type, which the -XN records use too.
+uint16_t FundamentalCode(Base b);
+
+// The file offset of a section's header in an ELF file (0 when absent): the section's file
+// offset is at +16, its size at +20.
+size_t ElfSectionHeader(const std::string& elf, const std::string& name);
+// A little-endian number of n bytes at a position.
+uint32_t LittleAt(const std::string& b, size_t at, int n);
 
 // Little-endian appenders for the writers.
 void Put8(std::string& s, uint32_t v);

@@ -15,6 +15,8 @@
 #include "target/registers.h"
 #include "tests/debuginfo/coff_writer.h"
 #include "tests/debuginfo/dbg_values.h"
+#include "tests/debuginfo/dwarf1_writer.h"
+#include "tests/debuginfo/vdebug_writer.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/program_image.h"
@@ -31,10 +33,16 @@ struct Format {
   const char* file;
   std::string (*write)(const Program&);
   bool coff;  // the symbols come from the COFF symbol table, not from ELF's
+  // K lists the arguments where GCC's frames keep them; the -XN dialect lists the argument
+  // registers of each frame instead, which GCC's code does not keep.
+  bool argumentsInFrames;
 };
 
 const Format kFormats[] = {
-    {"Coff", "-XG", "dbg.out", described::WriteCoff, true},
+    {"Coff", "-XG", "dbg.out", described::WriteCoff, true, true},
+    {"Dwarf1", "-XG", "dbg1.elf", described::WriteDwarf1Elf, false, true},
+    {"Dwarf1SourceInfo", "-XG", "dbg1s.elf", described::WriteDwarf1ElfWithSourceInfo, false, true},
+    {"Vdebug", "-XN", "dbgn.elf", described::WriteVdebugElf, false, false},
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -158,11 +166,18 @@ TEST_P(OlderFormatTest, BreakpointLocalsCallStackAndSourceSteps) {
   Run("T");  // past the prologue, to the first line of the body
   EXPECT_EQ(LineOf(gTargetRegs[kRowPc]), 34u);
   EXPECT_EQ(Run("? depth"), "\n(int ) 2 (0x2)\n");
-  EXPECT_EQ(Run("K"), "\n"
-                      " DBGMAIN.C   :  52 : 001001D8 _main+C8()\n"
-                      " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=4)\n"
-                      " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=3)\n"
-                      " DBGMAIN.C   :  34 : 001000A6 _walk+12(depth=2)\n");
+  std::string k = Run("K");
+  std::string expected = "\n"
+                         " DBGMAIN.C   :  52 : 001001D8 _main+C8()\n"
+                         " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=4)\n"
+                         " DBGMAIN.C   :  36 : 001000D0 _walk+3C(depth=3)\n"
+                         " DBGMAIN.C   :  34 : 001000A6 _walk+12(depth=2)\n";
+  if (!GetParam().argumentsInFrames) {
+    for (std::string* text : {&k, &expected})
+      for (size_t open = text->find('('); open != std::string::npos; open = text->find('(', open + 1))
+        text->erase(open + 1, text->find(')', open) - open - 1);
+  }
+  EXPECT_EQ(k, expected);
   Run("BC *");
   Run("P");
   EXPECT_EQ(LineOf(gTargetRegs[kRowPc]), 35u);
