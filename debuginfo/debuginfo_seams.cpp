@@ -5,6 +5,7 @@
 #include "debuginfo/define_texts.h"
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/image_files.h"
+#include "debuginfo/inspect_lines.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
@@ -71,6 +72,7 @@ void InstallDebugInfoSeams() {
   InstallSymbolStoreSeams();
   InstallSourceFileSeams();
   InstallStoreDumpCommand();
+  gGuiEventSeams.inspectAt = InspectTextAtPc;
   gDisassemblerLinks.nearestSymbols = NearestSymbols;
   gDisassemblerLinks.registerVariable = RegisterVariable;
   gTargetSeams.deleteAllWatches = DeleteAllWatches;

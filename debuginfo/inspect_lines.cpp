@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codeview/code_view.h"
 #include "debuginfo/expression_lexer.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_command.h"
@@ -13,6 +14,7 @@
 #include "engine/messages.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
+#include "target/registers.h"
 
 char gElementText[200];
 uint32_t gCurrentScope = 0;
@@ -208,6 +210,35 @@ int ClassifyExpressionText(const char* text) {
   }
   while (p && *p == '[') p = FindClosingBracket(p, '[', ']');
   return p && *p == 0 ? result : 2;
+}
+
+bool OpenInspectRequest(const char* text, uint32_t scope) {
+  // The front end reads both while it serves the request.
+  static char line[kCaptureBufferSize];
+  static char expression[kCaptureBufferSize];
+  CopyString(expression, sizeof expression, text);
+  gCurrentScope = scope;
+  gErrorFlag = 0;
+  gEvalValidRange = {};
+  ValueRecord r;
+  if (EvaluateExpression(r, scope, expression, 0) != kEvalOk || gEvalValidRange.highest == 0) {
+    gErrorFlag = 0;
+    return false;
+  }
+  FormatExpressionLine(0, r, line, expression);
+  if (gKeyCode != GEV_INSPECT_AT) {
+    gRequestArg1 = CodeCursorColumn();
+    gRequestArg2 = CodeCursorRow();
+  }
+  gRequestArg3 = reinterpret_cast<intptr_t>(line);
+  gRequestResult = reinterpret_cast<intptr_t>(expression);
+  gRequestCode = REQ_OPEN_INSPECT;
+  YieldToGui();
+  return true;
+}
+
+void InspectTextAtPc(const char* text) {
+  if (!OpenInspectRequest(text, gTargetRegs[kRowPc])) ReportStatus(2, 1);
 }
 
 int IsReadOnlyExpression(const char* text) {

@@ -41,6 +41,13 @@ void FormatMemberLine(uint16_t flags, ValueRecord& r, char* line, uint32_t membe
 // counted tag name or nullptr, describe it), 0 not found, -1 a malformed type string.
 int SeekMemberEntry(ValueRecord& r, uint32_t member, MemberEntry* entry, const uint8_t** className);
 
+// The engine's request for an Inspect view of text, evaluated in the scope: when it names a
+// variable, its value line goes with the text to the front end (REQ_OPEN_INSPECT; with the caret
+// cell unless the request answers GEV_INSPECT_AT) and the engine yields. False otherwise.
+bool OpenInspectRequest(const char* text, uint32_t scope);
+// GEV_INSPECT_AT: text in the PC's scope; status 2 of class 1 when it names nothing to inspect.
+void InspectTextAtPc(const char* text);
+
 // Extend the parent's expression into the child's from the child's line (as the producers above
 // made it, with r the child), then format the child with FormatExpressionLine into line.
 void BuildElementExpression(uint16_t flags, ValueRecord& r, char* line, std::string& expression, int32_t index);

@@ -81,6 +81,11 @@ void BreakOperation() {
   if (gGuiEventSeams.breakOperation) gGuiEventSeams.breakOperation(static_cast<uint16_t>(gRequestArg1));
 }
 
+void InspectAt() {
+  gQueueBuffer[kQueueBufferSize - 1] = 0;
+  if (gGuiEventSeams.inspectAt) gGuiEventSeams.inspectAt(gQueueBuffer);
+}
+
 // The view left the expression in the shared text buffer.
 void AddWatchFromView() {
   gStartupOptions[kStartupOptionsSize - 1] = 0;
@@ -107,6 +112,7 @@ const GuiEventRow kGuiEvents[] = {
     {GEV_THUMB_POSITION, true, ThumbPosition},
     {GEV_PROGRAM_LOADED, false, ProgramLoaded},
     {GEV_CODE_CLICK, false, Click},
+    {GEV_INSPECT_AT, false, InspectAt},
     {GEV_ADD_WATCH, false, AddWatchFromView},
     {GEV_VIEW_VALUE, false, ViewValue},
     {GEV_SET_MODE, false, SetMode},

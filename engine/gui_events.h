@@ -25,6 +25,8 @@ struct GuiEventSeams {
   void (*selection)(bool end) = nullptr;
   // The Back-trace view's selected line.
   void (*jumpToFrame)(const char* line) = nullptr;
+  // The text of GEV_INSPECT_AT, shown in an Inspect view. Owner: the inspect lines.
+  void (*inspectAt)(const char* text) = nullptr;
   // The Break view's operation selector. Owner: the breakpoints.
   void (*breakOperation)(uint16_t selector) = nullptr;
   // An expression a view chose becomes a watch; false when it was refused. Owner: the watch

@@ -20,6 +20,7 @@
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
+#include "frontend/inspect_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/target_views.h"
 #include "frontend/watch_views.h"
@@ -475,6 +476,9 @@ void ServeInterpreterRequest(uint16_t request) {
   RepaintDirtyText();
   TMainWindow* current = CurrentTerminal();
   switch (request) {
+    case REQ_OPEN_INSPECT:
+      ServeOpenInspectRequest();
+      break;
     case REQ_FIND_TEXT:
       if (TMainWindow* w = current && current->Kind() == kCommandKind ? current : gActiveMainWindow; w && gRequestArg1)
         FindInMainWindow(w, reinterpret_cast<uint8_t*>(gRequestArg1));

@@ -615,10 +615,13 @@ void RefreshWindowKinds(const uint8_t* kinds) {
 
 void CloseInspectWindows() {
   if (gReactivateKind || gInspectBusy || gInspectChain.empty()) return;
-  // The first view takes the later ones with it.
+  // They go once the event that closes them is over: a view may be handling it.
   std::vector<TOVWindow*> chain;
   chain.swap(gInspectChain);
-  for (TOVWindow* w : chain) delete w;
+  for (TOVWindow* w : chain) {
+    w->hide();
+    w->deleteLater();
+  }
 }
 
 namespace {

@@ -181,6 +181,10 @@ struct WindowHooks {
   bool (*runBreakPointDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryAddressDialog)(TOVWindow* view) = nullptr;
   bool (*runMemoryEnterDialog)(TOVWindow* view) = nullptr;
+  // The Inspect view's range (101, opening with the text shown) and change (102) dialogs; they
+  // call the view's ApplyRange and AssignValue.
+  bool (*runInspectRangeDialog)(TOVWindow* view, const char* shown) = nullptr;
+  bool (*runInspectChangeDialog)(TOVWindow* view) = nullptr;
   // The History view's frame number to jump to (118).
   bool (*runHistoryFrameDialog)(TOVWindow* view, int32_t* frame) = nullptr;
   // The watch expression dialog (115): the text typed into text (size bytes); false when

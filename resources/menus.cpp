@@ -186,6 +186,17 @@ const MenuRow kHistoryMenu[] = {
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
+// 4105: the Inspect view's own popup.
+const MenuRow kInspectMenu[] = {
+    {0, 0, "ｵﾌﾞｼﾞｪｸﾄ(&O)", 0},
+    {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , I , Ctrl+I", 0},
+    {1, 422, "ｳｫｯﾁ(&W)\tF7 , W , Ctrl+W", 0},
+    {1, 441, "ﾋﾞｭｰ(&V)\tF8 , V , Ctrl+V", 0},
+    {1, 442, "範囲(&R)..\tF9 , R", 0},
+    {1, 443, "変更(&C)..\tF10 , C", 0},
+    {1, 444, "基数変更(&D)\tF5", 0},
+};
+
 // 4107: the command window's own popup.
 const MenuRow kCommandMenu[] = {
     {0, 0, "ｺﾏﾝﾄﾞ(&C)", 0},
@@ -235,6 +246,7 @@ const MenuTemplate kMenus[] = {
     {4101, kBackTraceMenu, static_cast<uint16_t>(std::size(kBackTraceMenu))},
     {4102, kBreakMenu, static_cast<uint16_t>(std::size(kBreakMenu))},
     {4104, kHistoryMenu, static_cast<uint16_t>(std::size(kHistoryMenu))},
+    {4105, kInspectMenu, static_cast<uint16_t>(std::size(kInspectMenu))},
     {4107, kCommandMenu, static_cast<uint16_t>(std::size(kCommandMenu))},
     {4108, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},
     {4109, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},

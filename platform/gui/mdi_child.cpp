@@ -179,6 +179,15 @@ void UMDIChild::SetTitle(const char* cp932) { setWindowTitle(FromCp932(cp932)); 
 
 QSize UMDIChild::ClientSize() const { return canvas_->size(); }
 
+QSize UMDIChild::WindowSizeFor(QSize client) {
+  // The frame's parts take their places first.
+  if (QLayout* own = layout()) own->activate();
+  if (QLayout* inner = widget() ? widget()->layout() : nullptr) inner->activate();
+  return client + (size() - canvas_->size());
+}
+
+QPoint UMDIChild::ClientToMdi(QPoint p) const { return canvas_->mapTo(client_->viewport(), p); }
+
 void UMDIChild::InvalidateRect(const QRect& r) {
   if (r.isEmpty()) canvas_->update();
   else canvas_->update(r);

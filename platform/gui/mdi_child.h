@@ -42,6 +42,10 @@ class UMDIChild : public QMdiSubWindow {
 
   // The client area and its retained image.
   QSize ClientSize() const;
+  // The window size whose client area is client (the frame as it is now laid out).
+  QSize WindowSizeFor(QSize client);
+  // A point of the client area in the coordinates of the MDI client's area.
+  QPoint ClientToMdi(QPoint p) const;
   QImage& Image() { return image_; }
   // The image changed in r (all of it when r is empty): show it.
   void InvalidateRect(const QRect& r = QRect());
