@@ -354,6 +354,43 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
+// The message pane's colours tell the kind: an error white on red, a warning (bit 13, or the
+// engine's own text) blue on yellow, a hint in the bar's own colours.
+TEST_F(TerminalWindowTest, TheMessagePaneIsColouredByTheMessagesKind) {
+  Start({});
+  TOVText* pane = app_->Frame()->StatusBar()->MessagePane();
+  struct Case {
+    uint16_t code;
+    int mode;
+    QColor text, back;
+  } cases[] = {
+      {0x1000, kStatusError, Qt::white, Qt::red},
+      {0x8000 | (STR_STATUS_TEXT_LOST - 700), kStatusError, Qt::white, Qt::red},
+      {0x2001 + 5, kStatusWarning, Qt::blue, Qt::yellow},
+  };
+  std::strcpy(gCustomMessage, "probe says");
+  for (const Case& c : cases) {
+    gStatusCode = c.code;
+    FrameTick();
+    EXPECT_EQ(app_->Frame()->StatusBar()->Mode(), c.mode) << c.code;
+    EXPECT_EQ(pane->TextColor(), c.text) << c.code;
+    EXPECT_EQ(pane->BackColor(), c.back) << c.code;
+    QImage shot = pane->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, 2)), c.back) << c.code;
+    for (int i = 0; i < 50; ++i) FrameTick();
+  }
+  // Gone after 50 ticks: the hint follows in the bar's colours; the PC pane never takes them.
+  for (int i = 0; i < 3; ++i) FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(711)));
+  EXPECT_EQ(app_->Frame()->StatusBar()->Mode(), kStatusNormal);
+  EXPECT_EQ(pane->BackColor(), pane->palette().color(QPalette::Button));
+  gStatusCode = 0x1000;
+  FrameTick();
+  TOVText* pc = app_->Frame()->StatusBar()->ProgramCounterPane();
+  EXPECT_EQ(pc->BackColor(), pc->palette().color(QPalette::Button));
+  EXPECT_LT(pc->x(), pane->x());
+}
+
 // Where a run ends at a HALT the PC bar looks like a breakpoint's: the status bar says why the
 // target stopped, and keeps saying it until the next command.
 TEST_F(TerminalWindowTest, TheStopsCauseStaysInTheStatusBarUntilTheNextCommand) {
@@ -728,7 +765,7 @@ TEST_F(TerminalWindowTest, AnErrorBoxOfTheRunningEngineIsAWarningWithOKOnly) {
 TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
   StopAt("BP walk");
   Tick();
-  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), "00100094");
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), "00100094");
   answers_.answers = {host::kAnswerYes};
   gPendingMessage = STR_TARGET_HUNG;
   Tick();
@@ -736,8 +773,8 @@ TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
   EXPECT_EQ(gPendingMessage, 0);
   // The target was reset: the PC pane follows at the next tick.
   Tick();
-  EXPECT_NE(app_->Frame()->StatusPane(0).toStdString(), "00100094");
-  EXPECT_EQ(app_->Frame()->StatusPane(0).size(), 8);
+  EXPECT_NE(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), "00100094");
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().size(), 8);
   EXPECT_EQ(answers_.boxes.size(), 1u);
 }
 
@@ -763,7 +800,7 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   std::string hint = app_->Frame()->StatusText().toStdString();
-  std::string pc = app_->Frame()->StatusPane(0).toStdString();
+  std::string pc = app_->Frame()->StatusBar()->ProgramCounterText().toStdString();
   ASSERT_FALSE(hint.empty());
   ASSERT_EQ(pc.size(), 8u);
   delete app_->Frame();
@@ -771,7 +808,7 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), hint);
-  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), pc);
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), pc);
 }
 
 // ---- The windows' own menus ----
