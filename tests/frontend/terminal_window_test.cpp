@@ -23,15 +23,14 @@
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -85,16 +84,10 @@ class TerminalWindowTest : public ::testing::Test {
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
     for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&answers_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], options), 0);
+    app_ = MakeProgram(&answers_, options);
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     // The test ticks by hand, once the windows have their sizes.
     app_->Frame()->KillTimer(1);
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
