@@ -17,6 +17,7 @@
 #include "engine/startup_options.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
+#include "frontend/memo_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
@@ -239,6 +240,7 @@ void OV_Frame::SaveSettingsOnExit() {
 }
 
 void OV_Frame::EvDestroy() {
+  SaveMemo();
   UnloadDaxPlugin();
   closing_ = true;
   if (!gPendingMessage && !gFatalExit) {
