@@ -123,9 +123,10 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   QList<QMdiSubWindow*> stacking = frame->Client()->subWindowList(QMdiArea::StackingOrder);
   EXPECT_EQ(stacking.back()->isMinimized(), true);
 
-  // Japanese text in the window font: cells with glyphs have ink, blank cells none.
-  // (The memo window still shows what it is given.)
-  TOVWindow* watch = gWindowTable[kMemoKind];
+  // Japanese text in the window font: cells with glyphs have ink, blank cells none (a window of
+  // the plain base shows what it is given).
+  auto plain = std::make_unique<TOVWindow>(frame->Client(), kMemoKind, "plain");
+  TOVWindow* watch = plain.get();
   watch->showNormal();
   watch->SetContent({host::Utf8ToCp932("ウォッチ  x")}, {});
   QImage shot = watch->widget()->grab().toImage();
@@ -142,6 +143,7 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_GT(ink(6, 2), 10);  // チ
   EXPECT_EQ(ink(8, 2), 0);   // the two blanks
   EXPECT_GT(ink(10, 1), 3);  // x
+  plain.reset();
 
   // Activating the Watch window puts it on top of the saved order.
   ActivateWindowKind(kWatchKind);
