@@ -14,15 +14,14 @@
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/probe/qmx_test_control.h"
 #include "platform/v850sim/machine.h"
 #include "target/trace_frames.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -44,17 +43,13 @@ class FullRingShown {
     for (const char* name : {"dbg.elf", "dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(name, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + name));
     qmx_test::ResetProbe();
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    InstallSubsystems();
-    if (TakeFrontEndOptions(argv[0], {"-XG"}) != 0) {
+    app_ = MakeProgram(nullptr, {"-XG"});
+    if (!app_) {
       state.SkipWithError("options refused");
       return;
     }
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+    UntilWindowsBuilt();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
     auto* history = dynamic_cast<THistoryWindow*>(gWindowTable[kHistoryKind]);
     if (!gWindowsBuilt || !command_ || !history) {
