@@ -677,7 +677,7 @@ TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswe
   EXPECT_EQ(Word(52), first + 1);
   EXPECT_EQ(Word(56), 0);
   // Backwards from the first match, the oldest line held, finds nothing more.
-  ASSERT_EQ(first, 0);
+  ASSERT_EQ(first, 4);  // below the four lines of the start-up banner
   Put(4, 2);
   Put(8, 1);
   Put(16, 1);
