@@ -34,6 +34,9 @@ class OV_Frame : public gui::UMDIFrame {
   bool Pumping() const { return pumping_; }
   // Timer 1, every 55 ms: the tick.
   void EvTimer(int id) override;
+  // The string of the command's number.
+  const char* GetHintText(uint16_t id) const override;
+  void SetHintText(const QString& hint) override;
 
  protected:
   void SetupWindow() override;
