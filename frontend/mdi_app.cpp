@@ -15,6 +15,7 @@
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
+#include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
@@ -118,6 +119,7 @@ void TMDIApp::InitMainWindow() {
   InstallListViewBase();
   InstallTargetViews();
   InstallHistoryWindow();
+  InstallMemoWindow();
   InstallWatchViews();
   InstallMemoryView();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <algorithm>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -198,8 +197,6 @@ UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : c
   setCentralWidget(client_);
   BuildMenu(menuId);
   BuildAccelerators();
-  statusLabel_ = new QLabel;
-  statusBar()->addWidget(statusLabel_, 1);
   statusBar()->setObjectName(QStringLiteral("bar%1").arg(kStatusBarId));
   // The decorated frame answers its own decorations.
   for (int id : {kStatusBarId, kToolBarId, kWindowBarId})
@@ -418,23 +415,6 @@ bool UMDIFrame::DecorationShown(int windowId) const {
 }
 
 void UMDIFrame::ToggleDecoration(int windowId) { ShowDecoration(windowId, !DecorationShown(windowId)); }
-
-void UMDIFrame::SetStatusText(const char* cp932) { statusLabel_->setText(FromCp932(cp932)); }
-QString UMDIFrame::StatusText() const { return statusLabel_->text(); }
-
-void UMDIFrame::SetStatusPane(int pane, const char* cp932) {
-  QLabel*& label = statusPanes_[pane];
-  if (!label) {
-    label = new QLabel;
-    statusBar()->addPermanentWidget(label);
-  }
-  label->setText(FromCp932(cp932));
-}
-
-QString UMDIFrame::StatusPane(int pane) const {
-  auto it = statusPanes_.find(pane);
-  return it == statusPanes_.end() ? QString() : it->second->text();
-}
 
 void UMDIFrame::SetTimer(int id, int milliseconds) {
   KillTimer(id);

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QMenu;
 
 namespace gui {
@@ -145,15 +144,11 @@ class UMDIFrame : public QMainWindow {
   virtual void SetHintText(const QString& hint);
   bool HintShown() const { return hintShown_; }
 
-  // Decorations by window id: a bar at its edge (top or left) or the status bar.
+  // Decorations by window id: a bar at its edge (top or left) or the status bar (the frame's
+  // QStatusBar, which a program may replace with its own).
   void InsertBar(UControlBar* bar, bool vertical);
   void ShowDecoration(int windowId, bool shown);
   bool DecorationShown(int windowId) const;
-  void SetStatusText(const char* cp932);
-  QString StatusText() const;
-  // A pane of its own at the right end of the status bar, by number.
-  void SetStatusPane(int pane, const char* cp932);
-  QString StatusPane(int pane) const;
 
   // Timers by id (the window's own numbering); each runs EvTimer.
   void SetTimer(int id, int milliseconds);
@@ -194,8 +189,6 @@ class UMDIFrame : public QMainWindow {
   QPointer<QMenu> merged_;  // the active child's popup in the menu bar
   int objectPosition_ = -1;
   std::vector<UControlBar*> bars_;
-  QLabel* statusLabel_ = nullptr;
-  std::map<int, QLabel*> statusPanes_;
   bool hintShown_ = false;
   bool setUp_ = false;
   bool destroyed_ = false;
