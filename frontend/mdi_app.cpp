@@ -144,6 +144,15 @@ void TMDIApp::ApplyBarSettings() {
   ToggleHint();
 }
 
+void TMDIApp::RebuildToolBar() {
+  bool shown = frame_->DecorationShown(gui::UMDIFrame::kToolBarId);
+  gui::UControlBar* bar = MakeToolBar(frame_, toolBarVertical_);
+  frame_->ReplaceBar(toolBar_, bar, toolBarVertical_);
+  toolBar_ = bar;
+  frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, shown);
+  frame_->UpdateCommandStates();
+}
+
 void TMDIApp::ToggleHint() {
   hintMode_ = hintMode_ == gui::UControlBar::kPressHints ? gui::UControlBar::kEnterHints : gui::UControlBar::kPressHints;
   toolBar_->SetHintMode(hintMode_);

@@ -397,6 +397,19 @@ void UMDIFrame::InsertBar(UControlBar* bar, bool vertical) {
   addToolBar(vertical ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
 }
 
+void UMDIFrame::ReplaceBar(UControlBar* old, UControlBar* bar, bool vertical) {
+  auto it = std::find(bars_.begin(), bars_.end(), old);
+  if (it == bars_.end()) {
+    InsertBar(bar, vertical);
+    return;
+  }
+  *it = bar;
+  bar->SetVertical(vertical);
+  insertToolBar(old, bar);
+  removeToolBar(old);
+  delete old;
+}
+
 UControlBar* UMDIFrame::BarById(int windowId) const {
   for (UControlBar* bar : bars_)
     if (bar->WindowId() == windowId) return bar;

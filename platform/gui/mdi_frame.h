@@ -147,6 +147,8 @@ class UMDIFrame : public QMainWindow {
   // Decorations by window id: a bar at its edge (top or left) or the status bar (the frame's
   // QStatusBar, which a program may replace with its own).
   void InsertBar(UControlBar* bar, bool vertical);
+  // A bar in place of old (which is deleted), at the same edge before the same bar.
+  void ReplaceBar(UControlBar* old, UControlBar* bar, bool vertical);
   void ShowDecoration(int windowId, bool shown);
   bool DecorationShown(int windowId) const;
 
