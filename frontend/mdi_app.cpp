@@ -147,6 +147,7 @@ void TMDIApp::ApplyBarSettings() {
 void TMDIApp::RebuildToolBar() {
   bool shown = frame_->DecorationShown(gui::UMDIFrame::kToolBarId);
   gui::UControlBar* bar = MakeToolBar(frame_, toolBarVertical_);
+  bar->SetHintMode(hintMode_);
   frame_->ReplaceBar(toolBar_, bar, toolBarVertical_);
   toolBar_ = bar;
   frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, shown);

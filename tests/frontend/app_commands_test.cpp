@@ -175,6 +175,8 @@ TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
   frame->UpdateCommandStates();
   EXPECT_FALSE(frame->MenuAction(419)->isChecked());
   EXPECT_EQ(load->toolTip().toStdString(), "");
+  app.RebuildToolBar();  // as after the tool-bar editor: the new buttons keep the mode
+  EXPECT_EQ(BarButton(frame, gui::UMDIFrame::kToolBarId, 406)->toolTip().toStdString(), "");
   MoveMouseTo(watch);
   EXPECT_EQ(Hint(frame), "");
   QTest::mousePress(watch, Qt::LeftButton);
