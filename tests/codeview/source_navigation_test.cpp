@@ -229,3 +229,21 @@ TEST_F(SourceNavigationTest, TheModuleListSwitchesTheShownFile) {
   EXPECT_EQ(session_->PageRowUtf8(CodeViewFirstRow()).substr(0, 5), "0001|");
 }
 }  // namespace
+
+namespace {
+
+TEST_F(SourceNavigationTest, TheModuleListNamesEveryUnitOfALargeProgramInFileNameOrder) {
+  WriteTestFile("large.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/large.elf"));
+  Run("L large.elf");
+  session_->SetListDialogChoice(-1);
+  Post(GEV_MODULE);
+  ASSERT_EQ(session_->ListDialogs().size(), 1u);
+  const std::vector<std::string>& list = session_->ListDialogs()[0];
+  EXPECT_EQ(list.size(), gModuleCount);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  std::vector<std::string> units = {"MAIN.C"};
+  for (int i = 0; i < 63; ++i) units.push_back("PART" + std::to_string(i) + ".C");
+  for (const std::string& unit : units) EXPECT_NE(std::find(list.begin(), list.end(), unit), list.end()) << unit;
+}
+
+}  // namespace
