@@ -9,6 +9,7 @@ char gDispatchLine[kLineSize];
 uint16_t gInterpreterStatus = 0;
 uint16_t gRequestCode = REQ_NONE;
 intptr_t gRequestArg1 = 0, gRequestArg2 = 0, gRequestArg3 = 0;
+int16_t gModuleDialogAnswer = -1;
 intptr_t gRequestResult = 0;
 char gMessageText[kMessageTextSize];
 char gCustomMessage[kCustomMessageSize];

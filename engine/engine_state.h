@@ -120,6 +120,11 @@ extern uint16_t gInterpreterStatus;
 extern uint16_t gRequestCode;
 extern intptr_t gRequestArg1, gRequestArg2, gRequestArg3;
 extern intptr_t gRequestResult;
+// REQ_MODULE_DIALOG: the engine leaves the list position to select here, gRequestArg1 the count
+// of modules, gRequestArg2 a const uint16_t* of positions in name order and gRequestArg3 a const
+// uint16_t* of module numbers (entry i shows module [positions[i]]); the dialog answers the
+// chosen position, -1 when cancelled.
+extern int16_t gModuleDialogAnswer;
 extern char gMessageText[kMessageTextSize];
 extern char gCustomMessage[kCustomMessageSize];
 extern uint16_t gPendingMessage;  // string number waiting for the front end, 0 none

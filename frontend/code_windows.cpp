@@ -11,6 +11,7 @@
 #include "engine/host_services.h"
 #include "engine/key_input.h"
 #include "engine/run_state.h"
+#include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "platform/gui/gui_services.h"
 
@@ -109,6 +110,13 @@ void TCODEWindow::ScrollToPC() {
   ShowScrollPosition();
 }
 
+void TCODEWindow::LineNumberDialog() {
+  gRequestCode = REQ_NONE;
+  if (!RunCodeLineDialog(this)) return;
+  RepaintDirtyText();
+  ShowScrollPosition();
+}
+
 void TCODEWindow::UpdateTitle() {
   if (gCodeTitle[0] && gActiveMainWindow == this) {
     title_ = gCodeTitle;
@@ -169,6 +177,9 @@ void TCODEWindow::AddCommands() {
   t.On(448, [this] { PostEvent(GEV_TOP); }, sourceStopped);
   t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
   t.On(450, [this] { ScrollToPC(); }, [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+  t.On(446, [this] { LineNumberDialog(); }, [](gui::CommandEnabler& ce) {
+    ce.Enable(!(Executing() && !SourceShown()) && !(gRunState & kRunRunning));
+  });
   auto lockEnabler = [this](uint16_t kind) {
     return [this, kind](gui::CommandEnabler& ce) {
       TCODEWindow* twin = Twin();
@@ -327,6 +338,8 @@ void TCMDWindow::PumpInterpreter() {
   if (CodeCursorBarOn() && gActiveMainWindow && gCurrentKind != gActiveMainWindow->Kind())
     ActivateWindowKind(gActiveMainWindow->Kind());
 }
+
+void TCMDWindow::HistoryDialog() { RunHistoryDialog(this); }
 
 void TCMDWindow::PasteClipboard() {
   std::string text = gui::ClipboardText();

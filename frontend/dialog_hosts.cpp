@@ -28,6 +28,7 @@ class OptionTableDialog : public gui::UDialog, public DialogControls {
   OptionTableDialog(QWidget* parent, uint16_t dialogId, TOptDialog& table)
       : gui::UDialog(parent, resources::FindDialogTemplate(dialogId)), table_(table) {}
   void Notify(uint16_t id, gui::ControlEvent event) override {
+    if (event == gui::ControlEvent::DoubleClicked) return;  // the tables know no such notification
     int end = table_.Command(*this, id, ToNotify(event));
     if (end != TOptDialog::kStayOpen) done(end);
   }

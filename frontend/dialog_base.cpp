@@ -1,0 +1,80 @@
+#include "frontend/dialog_base.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
+
+#include "engine/text_routines.h"
+#include "platform/gui/gui_services.h"
+
+namespace {
+
+QWidget* gDialogMainWindow = nullptr;
+constexpr uint16_t kOk = 10, kCancel = 11, kHelp = 9;
+
+}  // namespace
+
+void SetDialogMainWindow(QWidget* mainWindow) { gDialogMainWindow = mainWindow; }
+
+void CenterOnMainWindow(QWidget* window) {
+  if (!window) return;
+  QRect main = gDialogMainWindow ? gDialogMainWindow->frameGeometry() : QRect();
+  QRect screen = window->screen() ? window->screen()->geometry() : QRect(0, 0, 1024, 768);
+  QSize size = window->frameGeometry().size().expandedTo(window->size());
+  int x = main.isValid() ? main.x() + (main.width() - size.width()) / 2 : screen.x() + (screen.width() - size.width()) / 2;
+  int y = main.isValid() ? main.y() + (main.height() - size.height()) / 2 : screen.y() + (screen.height() - size.height()) / 2;
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  if (x + size.width() > screen.right() + 1) x = screen.right() + 1 - size.width();
+  if (y + size.height() > screen.bottom() + 1) y = screen.bottom() + 1 - size.height();
+  window->move(x, y);
+}
+
+TDialog::TDialog(QWidget* parent, uint16_t resource, uint16_t helpContext)
+    : gui::UDialog(parent, resources::FindDialogTemplate(resource)), helpContext_(helpContext) {
+  for (QLineEdit* e : findChildren<QLineEdit*>()) e->setMaxLength(kComboTextSize - 1);
+}
+
+int TDialog::Execute() {
+  CenterOnMainWindow(this);
+  return gui::CurrentServices().RunDialog(*this);
+}
+
+void TDialog::Notify(uint16_t id, gui::ControlEvent event) {
+  if (event == gui::ControlEvent::Clicked && (id == kOk || id == kCancel || id == kHelp)) {
+    if (id == kOk) Ok();
+    else if (id == kCancel) Cancel();
+    else ShowHelp(helpContext_);
+    return;
+  }
+  Command(id, event);
+}
+
+QComboBox* TDialog::Combo(uint16_t id) const { return qobject_cast<QComboBox*>(Control(id)); }
+
+void TDialog::LoadHistory(uint16_t id, const ComboHistory& history) {
+  QComboBox* box = Combo(id);
+  if (!box) return;
+  QSignalBlocker quiet(box);
+  box->clear();
+  for (const std::string& e : history.entries) box->addItem(gui::FromCp932(e));
+  box->setCurrentIndex(-1);
+  box->setEditText(gui::FromCp932(history.current));
+}
+
+std::string TDialog::UpdateComboHistory(uint16_t id, ComboHistory& history) {
+  std::string text = PushComboHistory(history, FieldText(id));
+  LoadHistory(id, history);
+  return text;
+}
+
+std::string TDialog::FieldText(uint16_t id, size_t size) {
+  std::string whole(1024, '\0');
+  GetControlText(id, whole.data(), whole.size());
+  std::string cut(size, '\0');
+  CopyWholeCharacters(cut.data(), cut.size(), whole.c_str());
+  cut.resize(std::char_traits<char>::length(cut.c_str()));
+  return cut;
+}
