@@ -213,15 +213,6 @@ void GetModuleName(const ModuleRecord* m, char* buffer, uint32_t size) {
   GetNameText(m->fileName, buffer, size);
 }
 
-void GetModuleFileText(uint32_t n, char* buffer, uint32_t size) {
-  if (size == 0) return;
-  const uint16_t current = gCurrentModule;
-  char name[kPathSize];
-  GetModuleName(GetModuleRecord(n), name, sizeof name);
-  gCurrentModule = current;
-  CopyString(buffer, size, gModulePathMode ? GetFileNamePart(name) : name);
-}
-
 ModuleRecord* FindModuleByName(const char* name) {
   char given[kPathSize];
   size_t n = std::strlen(name);

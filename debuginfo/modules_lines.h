@@ -124,9 +124,6 @@ LineEntry* GetLineEntry(uint32_t n);         // of the current module; nullptr b
 uint32_t* GetLineOffsetSlot(uint32_t k);     // of the current module; nullptr beyond
 // Module name text (size bytes).
 void GetModuleName(const ModuleRecord* m, char* buffer, uint32_t size);
-// The file name of module n as lists show it (only its file part under -XGX); the current
-// module stays as it was. Empty for no such module.
-void GetModuleFileText(uint32_t n, char* buffer, uint32_t size);
 
 // ---- Scopes ----
 int AddScopeRecord(const ScopeRecord& record);

@@ -9,7 +9,6 @@ char gDispatchLine[kLineSize];
 uint16_t gInterpreterStatus = 0;
 uint16_t gRequestCode = REQ_NONE;
 intptr_t gRequestArg1 = 0, gRequestArg2 = 0, gRequestArg3 = 0;
-int16_t gModuleDialogAnswer = -1;
 intptr_t gRequestResult = 0;
 char gMessageText[kMessageTextSize];
 char gCustomMessage[kCustomMessageSize];
@@ -23,6 +22,7 @@ uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;
 uint16_t gGuiEventKind = 0;
 int16_t gGuiEventValue = 0;
 uint16_t gScrollAnswer = 0;
+int16_t gModuleDialogAnswer = 0;
 
 uint16_t gLanguage = 1;
 char gExeDirectory[256] = {};

@@ -120,11 +120,6 @@ extern uint16_t gInterpreterStatus;
 extern uint16_t gRequestCode;
 extern intptr_t gRequestArg1, gRequestArg2, gRequestArg3;
 extern intptr_t gRequestResult;
-// REQ_MODULE_DIALOG: the engine leaves the list position to select here, gRequestArg1 the count
-// of modules, gRequestArg2 a const uint16_t* of positions in name order and gRequestArg3 a const
-// uint16_t* of module numbers (entry i shows module [positions[i]]); the dialog answers the
-// chosen position, -1 when cancelled.
-extern int16_t gModuleDialogAnswer;
 extern char gMessageText[kMessageTextSize];
 extern char gCustomMessage[kCustomMessageSize];
 extern uint16_t gPendingMessage;  // string number waiting for the front end, 0 none
@@ -138,6 +133,11 @@ extern uint16_t gGuiEventKind;  // window kind that posted the GUI event in gKey
 extern int16_t gGuiEventValue;  // the thumb position (0-1000) of GEV_THUMB_POSITION
 // Bit 0 set by GEV_LINE_UP and GEV_LINE_DOWN when the window's rows moved.
 extern uint16_t gScrollAnswer;
+// REQ_MODULE_DIALOG: gRequestArg1 the count n, gRequestArg2 n 16-bit positions (the list in
+// order), gRequestArg3 the 16-bit module numbers; entry i of the list is module
+// [positions[i]]. The word holds the entry to select first; the dialog leaves the chosen
+// entry there, -1 when cancelled.
+extern int16_t gModuleDialogAnswer;
 
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 // The program's own directory, with its trailing separator: set by the front end from the

@@ -249,6 +249,13 @@ void ScrollViewToPosition(int value) {
 
 bool BrowsingScrollBack() { return gBrowsing; }
 
+int CommandAreaTopLine() { return ShownTopLine() + 1; }
+
+void RedrawCommandArea(int top) {
+  if (!BeginBrowsing()) return;
+  ShowFromLine(top - 1);
+}
+
 void RedrawLinesAbove(int row) {
   Viewport v = GetViewport(0);
   int first = std::max(0, gLines - (row - v.top));

@@ -31,6 +31,11 @@ int ScrollViewLineDown();
 // lines, never less than a window of them.
 void ScrollViewToPosition(int value);
 bool BrowsingScrollBack();
+// The line (numbered as GetScrollBackLine numbers them) in the command window's top row.
+int CommandAreaTopLine();
+// The command window shows the scroll-back from line top; from the live end's top on it shows
+// its live rows again.
+void RedrawCommandArea(int top);
 // Puts the rows the window showed before browsing back (new output and size changes).
 void ReturnToLiveEnd();
 

@@ -21,6 +21,7 @@
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
+#include "frontend/toolbar_dialogs.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_files.h"
@@ -105,6 +106,10 @@ void InstallAppCommands(gui::ResponseTable& c, TMDIApp& app) {
   c.On(415, [] { RunAction(6); }, runnable);
   c.On(417, [] { RunAction(7); }, runnableInCode);
   c.On(400, [&app] { RunColourDialog(app.Frame()); });
+  c.On(402, [&app] {
+    if (RunToolBarEditor(app.Frame())) app.RebuildToolBar();
+  });
+  c.On(530, [&app] { RunAboutBox(app.Frame()); });
   c.On(401, ToggleTick);
   c.On(403, [&app] { RunFontDialog(app.Frame()); });
   c.On(404, [&app] { RunOptionDialog(app.Frame()); });

@@ -6,13 +6,17 @@
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/watch_table.h"
+#include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
 #include "engine/key_input.h"
 #include "engine/run_state.h"
+#include "engine/text_routines.h"
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
+#include "frontend/inspect_window.h"
 #include "platform/gui/gui_services.h"
 
 namespace {
@@ -117,6 +121,25 @@ void TCODEWindow::LineNumberDialog() {
   ShowScrollPosition();
 }
 
+void TCODEWindow::WatchOrInspect(bool inspect) {
+  gKeyChar = inspect ? 9 : 23;  // Ctrl+I, Ctrl+W
+  gKeyCode = 0;
+  gKeyModifiers = gui::kModCtrl;
+  PumpInterpreter();
+  while (gStatusCode != 0) {
+    gStatusCode = 0;
+    char text[kLineSize];
+    if (!RunExpressionDialog(this, inspect, text, sizeof text) || !text[0]) return;
+    if (inspect) {
+      PostInspectAt(ClientToMdi(QPoint(std::max(CaretColumn(), 0) * CharWidth(), (std::max(CaretRow(), 0) + 1) * LineHeight())), text);
+    } else {
+      CopyString(gStartupOptions, kStartupOptionsSize, text);
+      PostInterpreterAction(GEV_ADD_WATCH);
+    }
+    PumpInterpreter();
+  }
+}
+
 void TCODEWindow::UpdateTitle() {
   if (gCodeTitle[0] && gActiveMainWindow == this) {
     title_ = gCodeTitle;
@@ -177,6 +200,12 @@ void TCODEWindow::AddCommands() {
   t.On(448, [this] { PostEvent(GEV_TOP); }, sourceStopped);
   t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
   t.On(450, [this] { ScrollToPC(); }, [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+  auto sourceIdle = [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing()); };
+  t.On(422, [this] { WatchOrInspect(false); }, [sourceIdle](gui::CommandEnabler& ce) {
+    sourceIdle(ce);
+    if (gWatchCount >= kMaxWatches) ce.Enable(false);
+  });
+  t.On(423, [this] { WatchOrInspect(true); }, sourceIdle);
   t.On(446, [this] { LineNumberDialog(); }, [](gui::CommandEnabler& ce) {
     ce.Enable(!(Executing() && !SourceShown()) && !(gRunState & kRunRunning));
   });

@@ -1,10 +1,7 @@
 #include "frontend/dialog_base.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
-#include <algorithm>
 
 #include "engine/text_routines.h"
 #include "platform/gui/gui_services.h"
@@ -19,17 +16,7 @@ constexpr uint16_t kOk = 10, kCancel = 11, kHelp = 9;
 void SetDialogMainWindow(QWidget* mainWindow) { gDialogMainWindow = mainWindow; }
 
 void CenterOnMainWindow(QWidget* window) {
-  if (!window) return;
-  QRect main = gDialogMainWindow ? gDialogMainWindow->frameGeometry() : QRect();
-  QRect screen = window->screen() ? window->screen()->geometry() : QRect(0, 0, 1024, 768);
-  QSize size = window->frameGeometry().size().expandedTo(window->size());
-  int x = main.isValid() ? main.x() + (main.width() - size.width()) / 2 : screen.x() + (screen.width() - size.width()) / 2;
-  int y = main.isValid() ? main.y() + (main.height() - size.height()) / 2 : screen.y() + (screen.height() - size.height()) / 2;
-  x = std::max(x, 0);
-  y = std::max(y, 0);
-  if (x + size.width() > screen.right() + 1) x = screen.right() + 1 - size.width();
-  if (y + size.height() > screen.bottom() + 1) y = screen.bottom() + 1 - size.height();
-  window->move(x, y);
+  if (window) gui::CenterOver(window, gDialogMainWindow);
 }
 
 TDialog::TDialog(QWidget* parent, uint16_t resource, uint16_t helpContext)

@@ -55,7 +55,7 @@ class QtOptionDialogHost : public OptionDialogHost {
   int RunModal(uint16_t dialogId, TOptDialog& table) override {
     OptionTableDialog dialog(gMainWindow, dialogId, table);
     table.SetupWindow(dialog);
-    if (gMainWindow) dialog.move(gMainWindow->geometry().center() - dialog.rect().center());
+    gui::CenterOver(&dialog, gMainWindow);
     return gui::CurrentServices().RunDialog(dialog);
   }
 };

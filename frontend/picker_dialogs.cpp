@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <cstring>
 
-#include "debuginfo/modules_lines.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/source_navigation.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"

@@ -18,23 +18,22 @@
 #include <functional>
 
 #include "debuginfo/symbol_store.h"
+#include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/combo_history.h"
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/main_window.h"
-#include "frontend/mdi_app.h"
 #include "frontend/memory_window.h"
-#include "frontend/subsystem_startup.h"
 #include "frontend/target_views.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
-#include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/command_window_session.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -90,8 +89,9 @@ std::vector<std::string> Entries(QDialog& d, uint16_t id) {
   return out;
 }
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
+  using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
                                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
@@ -102,16 +102,10 @@ class DialogsTest : public ::testing::Test {
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
     for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&user_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
     ASSERT_NE(command_, nullptr);
@@ -122,32 +116,6 @@ class DialogsTest : public ::testing::Test {
     gui::SetServices(nullptr);
   }
 
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
-  std::string Shown() {
-    std::string all;
-    for (const std::string& r : Rows()) all += r + "\n";
-    return all;
-  }
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
-  }
-  bool Idle() { return gInterpreterStatus == kStatusIdle && Rows()[static_cast<size_t>(RowWith(">"))] == ">"; }
-  // A line typed into the command window; true once the prompt is back after it.
-  bool Run(const std::string& line) {
-    ToCommandWindow();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    return TickUntil([&] {
-      int at = RowWith(">" + line), prompt = RowWith(">");
-      return at >= 0 && prompt > at && Idle();
-    });
-  }
   void ToCommandWindow() { Show(kCommandKind); }
   TOVWindow* Show(int kind) {
     if (gCurrentKind != kind) ActivateWindowKind(kind);
@@ -166,7 +134,6 @@ class DialogsTest : public ::testing::Test {
 
   std::unique_ptr<TMDIApp> app_;
   DialogUser user_;
-  TMainWindow* command_ = nullptr;
 };
 
 TEST_F(DialogsTest, TheBreakpointDialogTypedIntoSetsAPassCountThatBPLists) {
@@ -412,6 +379,38 @@ TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {
   user_.act = nullptr;  // closed without a choice
   ServeInterpreterRequest(REQ_MODULE_DIALOG);
   EXPECT_EQ(gModuleDialogAnswer, -1);
+}
+
+TEST_F(DialogsTest, TheCodeWindowAsksForTheLineAndForAnExpressionItCannotTake) {
+  auto* code = dynamic_cast<TCODEWindow*>(Show(kCodeKind));
+  ASSERT_NE(code, nullptr);
+  std::string label;
+  user_.act = [&](QDialog& d) {
+    label = ControlOf<QLabel>(d, 100)->text().toStdString();
+    SetField(d, 101, "30");
+    Click(d, kOk);
+  };
+  code->Commands().Run(446);
+  EXPECT_EQ(label, "行番号(&L)");
+  EXPECT_EQ(user_.titles.back(), "行番号指定");
+  std::vector<std::string> rows = gui_test::WindowRows(code);
+  EXPECT_GE(gui_test::LastRowWith(rows, "30"), 0);
+
+  // Watch (422) and inspect (423): the dialog, when the engine asks for one, gets an expression.
+  const uint16_t watches = gWatchCount;
+  user_.act = [](QDialog& d) {
+    SetField(d, 101, "depth");
+    Click(d, kOk);
+  };
+  code->Commands().Run(422);
+  EXPECT_EQ(gWatchCount, watches + 1);
+  user_.act = [](QDialog& d) {
+    SetField(d, 101, "depth");
+    Click(d, kOk);
+  };
+  code->Commands().Run(423);
+  QApplication::processEvents();
+  EXPECT_FALSE(gInspectChain.empty());
 }
 
 }  // namespace

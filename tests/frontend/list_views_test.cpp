@@ -21,13 +21,11 @@
 #include "engine/run_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
 #include "frontend/memory_window.h"
-#include "frontend/subsystem_startup.h"
 #include "frontend/target_views.h"
 #include "frontend/watch_views.h"
 #include "debuginfo/watch_table.h"
@@ -45,8 +43,10 @@
 #include "target/register_commands.h"
 #include "target/registers.h"
 #include "target/trace_frames.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -103,8 +103,9 @@ std::string Layout(std::string project) {
   return project;
 }
 
-class ListViewsTest : public ::testing::Test {
+class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
+  using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     // A screen that holds the sample frame, so the windows are shown as laid out.
     WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
@@ -116,16 +117,10 @@ class ListViewsTest : public ::testing::Test {
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
     for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&user_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
@@ -138,38 +133,12 @@ class ListViewsTest : public ::testing::Test {
     gui::SetServices(nullptr);
   }
 
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
-  std::string Shown() {
-    std::string all;
-    for (const std::string& r : Rows()) all += r + "\n";
-    return all;
-  }
   // Rows after the last echo of line, up to the prompt.
   std::vector<std::string> Output(const std::string& line) {
     std::vector<std::string> rows = Rows(), out;
     for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
       out.push_back(rows[static_cast<size_t>(r)]);
     return out;
-  }
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
-  }
-  // A line typed into the command window; true once the prompt is back after it.
-  bool Run(const std::string& line) {
-    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
-    QApplication::processEvents();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    return TickUntil([&] {
-      int at = RowWith(">" + line), prompt = RowWith(">");
-      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && Rows()[static_cast<size_t>(prompt)] == ">";
-    });
   }
   // The view of kind made the current window, its activation past.
   template <class View>
@@ -199,7 +168,6 @@ class ListViewsTest : public ::testing::Test {
 
   std::unique_ptr<TMDIApp> app_;
   User user_;
-  TMainWindow* command_ = nullptr;
 };
 
 TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {
