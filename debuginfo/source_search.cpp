@@ -33,7 +33,7 @@ struct SearchMemory {
   uint32_t options = 0;
   int lastLine = 0;     // 1-based line of the last match, 0 none
   int lastColumn = 0;
-  int shownTop = 0;     // command area: its top line then
+  int shownBottom = 0;  // command area: the line its last row showed then
   uint32_t topAddress = 0;  // disassembly: the top row and the cursor row then
   uint8_t topKind = 0;
   int cursorRow = -1;
@@ -83,12 +83,9 @@ int ViewRows() { return std::max(0, CodeViewEndRow() - CodeViewFirstRow()); }
 
 void FillCommandArea(uint8_t* block, int mode) {
   SearchMemory& m = gCommandSearch;
-  const Viewport area = GetViewport(0);
-  const int rows = std::max(1, area.end - area.top);
-  const int top = CommandAreaTopLine();
-  const int current = top + rows - 1;
+  const int current = CommandAreaBottomLine();
   if (mode == kSearchNew) m.options = kBackward;
-  const bool unmoved = mode != kSearchNew && m.lastLine > 0 && m.shownTop == top;
+  const bool unmoved = mode != kSearchNew && m.lastLine > 0 && m.shownBottom == current;
   if (!unmoved) m.lastColumn = 0;
   PutWord(block, kBlockFirstLine, static_cast<uint32_t>(unmoved ? m.lastLine : std::max(1, current - 1)));
   PutWord(block, kBlockLastColumn, static_cast<uint32_t>(m.lastColumn));
@@ -97,18 +94,17 @@ void FillCommandArea(uint8_t* block, int mode) {
 
 void ShowCommandMatch(int line, int start, int end) {
   SearchMemory& m = gCommandSearch;
-  const Viewport area = GetViewport(0);
-  const int rows = std::max(1, area.end - area.top);
-  int top = CommandAreaTopLine();
-  if (line < top || line >= top + rows) {
-    RedrawCommandArea(std::max(1, line - std::max(1, rows - rows / 2)));
-    top = CommandAreaTopLine();
+  if (CommandAreaRowOfLine(line) < 0) {
+    // Half a window above the bottom row.
+    const Viewport area = GetViewport(0);
+    const int rows = std::max(1, area.end - area.top);
+    RedrawCommandArea(std::max(1, line - (rows - std::max(1, rows / 2))));
   }
-  m.shownTop = top;
+  m.shownBottom = CommandAreaBottomLine();
   char text[kSourceLineMax + 1];
   if (GetScrollBackLine(line, text, sizeof text) < 0) return;
   const std::string s = text;
-  HighlightMatch(area.top + line - top, ScreenColumn(s, start, 0), ScreenColumn(s, end, 0));
+  HighlightMatch(CommandAreaRowOfLine(line), ScreenColumn(s, start, 0), ScreenColumn(s, end, 0));
 }
 
 // The source line's text column under the cursor (tabs as the view lays them out).
@@ -130,7 +126,8 @@ std::string RawSourceLine(uint32_t line) {
 }
 
 void FillSourceView(uint8_t* block, int mode) {
-  const uint32_t line = GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value;
+  // A cursor on a row past the file's end searches from the first line.
+  const uint32_t line = std::max<uint32_t>(1, GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value);
   const int column = ByteAtCells(RawSourceLine(line), CursorTextColumn());
   PutWord(block, kBlockFirstLine, line);
   PutWord(block, kBlockLastColumn, static_cast<uint32_t>(column));

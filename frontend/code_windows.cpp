@@ -6,6 +6,7 @@
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/source_navigation.h"
 #include "debuginfo/watch_table.h"
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
@@ -39,16 +40,22 @@ void ShiftedKey(TMainWindow* w, uint16_t code) {
   w->PumpInterpreter();
 }
 
-// Keys queued as typed input: the engine's own find keys.
-const char kFindKeys[] = "\x11\x06";  // Ctrl+Q Ctrl+F
-const char kFindAgainKeys[] = "\x0C";  // Ctrl+L
+// The engine's own find keys: F4 searches anew, Ctrl+F4 again. Typed input would reach the line
+// editor as plain characters, past the key bindings.
+void FindKey(TMainWindow* w, uint16_t modifiers) {
+  if (!RequireTargetStopped()) return;
+  gKeyChar = 0;
+  gKeyCode = KEY_F1 + 3;
+  gKeyModifiers = modifiers;
+  w->PumpInterpreter();
+}
 
 void AddFindCommands(TMainWindow* w) {
   w->Commands().On(
-      482, [] { if (RequireTargetStopped()) gQueuedInput = kFindKeys; },
+      482, [w] { FindKey(w, 0); },
       [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
   w->Commands().On(
-      483, [] { if (RequireTargetStopped()) gQueuedInput = kFindAgainKeys; },
+      483, [w] { FindKey(w, gui::kModCtrl); },
       [](gui::CommandEnabler& ce) { ce.Enable(HasSearchText() && !Executing()); });
 }
 
@@ -121,25 +128,6 @@ void TCODEWindow::LineNumberDialog() {
   ShowScrollPosition();
 }
 
-void TCODEWindow::WatchOrInspect(bool inspect) {
-  gKeyChar = inspect ? 9 : 23;  // Ctrl+I, Ctrl+W
-  gKeyCode = 0;
-  gKeyModifiers = gui::kModCtrl;
-  PumpInterpreter();
-  while (gStatusCode != 0) {
-    gStatusCode = 0;
-    char text[kLineSize];
-    if (!RunExpressionDialog(this, inspect, text, sizeof text) || !text[0]) return;
-    if (inspect) {
-      PostInspectAt(ClientToMdi(QPoint(std::max(CaretColumn(), 0) * CharWidth(), (std::max(CaretRow(), 0) + 1) * LineHeight())), text);
-    } else {
-      CopyString(gStartupOptions, kStartupOptionsSize, text);
-      PostInterpreterAction(GEV_ADD_WATCH);
-    }
-    PumpInterpreter();
-  }
-}
-
 void TCODEWindow::UpdateTitle() {
   if (gCodeTitle[0] && gActiveMainWindow == this) {
     title_ = gCodeTitle;
@@ -201,11 +189,9 @@ void TCODEWindow::AddCommands() {
   t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
   t.On(450, [this] { ScrollToPC(); }, [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
   auto sourceIdle = [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing()); };
-  t.On(422, [this] { WatchOrInspect(false); }, [sourceIdle](gui::CommandEnabler& ce) {
-    sourceIdle(ce);
-    if (gWatchCount >= kMaxWatches) ce.Enable(false);
-  });
-  t.On(423, [this] { WatchOrInspect(true); }, sourceIdle);
+  t.On(423, [this] { CursorExpressionCommand(true); }, sourceIdle);
+  t.On(422, [this] { CursorExpressionCommand(false); },
+       [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing() && gWatchCount < kMaxWatches); });
   t.On(446, [this] { LineNumberDialog(); }, [](gui::CommandEnabler& ce) {
     ce.Enable(!(Executing() && !SourceShown()) && !(gRunState & kRunRunning));
   });
@@ -292,6 +278,28 @@ void TCODEWindow::Click(QPoint cell, uint16_t event) {
   gRequestArg1 = cell.x();
   gRequestArg2 = cell.y() + 1;  // page row: the code view's title row comes first
   PostEvent(event);
+}
+
+void TCODEWindow::CursorExpressionCommand(bool inspect) {
+  if (!RequireTargetStopped()) return;
+  gStatusCode = 0;
+  gKeyChar = inspect ? 'I' - 64 : 'W' - 64;
+  gKeyCode = 0;
+  gKeyModifiers = gui::kModCtrl;
+  PumpInterpreter();
+  // The engine answers with a status when the cursor stands on no expression.
+  if (gStatusCode == 0) return;
+  gStatusCode = 0;
+  char text[kInspectTextSize] = {};
+  auto ask = inspect ? gWindowHooks.runInspectDialog : gWindowHooks.runWatchDialog;
+  if (!ask || !ask(this, text, sizeof text) || !text[0]) return;
+  if (!inspect) {
+    CopyString(gStartupOptions, kStartupOptionsSize, text);
+    PostInterpreterAction(GEV_ADD_WATCH);
+    return;
+  }
+  const QPoint caret(std::max(0, CaretColumn()) * CharWidth(), (std::max(0, CaretRow()) + 1) * LineHeight());
+  PostInspectAt(widget()->mapTo(Client()->viewport(), caret), text);
 }
 
 void TCODEWindow::EvLButtonUp(QPoint p) {

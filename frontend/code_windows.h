@@ -27,9 +27,6 @@ class TCODEWindow : public TMainWindow {
   void ScrollToPC();
   // Command 446 and REQ_LINE_DIALOG: a line or address to show, asked in a dialog.
   void LineNumberDialog();
-  // Commands 422 and 423: the expression at the cursor watched or inspected; where the engine
-  // finds none, the expression is asked for.
-  void WatchOrInspect(bool inspect);
   TCODEWindow* Twin() const;
   uint16_t LockWord() const { return lock_; }
   // Commands 451 (kLockFile), 452 (kLockFunction), 453 (kLockFlip): set the lock on this window
@@ -58,6 +55,9 @@ class TCODEWindow : public TMainWindow {
   // Shift with a button runs the target: true when it did.
   bool ShiftRun(uint16_t modifiers, uint16_t action);
   void Click(QPoint cell, uint16_t event);
+  // Commands 423 (inspect) and 422 (watch): the engine's key for the expression at the cursor;
+  // where it finds none, the expression is asked for.
+  void CursorExpressionCommand(bool inspect);
   void ShowScrollPosition();
 
   CodeViewState saved_;

@@ -272,5 +272,8 @@ void InstallDialogs(QWidget* mainWindow) {
   gWindowHooks.runWatchDialog = [](TOVWindow* view, char* text, int size) {
     return RunExpressionDialog(view, false, text, static_cast<size_t>(size));
   };
+  gWindowHooks.runInspectDialog = [](TOVWindow* view, char* text, int size) {
+    return RunExpressionDialog(view, true, text, static_cast<size_t>(size));
+  };
   gWindowHooks.runFindDialog = [](TOVWindow* window, char* buffer) { return FindDialog(window, buffer).Execute() == 1; };
 }

@@ -135,6 +135,12 @@ TEST_F(SourceNavigationTest, InspectAtTheCursorShowsWhatQuestionMarkShows) {
   const EngineSession::Request inspect = Last(REQ_OPEN_INSPECT);
   ASSERT_EQ(inspect.code, REQ_OPEN_INSPECT);
   EXPECT_STREQ(reinterpret_cast<const char*>(gRequestResult), "total");
+  // So does a double click on the cursor's row.
+  session_->ClearRecords();
+  gRequestArg1 = CodeCursorColumn();
+  gRequestArg2 = SourceRow(51);
+  Post(GEV_CODE_DOUBLE_CLICK);
+  EXPECT_EQ(Last(REQ_OPEN_INSPECT).code, REQ_OPEN_INSPECT);
 
   // A function's name shows its definition with the cursor on it.
   CursorOn(52, "walk");
@@ -174,6 +180,27 @@ TEST_F(SourceNavigationTest, WatchAndTypeTheWordAtTheCursor) {
   Key("Ctrl+F9");
   EXPECT_NE(session_->TranscriptUtf8().find("shapes[i].layer"), std::string::npos);
   Key("Enter");
+}
+
+TEST_F(SourceNavigationTest, CtrlF9TypesTheInstructionOfTheDisassemblyCursorRow) {
+  Run("U walk");
+  ASSERT_EQ(RowText(CodeViewFirstRow()), "_walk:");
+  ASSERT_NE(RowText(CodeViewFirstRow() + 2).find("ADD     -8,r3"), std::string::npos);
+  gRequestArg1 = 20;
+  gRequestArg2 = CodeViewFirstRow() + 2;
+  Post(GEV_CODE_CLICK);
+  session_->ClearTranscript();
+  Key("Ctrl+F9");
+  EXPECT_EQ(session_->TranscriptUtf8(), "ADD -8,r3");
+  Key("Enter");
+  // A label row has no instruction: a beep, nothing typed.
+  gRequestArg2 = CodeViewFirstRow();
+  Post(GEV_CODE_CLICK);
+  session_->ClearTranscript();
+  const int beeps = session_->Beeps();
+  Key("Ctrl+F9");
+  EXPECT_EQ(session_->Beeps(), beeps + 1);
+  EXPECT_EQ(session_->TranscriptUtf8(), "");
 }
 
 TEST_F(SourceNavigationTest, RunToTheCursorLineStopsInTheFrameItStartsFrom) {
@@ -228,4 +255,22 @@ TEST_F(SourceNavigationTest, TheModuleListSwitchesTheShownFile) {
   EXPECT_EQ(gCodeViewMode, kCodeViewSource);
   EXPECT_EQ(session_->PageRowUtf8(CodeViewFirstRow()).substr(0, 5), "0001|");
 }
+}  // namespace
+
+namespace {
+
+TEST_F(SourceNavigationTest, TheModuleListNamesEveryUnitOfALargeProgramInFileNameOrder) {
+  WriteTestFile("large.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/large.elf"));
+  Run("L large.elf");
+  session_->SetListDialogChoice(-1);
+  Post(GEV_MODULE);
+  ASSERT_EQ(session_->ListDialogs().size(), 1u);
+  const std::vector<std::string>& list = session_->ListDialogs()[0];
+  EXPECT_EQ(list.size(), gModuleCount);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  std::vector<std::string> units = {"MAIN.C"};
+  for (int i = 0; i < 63; ++i) units.push_back("PART" + std::to_string(i) + ".C");
+  for (const std::string& unit : units) EXPECT_NE(std::find(list.begin(), list.end(), unit), list.end()) << unit;
+}
+
 }  // namespace

@@ -18,7 +18,6 @@
 #include <functional>
 
 #include "debuginfo/symbol_store.h"
-#include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/combo_history.h"
@@ -381,7 +380,7 @@ TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {
   EXPECT_EQ(gModuleDialogAnswer, -1);
 }
 
-TEST_F(DialogsTest, TheCodeWindowAsksForTheLineAndForAnExpressionItCannotTake) {
+TEST_F(DialogsTest, TheCodeWindowsLineDialogShowsTheLineTyped) {
   auto* code = dynamic_cast<TCODEWindow*>(Show(kCodeKind));
   ASSERT_NE(code, nullptr);
   std::string label;
@@ -394,23 +393,7 @@ TEST_F(DialogsTest, TheCodeWindowAsksForTheLineAndForAnExpressionItCannotTake) {
   EXPECT_EQ(label, "行番号(&L)");
   EXPECT_EQ(user_.titles.back(), "行番号指定");
   std::vector<std::string> rows = gui_test::WindowRows(code);
-  EXPECT_GE(gui_test::LastRowWith(rows, "30"), 0);
-
-  // Watch (422) and inspect (423): the dialog, when the engine asks for one, gets an expression.
-  const uint16_t watches = gWatchCount;
-  user_.act = [](QDialog& d) {
-    SetField(d, 101, "depth");
-    Click(d, kOk);
-  };
-  code->Commands().Run(422);
-  EXPECT_EQ(gWatchCount, watches + 1);
-  user_.act = [](QDialog& d) {
-    SetField(d, 101, "depth");
-    Click(d, kOk);
-  };
-  code->Commands().Run(423);
-  QApplication::processEvents();
-  EXPECT_FALSE(gInspectChain.empty());
+  EXPECT_GE(gui_test::LastRowWith(rows, "0030|"), 0);
 }
 
 }  // namespace
