@@ -218,7 +218,9 @@ TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
   EXPECT_EQ(Run("F 0,FFFFFFFF,AA"), "\n");
   ASSERT_EQ(CountCalls(qmx_test::Call::kFillMemory), 1);
   for (const auto& e : qmx_test::Journal())
-    if (e.call == qmx_test::Call::kFillMemory) EXPECT_EQ(e.address, 0x80000u);
+    if (e.call == qmx_test::Call::kFillMemory) {
+      EXPECT_EQ(e.address, 0x80000u);
+    }
   EXPECT_EQ(PeekBytes(0, 1)[0], 0xAA);
   EXPECT_EQ(PeekBytes(0x7FFFF, 1)[0], 0xAA);
   EXPECT_FALSE(session_->StatusTexts().empty());
