@@ -16,6 +16,7 @@
 #include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
 #include "frontend/memory_window.h"
+#include "ioview/io_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
@@ -120,6 +121,7 @@ void TMDIApp::InitMainWindow() {
   InstallHistoryWindow();
   InstallWatchViews();
   InstallMemoryView();
+  InstallIoWindow();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.
   Commands().On(511, [this] {
