@@ -20,6 +20,7 @@
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
+#include "frontend/toolbar_dialogs.h"
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_files.h"
@@ -103,6 +104,10 @@ void InstallAppCommands(gui::ResponseTable& c, TMDIApp& app) {
   c.On(414, [] { RunAction(1); }, runnable);
   c.On(415, [] { RunAction(6); }, runnable);
   c.On(417, [] { RunAction(7); }, runnableInCode);
+  c.On(402, [&app] {
+    if (RunToolBarEditor(app.Frame())) app.RebuildToolBar();
+  });
+  c.On(530, [&app] { RunAboutBox(app.Frame()); });
   c.On(401, ToggleTick);
   c.On(405, ToggleResize, [](gui::CommandEnabler& ce) { ce.SetCheck(gResizeWindows != 0); });
   c.On(486, [] { ShowHelp(kHelpContents); });

@@ -17,6 +17,7 @@
 #include "engine/startup_options.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
+#include "frontend/memo_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
@@ -48,7 +49,10 @@ constexpr int kFrameDefaultX = 0, kFrameDefaultY = 50, kFrameDefaultW = 1000, kF
 
 }  // namespace
 
-OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client) : UMDIFrame(title, menuId, client) {
+OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client)
+    : UMDIFrame(title, menuId, client), statusBar_(new TOVStatusBar(this)) {
+  statusBar_->setObjectName(QStringLiteral("bar%1").arg(kStatusBarId));
+  setStatusBar(statusBar_);
   std::string help = std::string(gExeDirectory) + "QOVNB85EX.HLP";
   std::strncpy(gHelpFilePath, help.c_str(), sizeof gHelpFilePath - 1);
   gui::SetDialogHelpFile(gHelpFilePath);
@@ -236,6 +240,7 @@ void OV_Frame::SaveSettingsOnExit() {
 }
 
 void OV_Frame::EvDestroy() {
+  SaveMemo();
   UnloadDaxPlugin();
   closing_ = true;
   if (!gPendingMessage && !gFatalExit) {
@@ -265,7 +270,7 @@ void OV_Frame::PumpEngine() {
   do {
     EnterConsole();
     if (gStatusCode == 0x4000) {
-      SetStatusText(BoxText(gMessageText));
+      SetStatusText(BoxText(gMessageText), kStatusWarning);
       gStatusCode = 0x2000;
     }
     if (gRequestCode != REQ_NONE) ServeRequest();

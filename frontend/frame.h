@@ -8,6 +8,7 @@
 #include "platform/gui/mdi_frame.h"
 
 #include "frontend/project_file.h"
+#include "frontend/status_bar.h"
 
 class TOVWindow;
 
@@ -34,6 +35,10 @@ class OV_Frame : public gui::UMDIFrame {
   bool Pumping() const { return pumping_; }
   // Timer 1, every 55 ms: the tick.
   void EvTimer(int id) override;
+  TOVStatusBar* StatusBar() const { return statusBar_; }
+  // The message pane's text (CP932) in a mode of the status bar.
+  void SetStatusText(const char* cp932, int mode = kStatusNormal) { statusBar_->SetStatusText(cp932, mode); }
+  QString StatusText() const { return statusBar_->StatusText(); }
 
  protected:
   void SetupWindow() override;
@@ -51,6 +56,7 @@ class OV_Frame : public gui::UMDIFrame {
   void ServeRequest();
   void ShowStartupBox();
 
+  TOVStatusBar* statusBar_;
   int showState_ = 0;
   bool closing_ = false;
   bool quitAsked_ = false;

@@ -15,6 +15,7 @@
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
+#include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
 #include "ioview/io_window.h"
 #include "frontend/ov_window.h"
@@ -119,6 +120,7 @@ void TMDIApp::InitMainWindow() {
   InstallListViewBase();
   InstallTargetViews();
   InstallHistoryWindow();
+  InstallMemoWindow();
   InstallWatchViews();
   InstallMemoryView();
   InstallIoWindow();
@@ -142,6 +144,15 @@ void TMDIApp::ApplyBarSettings() {
   frame_->ShowDecoration(gui::UMDIFrame::kWindowBarId, (gToolBarFlags & 4) != 0);
   hintMode_ = gHintOnPress ? 2 : 1;
   ToggleHint();
+}
+
+void TMDIApp::RebuildToolBar() {
+  bool shown = frame_->DecorationShown(gui::UMDIFrame::kToolBarId);
+  gui::UControlBar* bar = MakeToolBar(frame_, toolBarVertical_);
+  frame_->ReplaceBar(toolBar_, bar, toolBarVertical_);
+  toolBar_ = bar;
+  frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, shown);
+  frame_->UpdateCommandStates();
 }
 
 void TMDIApp::ToggleHint() {

@@ -27,6 +27,9 @@ class TMDIApp : public gui::UWinApp {
   // 1: hints while a button is pressed; 2: hints when the mouse enters a button.
   int HintMode() const { return hintMode_; }
   void ToggleHint();
+  // The tool bar anew from gToolBarButtons, where the old one stood.
+  void RebuildToolBar();
+  gui::UControlBar* ToolBar() const { return toolBar_; }
   // 0 the tool bar, 1 the window bar: between the top edge and the left edge.
   void ToggleBarPosition(int bar);
 

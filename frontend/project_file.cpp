@@ -12,6 +12,7 @@
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
+#include "resources/toolbar_catalogue.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
 #include "engine/coroutine.h"
@@ -497,8 +498,10 @@ void ApplyLayoutLine(int index, const char* rest) {
       if (!c.Single(v)) return;
       gToolBarFlags = static_cast<uint16_t>(v[0]);
       {
+        // The bar holds 63 buttons and the end marker; ids it has no button for are dropped.
         int n = 0;
-        while (n < kToolBarButtonsMax && c.Single(v)) gToolBarButtons[n++] = static_cast<int16_t>(v[0]);
+        while (c.Single(v))
+          if (n < kToolBarButtonsMax - 1 && resources::IsToolBarEntry(v[0])) gToolBarButtons[n++] = static_cast<int16_t>(v[0]);
         gToolBarButtons[n] = -2;
       }
       break;

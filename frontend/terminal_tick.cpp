@@ -25,7 +25,6 @@ constexpr uint16_t kNoYieldStatus = 13;
 constexpr int kStrAskReinitialise = 802;
 constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
-constexpr int kPcPane = 0;
 
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
 struct TickState {
@@ -116,15 +115,17 @@ bool ShowStatusMessage() {
   gTick.shownStatus = code;
   gTick.statusTicksLeft = kStatusTicks;
   if (code == 0x2000) return true;  // the frame showed the engine's text already
+  // Bit 13 marks a warning; the engine's own text (bit 14) is shown as one too.
+  int mode = (code & 0x2000) ? kStatusWarning : kStatusError;
   if (code & 0x8000) {
-    gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700));
+    gFrame->SetStatusText(LoadStringText((code & 0x7FFF) + 700), mode);
   } else if (code & 0x4000) {
-    gFrame->SetStatusText(BoxText(gMessageText));
+    gFrame->SetStatusText(BoxText(gMessageText), kStatusWarning);
   } else if (code == 0x1000) {
     gCustomMessage[kCustomMessageSize - 1] = 0;
-    gFrame->SetStatusText(gCustomMessage);
+    gFrame->SetStatusText(gCustomMessage, mode);
   } else {
-    gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)));
+    gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)), mode);
   }
   return true;
 }
@@ -152,7 +153,7 @@ void ShowProgramCounter() {
   gTick.lastPc = pc;
   char text[16];
   std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(pc));
-  gFrame->SetStatusPane(kPcPane, text);
+  gFrame->StatusBar()->SetProgramCounterText(text);
 }
 
 // A view that handed the keyboard over for a moment (the Watch view's REQ_SHOW_WATCH, the

@@ -178,6 +178,15 @@ const MenuRow kBreakMenu[] = {
     {1, 467, "設定のｾｰﾌﾞ(&S)\tF4", 0},
 };
 
+// 4103: the memo window's own popup.
+const MenuRow kMemoMenu[] = {
+    {0, 0, "ﾒﾓ(&E)", 0},
+    {1, 409, "貼り付け(&P)\tShift+Ins", 0},
+    {1, 0, nullptr, 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
+};
+
 // 4104: the History view's own popup.
 const MenuRow kHistoryMenu[] = {
     {0, 0, "ﾋｽﾄﾘ(&H)", 0},
@@ -256,6 +265,7 @@ const MenuTemplate kMenus[] = {
     {4100, kLocalMenu, static_cast<uint16_t>(std::size(kLocalMenu))},
     {4101, kBackTraceMenu, static_cast<uint16_t>(std::size(kBackTraceMenu))},
     {4102, kBreakMenu, static_cast<uint16_t>(std::size(kBreakMenu))},
+    {4103, kMemoMenu, static_cast<uint16_t>(std::size(kMemoMenu))},
     {4104, kHistoryMenu, static_cast<uint16_t>(std::size(kHistoryMenu))},
     {4105, kInspectMenu, static_cast<uint16_t>(std::size(kInspectMenu))},
     {4106, kIoMenu, static_cast<uint16_t>(std::size(kIoMenu))},

@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
@@ -87,11 +89,26 @@ bool Services::OpenFileName(QWidget* owner, const char* filter, const std::strin
   QStringList filters;
   for (int i = 0; i + 1 < fields.size(); i += 2)
     if (!fields[i].isEmpty()) filters << fields[i] + " (" + QString(fields[i + 1]).replace(';', ' ') + ")";
-  QString file = QFileDialog::getOpenFileName(owner, QString(), QString::fromStdString(directory), filters.join(";;"),
-                                              nullptr, QFileDialog::DontUseNativeDialog);
-  if (file.isEmpty()) return false;
-  *chosen = file.toStdString();
+  QFileDialog dialog(owner, QString(), QString::fromStdString(directory));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(filters);
+  CenterOver(&dialog, owner);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *chosen = dialog.selectedFiles().front().toStdString();
   return true;
+}
+
+void CenterOver(QWidget* window, QWidget* over) {
+  QWidget* main = over ? over->window() : nullptr;
+  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  QRect around = main ? main->frameGeometry() : area;
+  QSize size = window->frameGeometry().size().expandedTo(window->size());
+  QPoint at(around.x() + (around.width() - size.width()) / 2, around.y() + (around.height() - size.height()) / 2);
+  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+  at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+  window->move(at);
 }
 
 bool Services::StartProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -55,6 +55,10 @@ Services& CurrentServices();
 // with the main window as the owner.
 void RouteHostServices(QWidget* mainWindow);
 
+// Moves window so that it stands centred over the window of over (the screen's centre without
+// one), kept within the screen.
+void CenterOver(QWidget* window, QWidget* over);
+
 // CP932 bytes to a QString and back.
 QString FromCp932(const char* text);
 QString FromCp932(const std::string& text);

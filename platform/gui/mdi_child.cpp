@@ -204,6 +204,14 @@ void UMDIChild::InvalidateRect(const QRect& r) {
   else canvas_->update(r);
 }
 
+void UMDIChild::SetClientControl(QWidget* control) {
+  control_ = control;
+  control->setParent(canvas_);
+  control->setGeometry(canvas_->rect());
+  canvas_->setFocusProxy(control);
+  control->show();
+}
+
 void UMDIChild::RepaintClient() {
   fullPaint_ = true;
   canvas_->update();
@@ -216,6 +224,7 @@ void UMDIChild::Resized(QSize size) {
     image_.fill(Qt::white);
     fullPaint_ = true;
   }
+  if (control_) control_->setGeometry(QRect(QPoint(), size));
   EvSize(size);
 }
 

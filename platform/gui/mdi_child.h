@@ -52,6 +52,8 @@ class UMDIChild : public QMdiSubWindow {
   // A point of the client area in the coordinates of the MDI client's area.
   QPoint ClientToMdi(QPoint p) const;
   QImage& Image() { return image_; }
+  // A control that fills the client area and takes its focus (an edit control).
+  void SetClientControl(QWidget* control);
   // The image changed in r (all of it when r is empty): show it.
   void InvalidateRect(const QRect& r = QRect());
   // Asks for EvPaint to redraw the whole image before the next showing.
@@ -126,6 +128,7 @@ class UMDIChild : public QMdiSubWindow {
   QScrollBar* horizontal_;
   ResponseTable commands_;
   QMenu* objectPopup_ = nullptr;
+  QWidget* control_ = nullptr;
   QImage image_;
   bool fullPaint_ = true;
   QSize caretSize_;

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <algorithm>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -162,8 +161,6 @@ UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : c
   setCentralWidget(client_);
   BuildMenu(menuId);
   BuildAccelerators();
-  statusLabel_ = new QLabel;
-  statusBar()->addWidget(statusLabel_, 1);
   statusBar()->setObjectName(QStringLiteral("bar%1").arg(kStatusBarId));
   // The decorated frame answers its own decorations.
   for (int id : {kStatusBarId, kToolBarId, kWindowBarId})
@@ -345,6 +342,19 @@ void UMDIFrame::InsertBar(UControlBar* bar, bool vertical) {
   addToolBar(vertical ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
 }
 
+void UMDIFrame::ReplaceBar(UControlBar* old, UControlBar* bar, bool vertical) {
+  auto it = std::find(bars_.begin(), bars_.end(), old);
+  if (it == bars_.end()) {
+    InsertBar(bar, vertical);
+    return;
+  }
+  *it = bar;
+  bar->SetVertical(vertical);
+  insertToolBar(old, bar);
+  removeToolBar(old);
+  delete old;
+}
+
 UControlBar* UMDIFrame::BarById(int windowId) const {
   for (UControlBar* bar : bars_)
     if (bar->WindowId() == windowId) return bar;
@@ -363,23 +373,6 @@ bool UMDIFrame::DecorationShown(int windowId) const {
 }
 
 void UMDIFrame::ToggleDecoration(int windowId) { ShowDecoration(windowId, !DecorationShown(windowId)); }
-
-void UMDIFrame::SetStatusText(const char* cp932) { statusLabel_->setText(FromCp932(cp932)); }
-QString UMDIFrame::StatusText() const { return statusLabel_->text(); }
-
-void UMDIFrame::SetStatusPane(int pane, const char* cp932) {
-  QLabel*& label = statusPanes_[pane];
-  if (!label) {
-    label = new QLabel;
-    statusBar()->addPermanentWidget(label);
-  }
-  label->setText(FromCp932(cp932));
-}
-
-QString UMDIFrame::StatusPane(int pane) const {
-  auto it = statusPanes_.find(pane);
-  return it == statusPanes_.end() ? QString() : it->second->text();
-}
 
 void UMDIFrame::SetTimer(int id, int milliseconds) {
   KillTimer(id);

@@ -14,7 +14,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QMenu;
 
 namespace gui {
@@ -128,15 +127,13 @@ class UMDIFrame : public QMainWindow {
   // from the menu bar.
   void TrackPopup(QMenu* popup, QPoint globalPos);
 
-  // Decorations by window id: a bar at its edge (top or left) or the status bar.
+  // Decorations by window id: a bar at its edge (top or left) or the status bar (the frame's
+  // QStatusBar, which a program may replace with its own).
   void InsertBar(UControlBar* bar, bool vertical);
+  // A bar in place of old (which is deleted), at the same edge before the same bar.
+  void ReplaceBar(UControlBar* old, UControlBar* bar, bool vertical);
   void ShowDecoration(int windowId, bool shown);
   bool DecorationShown(int windowId) const;
-  void SetStatusText(const char* cp932);
-  QString StatusText() const;
-  // A pane of its own at the right end of the status bar, by number.
-  void SetStatusPane(int pane, const char* cp932);
-  QString StatusPane(int pane) const;
 
   // Timers by id (the window's own numbering); each runs EvTimer.
   void SetTimer(int id, int milliseconds);
@@ -174,8 +171,6 @@ class UMDIFrame : public QMainWindow {
   QPointer<QMenu> merged_;  // the active child's popup in the menu bar
   int objectPosition_ = -1;
   std::vector<UControlBar*> bars_;
-  QLabel* statusLabel_ = nullptr;
-  std::map<int, QLabel*> statusPanes_;
   bool setUp_ = false;
   bool destroyed_ = false;
   std::map<int, int> timers_;  // our id -> Qt's id

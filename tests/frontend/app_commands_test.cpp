@@ -13,14 +13,13 @@
 #include "engine/run_state.h"
 #include "engine/host_services.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -49,18 +48,12 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   for (const char* f : {"dbg.elf", "dbgmain.c", "dbgutil.c", "types.h", "crt0.s"})
     WriteTestFile(f, ReadTestFile((std::string(ORV_SAMPLES "/demo/") + f).c_str()));
   WriteTestFile("broken.elf", "not a program");
-  static int argc = 1;
-  static char name[] = "orventa";
-  static char* argv[] = {name, nullptr};
-  TMDIApp app(argc, argv);
   Answering answers;
-  gui::SetServices(&answers);
-  InstallSubsystems();
-  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
-  app.InitMainWindow();
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  ASSERT_EQ(gWindowsBuilt, 1);
-  OV_Frame* frame = app.Frame();
+  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
+  ASSERT_NE(app, nullptr);
+  app->InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
+  OV_Frame* frame = app->Frame();
   gProgramFileName[0] = 0;
   frame->UpdateCommandStates();
   EXPECT_TRUE(frame->MenuAction(406)->isEnabled());

@@ -14,16 +14,15 @@
 #include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/inspect_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -43,16 +42,10 @@ class InspectWindowTest : public ::testing::Test {
     WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
     WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&user_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);

@@ -21,13 +21,11 @@
 #include "engine/run_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/history_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
 #include "frontend/memory_window.h"
-#include "frontend/subsystem_startup.h"
 #include "frontend/target_views.h"
 #include "frontend/watch_views.h"
 #include "debuginfo/watch_table.h"
@@ -47,6 +45,7 @@
 #include "target/trace_frames.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -105,16 +104,10 @@ class ListViewsTest : public ::testing::Test {
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
     for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&user_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);

@@ -13,12 +13,11 @@
 #include <memory>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
-#include "frontend/subsystem_startup.h"
 #include "frontend/ov_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
@@ -26,6 +25,7 @@
 #include "platform/host/host_text.h"
 #include "target/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -69,19 +69,13 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
   WriteTestFile("QOVNB85EX.XPJ", project);
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-  static int argc = 1;
-  static char name[] = "orventa";
-  static char* argv[] = {name, nullptr};
-  TMDIApp app(argc, argv);
   Answering answers;
-  gui::SetServices(&answers);
-  InstallSubsystems();
-  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
-  app.InitMainWindow();
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  ASSERT_EQ(gWindowsBuilt, 1);
+  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
+  ASSERT_NE(app, nullptr);
+  app->InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
   EXPECT_EQ(gInterpreterStatus, kStatusIdle);  // the engine ran its start-up and waits for a key
-  OV_Frame* frame = app.Frame();
+  OV_Frame* frame = app->Frame();
 
   // The sample's open orders: back trace 1, break 2, stack 3, ... command 13 last, on top.
   EXPECT_EQ(KindsInCreationOrder(frame->Client()),
@@ -129,9 +123,10 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   QList<QMdiSubWindow*> stacking = frame->Client()->subWindowList(QMdiArea::StackingOrder);
   EXPECT_EQ(stacking.back()->isMinimized(), true);
 
-  // Japanese text in the window font: cells with glyphs have ink, blank cells none.
-  // (The memo window still shows what it is given.)
-  TOVWindow* watch = gWindowTable[kMemoKind];
+  // Japanese text in the window font: cells with glyphs have ink, blank cells none (a window of
+  // the plain base shows what it is given).
+  auto plain = std::make_unique<TOVWindow>(frame->Client(), kMemoKind, "plain");
+  TOVWindow* watch = plain.get();
   watch->showNormal();
   watch->SetContent({host::Utf8ToCp932("ウォッチ  x")}, {});
   QImage shot = watch->widget()->grab().toImage();
@@ -148,6 +143,7 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   EXPECT_GT(ink(6, 2), 10);  // チ
   EXPECT_EQ(ink(8, 2), 0);   // the two blanks
   EXPECT_GT(ink(10, 1), 3);  // x
+  plain.reset();
 
   // Activating the Watch window puts it on top of the saved order.
   ActivateWindowKind(kWatchKind);
@@ -180,18 +176,12 @@ TEST(MainWindow, QuittingWithUnwrittenFlashSaysSoAndDropsIt) {
   UseThisDirectoryForTheLock();
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-  static int argc = 1;
-  static char name[] = "orventa";
-  static char* argv[] = {name, nullptr};
-  TMDIApp app(argc, argv);
   Answering answers;
-  gui::SetServices(&answers);
-  InstallSubsystems();
-  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
-  app.InitMainWindow();
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  ASSERT_EQ(gWindowsBuilt, 1);
-  OV_Frame* frame = app.Frame();
+  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
+  ASSERT_NE(app, nullptr);
+  app->InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
+  OV_Frame* frame = app->Frame();
   // A flash byte changed with E stays in the buffer until the next run or write-back.
   for (char c : std::string("EB 7FFF0\r5A\r.\r")) {
     gKeyChar = static_cast<uint8_t>(c);
@@ -298,7 +288,9 @@ TEST(MainWindow, ADamagedProjectFileOrOneWithoutCodeWindowsStillRunsItsPlayback)
     EXPECT_EQ(formatBoxes, static_cast<size_t>(c.boxes)) << errors;
     EXPECT_EQ(errors.find("Can't Write"), std::string::npos) << errors;
     // A damaged file is left as it was.
-    if (c.boxes) EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ"), c.file);
+    if (c.boxes) {
+      EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ"), c.file);
+    }
   }
 }
 
@@ -308,10 +300,8 @@ struct InProcess {
   InProcess(const std::vector<std::string>& options, const std::string& setupDirectory) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     UseThisDirectoryForTheLock();
-    app = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&answers);
-    InstallSubsystems();
-    EXPECT_EQ(TakeFrontEndOptions(argv[0], options), 0);
+    app = MakeProgram(&answers, options);
+    if (!app) throw std::runtime_error("the front end refused the options");
     std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", setupDirectory.c_str());
     app->InitMainWindow();
   }
@@ -320,9 +310,6 @@ struct InProcess {
   void UntilClosed() {
     for (int i = 0; i < 2000 && app->Frame()->isVisible(); ++i) QApplication::processEvents();
   }
-  static inline int argc = 1;
-  static inline char name[] = "orventa";
-  static inline char* argv[] = {name, nullptr};
   Answering answers;
   std::unique_ptr<TMDIApp> app;
 };

@@ -21,16 +21,15 @@
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/plugin_services.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace fs = std::filesystem;
 
@@ -108,13 +107,8 @@ class PluginTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
     WriteProgramFiles(kLoadKeys, script);
     PlaceLibrary(ORV_SAMPLE_PLUGIN);
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&answers_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-KEY", "run.key"}), 0);
+    app_ = MakeProgram(&answers_, {"-KEY", "run.key"});
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
     ASSERT_EQ(LoadDaxPlugin(ProgramDir()), 0);
     // Once the playback's L is through, the front end loads the program again, program only.

@@ -71,6 +71,26 @@ TEST_F(ProjectFileTest, SysRoundTripChangesTheLayoutAndKeepsEveryOtherSection) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// The tool bar holds 63 entries and its end marker: a longer list is cut there, and ids the bar
+// has no button for (a window-bar button, 0, a number out of range) are dropped on the way.
+TEST_F(ProjectFileTest, AToolBarListIsCutAt63EntriesAndUnknownIdsAreSkipped) {
+  std::string before = ReadTestFile(kSample);
+  std::string list = "Tool Bar=5,406,531,0,-3,70000,407";
+  for (int i = 0; i < 70; ++i) list += ",-1,411";
+  size_t at = before.find("Tool Bar=");
+  std::string file = before.substr(0, at) + list + before.substr(before.find("\r\n", at));
+  WriteTestFile(kProjectFileName, file);
+  LoadProjectSection(kSectionSys);
+  EXPECT_EQ(gToolBarFlags, 5);
+  EXPECT_EQ(gToolBarButtons[0], 406);
+  EXPECT_EQ(gToolBarButtons[1], 407);
+  EXPECT_EQ(gToolBarButtons[2], -1);
+  EXPECT_EQ(gToolBarButtons[62], -1);
+  EXPECT_EQ(gToolBarButtons[63], -2);
+  EXPECT_EQ(gWindowLayouts[kCodeKind].right, 500);  // the lines after it are read as before
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
 TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
   // %DIR stands between %BRK and %OPT: rewriting %BRK must not eat it, and a line inside %PRJ
   // that mentions a marker does not end the section.

@@ -16,9 +16,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
@@ -29,6 +27,7 @@
 #include "target/option_tables.h"
 #include "target/trace_mode_settings.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -71,18 +70,12 @@ TEST(SettingsDialogs, OpenedFromTheMenuChangedByClicksAndAppliedToTheProbe) {
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   qmx_test::ResetProbe();
-  static int argc = 1;
-  static char name[] = "orventa";
-  static char* argv[] = {name, nullptr};
-  TMDIApp app(argc, argv);
   DialogUser user;
-  gui::SetServices(&user);
-  InstallSubsystems();
-  ASSERT_EQ(TakeFrontEndOptions(argv[0], {}), 0);
-  app.InitMainWindow();
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  ASSERT_EQ(gWindowsBuilt, 1);
-  OV_Frame* frame = app.Frame();
+  std::unique_ptr<TMDIApp> app = MakeProgram(&user);
+  ASSERT_NE(app, nullptr);
+  app->InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
+  OV_Frame* frame = app->Frame();
 
   // 設定 CPU環境: AUTO on, the JTAG clock 1MHz, then OK.
   user.act = [](QDialog& d) {

@@ -23,15 +23,14 @@
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
-#include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -85,16 +84,10 @@ class TerminalWindowTest : public ::testing::Test {
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
     for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
       WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&answers_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], options), 0);
+    app_ = MakeProgram(&answers_, options);
+    ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     // The test ticks by hand, once the windows have their sizes.
     app_->Frame()->KillTimer(1);
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
@@ -352,6 +345,43 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   std::string lost = host::Cp932ToUtf8(LoadStringText(STR_STATUS_TEXT_LOST));
   ASSERT_FALSE(lost.empty());
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
+}
+
+// The message pane's colours tell the kind: an error white on red, a warning (bit 13, or the
+// engine's own text) blue on yellow, a hint in the bar's own colours.
+TEST_F(TerminalWindowTest, TheMessagePaneIsColouredByTheMessagesKind) {
+  Start({});
+  TOVText* pane = app_->Frame()->StatusBar()->MessagePane();
+  struct Case {
+    uint16_t code;
+    int mode;
+    QColor text, back;
+  } cases[] = {
+      {0x1000, kStatusError, Qt::white, Qt::red},
+      {0x8000 | (STR_STATUS_TEXT_LOST - 700), kStatusError, Qt::white, Qt::red},
+      {0x2001 + 5, kStatusWarning, Qt::blue, Qt::yellow},
+  };
+  std::strcpy(gCustomMessage, "probe says");
+  for (const Case& c : cases) {
+    gStatusCode = c.code;
+    FrameTick();
+    EXPECT_EQ(app_->Frame()->StatusBar()->Mode(), c.mode) << c.code;
+    EXPECT_EQ(pane->TextColor(), c.text) << c.code;
+    EXPECT_EQ(pane->BackColor(), c.back) << c.code;
+    QImage shot = pane->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() - 2, 2)), c.back) << c.code;
+    for (int i = 0; i < 50; ++i) FrameTick();
+  }
+  // Gone after 50 ticks: the hint follows in the bar's colours; the PC pane never takes them.
+  for (int i = 0; i < 3; ++i) FrameTick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(711)));
+  EXPECT_EQ(app_->Frame()->StatusBar()->Mode(), kStatusNormal);
+  EXPECT_EQ(pane->BackColor(), pane->palette().color(QPalette::Button));
+  gStatusCode = 0x1000;
+  FrameTick();
+  TOVText* pc = app_->Frame()->StatusBar()->ProgramCounterPane();
+  EXPECT_EQ(pc->BackColor(), pc->palette().color(QPalette::Button));
+  EXPECT_LT(pc->x(), pane->x());
 }
 
 // Where a run ends at a HALT the PC bar looks like a breakpoint's: the status bar says why the
@@ -728,7 +758,7 @@ TEST_F(TerminalWindowTest, AnErrorBoxOfTheRunningEngineIsAWarningWithOKOnly) {
 TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
   StopAt("BP walk");
   Tick();
-  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), "00100094");
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), "00100094");
   answers_.answers = {host::kAnswerYes};
   gPendingMessage = STR_TARGET_HUNG;
   Tick();
@@ -736,8 +766,8 @@ TEST_F(TerminalWindowTest, YesToASystemErrorStartsTheTargetAgain) {
   EXPECT_EQ(gPendingMessage, 0);
   // The target was reset: the PC pane follows at the next tick.
   Tick();
-  EXPECT_NE(app_->Frame()->StatusPane(0).toStdString(), "00100094");
-  EXPECT_EQ(app_->Frame()->StatusPane(0).size(), 8);
+  EXPECT_NE(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), "00100094");
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().size(), 8);
   EXPECT_EQ(answers_.boxes.size(), 1u);
 }
 
@@ -763,7 +793,7 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   std::string hint = app_->Frame()->StatusText().toStdString();
-  std::string pc = app_->Frame()->StatusPane(0).toStdString();
+  std::string pc = app_->Frame()->StatusBar()->ProgramCounterText().toStdString();
   ASSERT_FALSE(hint.empty());
   ASSERT_EQ(pc.size(), 8u);
   delete app_->Frame();
@@ -771,7 +801,7 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), hint);
-  EXPECT_EQ(app_->Frame()->StatusPane(0).toStdString(), pc);
+  EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), pc);
 }
 
 // ---- The windows' own menus ----

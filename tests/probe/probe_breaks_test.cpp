@@ -77,6 +77,8 @@ struct MatchCase {
   bool breaks;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.what; }
+
 class AccessMatch : public BreakTest, public testing::WithParamInterface<MatchCase> {};
 
 TEST_P(AccessMatch, BreaksOnlyOnAMatchingAccess) {

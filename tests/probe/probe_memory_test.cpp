@@ -13,6 +13,8 @@ struct AccessCase {
   uint32_t result;
 };
 
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.what; }
+
 class MemoryAccess : public ProbeTest, public testing::WithParamInterface<AccessCase> {};
 
 TEST_P(MemoryAccess, GivesTheContractsResult) {

@@ -115,6 +115,8 @@ struct StepCase {
   uint32_t pc_advance;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+
 class StepEnd : public ProbeTest, public testing::WithParamInterface<StepCase> {};
 
 TEST_P(StepEnd, SetsTheStepBitWithAnyOtherCause) {

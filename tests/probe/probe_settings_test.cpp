@@ -53,6 +53,8 @@ struct KindCase {
   uint32_t size;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << "kind " << c.kind << ", " << c.size << " bytes"; }
+
 class DataKindSize : public ProbeTest, public testing::WithParamInterface<KindCase> {};
 
 TEST_P(DataKindSize, WholeRecordOrItsSizeElse9) {

@@ -24,12 +24,7 @@ class DebugProgramEvents : public TargetSessionTest {
   }
   // The line, then the front end's ticks until the target has stopped.
   std::string RunToStop(const std::string& line) {
-    std::string out = Run(line);
-    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
-      session_->Tick();
-      out += session_->TranscriptUtf8();
-      session_->ClearTranscript();
-    }
+    std::string out = TargetSessionTest::RunToStop(line);
     EXPECT_EQ(gRunState, kRunStopped);
     return out;
   }

@@ -38,17 +38,8 @@ class RunControlTest : public TargetSessionTest {
     ASSERT_TRUE(qmx_test::LoadBytes(address, bytes.data(), bytes.size()));
   }
   void SetPc(uint32_t pc) { Run("_PC=" + Hex(pc)); }
-  // The line, then the front end's ticks until the target no longer runs (the stop is shown at
-  // the tick that finds it); what the console showed meanwhile.
-  std::string Run(const std::string& line) {
-    std::string out = TargetSessionTest::Run(line);
-    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
-      session_->Tick();
-      out += session_->TranscriptUtf8();
-      session_->ClearTranscript();
-    }
-    return out;
-  }
+  // Every line runs until the target no longer runs.
+  std::string Run(const std::string& line) { return RunToStop(line); }
   // The line, leaving the target running.
   void StartRun(const std::string& line) { TargetSessionTest::Run(line); }
   void TypeEscAndSettle() {

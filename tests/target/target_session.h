@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_state.h"
 #include "platform/host/host_clock.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
@@ -64,6 +65,18 @@ class TargetSessionTest : public testing::Test {
     if (out.rfind(line, 0) == 0) out.erase(0, line.size());
     if (!out.empty() && out.back() == '>') out.pop_back();
     session_->ClearTranscript();
+    return out;
+  }
+
+  // The line, then the front end's ticks until the target no longer runs (the stop is shown at
+  // the tick that finds it); what the console showed meanwhile.
+  std::string RunToStop(const std::string& line) {
+    std::string out = Run(line);
+    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
+      session_->Tick();
+      out += session_->TranscriptUtf8();
+      session_->ClearTranscript();
+    }
     return out;
   }
 

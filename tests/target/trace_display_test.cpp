@@ -2,7 +2,6 @@
 // it lists against single steps from the same start, and the TD sub-commands.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -13,13 +12,6 @@
 #include "tests/target/target_session.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 struct FrameLine {
   int number;
@@ -44,20 +36,10 @@ class TraceDisplayTest : public TargetSessionTest {
  protected:
   void SetUp() override {
     TargetSessionTest::SetUp();
-    WriteTestFile("dbg.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
+    WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
     Start();
     Run("L dbg.elf");
     Run("U .");  // T steps instructions
-  }
-  // The line, then ticks until the target stopped.
-  std::string RunToStop(const std::string& line) {
-    std::string out = Run(line);
-    for (int i = 0; i < 1000 && (gRunState & kRunRunning); ++i) {
-      session_->Tick();
-      out += session_->TranscriptUtf8();
-      session_->ClearTranscript();
-    }
-    return out;
   }
   // TD with its sub-command lines; what the console showed.
   std::string Td(const std::vector<std::string>& lines) {

@@ -362,6 +362,8 @@ struct StopCase {
   uint32_t pc_advance;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class Stops : public testing::TestWithParam<StopCase> {};
 
 TEST_P(Stops, StopWithTheirCause) {

@@ -1,0 +1,31 @@
+// The whole program started in a test's own process, as its main() starts it.
+#pragma once
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "frontend/front_command_line.h"
+#include "frontend/mdi_app.h"
+#include "frontend/subsystem_startup.h"
+#include "platform/gui/gui_services.h"
+
+// The application object with the subsystems installed and the command-line words taken, ready
+// for InitMainWindow; services answer its boxes and dialogs. Null when the words are refused.
+inline std::unique_ptr<TMDIApp> MakeProgram(gui::Services* services, const std::vector<std::string>& options = {}) {
+  static int argc = 1;
+  static char name[] = "orventa";
+  static char* argv[] = {name, nullptr};
+  auto app = std::make_unique<TMDIApp>(argc, argv);
+  gui::SetServices(services);
+  InstallSubsystems();
+  if (TakeFrontEndOptions(argv[0], options) != 0) return nullptr;
+  return app;
+}
+
+// Runs events until the main window has built its windows; whether it has.
+inline bool UntilWindowsBuilt() {
+  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
+  return gWindowsBuilt == 1;
+}
