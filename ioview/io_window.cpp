@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/project_file.h"
 #include "ioview/io_detail_pane.h"
@@ -225,7 +226,9 @@ int TIOWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {
     return kLineNormal;
   }
   text = FormatIoNodeLine(index, kIoTreeLine);
-  if (row != CursorRow() || !pane_) return kLineNormal;
+  // Only a line the user sees selects: a window minimised as the frame builds it keeps the
+  // remembered node.
+  if (row != CursorRow() || !pane_ || !gWindowsBuilt || IsMinimized()) return kLineNormal;
   if (node->flags & kIoGroup) {
     if (gIoShownGroup != kIoNoGroup && gIoShownGroup != static_cast<int16_t>(index)) gIoMemberLine = 1;
     gIoShownGroup = static_cast<int16_t>(index);

@@ -14,11 +14,9 @@
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/frame.h"
-#include "frontend/front_command_line.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
-#include "frontend/subsystem_startup.h"
 #include "ioview/io_detail_pane.h"
 #include "ioview/io_input_dialog.h"
 #include "ioview/io_library.h"
@@ -29,6 +27,7 @@
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -92,18 +91,12 @@ class IoWindowTest : public ::testing::Test {
     gui::SetServices(nullptr);
   }
   void Start() {
-    static int argc = 1;
-    static char name[] = "orventa";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<TMDIApp>(argc, argv);
-    gui::SetServices(&user_);
-    InstallSubsystems();
-    ASSERT_EQ(TakeFrontEndOptions(argv[0], {"-XG"}), 0);
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
     // The definition file is read beside the program: here, the test's directory.
     std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", std::filesystem::current_path().c_str());
     app_->InitMainWindow();
-    for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-    ASSERT_EQ(gWindowsBuilt, 1);
+    ASSERT_TRUE(UntilWindowsBuilt());
     gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
