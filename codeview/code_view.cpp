@@ -341,6 +341,13 @@ int ShowSourceFileLine(const char* file, uint32_t line) {
   return ShowSourceFile(file, line, false);
 }
 
+int ShowSourceAt(const char* file, uint32_t line) {
+  char name[kPathSize];
+  CopyString(name, sizeof name, file);
+  SetCodeViewMode(kCodeViewSource);
+  return ShowSourceFile(name, line, false);
+}
+
 void SetCodeViewMode(uint16_t mode) {
   if (mode == gCodeViewMode) return;
   if (gCodeViewMode == kCodeViewSource) SaveSourceViewState();

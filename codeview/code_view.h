@@ -87,6 +87,9 @@ int ShowSourceFile(const char* file, uint32_t line, bool reset);
 // Source mode at line (0 keeps the file's remembered line); remembers the PC line when PC lies
 // in that file. 1 when the line cannot be read.
 int ShowSourceFileLine(const char* file, uint32_t line);
+// The shown file from line (on the view's first row) in source mode, cursor and sideways scroll
+// kept. 1 when the line cannot be read.
+int ShowSourceAt(const char* file, uint32_t line);
 void SetCodeViewMode(uint16_t mode);
 // Redraw in the current mode unless the redraw lock is set.
 void RefreshCodeView();

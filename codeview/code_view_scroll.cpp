@@ -10,6 +10,7 @@
 #include "codeview/code_view.h"
 #include "codeview/disassembler.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/source_navigation.h"
 #include "debuginfo/source_files.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
@@ -153,19 +154,6 @@ bool ScrollOneLine(bool down) {
   // there is of another kind, the whole view is drawn again from the new top.
   if (GetCodeRow(first).kind != kindBefore) RefreshAsmView(kind);
   return true;
-}
-
-// Line n of the shown file as the view lays it out (tabs to the next multiple of 8), without
-// changing the view; empty when it cannot be read.
-std::string ShownLineCells(uint32_t line) {
-  char text[kSourceLineMax + 1];
-  std::string cells;
-  if (!CopyShownSourceLine(line, text, sizeof text)) return cells;
-  for (const char* c = text; *c; ++c) {
-    if (*c != '\t') cells += *c;
-    else cells.append(8 - cells.size() % 8, ' ');
-  }
-  return cells;
 }
 
 uint32_t SourceLineLength(uint32_t line) { return static_cast<uint32_t>(ShownLineCells(line).size()); }
@@ -448,7 +436,8 @@ const ViewActionRow kViewActions[] = {
      }},
 };
 
-int ViewAction(int action, bool prefix, bool) {
+int ViewAction(int action, bool prefix, bool withCharacter) {
+  if (int taken = NavigationKeyAction(action, prefix, withCharacter); taken >= 0) return taken;
   for (const ViewActionRow& row : kViewActions) {
     if (row.action != action) continue;
     if (row.needsCursorBar && !CodeCursorBarOn()) return -1;
@@ -458,6 +447,17 @@ int ViewAction(int action, bool prefix, bool) {
 }
 
 }  // namespace
+
+std::string ShownLineCells(uint32_t line) {
+  char text[kSourceLineMax + 1];
+  std::string cells;
+  if (!CopyShownSourceLine(line, text, sizeof text)) return cells;
+  for (const char* c = text; *c; ++c) {
+    if (*c != '\t') cells += *c;
+    else cells.append(8 - cells.size() % 8, ' ');
+  }
+  return cells;
+}
 
 uint8_t FindTopAddressBack(int rows) {
   const uint32_t top = gCodeViewAddress;

@@ -2,6 +2,7 @@
 // window's scroll bar, and the mouse and mode events of the code windows.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Sets gCodeViewAddress to the address of the row `rows` rows above the top row and returns
 // the kind of row that renders it (the kind to pass to RefreshAsmView).
@@ -29,6 +30,10 @@ void SwitchCodeViewMode(bool atCursor);
 int UpdateCodeScrollBarOutside();
 // Posts that position to the front end (inside the engine; outside it does nothing).
 void UpdateCodeScrollBar();
+
+// Line n of the shown file as the view lays it out (tabs to the next multiple of 8), without
+// changing the view; empty when it cannot be read.
+std::string ShownLineCells(uint32_t line);
 
 // The engine's seams of the code view: the view keys, the key actions and the GUI events.
 void InstallCodeViewScrollSeams();

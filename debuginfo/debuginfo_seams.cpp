@@ -9,6 +9,7 @@
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/source_files.h"
+#include "debuginfo/source_navigation.h"
 #include "debuginfo/store_dump_command.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_table.h"
@@ -78,4 +79,5 @@ void InstallDebugInfoSeams() {
   gTargetSeams.deleteAllWatches = DeleteAllWatches;
   gGuiEventSeams.addWatch = [](const char* text) { return AddWatch(kWatchFromText, text) == 0; };
   InstallCommandHandlers(kDebugInfoHandlers);
+  InstallSourceNavigation();
 }

@@ -52,22 +52,6 @@ char* FindScopeComma(char* text) {
 
 namespace {
 
-// The PC, or the address after a "," (the text is cut there). False after reporting message 0.
-bool ParseScopeArgument(char* text, uint32_t* scope) {
-  *scope = gTargetRegs[kRowPc];
-  char* comma = FindScopeComma(text);
-  if (!comma) return true;
-  *comma = 0;
-  const char* p = comma + 1;
-  *scope = EvaluateNumeric(&p);
-  if (gErrorFlag) {
-    gErrorFlag = 0;
-    ReportError(MSG_ADDRESS_ERROR);
-    return false;
-  }
-  return true;
-}
-
 // A scope record as an object of the evaluator.
 ValueRecord ScopeVariable(const ScopeRecord* s) {
   ValueRecord r;
@@ -207,15 +191,30 @@ uint32_t ListMatchingSymbols(const char* pattern, uint32_t scope) {
   return gListedLines;
 }
 
+bool ParseScopeArgument(char* text, uint32_t* scope) {
+  const char* argument = gLexPos;
+  while (*argument == ' ' || *argument == '\t') ++argument;
+  CopyString(text, kLineSize, argument);
+  *scope = gTargetRegs[kRowPc];
+  char* comma = FindScopeComma(text);
+  if (!comma) return true;
+  *comma = 0;
+  const char* p = comma + 1;
+  *scope = EvaluateNumeric(&p);
+  if (gErrorFlag) {
+    gErrorFlag = 0;
+    ReportError(MSG_ADDRESS_ERROR);
+    return false;
+  }
+  return true;
+}
+
 void PrintValueCommand() {
   gValuePrintMode = 0;
   const char* line = gDispatchLine;
   while (*line == ' ' || *line == '\t') ++line;
   bool question = *line == '?';
   char text[kLineSize];
-  const char* argument = gLexPos;
-  while (*argument == ' ' || *argument == '\t') ++argument;
-  CopyString(text, sizeof text, argument);
   uint32_t scope = 0;
   if (!ParseScopeArgument(text, &scope)) return;
   ValueRecord r;

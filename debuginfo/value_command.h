@@ -9,6 +9,10 @@
 // argument); nullptr when none.
 char* FindScopeComma(char* text);
 
+// The operand at gLexPos into text (kLineSize bytes) and its scope: the PC, or the address after
+// a "," (the text is cut there). False after reporting message 0.
+bool ParseScopeArgument(char* text, uint32_t* scope);
+
 // Handler of "?" (no assignment) and "VAL".
 void PrintValueCommand();
 

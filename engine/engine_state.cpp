@@ -22,6 +22,7 @@ uint16_t gKeyChar = 0, gKeyCode = 0, gKeyModifiers = 0;
 uint16_t gGuiEventKind = 0;
 int16_t gGuiEventValue = 0;
 uint16_t gScrollAnswer = 0;
+int16_t gModuleDialogAnswer = 0;
 
 uint16_t gLanguage = 1;
 char gExeDirectory[256] = {};

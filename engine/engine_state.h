@@ -133,6 +133,11 @@ extern uint16_t gGuiEventKind;  // window kind that posted the GUI event in gKey
 extern int16_t gGuiEventValue;  // the thumb position (0-1000) of GEV_THUMB_POSITION
 // Bit 0 set by GEV_LINE_UP and GEV_LINE_DOWN when the window's rows moved.
 extern uint16_t gScrollAnswer;
+// REQ_MODULE_DIALOG: gRequestArg1 the count n, gRequestArg2 n 16-bit positions (the list in
+// order), gRequestArg3 the 16-bit module numbers; entry i of the list is module
+// [positions[i]]. The word holds the entry to select first; the dialog leaves the chosen
+// entry there, -1 when cancelled.
+extern int16_t gModuleDialogAnswer;
 
 extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 // The program's own directory, with its trailing separator: set by the front end from the

@@ -69,6 +69,14 @@ void ViewValue() {
   RestartEditedLine();
 }
 
+void DoubleClick() {
+  if (gGuiEventSeams.doubleClick) gGuiEventSeams.doubleClick(static_cast<int>(gRequestArg1), static_cast<int>(gRequestArg2));
+}
+
+void SelectModule() {
+  if (gGuiEventSeams.selectModule) gGuiEventSeams.selectModule();
+}
+
 void SetMode() {
   if (gGuiEventSeams.setMode) gGuiEventSeams.setMode(gKeyCode - GEV_SET_MODE);
 }
@@ -112,11 +120,13 @@ const GuiEventRow kGuiEvents[] = {
     {GEV_THUMB_POSITION, true, ThumbPosition},
     {GEV_PROGRAM_LOADED, false, ProgramLoaded},
     {GEV_CODE_CLICK, false, Click},
+    {GEV_CODE_DOUBLE_CLICK, false, DoubleClick},
     {GEV_INSPECT_AT, false, InspectAt},
     {GEV_ADD_WATCH, false, AddWatchFromView},
     {GEV_VIEW_VALUE, false, ViewValue},
     {GEV_SET_MODE, false, SetMode},
     {GEV_SET_MODE + 1, false, SetMode},
+    {GEV_MODULE, false, SelectModule},
     {GEV_SELECTION_END, false, Selection},
     {GEV_SELECTION_BEGIN, false, Selection},
     {GEV_BREAK_OP, false, BreakOperation},

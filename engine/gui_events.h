@@ -25,6 +25,10 @@ struct GuiEventSeams {
   void (*selection)(bool end) = nullptr;
   // The Back-trace view's selected line.
   void (*jumpToFrame)(const char* line) = nullptr;
+  // GEV_MODULE: the module list; a double click at the page cell (column, row). Owner: the
+  // source navigation.
+  void (*selectModule)() = nullptr;
+  void (*doubleClick)(int column, int row) = nullptr;
   // The text of GEV_INSPECT_AT, shown in an Inspect view. Owner: the inspect lines.
   void (*inspectAt)(const char* text) = nullptr;
   // The Break view's operation selector. Owner: the breakpoints.

@@ -249,6 +249,20 @@ void ScrollViewToPosition(int value) {
 
 bool BrowsingScrollBack() { return gBrowsing; }
 
+int CommandAreaRowOfLine(int line) {
+  const Viewport v = GetViewport(0);
+  // At the live end the lines stand above the console's cursor, the live line on its row.
+  const int row = gBrowsing ? v.top + (line - 1 - gTopLine) : gCursorY - (TotalLines() - line);
+  return line >= 1 && line <= TotalLines() && row >= v.top && row < v.end ? row : -1;
+}
+
+int CommandAreaBottomLine() { return gBrowsing ? std::min(gTopLine + WindowRows(), TotalLines()) : TotalLines(); }
+
+void RedrawCommandArea(int top) {
+  if (!BeginBrowsing()) return;
+  ShowFromLine(top - 1);
+}
+
 void RedrawLinesAbove(int row) {
   Viewport v = GetViewport(0);
   int first = std::max(0, gLines - (row - v.top));

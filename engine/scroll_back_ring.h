@@ -31,6 +31,13 @@ int ScrollViewLineDown();
 // lines, never less than a window of them.
 void ScrollViewToPosition(int value);
 bool BrowsingScrollBack();
+// Lines numbered as GetScrollBackLine numbers them. The command window's row that shows line
+// (-1 none), and the line its last row shows (at the live end the live line).
+int CommandAreaRowOfLine(int line);
+int CommandAreaBottomLine();
+// The command window shows the scroll-back from line top; from the live end's top on it shows
+// its live rows again.
+void RedrawCommandArea(int top);
 // Puts the rows the window showed before browsing back (new output and size changes).
 void ReturnToLiveEnd();
 

@@ -34,16 +34,22 @@ void ShiftedKey(TMainWindow* w, uint16_t code) {
   w->PumpInterpreter();
 }
 
-// Keys queued as typed input: the engine's own find keys.
-const char kFindKeys[] = "\x11\x06";  // Ctrl+Q Ctrl+F
-const char kFindAgainKeys[] = "\x0C";  // Ctrl+L
+// The engine's own find keys: F4 searches anew, Ctrl+F4 again. Typed input would reach the line
+// editor as plain characters, past the key bindings.
+void FindKey(TMainWindow* w, uint16_t modifiers) {
+  if (!RequireTargetStopped()) return;
+  gKeyChar = 0;
+  gKeyCode = KEY_F1 + 3;
+  gKeyModifiers = modifiers;
+  w->PumpInterpreter();
+}
 
 void AddFindCommands(TMainWindow* w) {
   w->Commands().On(
-      482, [] { if (RequireTargetStopped()) gQueuedInput = kFindKeys; },
+      482, [w] { FindKey(w, 0); },
       [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
   w->Commands().On(
-      483, [] { if (RequireTargetStopped()) gQueuedInput = kFindAgainKeys; },
+      483, [w] { FindKey(w, gui::kModCtrl); },
       [](gui::CommandEnabler& ce) { ce.Enable(HasSearchText() && !Executing()); });
 }
 

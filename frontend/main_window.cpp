@@ -480,8 +480,13 @@ void ServeInterpreterRequest(uint16_t request) {
       ServeOpenInspectRequest();
       break;
     case REQ_FIND_TEXT:
-      if (TMainWindow* w = current && current->Kind() == kCommandKind ? current : gActiveMainWindow; w && gRequestArg1)
-        FindInMainWindow(w, reinterpret_cast<uint8_t*>(gRequestArg1));
+      if (uint8_t* block = reinterpret_cast<uint8_t*>(gRequestArg1)) {
+        // The engine names the area it searches (1 the command area, 2 and 4 the code view);
+        // without one the current terminal window decides.
+        const uint32_t area = GetWord(block, 0) & 7;
+        const bool command = area ? area == 1 : current && current->Kind() == kCommandKind;
+        if (TMainWindow* w = command ? TerminalWindow(kCommandKind) : gActiveMainWindow) FindInMainWindow(w, block);
+      }
       break;
     case REQ_REPAINT_TEXT:
       gCursorColumn = 0;

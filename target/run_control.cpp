@@ -7,6 +7,7 @@
 #include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
+#include "debuginfo/source_navigation.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
@@ -324,7 +325,8 @@ void RunFromKey(int kind) {
     case 1: ExecuteGo(0x81); break;
     case 3: ExecuteStep(1, SourceViewShown() ? 2 : 0, false); break;
     case 4: ExecuteStep(1, SourceViewShown() ? 3 : 1, false); break;
-    default: break;  // the run to the cursor line belongs to the source navigation
+    case 2: RunToCursorLine(); break;
+    default: break;
   }
 }
 
@@ -552,6 +554,27 @@ void StepIntoCommand() { StepCommand(0); }
 void StepOverCommand() { StepCommand(1); }
 void GoCommand() { ExecuteGo(0); }
 
+namespace {
+
+// The waited run of G up to its stop; true when the temporary break (when set) stopped it.
+bool RunToTemporaryBreak(bool temporary) {
+  RunUntilBreak();
+  bool temporaryHit = temporary && gBreakHitNumber == gBreakPointCount + 1;
+  DropTemporaryBreak();
+  if (temporaryHit) gBreakHitNumber = 0;
+  return temporaryHit;
+}
+
+void FinishWaitedRun(bool quiet) {
+  ShowStopLocation(quiet ? 0x80 : 0);
+  ShowBreakMessage(false);
+  MarkBreakCommandDue();
+  RefreshViewsAfterStop();
+  SetCodeCursor(true);
+}
+
+}  // namespace
+
 void ExecuteGo(int flags) {
   bool quiet = (flags & 0x80) != 0;
   if (gRunState == kRunStopPending) FinishTargetStop();
@@ -607,16 +630,25 @@ void ExecuteGo(int flags) {
     PollBriefly(kGoPollMs);
     return;
   }
-  RunUntilBreak();
-  bool temporaryHit = temporary && gBreakHitNumber == gBreakPointCount + 1;
-  DropTemporaryBreak();
-  if (temporaryHit) gBreakHitNumber = 0;
+  bool temporaryHit = RunToTemporaryBreak(temporary);
   if (atReturn && temporaryHit && SourceViewShown() && !HasSourceLine(Pc())) ExecuteStep(1, 3, true);
-  ShowStopLocation(quiet ? 0x80 : 0);
-  ShowBreakMessage(false);
-  MarkBreakCommandDue();
-  RefreshViewsAfterStop();
-  SetCodeCursor(true);
+  FinishWaitedRun(quiet);
+}
+
+bool RunToAddress(uint32_t address, uint32_t frameSp) {
+  if (gRunState == kRunStopPending) FinishTargetStop();
+  RefuseIfRunning();
+  ForgetOldStopRequest();
+  gReturnSp = frameSp;
+  if (!SetTemporaryBreak(address & ~1u)) {
+    gErrorFlag = 0;
+    return false;
+  }
+  SetCodeCursor(false);
+  gBreakHitNumber = 0;
+  RunToTemporaryBreak(true);
+  FinishWaitedRun(true);
+  return true;
 }
 
 void SuspendTarget() {

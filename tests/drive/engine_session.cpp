@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debuginfo/source_navigation.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -182,6 +183,9 @@ void EngineSession::ServeRequest() {
     case REQ_HISTORY_DIALOG:
       ServeListDialog();
       break;
+    case REQ_MODULE_DIALOG:
+      ServeModuleDialog();
+      break;
     default:
       break;
   }
@@ -205,6 +209,22 @@ void EngineSession::ServeListDialog() {
     std::string answer = entries[choice].substr(0, 1023);
     std::memcpy(text, answer.c_str(), answer.size() + 1);
   }
+  listDialogs_.push_back(std::move(entries));
+}
+
+void EngineSession::ServeModuleDialog() {
+  const int count = static_cast<int>(gRequestArg1 & 0xFFFF);
+  const auto* positions = reinterpret_cast<const uint16_t*>(gRequestArg2);
+  const auto* modules = reinterpret_cast<const uint16_t*>(gRequestArg3);
+  std::vector<std::string> entries;
+  for (int i = 0; i < count; ++i) {
+    char name[256];
+    GetModuleFileText(modules[positions[i]], name, sizeof name);
+    entries.push_back(name);
+  }
+  // The list opens on the entry in the answer word: taking the default is OK on it.
+  if (listChoice_ != kDefaultChoice) gModuleDialogAnswer = static_cast<int16_t>(listChoice_ < count ? listChoice_ : -1);
+  listChoice_ = kDefaultChoice;
   listDialogs_.push_back(std::move(entries));
 }
 

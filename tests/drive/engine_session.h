@@ -80,7 +80,7 @@ class EngineSession : public host::UserServices {
   // Every request the engine left for the front end, in order (message boxes included).
   const std::vector<Request>& Requests() const { return requests_; }
   // The selection dialog that the line editor opens for its history list (Shift+F2) and its
-  // symbol completion: each list it was given, in order. The dialog answers with entry
+  // symbol completion, and the code view's module list: each list it was given, in order. The dialog answers with entry
   // `choice` of the next list; -1 cancels; kDefaultChoice takes the dialog's own first
   // selection (the newest line, the first symbol).
   static constexpr int kDefaultChoice = -2;
@@ -114,6 +114,7 @@ class EngineSession : public host::UserServices {
   static void Observe(uint8_t c);
   void ServeRequest();
   void ServeListDialog();
+  void ServeModuleDialog();
 
   std::string transcript_;
   std::vector<Box> boxes_;

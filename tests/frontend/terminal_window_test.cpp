@@ -5,6 +5,8 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -724,6 +726,82 @@ TEST_F(TerminalWindowTest, AFindInTheCodeWindowsSourceViewReachesALineBelowItsRo
   Find("walk");
   ASSERT_EQ(Word(48), 1);
   EXPECT_NE(code->CopyRowText(Word(52)).find("walk"), std::string::npos);
+}
+
+// What the find dialog answers, and the mouse cursor the search showed meanwhile.
+std::string gFindAnswer;
+Qt::CursorShape gCursorWhileSearching = Qt::ArrowCursor;
+bool AnswerFind(TOVWindow*, char* buffer) {
+  std::strcpy(buffer, gFindAnswer.c_str());
+  return true;
+}
+bool NoteCursor() {
+  if (const QCursor* c = QGuiApplication::overrideCursor()) gCursorWhileSearching = c->shape();
+  return false;
+}
+
+TEST_F(TerminalWindowTest, FindFromTheMenusMovesTheCodeCursorToTheMatchOrSaysItIsNotThere) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  code->resize(code->width(), 12 * code->LineHeight());
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  ASSERT_TRUE(CodeCursorBarOn());
+  gWindowHooks.runFindDialog = AnswerFind;
+  gWindowHooks.escapePressed = NoteCursor;
+  auto find = [&](TMainWindow* w, uint16_t command) {
+    gCursorWhileSearching = Qt::ArrowCursor;
+    w->Commands().Run(command);
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle && !gQueuedInput; }));
+    for (int i = 0; i < 5; ++i) Tick();
+  };
+
+  // "文字列検索": the view shows the match's line with the cursor on the match, highlighted.
+  gFindAnswer = "greeting[7]";
+  find(code, 482);
+  EXPECT_EQ(gCursorWhileSearching, Qt::WaitCursor);  // a search of more than 16 lines
+  const int row = CodeCursorRow();
+  ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + row).value, 57u);
+  std::vector<uint8_t> attrs;
+  const std::string text = code->CopyRowText(row, &attrs);
+  const size_t at = text.find("greeting[7]");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(CodeCursorColumn(), at);
+  EXPECT_EQ(attrs[at], 32);
+  EXPECT_EQ(attrs[at + 10], 32);
+  EXPECT_NE(attrs[at + 11], 32);
+
+  // "次を検索": the text is not found again after the match; the status bar says so.
+  find(code, 483);
+  EXPECT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 57u);
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "検索文字列が見つかりませんでした");
+
+  // In disassembly the shown rows are searched from the cursor row.
+  code->Commands().Run(445);
+  ASSERT_TRUE(TickUntil([] { return gCodeViewMode == kCodeViewDisassembly && gInterpreterStatus == kStatusIdle; }));
+  SetCodeCursorRow(0);
+  gFindAnswer = "MOV";
+  find(code, 482);
+  EXPECT_GT(CodeCursorRow(), 0);
+  attrs.clear();
+  const size_t mov = code->CopyRowText(CodeCursorRow(), &attrs).find("MOV");
+  ASSERT_NE(mov, std::string::npos);
+  EXPECT_EQ(attrs[mov], 32);
+
+  // From the command window its scroll-back is searched, newest output first.
+  ActivateWindowKind(kCommandKind);
+  QApplication::processEvents();
+  ASSERT_FALSE(CodeCursorBarOn());
+  gFindAnswer = ">BP walk";
+  find(command_, 482);
+  const int found = RowWith(">BP walk");
+  ASSERT_GE(found, 0) << Shown();
+  attrs.clear();
+  command_->CopyRowText(found, &attrs);
+  EXPECT_EQ(attrs[0], 32);
+  gWindowHooks.runFindDialog = nullptr;
+  gWindowHooks.escapePressed = nullptr;
 }
 
 TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {

@@ -1,0 +1,249 @@
+// Acting on the code view's cursor through the console's keys, on dbg.elf: the expression under
+// the cursor inspected, watched and typed, the run to the cursor line, the breakpoint toggled
+// there, INS and the module list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "codeview/code_view.h"
+#include "debuginfo/cursor_word.h"
+#include "debuginfo/watch_table.h"
+#include "engine/engine_state.h"
+#include "engine/text_page.h"
+#include "target/breakpoints.h"
+#include "tests/codeview/dbg_program_fixture.h"
+
+namespace {
+
+constexpr uint16_t kCodeWindow = 12;
+constexpr uint16_t kStatusClass1 = 0x8015;
+
+std::string DemoLine(const char* name, int n) {
+  std::string text = ReadWhole(std::string(DEMO_SOURCES) + "/" + name);
+  size_t at = 0;
+  for (int i = 1; i < n; ++i) at = text.find('\n', at) + 1;
+  std::string line = text.substr(at, text.find('\n', at) - at);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+class SourceNavigationTest : public DbgProgramTest {
+ protected:
+  void SetUp() override {
+    DbgProgramTest::SetUp();
+    ASSERT_EQ(gCodeViewMode, kCodeViewSource);
+  }
+  void Key(const char* name) { ASSERT_TRUE(session_->TypeNamedKey(name)) << name; }
+  void Post(uint16_t event) {
+    gGuiEventKind = kCodeWindow;
+    session_->TypeKeyEvent(0, event, 0);
+  }
+  // The cursor on the nth occurrence of word in line n of dbgmain.c (shown first when needed),
+  // by a click as the code window sends it.
+  void CursorOn(uint32_t line, const std::string& word, int occurrence = 1, int offset = 0) {
+    if (SourceRow(line) < 0) Run("V dbgmain.c:" + std::to_string(line));
+    const std::string text = DemoLine("dbgmain.c", static_cast<int>(line));
+    size_t at = std::string::npos;
+    for (int i = 0; i < occurrence; ++i) at = text.find(word, at == std::string::npos ? 0 : at + 1);
+    ASSERT_NE(at, std::string::npos) << word;
+    gRequestArg1 = kMarkColumns + static_cast<int>(at) + offset;
+    gRequestArg2 = SourceRow(line);
+    Post(GEV_CODE_CLICK);
+    ASSERT_TRUE(CodeCursorBarOn());
+    ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, line);
+  }
+  std::string Word(int mode = kWordExpression) {
+    char text[200];
+    return SelectWordAtCursor(text, sizeof text, mode) ? text : "";
+  }
+  EngineSession::Request Last(uint16_t code) const {
+    EngineSession::Request found{};
+    for (const auto& r : session_->Requests())
+      if (r.code == code) found = r;
+    return found;
+  }
+};
+
+TEST_F(SourceNavigationTest, TheExpressionUnderTheCursor) {
+  struct Case {
+    uint32_t line;
+    const char* at;
+    int occurrence, offset;
+    int mode;
+    const char* expression;
+  };
+  const Case cases[] = {
+      // total += scale(area(&shapes[i]), shapes[i].layer + 1);
+      {49, "layer", 1, 2, kWordExpression, "shapes[i].layer"},
+      {49, "i]", 2, 0, kWordExpression, "i"},  // a subscript's own variable stands alone
+      {49, "shapes", 2, 0, kWordExpression, "shapes"},
+      {49, "[i]", 2, 0, kWordExpression, "shapes[i]"},
+      {49, "[i]", 2, 0, kWordPlain, "[i]"},
+      {49, "(area", 1, 0, kWordExpression, "(area(&shapes[i]), shapes[i].layer + 1)"},
+      {49, "]),", 1, 1, kWordExpression, "(&shapes[i])"},
+      // results[5] = (unsigned int)shapes[0].tag.b[0];
+      {56, "b[0]", 1, 0, kWordExpression, "shapes[0].tag.b"},
+      {56, "0]", 2, 0, kWordExpression, "shapes[0].tag.b[0]"},
+      // results[4] = (unsigned int)matrix[1][2];
+      {55, "2]", 1, 0, kWordExpression, "matrix[1][2]"},
+      {55, "= ", 1, 0, kWordExpression, ""},
+      // int w = s->corner[1].x - s->corner[0].x;
+      {26, "x -", 1, 0, kWordExpression, "s->corner[1].x"},
+  };
+  for (const Case& c : cases) {
+    CursorOn(c.line, c.at, c.occurrence, c.offset);
+    EXPECT_EQ(Word(c.mode), c.expression) << c.line << " " << c.at;
+  }
+  // The text must fit the buffer it is taken into: nothing is taken when it does not.
+  CursorOn(49, "layer");
+  char small[8];
+  EXPECT_EQ(SelectWordAtCursor(small, sizeof small, kWordExpression), 0);
+  EXPECT_EQ(small[0], 0);
+}
+
+TEST_F(SourceNavigationTest, AccessTokens) {
+  struct Case {
+    const char* text;
+    int position, depth, token;
+  };
+  const Case cases[] = {
+      {"a.b", 1, 0, 1},       {"p->q", 2, 0, 2},      {"a-b", 1, 0, 0},     {"a]", 1, 0, 0x4001},
+      {"a[i]", 1, 1, 0x2001}, {"a[i]", 1, 0, 0},      {"a[3]", 1, 0, 0x8001}, {"a[-12]", 1, 0, 0x8001},
+      {"a[0x1f]", 1, 0, 0x8001}, {"a[0x]", 1, 0, 0},  {"a[3", 1, 0, 0},     {"a+", 1, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClassifyAccessToken(c.text, c.position, c.depth), c.token) << c.text;
+}
+
+TEST_F(SourceNavigationTest, InspectAtTheCursorShowsWhatQuestionMarkShows) {
+  Run("G .dbgmain.c:51");
+  ASSERT_EQ(PcLine(), 51u);
+  const std::string value = Run("? total");  // "(int ) 40016 (0x9C50)"
+  const std::string number = value.substr(value.find(") ") + 2, value.find(" (0x") - value.find(") ") - 2);
+
+  // Ctrl+F8: the value line on the console row, then the prompt again.
+  CursorOn(51, "total");
+  session_->ClearTranscript();
+  Key("Ctrl+F8");
+  std::string shown = session_->TranscriptUtf8();
+  EXPECT_NE(shown.find("total = " + number), std::string::npos) << shown << value;
+
+  // F6: an Inspect view of it.
+  session_->ClearRecords();
+  Key("F6");
+  const EngineSession::Request inspect = Last(REQ_OPEN_INSPECT);
+  ASSERT_EQ(inspect.code, REQ_OPEN_INSPECT);
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRequestResult), "total");
+
+  // A function's name shows its definition with the cursor on it.
+  CursorOn(52, "walk");
+  Key("F6");
+  EXPECT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 32u);
+  EXPECT_EQ(CodeCursorColumn(), kMarkColumns);
+
+  // Nothing to inspect: the status says so.
+  CursorOn(51, "= ");
+  gStatusCode = 0;
+  Key("F6");
+  EXPECT_EQ(gStatusCode, kStatusClass1 + 2);
+
+  // INS: the expression's value goes to an Inspect view; a text that names no variable is refused.
+  session_->ClearRecords();
+  Run("INS shapes[1]");
+  EXPECT_EQ(Last(REQ_OPEN_INSPECT).code, REQ_OPEN_INSPECT);
+  EXPECT_STREQ(reinterpret_cast<const char*>(gRequestResult), "shapes[1]");
+  EXPECT_EQ(Run("INS 1+2"), "\n データ指定が誤りです\n");
+  EXPECT_EQ(Run("INS " + std::string(300, 'a')), "\n データ指定が誤りです\n");
+}
+
+TEST_F(SourceNavigationTest, WatchAndTypeTheWordAtTheCursor) {
+  CursorOn(51, "results");
+  Key("Ctrl+F7");
+  ASSERT_EQ(gWatchCount, 1);
+  EXPECT_EQ(gWatchTable[0].text, "results");
+  // Twice the same is refused, with the status.
+  gStatusCode = 0;
+  Key("Ctrl+F7");
+  EXPECT_EQ(gWatchCount, 1);
+  EXPECT_EQ(gStatusCode, kStatusClass1 + 4);
+
+  // Ctrl+F9 types it on the command line.
+  CursorOn(49, "layer");
+  session_->ClearTranscript();
+  Key("Ctrl+F9");
+  EXPECT_NE(session_->TranscriptUtf8().find("shapes[i].layer"), std::string::npos);
+  Key("Enter");
+}
+
+TEST_F(SourceNavigationTest, RunToTheCursorLineStopsInTheFrameItStartsFrom) {
+  CursorOn(34, "local");
+  Key("F7");
+  ASSERT_EQ(PcLine(), 34u);
+  EXPECT_NE(Run("? depth").find(" 4"), std::string::npos);
+
+  // walk(1) reaches line 37 first, from the deepest call back; the run goes on to walk(4)'s.
+  CursorOn(37, "local");
+  Key("F7");
+  ASSERT_EQ(PcLine(), 37u);
+  EXPECT_NE(Run("? depth").find(" 4"), std::string::npos);
+  EXPECT_EQ(gBreakPointCount, 0);
+
+  // A line without code: the status says so and the target does not run.
+  const uint32_t pc = Pc();
+  CursorOn(22, "file_static");
+  gStatusCode = 0;
+  Key("F7");
+  EXPECT_EQ(Pc(), pc);
+  EXPECT_EQ(gStatusCode, kStatusClass1 + 3);
+}
+
+TEST_F(SourceNavigationTest, F9TogglesTheBreakpointOfTheCursorLine) {
+  CursorOn(51, "results");
+  session_->ClearRecords();
+  Key("F9");
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_NE(Run("BP").find("DBGMAIN.C:51"), std::string::npos);
+  EXPECT_EQ(GetPageCell(12, SourceRow(51)), kBreakBarAttribute);
+  EXPECT_EQ(Last(REQ_REFRESH_BREAKS).arg1, 1);
+  Key("F9");
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_EQ(GetPageCell(12, SourceRow(51)), 7);
+  EXPECT_EQ(Last(REQ_REFRESH_BREAKS).arg1, 0);
+}
+
+TEST_F(SourceNavigationTest, TheModuleListSwitchesTheShownFile) {
+  session_->SetListDialogChoice(-1);
+  Key("F1");
+  ASSERT_EQ(session_->ListDialogs().size(), 1u);
+  const std::vector<std::string>& list = session_->ListDialogs()[0];
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  const auto utility = std::find(list.begin(), list.end(), "DBGUTIL.C");
+  ASSERT_NE(utility, list.end());
+  EXPECT_NE(std::string(ShownSourceFile()), "DBGUTIL.C");  // cancelled
+
+  session_->SetListDialogChoice(static_cast<int>(utility - list.begin()));
+  Post(GEV_MODULE);
+  EXPECT_EQ(std::string(ShownSourceFile()), "DBGUTIL.C");
+  EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+  EXPECT_EQ(session_->PageRowUtf8(CodeViewFirstRow()).substr(0, 5), "0001|");
+}
+}  // namespace
+
+namespace {
+
+TEST_F(SourceNavigationTest, TheModuleListNamesEveryUnitOfALargeProgramInFileNameOrder) {
+  WriteTestFile("large.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/large.elf"));
+  Run("L large.elf");
+  session_->SetListDialogChoice(-1);
+  Post(GEV_MODULE);
+  ASSERT_EQ(session_->ListDialogs().size(), 1u);
+  const std::vector<std::string>& list = session_->ListDialogs()[0];
+  EXPECT_EQ(list.size(), gModuleCount);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  std::vector<std::string> units = {"MAIN.C"};
+  for (int i = 0; i < 63; ++i) units.push_back("PART" + std::to_string(i) + ".C");
+  for (const std::string& unit : units) EXPECT_NE(std::find(list.begin(), list.end(), unit), list.end()) << unit;
+}
+
+}  // namespace
