@@ -126,7 +126,8 @@ std::string RawSourceLine(uint32_t line) {
 }
 
 void FillSourceView(uint8_t* block, int mode) {
-  const uint32_t line = GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value;
+  // A cursor on a row past the file's end searches from the first line.
+  const uint32_t line = std::max<uint32_t>(1, GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value);
   const int column = ByteAtCells(RawSourceLine(line), CursorTextColumn());
   PutWord(block, kBlockFirstLine, line);
   PutWord(block, kBlockLastColumn, static_cast<uint32_t>(column));

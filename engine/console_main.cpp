@@ -68,6 +68,12 @@ void StartUp() {
   ClearTextRows(gConsoleRows + 1);
   SetCommandRegionTop(gConsoleRows * 10 / 13);
   LocateCursor(0, ConsoleLastRow());
+  // The status bar's hint and the banner (product, version and copyright, then the probe's),
+  // through output that the built-in definitions' feed left off.
+  gOutputOn = 1;
+  PostStatusHint();
+  PrintBanner();
+  gOutputOn = 0;
   // What the last run kept.
   HistoryClear();
   ClearDefineTexts();
@@ -117,4 +123,8 @@ void ConsoleFinished() {
   }
 }
 
-void CreateConsole() { CreateConsoleCoroutine(ConsoleMain); }
+void CreateConsole() {
+  // A new engine has not run yet: what an earlier one ended with does not hold for it.
+  gInterpreterStatus = 0;
+  CreateConsoleCoroutine(ConsoleMain);
+}

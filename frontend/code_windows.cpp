@@ -6,12 +6,17 @@
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/source_navigation.h"
+#include "debuginfo/watch_table.h"
+#include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
 #include "engine/key_input.h"
 #include "engine/run_state.h"
+#include "engine/text_routines.h"
 #include "frontend/frame.h"
+#include "frontend/inspect_window.h"
 #include "platform/gui/gui_services.h"
 
 namespace {
@@ -175,6 +180,10 @@ void TCODEWindow::AddCommands() {
   t.On(448, [this] { PostEvent(GEV_TOP); }, sourceStopped);
   t.On(449, [this] { PostEvent(GEV_BOTTOM); }, sourceStopped);
   t.On(450, [this] { ScrollToPC(); }, [](gui::CommandEnabler& ce) { ce.Enable(!Executing()); });
+  auto sourceIdle = [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing()); };
+  t.On(423, [this] { CursorExpressionCommand(true); }, sourceIdle);
+  t.On(422, [this] { CursorExpressionCommand(false); },
+       [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing() && gWatchCount < kMaxWatches); });
   auto lockEnabler = [this](uint16_t kind) {
     return [this, kind](gui::CommandEnabler& ce) {
       TCODEWindow* twin = Twin();
@@ -258,6 +267,28 @@ void TCODEWindow::Click(QPoint cell, uint16_t event) {
   gRequestArg1 = cell.x();
   gRequestArg2 = cell.y() + 1;  // page row: the code view's title row comes first
   PostEvent(event);
+}
+
+void TCODEWindow::CursorExpressionCommand(bool inspect) {
+  if (!RequireTargetStopped()) return;
+  gStatusCode = 0;
+  gKeyChar = inspect ? 'I' - 64 : 'W' - 64;
+  gKeyCode = 0;
+  gKeyModifiers = gui::kModCtrl;
+  PumpInterpreter();
+  // The engine answers with a status when the cursor stands on no expression.
+  if (gStatusCode == 0) return;
+  gStatusCode = 0;
+  char text[kInspectTextSize] = {};
+  auto ask = inspect ? gWindowHooks.runInspectDialog : gWindowHooks.runWatchDialog;
+  if (!ask || !ask(this, text, sizeof text) || !text[0]) return;
+  if (!inspect) {
+    CopyString(gStartupOptions, kStartupOptionsSize, text);
+    PostInterpreterAction(GEV_ADD_WATCH);
+    return;
+  }
+  const QPoint caret(std::max(0, CaretColumn()) * CharWidth(), (std::max(0, CaretRow()) + 1) * LineHeight());
+  PostInspectAt(widget()->mapTo(Client()->viewport(), caret), text);
 }
 
 void TCODEWindow::EvLButtonUp(QPoint p) {

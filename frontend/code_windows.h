@@ -53,6 +53,9 @@ class TCODEWindow : public TMainWindow {
   // Shift with a button runs the target: true when it did.
   bool ShiftRun(uint16_t modifiers, uint16_t action);
   void Click(QPoint cell, uint16_t event);
+  // Commands 423 (inspect) and 422 (watch): the engine's key for the expression at the cursor;
+  // where it finds none, the expression is asked for.
+  void CursorExpressionCommand(bool inspect);
   void ShowScrollPosition();
 
   CodeViewState saved_;

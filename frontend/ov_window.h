@@ -190,6 +190,8 @@ struct WindowHooks {
   // The watch expression dialog (115): the text typed into text (size bytes); false when
   // cancelled.
   bool (*runWatchDialog)(TOVWindow* view, char* text, int size) = nullptr;
+  // The same dialog in its inspect wording.
+  bool (*runInspectDialog)(TOVWindow* view, char* text, int size) = nullptr;
   // Pressing Esc during a long search.
   bool (*escapePressed)() = nullptr;
   // A layout reload by Ctrl+0 ... 3.

@@ -135,6 +135,12 @@ TEST_F(SourceNavigationTest, InspectAtTheCursorShowsWhatQuestionMarkShows) {
   const EngineSession::Request inspect = Last(REQ_OPEN_INSPECT);
   ASSERT_EQ(inspect.code, REQ_OPEN_INSPECT);
   EXPECT_STREQ(reinterpret_cast<const char*>(gRequestResult), "total");
+  // So does a double click on the cursor's row.
+  session_->ClearRecords();
+  gRequestArg1 = CodeCursorColumn();
+  gRequestArg2 = SourceRow(51);
+  Post(GEV_CODE_DOUBLE_CLICK);
+  EXPECT_EQ(Last(REQ_OPEN_INSPECT).code, REQ_OPEN_INSPECT);
 
   // A function's name shows its definition with the cursor on it.
   CursorOn(52, "walk");
@@ -174,6 +180,27 @@ TEST_F(SourceNavigationTest, WatchAndTypeTheWordAtTheCursor) {
   Key("Ctrl+F9");
   EXPECT_NE(session_->TranscriptUtf8().find("shapes[i].layer"), std::string::npos);
   Key("Enter");
+}
+
+TEST_F(SourceNavigationTest, CtrlF9TypesTheInstructionOfTheDisassemblyCursorRow) {
+  Run("U walk");
+  ASSERT_EQ(RowText(CodeViewFirstRow()), "_walk:");
+  ASSERT_NE(RowText(CodeViewFirstRow() + 2).find("ADD     -8,r3"), std::string::npos);
+  gRequestArg1 = 20;
+  gRequestArg2 = CodeViewFirstRow() + 2;
+  Post(GEV_CODE_CLICK);
+  session_->ClearTranscript();
+  Key("Ctrl+F9");
+  EXPECT_EQ(session_->TranscriptUtf8(), "ADD -8,r3");
+  Key("Enter");
+  // A label row has no instruction: a beep, nothing typed.
+  gRequestArg2 = CodeViewFirstRow();
+  Post(GEV_CODE_CLICK);
+  session_->ClearTranscript();
+  const int beeps = session_->Beeps();
+  Key("Ctrl+F9");
+  EXPECT_EQ(session_->Beeps(), beeps + 1);
+  EXPECT_EQ(session_->TranscriptUtf8(), "");
 }
 
 TEST_F(SourceNavigationTest, RunToTheCursorLineStopsInTheFrameItStartsFrom) {

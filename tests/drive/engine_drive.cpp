@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   session.Quit();
-  std::string console = session.TranscriptUtf8();
+  std::string console = (session.StartBannerShown() ? kStartBanner : "") + session.TranscriptUtf8();
   std::cout << console;
   if (console.empty() || console.back() != '\n') std::cout << '\n';
   std::cout << session.BoxLinesUtf8();

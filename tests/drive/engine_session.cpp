@@ -112,7 +112,11 @@ void EngineSession::Observe(uint8_t c) {
   gCurrent->transcript_ += static_cast<char>(c);
 }
 
-void EngineSession::Start() { Pump(); }
+void EngineSession::Start() {
+  Pump();
+  startBannerShown_ = transcript_.rfind(kStartBanner, 0) == 0;
+  if (startBannerShown_) transcript_.erase(0, sizeof kStartBanner - 1);
+}
 
 void EngineSession::ClearRecords() {
   transcript_.clear();

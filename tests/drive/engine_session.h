@@ -13,6 +13,10 @@
 // one.
 void ProvideSampleConfig();
 
+// What start-up prints before the first prompt: the program's banner, then the probe's.
+constexpr char kStartBanner[] =
+    "\nORVENTA-ZO85R-LX  Version 1.00\nCopyright (C) 2026 Orventa Tools\nQMX-2000-LX SIM V1.00 ZO85R\n";
+
 class EngineSession : public host::UserServices {
  public:
   struct Box {
@@ -32,8 +36,10 @@ class EngineSession : public host::UserServices {
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;
 
-  // Start-up, up to the first prompt.
+  // Start-up, up to the first prompt. The banner start-up prints is taken out of the transcript
+  // (StartBannerShown tells whether it was there), so that a transcript begins at the prompt.
   void Start();
+  bool StartBannerShown() const { return startBannerShown_; }
   // One key, then the engine runs until it waits for a key again.
   void TypeKey(uint8_t character);
   // A key with its key code and modifier bits (Shift 1, Alt 8, Ctrl 16), as the front end
@@ -128,6 +134,7 @@ class EngineSession : public host::UserServices {
   };
   std::vector<BusyKey> busyKeys_;
   bool ended_ = false;
+  bool startBannerShown_ = false;
   int resumeBudget_ = 1000000;
   int beeps_ = 0;
   bool questionAnswer_ = true;

@@ -1,6 +1,7 @@
 // Runs the program engine_drive (ENGINE_DRIVE_PATH, set by the test's CMakeLists) in the current
 // directory (given the default board's configuration when it has none) with the given arguments
-// and standard input; returns what it printed.
+// and standard input; returns what it printed after the start-up banner (*banner: whether the
+// banner came first).
 #pragma once
 #include <sys/wait.h>
 
@@ -11,7 +12,8 @@
 
 #include "tests/drive/engine_session.h"
 
-inline std::string RunEngineDrive(const std::string& args, const std::string& input, int* exitCode = nullptr) {
+inline std::string RunEngineDrive(const std::string& args, const std::string& input, int* exitCode = nullptr,
+                                  bool* banner = nullptr) {
   ProvideSampleConfig();
   {
     std::ofstream in("drive-input.txt", std::ios::binary);
@@ -25,5 +27,7 @@ inline std::string RunEngineDrive(const std::string& args, const std::string& in
   while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
   int status = pclose(p);
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  bool shown = out.rfind(kStartBanner, 0) == 0;
+  if (banner) *banner = shown;
+  return shown ? out.substr(sizeof kStartBanner - 1) : out;
 }

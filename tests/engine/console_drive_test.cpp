@@ -7,11 +7,19 @@
 
 namespace {
 
+// What the program printed after its start-up banner, which must come first.
 std::string RunDrive(const std::string& args, const std::string& input) {
   int exitCode = -1;
-  std::string out = RunEngineDrive(args, input, &exitCode);
+  bool banner = false;
+  std::string out = RunEngineDrive(args, input, &exitCode, &banner);
   EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(banner) << out;
   return out;
+}
+
+TEST(EngineDrive, StartUpPrintsTheVersionBlocksBannerAndTheProbesBeforeThePrompt) {
+  // The banner is VER's.
+  EXPECT_EQ(RunDrive("", "VER\n"), std::string(">VER") + kStartBanner + ">\n");
 }
 
 TEST(EngineDrive, CommandWithoutHandlerReportsCommandErrorAndPromptsAgain) {

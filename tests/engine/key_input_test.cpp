@@ -77,6 +77,7 @@ TEST_F(KeyInput, KeysPostTheirRequestsToTheFrontEnd) {
 TEST_F(KeyInput, CtrlQPrefixReachesExactlyTheNextKeyAction) {
   gKeyActionSeams.codeCursorBarOn = [] { return true; };
   session_.Start();
+  session_.ClearRecords();  // the scroll bar that start-up's banner set
   session_.TypeNamedKey("Ctrl+J");  // reload layout: only with the prefix
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("Ctrl+J");
@@ -117,10 +118,10 @@ TEST_F(KeyInput, BrowsingKeysScrollTheCommandWindowBack) {
   EXPECT_NE(pageUp, live);
   EXPECT_EQ(pageUp.find(">FS11"), std::string::npos) << pageUp;
   session_.TypeNamedKey("Ctrl+Q");
-  session_.TypeNamedKey("PgUp");  // to the start
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(">FS0\n", 0), 0u) << session_.CommandWindowUtf8();
+  session_.TypeNamedKey("PgUp");  // to the start: the banner of start-up
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(kStartBanner, 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Down");
-  EXPECT_EQ(session_.CommandWindowUtf8().rfind(" コマンド エラー\n>FS1\n", 0), 0u) << session_.CommandWindowUtf8();
+  EXPECT_EQ(session_.CommandWindowUtf8().rfind(std::string(kStartBanner + 1) + ">FS0\n", 0), 0u) << session_.CommandWindowUtf8();
   session_.TypeNamedKey("Ctrl+Q");
   session_.TypeNamedKey("PgDn");  // to the end
   EXPECT_EQ(session_.CommandWindowUtf8(), live);
@@ -145,8 +146,8 @@ TEST_F(KeyInput, ScrollBarEventsOfTheCommandWindowBrowseItsScrollBack) {
   EXPECT_NE(pageUp, live);
   EXPECT_EQ(pageUp.find(">FS11"), std::string::npos) << pageUp;
   const std::string start = post(GEV_TOP, 11);
-  EXPECT_EQ(start.rfind(">FS0\n", 0), 0u) << start;
-  EXPECT_EQ(post(GEV_LINE_DOWN, 11).rfind(" コマンド エラー\n>FS1\n", 0), 0u);
+  EXPECT_EQ(start.rfind(kStartBanner, 0), 0u) << start;
+  EXPECT_EQ(post(GEV_LINE_DOWN, 11).rfind(std::string(kStartBanner + 1) + ">FS0\n", 0), 0u);
   EXPECT_EQ(post(GEV_LINE_UP, 11), start);
   EXPECT_EQ(post(GEV_THUMB_TRACK, 11), start);  // a drag in progress moves nothing
   gGuiEventValue = 1000;

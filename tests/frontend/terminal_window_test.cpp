@@ -17,6 +17,7 @@
 #include <map>
 
 #include "codeview/code_view.h"
+#include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "engine/scroll_back_ring.h"
@@ -599,6 +600,42 @@ TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatL
   EXPECT_NE(barAttribute(), 15);
 }
 
+bool AnswerCounter(TOVWindow*, char* text, int size) {
+  std::snprintf(text, static_cast<size_t>(size), "counter");
+  return true;
+}
+
+TEST_F(TerminalWindowTest, TheCodeWindowsInspectAndWatchTakeTheExpressionAtTheCursorOrAskForOne) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  const int row = RowWithBar(code, 96) + 2;
+  const std::string text = code->CopyRowText(row);
+  ASSERT_EQ(text, "0035|    if (depth > 0) {");
+  auto clickOn = [&](size_t column) {
+    QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(column) * code->CharWidth() + 1, row * code->LineHeight() + 2));
+    code->SetMouseState(kMouseIdle);
+  };
+  // "ｲﾝｽﾍﾟｸﾄ" on "depth": an Inspect view of it opens.
+  clickOn(text.find("depth") + 1);
+  ASSERT_TRUE(CodeCursorBarOn());
+  code->Commands().Run(423);
+  ASSERT_TRUE(TickUntil([] { return !gInspectChain.empty(); }));
+  EXPECT_NE(gInspectChain.back()->CopyRowText(0).find("depth = 4"), std::string::npos) << gInspectChain.back()->CopyRowText(0);
+  // "ｳｫｯﾁ" on "{" (no expression there): the dialog asks, its answer becomes a watch.
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  gWindowHooks.runWatchDialog = AnswerCounter;
+  clickOn(text.find("{"));
+  code->Commands().Run(422);
+  ASSERT_TRUE(TickUntil([] { return gWatchCount == 1 && gInterpreterStatus == kStatusIdle; }));
+  EXPECT_EQ(gWatchTable[0].text, "counter");
+  gWindowHooks.runWatchDialog = nullptr;
+}
+
 TEST_F(TerminalWindowTest, AFileLockSendsStopsOutsideTheFileToTheTwinAndUnlockingEitherClearsBoth) {
   StopAt("BP area", true);
   TCODEWindow* code = Code(kCodeKind);
@@ -679,7 +716,7 @@ TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswe
   EXPECT_EQ(Word(52), first + 1);
   EXPECT_EQ(Word(56), 0);
   // Backwards from the first match, the oldest line held, finds nothing more.
-  ASSERT_EQ(first, 0);
+  ASSERT_EQ(first, 4);  // below the four lines of the start-up banner
   Put(4, 2);
   Put(8, 1);
   Put(16, 1);
