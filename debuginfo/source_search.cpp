@@ -25,7 +25,6 @@ constexpr uint32_t kAgain = 1, kBackward = 2;
 enum Target : uint32_t { kCommandArea = 1, kSourceView = 2, kDisassemblyView = 4 };
 
 constexpr uint8_t kMatchAttribute = 32;
-constexpr uint8_t kNormalAttribute = 7;
 constexpr int kTabStop = 8;
 constexpr char kOffRight[] = ">>>";
 
@@ -64,19 +63,43 @@ int ScreenColumn(const std::string& text, int column, int margin) {
   return x;
 }
 
+// The cells of the match shown last: as they were, and as the highlight made them.
+struct ShownMatch {
+  int row = -1, first = 0;
+  std::string before, after;
+};
+ShownMatch gShownMatch;
+
+uint8_t* Cells(int row, int column) { return gTextPage + row * kPageRowBytes + column * 2; }
+
+// The last match's highlight goes, from its row or from where output scrolled it, unless its
+// cells were drawn anew meanwhile.
+void ForgetShownMatch() {
+  ShownMatch& m = gShownMatch;
+  for (int offset = 0; m.row >= 0 && offset <= m.row; ++offset) {
+    uint8_t* cells = Cells(m.row - offset, m.first);
+    if (std::memcmp(cells, m.after.data(), m.after.size()) != 0) continue;
+    std::memcpy(cells, m.before.data(), m.before.size());
+    break;
+  }
+  m.row = -1;
+}
+
 // The matched cells in the highlight attribute; a match beyond the page's right edge shows
 // ">>>" there instead.
 void HighlightMatch(int row, int start, int end) {
   if (row < 0 || row >= kPageRows) return;
-  if (start >= kPageColumns - 1) {
-    const int at = kPageColumns - 3;
-    for (int i = 0; i < 3; ++i) {
-      gTextPage[row * kPageRowBytes + (at + i) * 2] = static_cast<uint8_t>(kOffRight[i]);
-      SetPageCell(at + i, row, kMatchAttribute);
-    }
-    return;
+  const bool offRight = start >= kPageColumns - 1;
+  const int first = offRight ? kPageColumns - 3 : std::max(0, start);
+  const int last = offRight ? kPageColumns : std::min(end, kPageColumns);
+  if (first >= last) return;
+  const size_t bytes = static_cast<size_t>(last - first) * 2;
+  gShownMatch = {row, first, std::string(reinterpret_cast<char*>(Cells(row, first)), bytes), {}};
+  for (int c = first; c < last; ++c) {
+    if (offRight) Cells(row, c)[0] = static_cast<uint8_t>(kOffRight[c - first]);
+    SetPageCell(c, row, kMatchAttribute);
   }
-  for (int c = std::max(0, start); c < end && c < kPageColumns; ++c) SetPageCell(c, row, kMatchAttribute);
+  gShownMatch.after.assign(reinterpret_cast<char*>(Cells(row, first)), bytes);
 }
 
 int ViewRows() { return std::max(0, CodeViewEndRow() - CodeViewFirstRow()); }
@@ -200,6 +223,7 @@ void SearchSourceText(int mode) {
   const int end = static_cast<int>(GetWord(block, kBlockMatchEnd));
   m.lastLine = line;
   m.lastColumn = start;
+  ForgetShownMatch();
   if (target == kCommandArea)
     ShowCommandMatch(line, start, end);
   else if (target == kSourceView)

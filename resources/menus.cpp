@@ -291,15 +291,6 @@ const Accelerator kMainAccelerators[] = {
     {'3', kAccelCtrl, 426},
 };
 
-const ButtonImage kButtonImages[] = {
-    {420, "⇔", 0x808080},  {531, "W", 0x2060C0},   {532, "M", 0x2080A0},   {533, "R", 0xA04020},
-    {534, "S", 0x607020},   {535, "L", 0x208060},   {536, "B", 0x604080},   {537, "●", 0xC02020},
-    {538, "メ", 0xA08020},  {539, "H", 0x406080},   {541, "IO", 0x505050},  {542, ">", 0x202020},
-    {543, "C", 0x2040A0},   {544, "C1", 0x4060C0},  {406, "L", 0x3070B0},   {407, "RL", 0x3070B0},
-    {411, "▶", 0x208020},  {412, "→", 0x208060},  {413, "T", 0x606020},   {414, "S", 0x606020},
-    {415, "↑", 0x606020},  {416, "■", 0xC02020},  {417, "●", 0xC02020},  {482, "F", 0x505050},
-    {483, "N", 0x505050},   {409, "P", 0x505050},   {410, "C", 0x505050},
-};
 
 }  // namespace
 
@@ -314,10 +305,5 @@ const Accelerator* MainAccelerators(int* count) {
   return kMainAccelerators;
 }
 
-const ButtonImage* FindButtonImage(uint16_t id) {
-  for (const ButtonImage& b : kButtonImages)
-    if (b.id == id) return &b;
-  return nullptr;
-}
 
 }  // namespace resources

@@ -42,13 +42,5 @@ struct Accelerator {
 // The accelerators of the main menu; count in *count.
 const Accelerator* MainAccelerators(int* count);
 
-// A bar button's image: a tile of one colour with a short label, drawn by the window layer.
-struct ButtonImage {
-  uint16_t id;        // bitmap resource id (= the command id, except 420)
-  const char* label;  // UTF-8, one or two characters
-  uint32_t color;     // 0xRRGGBB
-};
-// nullptr for an id without an image.
-const ButtonImage* FindButtonImage(uint16_t id);
 
 }  // namespace resources

@@ -11,6 +11,7 @@
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
+#include "resources/button_images.h"
 #include "resources/menus.h"
 
 namespace gui {
@@ -53,6 +54,7 @@ void ResponseTable::Enable(CommandEnabler& ce) const {
 UWinApp::UWinApp(int& argc, char** argv, const char* name) {
   qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(name));
+  QApplication::setWindowIcon(ProgramIcon());
   gApp = this;
 }
 
@@ -138,20 +140,79 @@ QAction* UControlBar::ButtonAction(uint16_t command) const {
   return it == buttons_.end() ? nullptr : it->second;
 }
 
-QIcon ButtonIcon(uint16_t bitmapId) {
-  QPixmap pixmap(16, 16);
-  const resources::ButtonImage* image = resources::FindButtonImage(bitmapId);
-  pixmap.fill(image ? QColor::fromRgb(image->color) : QColor(Qt::gray));
-  if (image) {
-    QPainter p(&pixmap);
-    p.setPen(Qt::white);
-    QFont f;
-    f.setFamilies({"IPAGothic", "monospace"});
-    f.setPixelSize(11);
-    p.setFont(f);
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUtf8(image->label));
+namespace {
+
+// An image of shapes on a 16 x 16 grid, drawn at size x size pixels.
+QPixmap DrawButtonImage(const resources::ButtonImage& image, int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, size > 16);
+  p.scale(size / 16.0, size / 16.0);
+  using K = resources::ShapeKind;
+  for (int i = 0; i < image.count; ++i) {
+    const resources::ButtonShape& s = image.shapes[i];
+    QColor c = QColor::fromRgb(s.rgb);
+    const int8_t* v = s.v;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::NoBrush);
+    switch (s.kind) {
+      case K::Fill: p.fillRect(QRect(v[0], v[1], v[2], v[3]), c); break;
+      case K::Frame:
+        p.setPen(QPen(c, 1));
+        p.drawRect(QRectF(v[0] + 0.5, v[1] + 0.5, v[2] - 1, v[3] - 1));
+        break;
+      case K::Line:
+      case K::ThickLine:
+        p.setPen(QPen(c, s.kind == K::Line ? 1 : 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(v[0] + 0.5, v[1] + 0.5), QPointF(v[2] + 0.5, v[3] + 0.5));
+        break;
+      case K::Disc:
+        p.setBrush(c);
+        p.drawEllipse(QRect(v[0], v[1], v[2], v[3]));
+        break;
+      case K::Ring:
+        p.setPen(QPen(c, 2));
+        p.drawEllipse(QRectF(v[0] + 1, v[1] + 1, v[2] - 2, v[3] - 2));
+        break;
+      case K::Triangle: {
+        p.setBrush(c);
+        const QPoint corners[] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
+        p.drawPolygon(corners, 3);
+        break;
+      }
+      case K::Glyph: {
+        QFont f;
+        f.setFamilies({"DejaVu Sans", "IPAGothic", "sans-serif"});
+        f.setBold(true);
+        f.setPixelSize(std::max(6, v[3] * 3 / 4));
+        p.setFont(f);
+        p.setPen(c);
+        p.drawText(QRect(v[0], v[1], v[2], v[3]), Qt::AlignCenter, QString::fromUtf8(s.text));
+        break;
+      }
+    }
   }
-  return QIcon(pixmap);
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon ButtonIcon(uint16_t bitmapId) {
+  const resources::ButtonImage* image = resources::FindButtonImage(bitmapId);
+  if (!image) {
+    QPixmap grey(16, 16);
+    grey.fill(Qt::gray);
+    return QIcon(grey);
+  }
+  return QIcon(DrawButtonImage(*image, 16));
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  if (const resources::ButtonImage* image = resources::FindButtonImage(resources::kProgramIconId))
+    for (int size : {16, 32, 48, 64}) icon.addPixmap(DrawButtonImage(*image, size));
+  return icon;
 }
 
 // ---- UMDIFrame ----

@@ -184,7 +184,9 @@ QAction* FindMenuItem(QMenu* popup, uint16_t id);
 // Gives an item its text (CP932, "\t" before the accelerator text) when the popup has it.
 void SetMenuItemText(QMenu* popup, uint16_t id, const char* cp932);
 
-// The pixmap of a bar button from its image row; a grey tile for an id without one.
+// The image of a bar button by command id; a grey tile for an id without one.
 QIcon ButtonIcon(uint16_t bitmapId);
+// The program's own icon, which its windows carry.
+QIcon ProgramIcon();
 
 }  // namespace gui

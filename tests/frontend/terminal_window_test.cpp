@@ -841,6 +841,41 @@ TEST_F(TerminalWindowTest, FindFromTheMenusMovesTheCodeCursorToTheMatchOrSaysItI
   gWindowHooks.escapePressed = nullptr;
 }
 
+TEST_F(TerminalWindowTest, FindAgainInTheCommandWindowGoesBackFromTheLastMatchUntilTheWindowMoves) {
+  Start({});
+  Type("PF 'needle one'");
+  Type("PF 'needle two'");
+  gWindowHooks.runFindDialog = AnswerFind;
+  gFindAnswer = "needle";
+  // The row that shows the match in the highlight.
+  auto highlighted = [&] {
+    for (int r = 0; r < command_->Rows(); ++r) {
+      std::vector<uint8_t> attrs;
+      const std::string text = command_->CopyRowText(r, &attrs);
+      const size_t at = text.find("needle");
+      if (at != std::string::npos && attrs[at] == 32) return text;
+    }
+    return std::string();
+  };
+  auto find = [&](uint16_t command) {
+    command_->Commands().Run(command);
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; }));
+    Tick();
+  };
+  find(482);  // backwards from the newest output
+  EXPECT_EQ(highlighted(), "needle two");
+  find(483);
+  EXPECT_EQ(highlighted(), ">PF 'needle two'");
+  find(483);
+  EXPECT_EQ(highlighted(), "needle one");
+  // New output moves the window: the next search starts again from its bottom.
+  Type("DB 100000");
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">DB 100000"); }));
+  find(483);
+  EXPECT_EQ(highlighted(), "needle two");
+  gWindowHooks.runFindDialog = nullptr;
+}
+
 TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
   Start({});
   gPendingMessage = STR_PROGRAM_FAILED;

@@ -9,13 +9,17 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
+#include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "frontend/toolbar_dialogs.h"
+#include "resources/button_images.h"
+#include "resources/toolbar_catalogue.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
@@ -167,6 +171,32 @@ TEST_F(ToolBarDialogsTest, TheEditorsButtonsAndKeysChangeTheList) {
   EXPECT_EQ(result[0], 406);
   EXPECT_EQ(gToolBarButtons[63], -2);
   EXPECT_EQ(Shown(*app_).size(), 63u);
+}
+
+// Every button either bar can hold has a drawn image of its own, and the program and its windows
+// carry the program's icon.
+TEST_F(ToolBarDialogsTest, EveryButtonHasItsOwnImageAndTheWindowsTheProgramsIcon) {
+  Start();
+  std::vector<uint16_t> ids;
+  for (const int16_t* e = resources::kToolBarCatalogue; *e != resources::kToolBarEnd; ++e)
+    if (*e > 0) ids.push_back(static_cast<uint16_t>(*e));
+  for (QAction* a : app_->Frame()->findChild<gui::UControlBar*>(QStringLiteral("bar32042"))->actions())
+    if (!a->isSeparator()) ids.push_back(static_cast<uint16_t>(a->data().toUInt()));
+  ASSERT_GT(ids.size(), 40u);
+  std::vector<QImage> looks;
+  for (uint16_t id : ids) {
+    ASSERT_NE(resources::FindButtonImage(id), nullptr) << id;
+    QImage look = gui::ButtonIcon(id).pixmap(16, 16).toImage();
+    if (std::find(looks.begin(), looks.end(), look) == looks.end()) looks.push_back(look);
+  }
+  EXPECT_GT(looks.size(), 38u);  // a few commands share a picture (Watch, the breakpoint)
+  EXPECT_FALSE(app_->Frame()->windowIcon().isNull());
+  EXPECT_EQ(gWindowTable[kMemoKind]->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  app_->Frame()->resize(900, 600);
+  QApplication::processEvents();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  app_->Frame()->grab().save(QString::fromStdString(std::string(ORV_ARTIFACTS) + "/frame_with_bars.png"));
+  gui::ProgramIcon().pixmap(64, 64).save(QString::fromStdString(std::string(ORV_ARTIFACTS) + "/program_icon.png"));
 }
 
 TEST_F(ToolBarDialogsTest, TheAboutBoxShowsTheVersionBlocksTexts) {
