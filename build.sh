@@ -84,6 +84,8 @@ case "${1:-test}" in
        prepare_demo
        # No display and no platform chosen: offscreen, where boxes take their default button.
        [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ] && export QT_QPA_PLATFORM=offscreen
+       # Without options, the demo program is loaded at start.
+       [ $# -eq 0 ] && set -- dbg.elf
        exec build/orventa "-D\"$PWD/build/demo\"" "$@" ;;
   deps) install_deps ;;
   test) install_deps; build_and_test build ;;

@@ -94,6 +94,8 @@ void PumpForFocusedTerminal();
 // Set by the enabler of the force-break command, each time it runs: the window layer has caught
 // up with the last change of the target's running state.
 void SetUiReady();
+// A menu or button hint came up: a warning the status bar showed is forgotten.
+void ForgetWarningUnderHint();
 // The tick forgets what it showed and saw: a new frame begins.
 void ResetTerminalTick();
 // Makes kinds 11-13 terminal windows, their commands and the tick; frameCommands gets the

@@ -15,6 +15,7 @@
 #include "engine/host_services.h"
 #include "engine/run_state.h"
 #include "engine/startup_options.h"
+#include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/memo_window.h"
@@ -333,6 +334,16 @@ void ShowHelpContext(int helpIndex) {
 
 void OV_Frame::EvTimer(int id) {
   if (id == 1) FrameTick();
+}
+
+const char* OV_Frame::GetHintText(uint16_t id) const {
+  const char* hint = LoadStringText(id);
+  return *hint ? hint : nullptr;
+}
+
+void OV_Frame::SetHintText(const QString& hint) {
+  if (!hint.isEmpty()) ForgetWarningUnderHint();
+  gui::UMDIFrame::SetHintText(hint);
 }
 
 void FrameTick() {

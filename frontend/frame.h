@@ -35,6 +35,9 @@ class OV_Frame : public gui::UMDIFrame {
   bool Pumping() const { return pumping_; }
   // Timer 1, every 55 ms: the tick.
   void EvTimer(int id) override;
+  // The string of the command's number.
+  const char* GetHintText(uint16_t id) const override;
+  void SetHintText(const QString& hint) override;
   TOVStatusBar* StatusBar() const { return statusBar_; }
   // The message pane's text (CP932) in a mode of the status bar.
   void SetStatusText(const char* cp932, int mode = kStatusNormal) { statusBar_->SetStatusText(cp932, mode); }

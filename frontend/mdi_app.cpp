@@ -98,7 +98,7 @@ void TMDIApp::InitMainWindow() {
   gui::RouteHostServices(frame_);
   InstallDialogHosts(frame_);
   InstallProjectWindowHooks(client_);
-  hintMode_ = 2;
+  hintMode_ = gui::UControlBar::kEnterHints;
   toolBarVertical_ = (gToolBarFlags & 2) != 0;
   windowBarVertical_ = (gToolBarFlags & 8) != 0;
   toolBar_ = MakeToolBar(frame_, toolBarVertical_);
@@ -142,13 +142,14 @@ void TMDIApp::InitMainWindow() {
 void TMDIApp::ApplyBarSettings() {
   frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, (gToolBarFlags & 1) != 0);
   frame_->ShowDecoration(gui::UMDIFrame::kWindowBarId, (gToolBarFlags & 4) != 0);
-  hintMode_ = gHintOnPress ? 2 : 1;
+  hintMode_ = gHintOnPress ? gui::UControlBar::kEnterHints : gui::UControlBar::kPressHints;
   ToggleHint();
 }
 
 void TMDIApp::RebuildToolBar() {
   bool shown = frame_->DecorationShown(gui::UMDIFrame::kToolBarId);
   gui::UControlBar* bar = MakeToolBar(frame_, toolBarVertical_);
+  bar->SetHintMode(hintMode_);
   frame_->ReplaceBar(toolBar_, bar, toolBarVertical_);
   toolBar_ = bar;
   frame_->ShowDecoration(gui::UMDIFrame::kToolBarId, shown);
@@ -156,8 +157,10 @@ void TMDIApp::RebuildToolBar() {
 }
 
 void TMDIApp::ToggleHint() {
-  hintMode_ = hintMode_ == 1 ? 2 : 1;
-  frame_->SetStatusText("");
+  hintMode_ = hintMode_ == gui::UControlBar::kPressHints ? gui::UControlBar::kEnterHints : gui::UControlBar::kPressHints;
+  toolBar_->SetHintMode(hintMode_);
+  windowBar_->SetHintMode(hintMode_);
+  frame_->SetHintText(QString());
 }
 
 void TMDIApp::ToggleBarPosition(int bar) {

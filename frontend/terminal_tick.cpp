@@ -10,6 +10,7 @@
 #include "engine/gui_commands.h"
 #include "engine/key_input.h"
 #include "engine/messages.h"
+#include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "platform/gui/gui_services.h"
@@ -25,6 +26,8 @@ constexpr uint16_t kNoYieldStatus = 13;
 constexpr int kStrAskReinitialise = 802;
 constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
+constexpr int kMenuHintRunTicks = 20;
+constexpr uint16_t kStatusWarningBit = 0x2000;
 
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
 struct TickState {
@@ -40,6 +43,8 @@ struct TickState {
   uint32_t lastPc = 0;
   bool reactivateSeen = false;
   uint32_t reactivateTick = 0;
+  bool ranLastTick = false;
+  int menuHintTicks = 0;  // ticks a menu hint has stood while the target runs
 };
 TickState gTick;
 
@@ -146,6 +151,16 @@ void ShowHint() {
   gFrame->SetStatusText(gTick.hintShown ? LoadStringText(700 + (gTick.hintShown & 0x3FFF)) : "");
 }
 
+// A menu hint would stand over a running target's messages: it goes after 20 ticks.
+void DropMenuHintWhileRunning() {
+  bool runs = TargetBusy();
+  if (runs || gTick.ranLastTick) {
+    if (!gFrame->HintShown()) gTick.menuHintTicks = 0;
+    else if (++gTick.menuHintTicks >= kMenuHintRunTicks) gFrame->SetHintText(QString());
+  }
+  gTick.ranLastTick = runs;
+}
+
 void ShowProgramCounter() {
   uint32_t pc = GetProgramCounter();
   if (gTick.pcShown && pc == gTick.lastPc) return;
@@ -178,6 +193,13 @@ void ReactivateLater() {
 }  // namespace
 
 void SetUiReady() { gTick.uiReady = true; }
+
+void ForgetWarningUnderHint() {
+  if (!(gTick.shownStatus & kStatusWarningBit)) return;
+  gTick.shownStatus = 0;
+  gTick.hintShown = 0;  // the window's key hint comes back after its steady ticks
+  gTick.hintSteady = 0;
+}
 
 void ResetTerminalTick() { gTick = {}; }
 
@@ -212,6 +234,7 @@ void TerminalTick() {
   PumpForFocusedTerminal();
   if (!gFrame) return;
   if (!ShowStatusMessage()) ShowHint();
+  DropMenuHintWhileRunning();
   ShowProgramCounter();
   TCMDWindow::ReleasePasteWhenTaken();
   ReactivateLater();

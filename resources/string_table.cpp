@@ -16,6 +16,7 @@ const StringRow kRows[] = {
 #include "resources/strings_target.inc"
 #include "resources/strings_debuginfo.inc"
 #include "resources/strings_frontend.inc"
+#include "resources/strings_hints.inc"
 #include "resources/strings_ioview.inc"
 };
 #undef MSG

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolButton>
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
@@ -29,6 +31,17 @@ QKeySequence AcceleratorKey(const resources::Accelerator& a) {
   if (a.modifiers & resources::kAccelShift) modifiers |= Qt::SHIFT;
   if (a.modifiers & resources::kAccelCtrl) modifiers |= Qt::CTRL;
   return QKeySequence(key | modifiers);
+}
+
+QString HintOf(const UMDIFrame* frame, uint16_t id) {
+  const char* hint = frame ? frame->GetHintText(id) : nullptr;
+  return hint ? FromCp932(hint) : QString();
+}
+
+// A tooltip has room for the short form of a hint: its second line when it has one.
+QString TipOf(const QString& hint) {
+  qsizetype lineEnd = hint.indexOf(QLatin1Char('\n'));
+  return lineEnd < 0 ? hint : hint.mid(lineEnd + 1);
 }
 
 }  // namespace
@@ -131,6 +144,29 @@ void UControlBar::AddButton(uint16_t command) {
   connect(a, &QAction::triggered, this, [this, command] {
     if (auto* frame = dynamic_cast<UMDIFrame*>(window())) frame->RouteCommand(command);
   });
+  if (auto* button = qobject_cast<QToolButton*>(widgetForAction(a))) {
+    connect(button, &QToolButton::pressed, this, [this, command] {
+      auto* frame = dynamic_cast<UMDIFrame*>(window());
+      if (frame && hintMode_ == kPressHints) frame->SetHintText(HintOf(frame, command));
+    });
+    connect(button, &QToolButton::released, this, [this] {
+      auto* frame = dynamic_cast<UMDIFrame*>(window());
+      if (frame && hintMode_ == kPressHints) frame->SetHintText(QString());
+    });
+  }
+  ApplyHint(command, a);
+}
+
+void UControlBar::SetHintMode(int mode) {
+  hintMode_ = mode;
+  for (auto& [command, a] : buttons_) ApplyHint(command, a);
+}
+
+// Qt shows an action's status tip while the mouse is over its button, and its tooltip.
+void UControlBar::ApplyHint(uint16_t command, QAction* a) {
+  QString hint = hintMode_ == kEnterHints ? HintOf(dynamic_cast<UMDIFrame*>(window()), command) : QString();
+  a->setStatusTip(hint);
+  a->setToolTip(TipOf(hint));
 }
 
 void UControlBar::AddSeparator() { addSeparator(); }
@@ -385,10 +421,29 @@ void UMDIFrame::MergeActivePopup() {
 }
 
 void UMDIFrame::InitPopup(QMenu* popup) {
+  TrackMenuHints(popup);
   UpdateCommandStates();
   UpdateMenu(popup);  // a popup that is not in the menu bar
   if (UMDIChild* child = client_->ActiveChild()) child->EvInitMenuPopup(popup);
   EvInitMenuPopup(popup);
+}
+
+void UMDIFrame::TrackMenuHints(QMenu* popup) {
+  for (QAction* a : popup->actions()) {
+    if (a->menu()) TrackMenuHints(a->menu());
+    else if (a->data().isValid()) a->setStatusTip(HintOf(this, static_cast<uint16_t>(a->data().toUInt())));
+  }
+  // A popup of its own (a context menu) is a window of its own: Qt's status tips stop there.
+  if (popup->property("orvHints").isValid()) return;
+  popup->setProperty("orvHints", true);
+  connect(popup, &QMenu::hovered, this, [this](QAction* a) { SetHintText(a->statusTip()); });
+  connect(popup, &QMenu::aboutToHide, this, [this] { SetHintText(QString()); });
+}
+
+void UMDIFrame::SetHintText(const QString& hint) {
+  hintShown_ = !hint.isEmpty();
+  if (hintShown_) statusBar()->showMessage(hint.section(QLatin1Char('\n'), 0, 0));
+  else statusBar()->clearMessage();
 }
 
 void UMDIFrame::TrackPopup(QMenu* popup, QPoint globalPos) {
@@ -468,6 +523,14 @@ void UMDIFrame::Create(int showState) {
   }
   else if (showState == 2) showMaximized();
   else show();
+}
+
+bool UMDIFrame::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    SetHintText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void UMDIFrame::paintEvent(QPaintEvent* event) {

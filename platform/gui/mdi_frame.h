@@ -79,17 +79,26 @@ class UMDIClient : public QMdiArea {
 };
 
 // A bar of command buttons and separators (a command id per button; -1 a separator).
+// A button's hint (its command's hint text) shows in the frame's status bar: with kPressHints
+// while the button is held down, with kEnterHints while the mouse is over it, which also gives
+// the button its tooltip.
 class UControlBar : public QToolBar {
  public:
+  enum HintMode { kPressHints = 1, kEnterHints = 2 };
   UControlBar(QWidget* parent, int windowId, bool vertical);
   void AddButton(uint16_t command);
   void AddSeparator();
   void SetVertical(bool vertical);
   int WindowId() const { return windowId_; }
   QAction* ButtonAction(uint16_t command) const;
+  void SetHintMode(int mode);
+  int GetHintMode() const { return hintMode_; }
 
  private:
+  void ApplyHint(uint16_t command, QAction* action);
+
   int windowId_;
+  int hintMode_ = kEnterHints;
   std::map<uint16_t, QAction*> buttons_;
 };
 
@@ -127,6 +136,14 @@ class UMDIFrame : public QMainWindow {
   // from the menu bar.
   void TrackPopup(QMenu* popup, QPoint globalPos);
 
+  // The hint of a command (CP932; a second line is the short form a tooltip shows), nullptr for
+  // none. Menu items and bar buttons show it in the status bar while they are selected.
+  virtual const char* GetHintText(uint16_t id) const { return nullptr; }
+  // The status bar shows the first line of a hint in place of its panes; an empty one gives
+  // them back.
+  virtual void SetHintText(const QString& hint);
+  bool HintShown() const { return hintShown_; }
+
   // Decorations by window id: a bar at its edge (top or left) or the status bar (the frame's
   // QStatusBar, which a program may replace with its own).
   void InsertBar(UControlBar* bar, bool vertical);
@@ -151,6 +168,7 @@ class UMDIFrame : public QMainWindow {
   // Before a popup opens, after its enablers ran.
   virtual void EvInitMenuPopup(QMenu* popup) {}
 
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -162,6 +180,8 @@ class UMDIFrame : public QMainWindow {
   void UpdateAction(uint16_t id, QAction* action);
   void UpdateMenu(QMenu* popup);
   void ToggleDecoration(int windowId);
+  // The items of a popup (and its sub-popups) carry their hints; selecting one shows it.
+  void TrackMenuHints(QMenu* popup);
   UControlBar* BarById(int windowId) const;
 
   UMDIClient* client_;
@@ -171,6 +191,7 @@ class UMDIFrame : public QMainWindow {
   QPointer<QMenu> merged_;  // the active child's popup in the menu bar
   int objectPosition_ = -1;
   std::vector<UControlBar*> bars_;
+  bool hintShown_ = false;
   bool setUp_ = false;
   bool destroyed_ = false;
   std::map<int, int> timers_;  // our id -> Qt's id

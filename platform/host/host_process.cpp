@@ -1,13 +1,16 @@
 #include "platform/host/host_process.h"
 
+#include <cerrno>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace host {
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory) {
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
+                  int* started) {
   if (program.empty() || ::access(program.c_str(), X_OK) != 0) return false;
   std::vector<char*> argv;
   std::string name = program;
@@ -21,7 +24,16 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
   pid_t pid;
   ok = ok && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&actions);
+  if (ok && started) *started = pid;
   return ok;
+}
+
+bool WaitForProcess(int pid) {
+  int status;
+  pid_t ended;
+  do ended = ::waitpid(pid, &status, 0);
+  while (ended < 0 && errno == EINTR);
+  return ended == pid;
 }
 
 }  // namespace host

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -104,6 +109,90 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   EXPECT_TRUE(frame->isVisible());
   ChangeActivity(kActivityIdle);
   answers.cancel = false;
+  gui::SetServices(nullptr);
+}
+
+// The status bar's hint, or "" when its panes show.
+std::string Hint(OV_Frame* frame) { return frame->statusBar()->currentMessage().toStdString(); }
+
+QToolButton* BarButton(OV_Frame* frame, int barId, uint16_t command) {
+  auto* bar = frame->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(barId));
+  return bar ? qobject_cast<QToolButton*>(bar->widgetForAction(bar->ButtonAction(command))) : nullptr;
+}
+
+// The mouse onto a widget, as the window system reports it (enter and leave too).
+void MoveMouseTo(QWidget* widget) {
+  QTest::mouseMove(widget);
+  QApplication::processEvents();
+}
+
+TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // hints on entering
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  Answering answers;
+  std::unique_ptr<TMDIApp> program = MakeProgram(&answers);
+  ASSERT_NE(program, nullptr);
+  TMDIApp& app = *program;
+  app.InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
+  OV_Frame* frame = app.Frame();
+  EXPECT_EQ(app.HintMode(), 2);
+
+  // Hints on entering: the mouse over a tool-bar button shows its hint, the button has its
+  // tooltip; leaving takes the hint away.
+  QToolButton* load = BarButton(frame, gui::UMDIFrame::kToolBarId, 406);
+  QToolButton* watch = BarButton(frame, gui::UMDIFrame::kWindowBarId, 531);
+  ASSERT_TRUE(load && watch);
+  EXPECT_EQ(load->toolTip().toStdString(), "ﾛｰﾄﾞ");
+  EXPECT_EQ(watch->toolTip().toStdString(), "ｳｫｯﾁ");
+  MoveMouseTo(load);
+  EXPECT_EQ(Hint(frame), "ﾌﾟﾛｸﾞﾗﾑをﾛｰﾄﾞします");
+  MoveMouseTo(frame->Client());
+  EXPECT_EQ(Hint(frame), "");
+
+  // The View menu opened with the mouse, its items selected with the keys: each shows its hint,
+  // a hint of two lines only its first; closing the menu gives the panes back.
+  QMenuBar* bar = frame->menuBar();
+  QMenu* view = frame->FramePopup(3);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+  ASSERT_TRUE(view->isVisible());
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(Hint(frame), "ｽﾃｰﾀｽﾊﾞｰの表示と非表示を切り替えます");
+  EXPECT_TRUE(frame->HintShown());
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Down);  // past the separator to ﾋﾝﾄ
+  EXPECT_EQ(Hint(frame), "ﾎﾞﾀﾝのﾋﾝﾄをﾏｳｽが乗った時に表示するか押した時に表示するかを切り替えます");
+  QTest::keyClick(view, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(Hint(frame), "");
+  EXPECT_FALSE(frame->HintShown());
+
+  // ﾋﾝﾄ: hints while a button is pressed. No tooltips, nothing on entering; a press shows the
+  // hint until the button is let go.
+  frame->MenuAction(419)->trigger();
+  EXPECT_EQ(app.HintMode(), 1);
+  frame->UpdateCommandStates();
+  EXPECT_FALSE(frame->MenuAction(419)->isChecked());
+  EXPECT_EQ(load->toolTip().toStdString(), "");
+  app.RebuildToolBar();  // as after the tool-bar editor: the new buttons keep the mode
+  EXPECT_EQ(BarButton(frame, gui::UMDIFrame::kToolBarId, 406)->toolTip().toStdString(), "");
+  MoveMouseTo(watch);
+  EXPECT_EQ(Hint(frame), "");
+  QTest::mousePress(watch, Qt::LeftButton);
+  EXPECT_EQ(Hint(frame), "ｳｫｯﾁｳｲﾝﾄﾞｳを開きます");
+  QTest::mouseRelease(watch, Qt::LeftButton);
+  EXPECT_EQ(Hint(frame), "");
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kWatchKind);  // and the button did its work
+
+  // Back to hints on entering; the project file keeps the mode.
+  frame->MenuAction(419)->trigger();
+  EXPECT_EQ(app.HintMode(), 2);
+  EXPECT_EQ(watch->toolTip().toStdString(), "ｳｫｯﾁ");
+  app.StoreBarSettings();
+  EXPECT_EQ(gHintOnPress, 0);
+  delete frame;
   gui::SetServices(nullptr);
 }
 

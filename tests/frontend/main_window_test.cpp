@@ -22,6 +22,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_process.h"
 #include "platform/host/host_text.h"
 #include "target/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
@@ -35,6 +36,12 @@ class Answering : public gui::Services {
     boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
     if (whileShown) whileShown();
     return host::kAnswerOk;
+  }
+  // The program starts as the debugger starts it; the test goes on once it has ended.
+  bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& directory) override {
+    int pid;
+    return host::StartProcess(program, arguments, directory, &pid) && host::WaitForProcess(pid);
   }
   std::vector<std::string> boxes;
   std::function<void()> whileShown;  // what the event loop does while the box is up
@@ -322,7 +329,6 @@ TEST(MainWindow, AFatalStartWithQStartsTheSetupProgram) {
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // no QOVNB85EX.CFG: fatal
   InProcess program({"-Q"}, here + "/bin");
   program.UntilClosed();
-  for (int i = 0; i < 100 && !std::filesystem::exists("QOVNB85EX.XPJ.ran"); ++i) usleep(50000);
   EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ.ran"), here + "/bin|" + here + "/QOVNB85EX.XPJ\n");
 }
 
@@ -353,7 +359,6 @@ TEST(MainWindow, TheEnvironmentSetupEndsTheProgramAndStartsTheSetupProgramForThe
   ASSERT_EQ(program.answers.boxes.size(), 2u);
   EXPECT_EQ(program.answers.boxes[0], "ORVENTA: 環境設定のためORVENTAを終了します\nよろしいですか");
   EXPECT_EQ(program.answers.boxes[1], "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します");
-  for (int i = 0; i < 100 && !std::filesystem::exists("QOVNB85EX.XPJ.ran"); ++i) usleep(50000);
   EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ.ran"), here + "/bin|/NB85EX " + here + "/QOVNB85EX.XPJ\n");
 }
 

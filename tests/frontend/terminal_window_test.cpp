@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QStatusBar>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +25,7 @@
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "engine/text_page.h"
+#include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
@@ -31,6 +33,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "target/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/frontend/program_in_process.h"
@@ -937,6 +940,31 @@ TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), terminal);
   FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(700)));
+}
+
+TEST_F(TerminalWindowTest, AMenuHintGoesAfterTwentyTicksWhileTheTargetRuns) {
+  Start({});
+  Type("L dbg.elf");
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">L dbg.elf"); })) << Shown();
+  OV_Frame* frame = app_->Frame();
+  // Stopped, a menu hint stays.
+  frame->SetHintText("menu hint");
+  for (int i = 0; i < 25; ++i) Tick();
+  EXPECT_TRUE(frame->HintShown());
+  // A loop at the start of the program, so that the target keeps running.
+  char pc[16];
+  std::snprintf(pc, sizeof pc, "%lX", static_cast<unsigned long>(GetProgramCounter()));
+  for (std::string line : {std::string("A ") + pc, std::string("BR ") + pc, std::string(".")}) Type(line.c_str());
+  Type("G");
+  ASSERT_TRUE(TickUntil([&] { return TargetBusy(); }));
+  frame->SetHintText("menu hint");
+  for (int i = 0; i < 19; ++i) Tick();
+  EXPECT_TRUE(frame->HintShown());
+  Tick();
+  EXPECT_FALSE(frame->HintShown());
+  EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), "");
+  QTest::keyClick(command_->focusProxy(), Qt::Key_Escape);
+  EXPECT_TRUE(TickUntil([&] { return !TargetBusy(); }));
 }
 
 TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
