@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "codeview/code_view.h"
-#include "codeview/code_view_scroll.h"
 #include "debuginfo/cursor_word.h"
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/inspect_lines.h"

@@ -70,6 +70,8 @@ TEST_F(MemoWindowTest, TheMemoIsReadTypedIntoAndSavedWithF3AndOnClose) {
   EXPECT_TRUE(editor_->IsModified());
   Key(Qt::Key_F3);
   EXPECT_EQ(ReadTestFile("Memo.OV"), host::Utf8ToCp932("first line\r\nok ﾒﾓ 二行目\r\n"));
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  memo_->grab().save(QString::fromStdString(std::string(ORV_ARTIFACTS) + "/memo_window.png"));
   EXPECT_FALSE(editor_->IsModified());
   // Closing the window keeps it as an icon and saves what changed.
   QTest::keyClicks(editor_, "+");
