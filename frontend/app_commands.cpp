@@ -13,6 +13,7 @@
 #include "engine/run_state.h"
 #include "engine/startup_options.h"
 #include "frontend/code_windows.h"
+#include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
@@ -104,11 +105,14 @@ void InstallAppCommands(gui::ResponseTable& c, TMDIApp& app) {
   c.On(414, [] { RunAction(1); }, runnable);
   c.On(415, [] { RunAction(6); }, runnable);
   c.On(417, [] { RunAction(7); }, runnableInCode);
+  c.On(400, [&app] { RunColourDialog(app.Frame()); });
   c.On(402, [&app] {
     if (RunToolBarEditor(app.Frame())) app.RebuildToolBar();
   });
   c.On(530, [&app] { RunAboutBox(app.Frame()); });
   c.On(401, ToggleTick);
+  c.On(403, [&app] { RunFontDialog(app.Frame()); });
+  c.On(404, [&app] { RunOptionDialog(app.Frame()); });
   c.On(405, ToggleResize, [](gui::CommandEnabler& ce) { ce.SetCheck(gResizeWindows != 0); });
   c.On(486, [] { ShowHelp(kHelpContents); });
   c.On(487, [] { ShowHelp(kHelpSearch); });

@@ -15,6 +15,7 @@
 #include "engine/key_input.h"
 #include "engine/run_state.h"
 #include "engine/text_routines.h"
+#include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/inspect_window.h"
 #include "platform/gui/gui_services.h"
@@ -120,6 +121,13 @@ void TCODEWindow::ScrollToPC() {
   ShowScrollPosition();
 }
 
+void TCODEWindow::LineNumberDialog() {
+  gRequestCode = REQ_NONE;
+  if (!RunCodeLineDialog(this)) return;
+  RepaintDirtyText();
+  ShowScrollPosition();
+}
+
 void TCODEWindow::UpdateTitle() {
   if (gCodeTitle[0] && gActiveMainWindow == this) {
     title_ = gCodeTitle;
@@ -184,6 +192,9 @@ void TCODEWindow::AddCommands() {
   t.On(423, [this] { CursorExpressionCommand(true); }, sourceIdle);
   t.On(422, [this] { CursorExpressionCommand(false); },
        [](gui::CommandEnabler& ce) { ce.Enable(SourceShown() && !Executing() && gWatchCount < kMaxWatches); });
+  t.On(446, [this] { LineNumberDialog(); }, [](gui::CommandEnabler& ce) {
+    ce.Enable(!(Executing() && !SourceShown()) && !(gRunState & kRunRunning));
+  });
   auto lockEnabler = [this](uint16_t kind) {
     return [this, kind](gui::CommandEnabler& ce) {
       TCODEWindow* twin = Twin();
@@ -364,6 +375,8 @@ void TCMDWindow::PumpInterpreter() {
   if (CodeCursorBarOn() && gActiveMainWindow && gCurrentKind != gActiveMainWindow->Kind())
     ActivateWindowKind(gActiveMainWindow->Kind());
 }
+
+void TCMDWindow::HistoryDialog() { RunHistoryDialog(this); }
 
 void TCMDWindow::PasteClipboard() {
   std::string text = gui::ClipboardText();

@@ -25,6 +25,8 @@ class TCODEWindow : public TMainWindow {
   void UpdateTitle();
   // Command 450 and REQ_SCROLL_TO_PC: the view to the execution point, when the target stopped.
   void ScrollToPC();
+  // Command 446 and REQ_LINE_DIALOG: a line or address to show, asked in a dialog.
+  void LineNumberDialog();
   TCODEWindow* Twin() const;
   uint16_t LockWord() const { return lock_; }
   // Commands 451 (kLockFile), 452 (kLockFunction), 453 (kLockFlip): set the lock on this window
@@ -74,6 +76,8 @@ class TCMDWindow : public TMainWindow {
   void PumpInterpreter() override;
   // Hands the clipboard's text to the engine as typed input.
   static void PasteClipboard();
+  // REQ_HISTORY_DIALOG: the engine's history or symbol list to choose from.
+  void HistoryDialog();
   // The tick frees the pasted text once the engine has taken all of it.
   static void ReleasePasteWhenTaken();
 };

@@ -28,6 +28,7 @@ class OptionTableDialog : public gui::UDialog, public DialogControls {
   OptionTableDialog(QWidget* parent, uint16_t dialogId, TOptDialog& table)
       : gui::UDialog(parent, resources::FindDialogTemplate(dialogId)), table_(table) {}
   void Notify(uint16_t id, gui::ControlEvent event) override {
+    if (event == gui::ControlEvent::DoubleClicked) return;  // the tables know no such notification
     int end = table_.Command(*this, id, ToNotify(event));
     if (end != TOptDialog::kStayOpen) done(end);
   }
@@ -54,7 +55,7 @@ class QtOptionDialogHost : public OptionDialogHost {
   int RunModal(uint16_t dialogId, TOptDialog& table) override {
     OptionTableDialog dialog(gMainWindow, dialogId, table);
     table.SetupWindow(dialog);
-    if (gMainWindow) dialog.move(gMainWindow->geometry().center() - dialog.rect().center());
+    gui::CenterOver(&dialog, gMainWindow);
     return gui::CurrentServices().RunDialog(dialog);
   }
 };

@@ -16,6 +16,7 @@
 #include "engine/run_state.h"
 #include "engine/startup_options.h"
 #include "frontend/code_windows.h"
+#include "frontend/combo_history.h"
 #include "frontend/front_command_line.h"
 #include "frontend/mdi_app.h"
 #include "frontend/memo_window.h"
@@ -139,6 +140,7 @@ void OV_Frame::EvPaint() {
 }
 
 void OV_Frame::BuildWindows() {
+  ResetComboHistories();
   if (auto* app = dynamic_cast<TMDIApp*>(gui::UWinApp::Current())) app->ApplyBarSettings();
   NormalizeLayouts();
   int16_t places[13];

@@ -49,6 +49,7 @@ THistoryWindow::THistoryWindow(gui::UMDIClient* client, uint16_t kind, const cha
   headerRows_ = 1;
   lineCount_ = 1;
   count_ = -1;
+  SetFindDirection(0x8001);  // the trace is searched towards its end only
   gui::ResponseTable& c = Commands();
   auto always = [](gui::CommandEnabler& ce) { ce.Enable(true); };
   c.On(478, [this] { ToggleDisplay(); }, always);

@@ -19,6 +19,7 @@
 #include "engine/sjis.h"
 #include "engine/text_page.h"
 #include "frontend/code_windows.h"
+#include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/inspect_window.h"
 #include "frontend/memory_window.h"
@@ -478,6 +479,19 @@ void ServeInterpreterRequest(uint16_t request) {
   switch (request) {
     case REQ_OPEN_INSPECT:
       ServeOpenInspectRequest();
+      break;
+    case REQ_MODULE_DIALOG:
+      RunModuleDialog(current ? static_cast<QWidget*>(current) : gFrame);
+      break;
+    case REQ_HISTORY_DIALOG:
+      if (auto* command = dynamic_cast<TCMDWindow*>(TerminalWindow(kCommandKind))) command->HistoryDialog();
+      else gRequestArg3 = 0;
+      break;
+    case REQ_OPTION_DIALOG:
+      RunOptionDialog(gFrame);
+      break;
+    case REQ_LINE_DIALOG:
+      if (auto* code = dynamic_cast<TCODEWindow*>(current); code && code->Kind() != kCommandKind) code->LineNumberDialog();
       break;
     case REQ_FIND_TEXT:
       if (uint8_t* block = reinterpret_cast<uint8_t*>(gRequestArg1)) {

@@ -11,6 +11,7 @@
 #include "engine/messages.h"
 #include "frontend/app_commands.h"
 #include "frontend/dialog_hosts.h"
+#include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
 #include "frontend/front_command_line.h"
@@ -97,6 +98,7 @@ void TMDIApp::InitMainWindow() {
   frame_->SetObjectPosition(kFileGroup + kEditGroup + kContainerGroup);
   gui::RouteHostServices(frame_);
   InstallDialogHosts(frame_);
+  InstallDialogs(frame_);
   InstallProjectWindowHooks(client_);
   hintMode_ = gui::UControlBar::kEnterHints;
   toolBarVertical_ = (gToolBarFlags & 2) != 0;

@@ -304,7 +304,7 @@ void TMemoryWindow::AddressDialog() {
 
 void TMemoryWindow::EnterDataDialog() {
   if (!RequireTargetStopped() || Ascii() || !gWindowHooks.runMemoryEnterDialog) return;
-  CursorAddress(nullptr, nullptr);
+  CursorAddress(&addressHistory_.current, &dataHistory_.current);
   gWindowHooks.runMemoryEnterDialog(this);
 }
 

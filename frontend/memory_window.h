@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/combo_history.h"
 #include "frontend/sub_window.h"
 #include "target/memory_dump.h"
 
@@ -36,6 +37,9 @@ class TMemoryWindow : public TSubWindow {
   int WriteData(uint32_t address, const char* entered, std::string* addressText, std::string* data);
   void AddressDialog();
   void EnterDataDialog();
+  // The address and data histories of the view's two dialogs.
+  ComboHistory& AddressHistory() { return addressHistory_; }
+  ComboHistory& DataHistory() { return dataHistory_; }
 
   const MemoryViewDump& Dump() const { return dump_; }
   uint16_t FirstShownUnit() const { return firstSubColumn_; }
@@ -58,6 +62,7 @@ class TMemoryWindow : public TSubWindow {
   MemoryViewDump dump_;
   std::string editCell_;
   uint32_t cursorAddress_ = 0;
+  ComboHistory addressHistory_, dataHistory_;
 };
 
 // The Memory view for the window table; REQ_ACTIVATE_WINDOW's address goes to SetAddress.

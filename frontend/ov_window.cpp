@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "frontend/combo_history.h"
 #include "platform/gui/gui_services.h"
 #include "target/progress.h"
 
@@ -624,14 +625,10 @@ void CloseInspectWindows() {
   }
 }
 
-namespace {
-std::string gLastSearchText;
-}  // namespace
-
-bool HasSearchText() { return !gLastSearchText.empty(); }
+bool HasSearchText() { return !gComboHistories[kFindHistory].current.empty(); }
 
 int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text) {
-  std::string& lastText = gLastSearchText;
+  std::string& lastText = gComboHistories[kFindHistory].current;
   if (!window) return 0;
   if (window->Kind() == kInspectKind && firstLine == 0) {
     if (endLine == 1) return 0;

@@ -60,7 +60,10 @@ class TOVWindow : public gui::UMDIChild {
   int LastMatchLine() const { return lastMatchLine_; }
   int MatchColumn() const { return matchColumn_; }
   int MatchLength() const { return matchLength_; }
-  void SetFindForward(bool forward) { findDirection_ = forward ? 1 : 0; }
+  // Bit 0 forward; bit 15 the window searches forward only.
+  void SetFindForward(bool forward) { findDirection_ = static_cast<uint16_t>((findDirection_ & 0x8000) | (forward ? 1 : 0)); }
+  uint16_t FindDirection() const { return findDirection_; }
+  void SetFindDirection(uint16_t direction) { findDirection_ = direction; }
   bool FindForward() const { return (findDirection_ & 1) != 0; }
   void SetMatch(int line, int column, int length) {
     matchLine_ = lastMatchLine_ = line;
@@ -167,7 +170,7 @@ void WindowTick();
 // 1 found, 0 not found or cancelled. text: the text to find (CP932); nullptr asks the find
 // dialog, "again" takes the last text.
 int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, const char* text = nullptr);
-// True when a search again has a text to look for.
+// True when a search again has a text to look for: the find history's current text.
 bool HasSearchText();
 
 // What other windows of the front end supply: the list view's Update for kinds 0 ... 10 (the

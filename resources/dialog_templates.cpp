@@ -1,5 +1,6 @@
 #include "resources/dialog_templates.h"
 
+#include "resources/front_dialogs.h"
 #include "resources/settings_dialogs.h"
 
 #include <iterator>
@@ -59,6 +60,7 @@ const DialogTemplate kDialogs[] = {
 const DialogTemplate* FindDialogTemplate(uint16_t id) {
   for (const DialogTemplate& d : kDialogs)
     if (d.id == id) return &d;
+  if (const DialogTemplate* d = FindFrontDialogTemplate(id)) return d;
   return FindSettingsDialogTemplate(id);
 }
 

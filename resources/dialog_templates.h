@@ -5,9 +5,11 @@
 
 namespace resources {
 
-// A list box holds its entries like a combo box, always shown as a list.
+// A list box holds its entries like a combo box, always shown as a list; an edit combo box takes
+// typed text as well as its entries; a scroll bar is horizontal.
 enum class ControlKind : uint8_t {
-  Static, Edit, Button, DefaultButton, CheckBox, RadioButton, ComboBox, ListBox, ProgressBar, GroupBox
+  Static, Edit, Button, DefaultButton, CheckBox, RadioButton, ComboBox, ListBox, ProgressBar, GroupBox,
+  EditComboBox, ScrollBar
 };
 
 struct DialogControlTemplate {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <cstring>
 
 #include "platform/gui/gui_services.h"
@@ -71,11 +72,26 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
         w = box;
         break;
       }
+      case K::EditComboBox: {
+        auto* box = new QComboBox(this);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);  // the dialog keeps its history itself
+        w = box;
+        break;
+      }
       case K::ListBox: {
         auto* list = new QListWidget(this);
         uint16_t id = c.id;
         connect(list, &QListWidget::currentRowChanged, this, [this, id] { Notify(id, ControlEvent::SelectionChanged); });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { Notify(id, ControlEvent::DoubleClicked); });
         w = list;
+        break;
+      }
+      case K::ScrollBar: {
+        auto* bar = new QScrollBar(Qt::Horizontal, this);
+        uint16_t id = c.id;
+        connect(bar, &QScrollBar::valueChanged, this, [this, id] { Notify(id, ControlEvent::SelectionChanged); });
+        w = bar;
         break;
       }
       case K::ProgressBar: {
@@ -87,7 +103,7 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
       case K::GroupBox: w = new QGroupBox(text, this); break;
     }
     // A combo box's height in a template includes its dropped-down list, as in Win32 templates.
-    int height = c.kind == K::ComboBox ? w->sizeHint().height() : c.height * kUnitY;
+    int height = c.kind == K::ComboBox || c.kind == K::EditComboBox ? w->sizeHint().height() : c.height * kUnitY;
     w->setGeometry(c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, height);
     w->installEventFilter(this);
     if (c.id != 0xFFFF) controls_[c.id] = w;

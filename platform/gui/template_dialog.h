@@ -10,14 +10,15 @@
 
 namespace gui {
 
-enum class ControlEvent { Clicked, SelectionChanged, FocusGained };
+// A scroll bar's move counts as a selection change.
+enum class ControlEvent { Clicked, SelectionChanged, FocusGained, DoubleClicked };
 
 class UDialog : public QDialog {
  public:
   // nullptr template: an empty dialog.
   UDialog(QWidget* parent, const resources::DialogTemplate* tpl);
   QWidget* Control(uint16_t id) const;
-  // A control was clicked, changed its selection or took the focus.
+  // A control was clicked, changed its selection, took the focus or was double-clicked.
   virtual void Notify(uint16_t id, ControlEvent event) {}
 
   void SetControlText(uint16_t id, const char* text);

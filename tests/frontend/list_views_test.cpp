@@ -43,6 +43,7 @@
 #include "target/register_commands.h"
 #include "target/registers.h"
 #include "target/trace_frames.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
@@ -95,8 +96,9 @@ std::string Layout(std::string project) {
   return project;
 }
 
-class ListViewsTest : public ::testing::Test {
+class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
+  using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
     WriteTestFile("QOVNB85EX.XPJ", Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
@@ -120,38 +122,12 @@ class ListViewsTest : public ::testing::Test {
     gui::SetServices(nullptr);
   }
 
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
-  std::string Shown() {
-    std::string all;
-    for (const std::string& r : Rows()) all += r + "\n";
-    return all;
-  }
   // Rows after the last echo of line, up to the prompt.
   std::vector<std::string> Output(const std::string& line) {
     std::vector<std::string> rows = Rows(), out;
     for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
       out.push_back(rows[static_cast<size_t>(r)]);
     return out;
-  }
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
-  }
-  // A line typed into the command window; true once the prompt is back after it.
-  bool Run(const std::string& line) {
-    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
-    QApplication::processEvents();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    return TickUntil([&] {
-      int at = RowWith(">" + line), prompt = RowWith(">");
-      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && Rows()[static_cast<size_t>(prompt)] == ">";
-    });
   }
   // The view of kind made the current window, its activation past.
   template <class View>
@@ -181,7 +157,6 @@ class ListViewsTest : public ::testing::Test {
 
   std::unique_ptr<TMDIApp> app_;
   User user_;
-  TMainWindow* command_ = nullptr;
 };
 
 TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {

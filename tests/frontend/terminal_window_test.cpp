@@ -50,6 +50,12 @@ class Answering : public gui::Services {
     answers.erase(answers.begin());
     return answer;
   }
+  // A dialog is answered with Enter: what it offers first is taken.
+  int RunDialog(QDialog& dialog) override {
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    return dialog.result();
+  }
   // A popup: what it showed, then the item of choice (0 cancels) as a click would choose it.
   void TrackPopupMenu(QMenu& menu, const QPoint& at) override {
     Popup shown{menu.title().toStdString(), at, {}};
@@ -1057,8 +1063,8 @@ TEST_F(TerminalWindowTest, ARightClickOpensTheWindowsPopupOnlyInTheCurrentWindow
     uint16_t id;
     bool enabled;
   };
-  // No program: the view commands that need one are off; the dialogs are not built.
-  for (Case c : {Case{445, false}, Case{446, false}, Case{450, true}, Case{451, false}, Case{412, true},
+  // No program: the view commands that need one are off; an address can still be asked for.
+  for (Case c : {Case{445, false}, Case{446, true}, Case{450, true}, Case{451, false}, Case{412, true},
                  Case{422, false}, Case{423, false}, Case{482, true}})
     EXPECT_EQ(popup.items.at(c.id).enabled, c.enabled) << c.id;
   // A second click within 4 ticks opens nothing.

@@ -1,0 +1,399 @@
+// The dialogs offscreen in the whole program, on a GCC program stopped at a breakpoint: each is
+// opened the way a user opens it, answered through the window layer's dialog service (one with
+// real key events), and what it changed is read back from the console, the views and the
+// project file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+#include "debuginfo/symbol_store.h"
+#include "engine/engine_state.h"
+#include "frontend/code_windows.h"
+#include "frontend/combo_history.h"
+#include "frontend/dialogs.h"
+#include "frontend/frame.h"
+#include "frontend/main_window.h"
+#include "frontend/memory_window.h"
+#include "frontend/target_views.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/template_dialog.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
+#include "tests/frontend/program_in_process.h"
+
+namespace {
+
+// Shows each dialog, keeps its title and a picture of it, and lets the test act in it; a dialog
+// still open after that is closed as if by the window's close box.
+class DialogUser : public gui::Services {
+ public:
+  int RunDialog(QDialog& dialog) override {
+    dialog.show();
+    QApplication::processEvents();
+    titles.push_back(dialog.windowTitle().toStdString());
+    std::filesystem::create_directories(ORV_ARTIFACTS);
+    dialog.grab().save(QString::fromStdString(std::string(ORV_ARTIFACTS) + "/dialog" + std::to_string(titles.size()) + ".png"));
+    std::function<void(QDialog&)> now;
+    now.swap(act);
+    if (now) now(dialog);
+    stayedOpen = dialog.isVisible();
+    if (stayedOpen) dialog.done(0);
+    return dialog.result();
+  }
+  int MessageBox(QWidget*, const char* text, const char*, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
+  void Beep() override { ++beeps; }
+  std::function<void(QDialog&)> act;
+  std::vector<std::string> titles, boxes;
+  bool stayedOpen = false;
+  int beeps = 0;
+};
+
+template <class W>
+W* ControlOf(QDialog& d, uint16_t id) {
+  auto* u = dynamic_cast<gui::UDialog*>(&d);
+  W* w = u ? qobject_cast<W*>(u->Control(id)) : nullptr;
+  EXPECT_NE(w, nullptr) << "control " << id;
+  return w;
+}
+
+void SetField(QDialog& d, uint16_t id, const char* utf8) {
+  if (auto* box = qobject_cast<QComboBox*>(dynamic_cast<gui::UDialog&>(d).Control(id))) box->setEditText(QString::fromUtf8(utf8));
+  else if (auto* edit = ControlOf<QLineEdit>(d, id)) edit->setText(QString::fromUtf8(utf8));
+}
+
+void Click(QDialog& d, uint16_t id) { QTest::mouseClick(ControlOf<QAbstractButton>(d, id), Qt::LeftButton, {}, QPoint(8, 6)); }
+constexpr uint16_t kOk = 10;
+
+// The entries of a combo box, top first.
+std::vector<std::string> Entries(QDialog& d, uint16_t id) {
+  std::vector<std::string> out;
+  QComboBox* box = ControlOf<QComboBox>(d, id);
+  for (int i = 0; box && i < box->count(); ++i) out.push_back(box->itemText(i).toStdString());
+  return out;
+}
+
+class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSession {
+ protected:
+  using CommandWindowSession::Run;  // not the test's own Run
+  void SetUp() override {
+    WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
+                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (std::filesystem::current_path() / "screen.json").string()).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+    WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
+    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
+      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
+    app_->InitMainWindow();
+    ASSERT_TRUE(UntilWindowsBuilt());
+    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
+    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
+    ASSERT_NE(command_, nullptr);
+    for (std::string line : {"L dbg.elf", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+  }
+  void TearDown() override {
+    if (app_) delete app_->Frame();
+    gui::SetServices(nullptr);
+  }
+
+  void ToCommandWindow() { Show(kCommandKind); }
+  TOVWindow* Show(int kind) {
+    if (gCurrentKind != kind) ActivateWindowKind(kind);
+    QApplication::processEvents();
+    gTickCount += 20;
+    return gWindowTable[kind];
+  }
+  static void Key(TOVWindow* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(view->focusProxy(), static_cast<Qt::Key>(key), modifiers);
+  }
+  std::string ProjectLine(const char* key) {
+    std::string project = ReadTestFile("QOVNB85EX.XPJ");
+    size_t at = project.find(key);
+    return at == std::string::npos ? "" : project.substr(at, project.find_first_of("\r\n", at) - at);
+  }
+
+  std::unique_ptr<TMDIApp> app_;
+  DialogUser user_;
+};
+
+TEST_F(DialogsTest, TheBreakpointDialogTypedIntoSetsAPassCountThatBPLists) {
+  auto* breaks = Show(kBreakKind);
+  user_.act = [](QDialog& d) {
+
+    QTest::keyClicks(QApplication::focusWidget(), "main");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "3");  // replaces the "1" the field offers
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  };
+  Key(breaks, Qt::Key_Insert);
+  ASSERT_EQ(user_.titles, std::vector<std::string>{"ﾌﾞﾚｰｸﾎﾟｲﾝﾄの設定"});
+  EXPECT_FALSE(user_.stayedOpen);
+  ASSERT_TRUE(Run("BP"));
+  std::string shown = Shown();
+  size_t at = shown.find("main");
+  ASSERT_NE(at, std::string::npos) << shown;
+  EXPECT_NE(shown.substr(shown.rfind('\n', at), shown.find('\n', at) - shown.rfind('\n', at)).find(" 3"), std::string::npos) << shown;
+  EXPECT_EQ(gComboHistories[kBreakHistory].entries, std::vector<std::string>{"main"});
+
+  // A bad address keeps the dialog open; a command is appended after a second comma.
+  user_.act = [](QDialog& d) {
+    SetField(d, 100, "no_such_symbol");
+    Click(d, kOk);
+    EXPECT_TRUE(d.isVisible());
+  };
+  Show(kBreakKind);
+  Key(breaks, Qt::Key_Insert);
+  EXPECT_TRUE(user_.stayedOpen);
+}
+
+TEST_F(DialogsTest, TheMemoryAddressDialogMovesTheViewAndTheEnterDialogStaysOnTheNextUnit) {
+  auto* memory = dynamic_cast<TMemoryWindow*>(Show(kMemoryKind));
+  ASSERT_NE(memory, nullptr);
+  std::string units, offeredUnits = std::to_string(memory->Dump().units);
+  user_.act = [&](QDialog& d) {
+    units = ControlOf<QLineEdit>(d, 101)->text().toStdString();
+    SetField(d, 100, "0x1FF000");
+    SetField(d, 101, "8");
+    Click(d, kOk);
+  };
+  Key(memory, Qt::Key_F7);
+  EXPECT_FALSE(user_.stayedOpen);
+  EXPECT_EQ(units, offeredUnits);
+  EXPECT_EQ(host::Cp932ToUtf8(memory->CopyRowText(0)).substr(0, 8), "001FF000") << host::Cp932ToUtf8(memory->CopyRowText(0));
+  EXPECT_EQ(memory->Dump().units, 8u);
+  EXPECT_EQ(memory->AddressHistory().entries, std::vector<std::string>{"0x1FF000"});
+
+  // Two writes in one opening: the dialog offers the next unit after each.
+  std::vector<std::string> offered;
+  user_.act = [&](QDialog& d) {
+    for (const char* value : {"12", "34"}) {
+      SetField(d, 102, value);
+      Click(d, kOk);
+      offered.push_back(ControlOf<QComboBox>(d, 100)->currentText().toStdString());
+      EXPECT_TRUE(d.isVisible());
+    }
+  };
+  Key(memory, Qt::Key_F6);
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_NE(offered[0], offered[1]);
+  ASSERT_TRUE(Run("D 1FF000,1FF001"));
+  EXPECT_NE(Shown().find("12 34"), std::string::npos) << Shown();
+}
+
+TEST_F(DialogsTest, TheFindDialogFindsTextInAViewAndItsHistoryFeedsFindAgain) {
+  auto* registers = dynamic_cast<TSubWindow*>(Show(kRegisterKind));
+  ASSERT_NE(registers, nullptr);
+  auto findAgainEnabled = [&] {
+    gui::CommandEnabler ce{483};
+    registers->Commands().Enable(ce);
+    return ce.enabled;
+  };
+  EXPECT_FALSE(findAgainEnabled()) << "nothing to find again yet";
+  bool upOffered = false;
+  user_.act = [&](QDialog& d) {
+    upOffered = ControlOf<QRadioButton>(d, 102)->isEnabled();
+    QTest::keyClicks(QApplication::focusWidget(), "sp)");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  };
+  Key(registers, Qt::Key_F4);
+  EXPECT_TRUE(upOffered);
+  std::string found;
+  ASSERT_GT(registers->LastMatchLine(), 0);
+  registers->GetLine(registers->LastMatchLine(), found);
+  EXPECT_NE(found.find("sp)"), std::string::npos) << found;
+  EXPECT_EQ(gComboHistories[kFindHistory].current, "sp)");
+  EXPECT_TRUE(findAgainEnabled());
+
+  // The History view searches towards the end only; an empty text cancels.
+  auto* history = Show(kHistoryKind);
+  user_.act = [&](QDialog& d) {
+    upOffered = ControlOf<QRadioButton>(d, 102)->isEnabled();
+    EXPECT_TRUE(ControlOf<QRadioButton>(d, 103)->isChecked());
+    SetField(d, 100, "");
+    Click(d, kOk);
+  };
+  char text[kLineSize];
+  EXPECT_FALSE(gWindowHooks.runFindDialog(history, text));
+  EXPECT_FALSE(upOffered);
+}
+
+TEST_F(DialogsTest, AComboHistoryKeepsTheLast30TextsNewestFirstWithoutDuplicates) {
+  char text[kLineSize];
+  auto answer = [&](const std::string& typed) {
+    user_.act = [typed](QDialog& d) {
+      SetField(d, 101, typed.c_str());
+      Click(d, kOk);
+    };
+    EXPECT_TRUE(RunExpressionDialog(app_->Frame(), false, text, sizeof text));
+  };
+  for (int i = 1; i <= 31; ++i) answer("v" + std::to_string(i));
+  answer("v20");
+  answer(std::string(40, 'x'));
+  EXPECT_EQ(std::string(text), std::string(29, 'x'));
+  std::vector<std::string> listed, labels;
+  user_.act = [&](QDialog& d) {
+    listed = Entries(d, 101);
+    labels.push_back(ControlOf<QLabel>(d, 100)->text().toStdString());
+  };
+  EXPECT_FALSE(RunExpressionDialog(app_->Frame(), true, text, sizeof text));
+  EXPECT_EQ(text[0], 0) << "Cancel leaves an empty text";
+  ASSERT_EQ(listed.size(), 30u);
+  EXPECT_EQ(listed[0], std::string(29, 'x'));
+  EXPECT_EQ(listed[1], "v20");
+  EXPECT_EQ(listed[2], "v31");
+  EXPECT_EQ(listed[29], "v3") << "v1 and v2 are gone";
+  EXPECT_EQ(labels, std::vector<std::string>{"ｲﾝｽﾍﾟｸﾄ(&I)"});
+  EXPECT_EQ(user_.titles.back(), "ｲﾝｽﾍﾟｸﾄ設定");
+}
+
+TEST_F(DialogsTest, TheColourDialogChangesTheCodeWindowsAndTheProjectFileKeepsIt) {
+  Show(kCodeKind);
+  int entries = 0;
+  user_.act = [&](QDialog& d) {
+    auto* list = ControlOf<QListWidget>(d, 103);
+    entries = list->count();
+    EXPECT_EQ(list->currentRow(), 2 * kCodeKind);
+    list->setCurrentRow(2 * kCodeKind + 1);  // the code text
+    QScrollBar* red = ControlOf<QScrollBar>(d, 100);
+    red->setValue(250);
+    red->setFocus();
+    QTest::keyClick(red, Qt::Key_PageDown);
+    EXPECT_EQ(red->value(), 255);
+    QScrollBar* blue = ControlOf<QScrollBar>(d, 102);
+    blue->setValue(0);
+    blue->triggerAction(QAbstractSlider::SliderSingleStepSub);  // a line up at 0
+    EXPECT_EQ(blue->value(), 0);
+    ControlOf<QScrollBar>(d, 101)->setValue(0x12);
+    list->setCurrentRow(26);  // the line numbers
+    ControlOf<QScrollBar>(d, 101)->setValue(0x34);
+    Click(d, kOk);
+  };
+  app_->Frame()->Commands().Run(400);
+  EXPECT_EQ(entries, 27);
+  EXPECT_EQ(gWindowLayouts[kCodeKind].colors[1], 0x0012FF);
+  EXPECT_EQ(gWindowLayouts[kCode1Kind].colors[1], 0x0012FF);
+  EXPECT_EQ(gWindowLayouts[kCommandKind].colors[2] & 0xFF00, 0x3400);
+  EXPECT_EQ(gWindowLayouts[kHistoryKind].colors[2], gWindowLayouts[kCodeKind].colors[2]);
+  app_->Frame()->SaveSettingsOnExit();
+  EXPECT_NE(ProjectLine("Code Window=").find(",4863,"), std::string::npos) << ProjectLine("Code Window=");
+}
+
+TEST_F(DialogsTest, TheHistoryDialogHandsTheChosenCommandBackToTheLine) {
+  ASSERT_TRUE(Run("BL"));
+  ASSERT_TRUE(Run("R"));
+  std::vector<std::string> listed;
+  user_.act = [&](QDialog& d) {
+    auto* list = ControlOf<QListWidget>(d, 100);
+    for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    list->setCurrentRow(list->count() - 2);
+    Click(d, kOk);
+  };
+  ToCommandWindow();
+  command_->Commands().Run(484);
+  TickUntil([&] { return Idle() || RowWith(">BL") == RowWith(">"); });
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(listed.back(), "  1: R");
+  EXPECT_EQ(user_.titles.back(), "ｺﾏﾝﾄﾞ履歴");
+  EXPECT_EQ(Rows()[static_cast<size_t>(RowWith(">"))], ">BL") << Shown();
+}
+
+TEST_F(DialogsTest, TheOptionDialogFromShiftF10SwitchesCaseSensitivity) {
+  uint16_t before = gCaseSensitive;
+  bool shown = false;
+  user_.act = [&](QDialog& d) {
+    shown = ControlOf<QAbstractButton>(d, 105)->isChecked();
+    EXPECT_FALSE(ControlOf<QAbstractButton>(d, 101)->isEnabled());
+    Click(d, 105);
+    Click(d, kOk);
+  };
+  ToCommandWindow();
+  Key(command_, Qt::Key_F10, Qt::ShiftModifier);
+  TickUntil([&] { return !user_.titles.empty(); });
+  ASSERT_EQ(user_.titles, std::vector<std::string>{"各種状態の設定"});
+  EXPECT_EQ(shown, before != 0);
+  EXPECT_EQ(gCaseSensitive, before ? 0 : 1);
+  gCaseSensitive = before;
+}
+
+TEST_F(DialogsTest, TheFrameNumberDialogReadsDecimalAndKeepsAll32Bits) {
+  auto* history = Show(kHistoryKind);
+  int32_t frame = -1;
+  user_.act = [](QDialog& d) {
+    Click(d, kOk);  // empty: nothing happens
+    EXPECT_TRUE(d.isVisible());
+    SetField(d, 100, "70000");
+    Click(d, kOk);
+  };
+  ASSERT_TRUE(gWindowHooks.runHistoryFrameDialog(history, &frame));
+  EXPECT_EQ(frame, 70000);
+  user_.act = [](QDialog& d) {
+    SetField(d, 100, "12");
+    Click(d, kOk);
+  };
+  ASSERT_TRUE(gWindowHooks.runHistoryFrameDialog(history, &frame));
+  EXPECT_EQ(frame, 12);
+}
+
+TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {
+  const uint16_t modules[] = {0, 1}, positions[] = {1, 0};
+  gRequestArg1 = 2;
+  gRequestArg2 = reinterpret_cast<intptr_t>(positions);
+  gRequestArg3 = reinterpret_cast<intptr_t>(modules);
+  gModuleDialogAnswer = 1;
+  std::vector<std::string> listed;
+  int selected = -2;
+  user_.act = [&](QDialog& d) {
+    auto* list = ControlOf<QListWidget>(d, 100);
+    for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+    selected = list->currentRow();
+    list->setCurrentRow(0);
+    QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  };
+  ServeInterpreterRequest(REQ_MODULE_DIALOG);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(gModuleDialogAnswer, 0);
+  EXPECT_FALSE(user_.stayedOpen);
+  user_.act = nullptr;  // closed without a choice
+  ServeInterpreterRequest(REQ_MODULE_DIALOG);
+  EXPECT_EQ(gModuleDialogAnswer, -1);
+}
+
+TEST_F(DialogsTest, TheCodeWindowsLineDialogShowsTheLineTyped) {
+  auto* code = dynamic_cast<TCODEWindow*>(Show(kCodeKind));
+  ASSERT_NE(code, nullptr);
+  std::string label;
+  user_.act = [&](QDialog& d) {
+    label = ControlOf<QLabel>(d, 100)->text().toStdString();
+    SetField(d, 101, "30");
+    Click(d, kOk);
+  };
+  code->Commands().Run(446);
+  EXPECT_EQ(label, "行番号(&L)");
+  EXPECT_EQ(user_.titles.back(), "行番号指定");
+  std::vector<std::string> rows = gui_test::WindowRows(code);
+  EXPECT_GE(gui_test::LastRowWith(rows, "0030|"), 0);
+}
+
+}  // namespace
