@@ -145,9 +145,10 @@ extern uint16_t gLanguage;  // 1 Japanese messages, 0 English
 extern char gExeDirectory[256];
 extern uint8_t gPromptChar;
 extern uint16_t gHelpContext;  // code of the command last looked up, less 0x80
-// Set by a memory dump so that scrolling down continues it; cleared by every new line and by
-// every key that reaches a caller.
+// Set by a memory dump or TD's listing so that scrolling down continues it (the value says
+// which); cleared by every new line and by every key that reaches a caller.
 extern uint16_t gDumpContinuation;
+constexpr uint16_t kContinueDump = 1, kContinueTrace = 2;
 // Set by the front end once its windows exist; "init.mcr" runs at the first key poll after.
 extern uint16_t gWindowsBuilt;
 

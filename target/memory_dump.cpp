@@ -236,11 +236,11 @@ void DumpCommand() {
     if (!stop && address <= start) address = uint64_t{1} << 32;  // past the top of memory
   } while (!stop && address <= last && !gMemoryAccessError && !CheckBreakKey());
   gDumpState = {static_cast<uint32_t>(address), radix, static_cast<uint16_t>(units), type};
-  gDumpContinuation = 1;
+  gDumpContinuation = kContinueDump;
 }
 
 void ContinueDump() {
-  if (!gDumpContinuation) return;
+  if (gDumpContinuation != kContinueDump) return;
   // Past the end of the map there is nothing more to show.
   if (!CheckMemoryMap(gDumpState.next)) {
     gMemoryAccessError = 0;

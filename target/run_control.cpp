@@ -36,6 +36,7 @@
 #include "target/system_calls.h"
 #include "target/flash_programming.h"
 #include "target/target_commands.h"
+#include "target/trace_display.h"
 
 uint16_t gStopDisplayMark = 0;
 
@@ -164,6 +165,7 @@ void RunTargetAndWait(int mode) {
     return;
   }
   ChangeRunState(kRunRunning);
+  PostAskedHistoryRefresh();
   gSysCallState = step ? 2 : 1;
   StartTarget(mode & 0xFF);
   bool requested = false;

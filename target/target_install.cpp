@@ -2,6 +2,7 @@
 
 #include "engine/command_table.h"
 #include "engine/engine_seams.h"
+#include "engine/engine_state.h"
 #include "engine/gui_events.h"
 #include "target/breakpoints.h"
 #include "target/calculator_command.h"
@@ -68,6 +69,14 @@ constexpr CommandHandlerRow kTargetHandlers[] = {
 
 void FlushAfterLoad() { FlushFlashBuffers(kFlushAfterChange); }
 
+// Line down goes on with the last listing: the memory dump or TD's.
+void ContinueListing() {
+  if (gDumpContinuation == kContinueTrace)
+    ContinueTraceListing();
+  else
+    ContinueDump();
+}
+
 }  // namespace
 
 void InstallTargetSeams() {
@@ -78,8 +87,7 @@ void InstallTargetSeams() {
   gEngineSeams.afterDispatch = AfterDispatch;
   gEngineSeams.resetEmulator = ResetEmulator;
   gEngineSeams.readTargetByte = FormatterTargetByte;
-  // The dump is the one listing yet that line down continues; the trace listing joins it here.
-  gEngineSeams.continueListing = ContinueDump;
+  gEngineSeams.continueListing = ContinueListing;
   InstallCommandHandlers(kTargetHandlers);
   InstallCallStackLinks();
   InstallRegisterSeams();

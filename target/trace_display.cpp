@@ -16,6 +16,7 @@
 #include "engine/text_page.h"
 #include "target/probe_connection.h"
 #include "target/target_commands.h"
+#include "target/target_seams.h"
 #include "target/trace_lines.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct PageCut {
   int shown = 0;
 };
 PageCut gPageCut;
+bool gHistoryRefreshAsked = false;
 
 char gFrameText[kFrameTextSize];
 
@@ -94,6 +96,7 @@ void ShowRange(bool decoded) {
     return;
   }
   PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
   while (gTracePosition <= b) {
     const int lines = CaptureFrame();
     if (lines < 0) break;
@@ -148,6 +151,7 @@ int ShowTraceDataRange() {
 
 void PrintTracePage() {
   PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
   const int room = std::max(1, PageRows() - 3);
   int shown = 0;
   int skip = 0;
@@ -250,6 +254,27 @@ void TdCommand() {
   }
 }
 
+void ContinueTraceListing() {
+  if (gDumpContinuation != kContinueTrace) return;
+  const PageCut cut = gPageCut;
+  gPageCut = PageCut{};
+  if (cut.frame >= 0) gTracePosition = cut.frame;
+  const int16_t error = gErrorFlag;
+  const int lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  gErrorFlag = error;
+  const int shown = cut.frame >= 0 ? cut.shown : 0;
+  if (lines <= shown) {
+    gDumpContinuation = 0;  // the end of the trace
+    return;
+  }
+  const char* line = gFrameText;
+  for (int i = 0; i < shown; ++i) line = NextLine(line);
+  ConsolePutChar('\n');
+  ConsolePutString(line);
+  // The rest of the frame comes with the next lines down.
+  if (shown + 1 < lines) gPageCut = PageCut{gTracePosition - 1, shown + 1};
+}
+
 // TS (or a quiet trace stop) makes the history readable while the target runs.
 bool CanReadTrace() { return (gRunState & kRunRunning) == 0 || gTraceState == 1; }
 
@@ -332,8 +357,20 @@ void FetchTraceHeader(char* buffer, size_t size, bool decoded) {
   EndLineCapture();
 }
 
+void AskHistoryRefreshAtNextRun() { gHistoryRefreshAsked = true; }
+
+void PostAskedHistoryRefresh() {
+  // Only the engine's own side can hand a request to the front end.
+  if (!gHistoryRefreshAsked || !gInConsole) return;
+  gHistoryRefreshAsked = false;
+  gRequestCode = REQ_REFRESH_HISTORY;
+  gRequestArg1 = 1;
+  YieldToGui();
+}
+
 void InstallTraceDisplay() {
   static constexpr CommandHandlerRow kHandlers[] = {{CMD_TD, TdCommand}};
   InstallCommandHandlers(kHandlers);
+  gTargetSeams.refreshHistoryAtNextRun = AskHistoryRefreshAtNextRun;
   gGuiOperationSeams.traceReadable = CanReadTrace;
 }

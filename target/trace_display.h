@@ -15,6 +15,9 @@ int ShowTraceDataRange();
 // One page of frames from the TD position (the rest of a frame cut at the last page's end first).
 void PrintTracePage();
 void TdCommand();
+// Line down at TD's prompt: the next line of the listing (of the frame a page cut, or of the next
+// frame).
+void ContinueTraceListing();
 
 // 1 while the target is stopped, or while it runs with the history readable.
 bool CanReadTrace();
@@ -28,5 +31,10 @@ uint32_t PrepareTraceRecord();
 int FetchTraceLine(char* buffer, size_t size, bool decoded);
 // The column header of the History view's display kind.
 void FetchTraceHeader(char* buffer, size_t size, bool decoded);
+
+// Start-up asks for the History view's rebuild at the next run, which then posts it
+// (PostAskedHistoryRefresh): while the target runs the view shows that the trace is sampled.
+void AskHistoryRefreshAtNextRun();
+void PostAskedHistoryRefresh();
 
 void InstallTraceDisplay();

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "target/registers.h"
@@ -100,6 +101,99 @@ TEST_F(TraceDisplayTest, TracedPcsAreTheStepsFromTheSameStart) {
   EXPECT_NE(listing.find(":JARL->"), std::string::npos) << listing;
   EXPECT_NE(listing.find(":<-JARL"), std::string::npos) << listing;
   EXPECT_NE(listing.find("\n_main:\n"), std::string::npos) << listing;
+}
+
+TEST_F(TraceDisplayTest, ADataTraceOnAGlobalAddsItsWritesWithTheValueWritten) {
+  uint32_t counter = 0;
+  ASSERT_TRUE(LookupSymbolAddress("counter", &counter));
+  char address[16];
+  std::snprintf(address, sizeof address, "%08X", counter);
+  EXPECT_NE(Run("TRG DTADR1 " + std::string(address) + " 0").find("DataTrc1   = -- " + std::string(address)),
+            std::string::npos);
+  qmx_test::Target().ClearTrace();
+  RunToStop("G");  // to the program's end: walk(0) stores counter + 1
+  const std::string head = Run("TD");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(head, m, std::regex(R"(Trace Data  = (\d+) to (\d+))"))) << head;
+  const std::string listing = Run("L " + std::string(m[1]) + "," + std::string(m[2]));
+  Run("Q");
+  // The write is a record of the storing instruction's frame, after its instruction line.
+  const std::regex write(R"(\n *\d+ [0-9A-F]{8} .*ST\.W .*\n {8}-{8} {4}WR#1  0000 )" + std::string(address) +
+                         R"( 00000001 \(32\) MEM)");
+  EXPECT_TRUE(std::regex_search(listing, m, write)) << listing.substr(0, 4000);
+  // Every data record is an access of counter (its reads too).
+  static const std::regex access(R"((WR|RD)#1  0000 ([0-9A-F]{8}) )");
+  int accesses = 0;
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), access); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ((*it)[2], address);
+    ++accesses;
+  }
+  EXPECT_GE(accesses, 2);
+  // Time tags rise from frame to frame.
+  static const std::regex time(R"(time= (\d{3}),(\d{3}),(\d{3}),(\d{3})\.(\d)us)");
+  std::vector<uint64_t> tags;
+  for (auto it = std::sregex_iterator(listing.begin(), listing.end(), time); it != std::sregex_iterator(); ++it) {
+    uint64_t tag = 0;
+    for (size_t g = 1; g <= 5; ++g) tag = tag * (g == 5 ? 10 : 1000) + std::stoull((*it)[g]);
+    tags.push_back(tag);
+  }
+  ASSERT_GT(tags.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));
+  EXPECT_LT(tags.front(), tags.back());
+}
+
+// Line down at TD's prompt goes on with the listing a line at a time, through the frame a page
+// cut and on into the next frames; a key typed ends it.
+TEST_F(TraceDisplayTest, LineDownContinuesTheTraceListing) {
+  Run("BP walk");
+  RunToStop("G");
+  session_->SetWindowRows(20, 8);  // pages of five lines
+  std::string out = Run("TD");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Trace Data  = (\d+) to (\d+))")));
+  const std::string first = m[1];
+  // The listing's lines after the rule, without TD's prompts.
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text.substr(text.find(std::string(60, '-')) + 60));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != "*") out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> whole = lines(Run("L " + first + "," + std::to_string(std::stoi(first) + 12)));
+  out = Run("B");
+  for (int i = 0; i < 12; ++i) {
+    session_->ClearTranscript();
+    session_->TypeNamedKey("Down");
+    out += session_->TranscriptUtf8();
+  }
+  const std::vector<std::string> continued = lines(out);
+  ASSERT_EQ(continued.size(), 17u) << out;
+  ASSERT_GE(whole.size(), continued.size());
+  EXPECT_EQ(continued, std::vector<std::string>(whole.begin(), whole.begin() + 17)) << out;
+  // A key typed at the prompt ends the continuation.
+  session_->TypeText("X");
+  session_->ClearTranscript();
+  session_->TypeNamedKey("Down");
+  EXPECT_EQ(session_->TranscriptUtf8(), "");
+  Run("Q");
+}
+
+// Start-up (and INIT) has the History view rebuilt once, at the next run's start.
+TEST_F(TraceDisplayTest, TheFirstRunAfterStartUpRefreshesTheHistoryView) {
+  auto refreshes = [this] {
+    const auto& r = session_->Requests();
+    return std::count_if(r.begin(), r.end(), [](const auto& q) { return q.code == REQ_REFRESH_HISTORY; });
+  };
+  EXPECT_EQ(refreshes(), 0);
+  Run("T");
+  EXPECT_EQ(refreshes(), 1);
+  Run("T");
+  EXPECT_EQ(refreshes(), 1);
+  Run("INIT");
+  EXPECT_EQ(refreshes(), 1);
+  Run("T");
+  EXPECT_EQ(refreshes(), 2);
 }
 
 TEST_F(TraceDisplayTest, TimeTagText) {
