@@ -18,6 +18,7 @@
 #include "frontend/history_window.h"
 #include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
+#include "ioview/io_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
@@ -124,6 +125,7 @@ void TMDIApp::InitMainWindow() {
   InstallMemoWindow();
   InstallWatchViews();
   InstallMemoryView();
+  InstallIoWindow();
   gWindowHooks.reloadLayout = [](int section) { LoadProjectSection(section); };
   // The environment setup: the program ends the normal way and the setup program follows.
   Commands().On(511, [this] {

@@ -139,6 +139,17 @@ const MenuRow kStackMenu[] = {
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
+// 4106: the I/O window's own popup.
+const MenuRow kIoMenu[] = {
+    {0, 0, "I/O(&I)", 0},
+    {1, 499, "略称(&N)", 0},
+    {1, 500, "名称(&T)", 0},
+    {1, 0, nullptr, 0},
+    {1, 501, "説明文の表示(&H)", 0},
+    {1, 0, nullptr, 0},
+    {1, 502, "定義ﾌｧｲﾙの読込み(&L)", 0},
+};
+
 // 4101: the Back-trace view's own popup.
 const MenuRow kBackTraceMenu[] = {
     {0, 0, "ﾊﾞｯｸﾄﾚｰｽ(&B)", 0},
@@ -257,6 +268,7 @@ const MenuTemplate kMenus[] = {
     {4103, kMemoMenu, static_cast<uint16_t>(std::size(kMemoMenu))},
     {4104, kHistoryMenu, static_cast<uint16_t>(std::size(kHistoryMenu))},
     {4105, kInspectMenu, static_cast<uint16_t>(std::size(kInspectMenu))},
+    {4106, kIoMenu, static_cast<uint16_t>(std::size(kIoMenu))},
     {4107, kCommandMenu, static_cast<uint16_t>(std::size(kCommandMenu))},
     {4108, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},
     {4109, kCodeMenu, static_cast<uint16_t>(std::size(kCodeMenu))},

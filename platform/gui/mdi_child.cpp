@@ -179,6 +179,17 @@ void UMDIChild::SetTitle(const char* cp932) { setWindowTitle(FromCp932(cp932)); 
 
 QSize UMDIChild::ClientSize() const { return canvas_->size(); }
 
+QWidget* UMDIChild::ClientWidget() const { return canvas_; }
+
+QScrollBar* UMDIChild::TakeVerticalBar() {
+  if (vertical_->parentWidget() != canvas_) {
+    if (QLayout* grid = widget()->layout()) grid->removeWidget(vertical_);
+    vertical_->setParent(canvas_);
+    vertical_->hide();
+  }
+  return vertical_;
+}
+
 QSize UMDIChild::WindowSizeFor(QSize client) {
   // The frame's parts take their places first.
   if (QLayout* own = layout()) own->activate();

@@ -42,6 +42,11 @@ class UMDIChild : public QMdiSubWindow {
 
   // The client area and its retained image.
   QSize ClientSize() const;
+  // The client area's widget: the parent of child windows that lie over the image.
+  QWidget* ClientWidget() const;
+  // The vertical scroll bar leaves the window's edge for the client area, where the window
+  // places it itself; the scroll-bar calls act on it as before.
+  QScrollBar* TakeVerticalBar();
   // The window size whose client area is client (the frame as it is now laid out).
   QSize WindowSizeFor(QSize client);
   // A point of the client area in the coordinates of the MDI client's area.

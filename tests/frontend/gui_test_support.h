@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend/ov_window.h"
 #include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
 
 namespace gui_test {
 
@@ -34,6 +37,27 @@ inline QApplication& Application(const char* name) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!app) app = new QApplication(argc, argv);
   return *app;
+}
+
+// An offscreen screen of 1280 x 900 that holds the sample frame, so the windows are shown as
+// laid out; the runtime directory is the test's own.
+inline void UseTestScreen() {
+  WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
+                                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (std::filesystem::current_path() / "screen.json").string()).c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+}
+
+// The project text with a window's layout line at place ("[l,t,r,b],show,order").
+inline std::string PlaceWindow(std::string project, const char* key, const char* place) {
+  size_t at = project.find(key);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return project;
+  at += std::strlen(key);
+  size_t end = project.find(']', at) + 1;
+  for (int field = 0; field < 2; ++field) end = project.find(',', end + 1);  // the show state, the open order
+  project.replace(at, end - at, place);
+  return project;
 }
 
 // A user's answer to a dialog: the first field's text is read into *shown and replaced by typed,

@@ -92,14 +92,7 @@ std::string Layout(std::string project) {
       {"Back Trace Window=", "[800,150,990,300],0,10"}, {"Break Window=", "[700,300,990,420],0,11"},
       {"Memory Window=", "[700,420,990,580],0,12"},
   };
-  for (const auto& p : places) {
-    size_t at = project.find(p.key);
-    EXPECT_NE(at, std::string::npos) << p.key;
-    at += std::strlen(p.key);
-    size_t end = project.find(']', at) + 1;
-    for (int field = 0; field < 2; ++field) end = project.find(',', end + 1);  // the show state, the open order
-    project.replace(at, end - at, p.place);
-  }
+  for (const auto& p : places) project = gui_test::PlaceWindow(project, p.key, p.place);
   return project;
 }
 
@@ -107,11 +100,7 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
-    // A screen that holds the sample frame, so the windows are shown as laid out.
-    WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
-                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (std::filesystem::current_path() / "screen.json").string()).c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+    gui_test::UseTestScreen();
     WriteTestFile("QOVNB85EX.XPJ", Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
     WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));

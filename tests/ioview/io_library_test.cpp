@@ -10,6 +10,7 @@
 #include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "ioview/io_error.h"
+#include "ioview/io_field_values.h"
 #include "ioview/io_put_format.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
@@ -276,3 +277,38 @@ TEST_F(IoLibrary, SharedTextField) {
 }
 
 }  // namespace
+
+// Field values over masks that need not be contiguous, and typed values against get formats.
+TEST_F(IoLibrary, FieldValuesAndTypedValues) {
+  struct Bits {
+    uint32_t value, mask, field, inserted, into;
+  } bits[] = {
+      {0x08, 0x0A, 2, 1, 0x02},               // bits 1 and 3
+      {0x81, 0x80, 1, 0, 0x01},
+      {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0x12345678, 0x12345678},
+      {0x1234, 0xF0F0, 0x13, 0xFF, 0xF2F4},
+      {0x55, 0x00, 0, 7, 0x55},
+  };
+  for (const Bits& b : bits) {
+    EXPECT_EQ(ExtractIoFieldValue(b.value, b.mask), b.field) << std::hex << b.value << " " << b.mask;
+    EXPECT_EQ(InsertIoFieldValue(b.value, b.mask, b.inserted), b.into) << std::hex << b.value << " " << b.mask;
+  }
+  struct Typed {
+    const char* format;
+    const char* text;
+    int refused;
+    uint32_t typed;
+  } typed[] = {
+      {"D:4-7", "48", 0, 3},     {"D:4-7", "15", 1, 0},       {"d:4-7", "240", 0, 15},
+      {"H:0-7", "FF", 0, 0xFF},  {"H:0-7", "1FF", 1, 0},      {"H:0-31", "FFFFFFFF", 0, 0xFFFFFFFF},
+      {"D:0-2", "7", 0, 7},      {"D:0-2", "8", 1, 0},        {"D:0-2", "x", 1, 0},
+      {"", "12", 0, 0x12},       {"D", "12", 0, 12},          {"D:7-4", "255", 0, 255},  // no range: all bits
+      {"H:3-40", "F", 0, 0xF},   {"Q:0-3", "10", 0, 0x10},
+  };
+  for (const Typed& t : typed) {
+    uint32_t value = 0;
+    gErrorFlag = 0;
+    EXPECT_EQ(CheckIoTypedValue(ParseIoGetFormat(t.format), t.text, &value), t.refused) << t.format << " " << t.text;
+    if (!t.refused) EXPECT_EQ(value, t.typed) << t.format << " " << t.text;
+  }
+}

@@ -1,0 +1,359 @@
+// The I/O window offscreen in the whole program on the default board's definition file: the
+// tree, the detail pane against the simulated target, editing with real mouse and key events,
+// the input dialog's check, and the split position across a restart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "engine/engine_state.h"
+#include "engine/run_state.h"
+#include "frontend/frame.h"
+#include "frontend/main_window.h"
+#include "frontend/mdi_app.h"
+#include "frontend/project_file.h"
+#include "ioview/io_detail_pane.h"
+#include "ioview/io_input_dialog.h"
+#include "ioview/io_library.h"
+#include "ioview/io_window.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_frame.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
+#include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
+
+namespace {
+
+// Popups, input dialogs and beeps answered the way a user would.
+class User : public gui::Services {
+ public:
+  int MessageBox(QWidget*, const char*, const char*, unsigned) override { return host::kAnswerOk; }
+  // The input dialog: the text shown, then what the user does with it.
+  int RunDialog(QDialog& dialog) override {
+    auto* input = dynamic_cast<IOinputDialog*>(&dialog);
+    if (!input) return 0;
+    shown = host::Cp932ToUtf8(gui::ToCp932(input->Edit()->text()));
+    if (answer) answer(*input);
+    return dialog.result();
+  }
+  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
+    items.clear();
+    for (QAction* a : menu.actions())
+      if (a->data().isValid())
+        items[static_cast<uint16_t>(a->data().toUInt())] = {host::Cp932ToUtf8(gui::ToCp932(a->text())), a->isEnabled(), a->isChecked()};
+    ++popups;
+    if (QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr; chosen && chosen->isEnabled()) chosen->trigger();
+    choice = 0;
+  }
+  void Beep() override { ++beeps; }
+  struct Item {
+    std::string text;
+    bool enabled, checked;
+  };
+  std::function<void(IOinputDialog&)> answer;
+  std::string shown;
+  std::map<uint16_t, Item> items;
+  uint16_t choice = 0;
+  int popups = 0, beeps = 0;
+};
+
+// Types text into the dialog's edit field (all of it selected) and presses Enter.
+void Type(IOinputDialog& dialog, const std::string& text) {
+  QTest::keyClick(dialog.Edit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(dialog.Edit(), QString::fromStdString(text));
+  QTest::keyClick(dialog.Edit(), Qt::Key_Return);
+}
+
+// The sample project with the I/O window in front, big enough for a register's fields.
+std::string Layout(const std::string& project) {
+  return gui_test::PlaceWindow(gui_test::PlaceWindow(project, "I/O Window=", "[0,0,980,420],0,13"), "Command Window=",
+                               "[0,420,980,580],0,12");
+}
+
+class IoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_test::UseTestScreen();
+    WriteTestFile("QOVNB85EX.XPJ", Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
+    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+    WriteTestFile("QOVNB85E.IO", ReadTestFile(ORV_SAMPLES "/QOVNB85E.IO"));
+    Start();
+  }
+  void TearDown() override {
+    Stop();
+    gui::SetServices(nullptr);
+  }
+  void Start() {
+    app_ = MakeProgram(&user_, {"-XG"});
+    ASSERT_NE(app_, nullptr);
+    // The definition file is read beside the program: here, the test's directory.
+    std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", std::filesystem::current_path().c_str());
+    app_->InitMainWindow();
+    ASSERT_TRUE(UntilWindowsBuilt());
+    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
+    ASSERT_NE(command_, nullptr);
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; })) << gInterpreterStatus << " " << gFatalExit << " " << gRequestCode;
+  }
+  // The program ends, its layouts and view words written to the project file as at an exit.
+  void Stop() {
+    if (!app_) return;
+    if (app_->Frame()) {
+      EXPECT_TRUE(SaveProjectSection(kSectionSys));
+      delete app_->Frame();
+    }
+    app_.reset();
+  }
+
+  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
+  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
+  void Tick() {
+    FrameTick();
+    QApplication::processEvents();
+  }
+  bool TickUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) Tick();
+    return done();
+  }
+  // A console line; the rows it printed.
+  std::vector<std::string> Run(const std::string& line) {
+    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
+    QApplication::processEvents();
+    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
+    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
+    EXPECT_TRUE(TickUntil([&] {
+      int at = RowWith(">" + line), prompt = RowWith(">");
+      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && Rows()[static_cast<size_t>(prompt)] == ">";
+    })) << line;
+    std::vector<std::string> rows = Rows(), out;
+    for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
+      out.push_back(rows[static_cast<size_t>(r)]);
+    return out;
+  }
+  TIOWindow* Io() {
+    auto* io = IoWindow();
+    EXPECT_NE(io, nullptr);
+    if (gCurrentKind != kIoKind) ActivateWindowKind(kIoKind);
+    QApplication::processEvents();
+    gTickCount += 20;
+    return io;
+  }
+  static void Key(TIOWindow* io, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(io->focusProxy(), static_cast<Qt::Key>(key), modifiers);
+  }
+  static std::string Line(TIOWindow* io, uint32_t line) {
+    std::string text;
+    io->GetLine(kSearchRow, line, text);
+    return host::Cp932ToUtf8(text);
+  }
+  static std::string PaneRow(TIOWindow* io, int row) { return host::Cp932ToUtf8(io->Pane()->GridRow(row)); }
+  // A click in the middle of a grid cell of the pane.
+  static QPoint CellCentre(TIOInfo* pane, int column, int row) {
+    return pane->CellPoint(column, row) + QPoint(pane->CharWidth() / 2, pane->LineHeight() / 2);
+  }
+  static void Click(TIOWindow* io, int column, int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(io->Pane()->Canvas(), button, {}, CellCentre(io->Pane(), column, row));
+  }
+  // The tree's line of a node's name, -1 none.
+  static int LineOf(TIOWindow* io, const std::string& name) {
+    for (uint32_t line = 0; line < io->Lines(); ++line) {
+      std::string text = Line(io, line);
+      if (text.substr(text.find_first_not_of(" *+-")) == name) return static_cast<int>(line);
+    }
+    return -1;
+  }
+  // The tree's cursor onto a line, by keys.
+  static void CursorTo(TIOWindow* io, int line) {
+    ASSERT_GE(line, 0);
+    for (int i = 0; i < 100 && static_cast<int>(io->CursorLine()) < line; ++i) Key(io, Qt::Key_Down);
+    for (int i = 0; i < 100 && static_cast<int>(io->CursorLine()) > line; ++i) Key(io, Qt::Key_Up);
+    ASSERT_EQ(static_cast<int>(io->CursorLine()), line);
+  }
+  // The group on its line opened by Enter, then the cursor on a member.
+  static void Open(TIOWindow* io, const std::string& group, const std::string& member) {
+    CursorTo(io, LineOf(io, group));
+    Key(io, Qt::Key_Return);
+    CursorTo(io, LineOf(io, member));
+  }
+  // The target byte at address as DB prints it.
+  std::string TargetByte(const char* address) {
+    std::vector<std::string> out = Run(std::string("DB ") + address + "," + address);
+    EXPECT_FALSE(out.empty());
+    return out.empty() ? "" : out[0];
+  }
+
+  std::unique_ptr<TMDIApp> app_;
+  User user_;
+  TMainWindow* command_ = nullptr;
+};
+
+TEST_F(IoWindowTest, TheTreeOpensGroupsAndTheFirstStartShowsTheRootList) {
+  TIOWindow* io = Io();
+  ASSERT_GE(io->Lines(), 6u);
+  // Every group collapsed, the cursor on the first line; '*' marks help.
+  EXPECT_EQ(io->CursorLine(), 0u);
+  EXPECT_EQ(Line(io, 0), " + INFO");
+  EXPECT_EQ(Line(io, 1), "*+ PORT");
+  EXPECT_EQ(Line(io, 2), " + BUS");
+  const uint32_t lines = io->Lines();
+  CursorTo(io, 1);
+  Key(io, Qt::Key_Return);
+  ASSERT_EQ(io->Lines(), lines + 5);
+  EXPECT_EQ(Line(io, 1), "*- PORT");
+  EXPECT_EQ(Line(io, 2), "     P0");
+  EXPECT_EQ(Line(io, 6), "     PMC0");
+  EXPECT_EQ(Line(io, 7), " + BUS");
+  // A register line does nothing; a double-click on the group closes it again.
+  CursorTo(io, 2);
+  Key(io, Qt::Key_Return);
+  EXPECT_EQ(io->Lines(), lines + 5);
+  QTest::mouseDClick(io->focusProxy(), Qt::LeftButton, {}, QPoint(4, io->LineHeight() + 2));
+  EXPECT_EQ(io->Lines(), lines);
+  // The group shown in the pane lists its members; titles by the menu.
+  CursorTo(io, 1);
+  EXPECT_EQ(gIoDetailState, 2);
+  EXPECT_EQ(PaneRow(io, 0), "    PORT");
+  EXPECT_EQ(PaneRow(io, 1), "      P0");
+  app_->Frame()->RouteCommand(500);
+  EXPECT_EQ(Line(io, 1), "*+ ポート");
+  EXPECT_EQ(PaneRow(io, 1), "      ポート0");
+  app_->Frame()->RouteCommand(499);
+  EXPECT_EQ(Line(io, 1), "*+ PORT");
+}
+
+TEST_F(IoWindowTest, ARegisterShowsWhatTheTargetHoldsAndAChosenValueIsWrittenByWR) {
+  Run("EB FFFFF000,81");
+  TIOWindow* io = Io();
+  Open(io, "PORT", "P0");
+  ASSERT_EQ(gIoDetailState, 1);
+  EXPECT_EQ(PaneRow(io, 0), " ポート0 (P0)                        RRRR RRRR");
+  EXPECT_EQ(PaneRow(io, 1), " Address : FFFFF000                  WWWW WWWW");
+  EXPECT_EQ(PaneRow(io, 2), " Data    : 81         WR  RD   Bit : 1000 0001");
+  EXPECT_EQ(PaneRow(io, 4), "  P0              : 81");
+  EXPECT_EQ(PaneRow(io, 5), "* P00             : High");
+  EXPECT_EQ(PaneRow(io, 6), "  P07             : High");
+
+  // The artifact: the window with the register selected.
+  QApplication::processEvents();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(io->grab().save(ORV_ARTIFACTS "/io_window_register.png"));
+
+  // P07's shown choice opens the choice menu; "Low" changes the value, not yet the target.
+  user_.choice = 1;
+  Click(io, 20, 6);
+  EXPECT_EQ(user_.items[1].text, "Low");
+  EXPECT_TRUE(user_.items[2].checked);
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 01 ");
+  EXPECT_EQ(io->Pane()->CellAttribute(11, 2), kIoHighlight);  // modified
+  EXPECT_EQ(TargetByte("FFFFF000").substr(0, 12), "FFFFF000  81");
+  io = Io();
+  // WR pressed and released over it writes; released elsewhere RD does not read.
+  Click(io, 22, 2);
+  EXPECT_EQ(TargetByte("FFFFF000").substr(0, 12), "FFFFF000  01");
+  io = Io();
+  EXPECT_EQ(io->Pane()->CellAttribute(11, 2), kIoNormal);
+  Run("EB FFFFF000,7E");
+  io = Io();
+  QTest::mousePress(io->Pane()->Canvas(), Qt::LeftButton, {}, CellCentre(io->Pane(), 26, 2));
+  QTest::mouseRelease(io->Pane()->Canvas(), Qt::LeftButton, {}, CellCentre(io->Pane(), 30, 4));
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 01 ");
+  Click(io, 26, 2);
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 7E ");
+
+  // Keys in the pane: a click gave it the keyboard, Tab gives it back and takes it again; Down
+  // from P07 to P00, Right opens its choices.
+  EXPECT_EQ(gIoPaneFocus, 1);
+  Key(io, Qt::Key_Tab);
+  EXPECT_EQ(gIoPaneFocus, 0);
+  Key(io, Qt::Key_Tab);
+  ASSERT_EQ(gIoPaneFocus, 1);
+  Key(io, Qt::Key_Up);
+  user_.choice = 2;
+  Key(io, Qt::Key_Right);
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 7F ");
+  EXPECT_EQ(PaneRow(io, 5), "* P00             : High");
+  // A double-click on a bit of the selected field flips it.
+  QTest::mouseDClick(io->Pane()->Canvas(), Qt::LeftButton, {}, CellCentre(io->Pane(), 45, 2));
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 7E ");
+  // Esc goes back to the group line with the register's member line selected.
+  Key(io, Qt::Key_Escape);
+  EXPECT_EQ(gIoDetailState, 2);
+  EXPECT_EQ(Line(io, io->CursorLine()), "*- PORT");
+  EXPECT_EQ(gIoMemberLine, 1);
+}
+
+TEST_F(IoWindowTest, TypedValuesAreCheckedAgainstTheFieldAndTheRegisterSize) {
+  Run("EB FFFFF000,0");
+  Run("EB FFFFF06E,0");
+  TIOWindow* io = Io();
+  Open(io, "PORT", "P0");
+  // The data: 1FF does not fit a byte, a beep and the dialog stays; Esc leaves it.
+  int beeps = user_.beeps;
+  user_.choice = 1390;
+  user_.answer = [&](IOinputDialog& d) {
+    Type(d, "1FF");
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(user_.beeps, beeps + 1);
+    QTest::keyClick(d.Edit(), Qt::Key_Escape);
+  };
+  Click(io, 12, 2);
+  EXPECT_EQ(user_.shown, "00");
+  EXPECT_FALSE(io->Pane()->Modified());
+  user_.choice = 1390;
+  user_.answer = [](IOinputDialog& d) { Type(d, "A5"); };
+  Click(io, 12, 2);
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : A5 ");
+  EXPECT_TRUE(io->Pane()->Modified());
+  // A value field with D:4-6 (VSWC's SUWH) takes 48 as 3 and refuses 15.
+  Key(io, Qt::Key_Escape);
+  Key(io, Qt::Key_Tab);
+  Open(io, "BUS", "VSWC");
+  ASSERT_EQ(PaneRow(io, 5).substr(0, 21), "  SUWH            : 0");
+  beeps = user_.beeps;
+  user_.choice = 1391;
+  user_.answer = [&](IOinputDialog& d) {
+    Type(d, "15");
+    EXPECT_EQ(user_.beeps, beeps + 1);
+    Type(d, "48");
+  };
+  Click(io, 20, 5);
+  EXPECT_EQ(PaneRow(io, 5).substr(0, 21), "  SUWH            : 3");
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 30 ");
+}
+
+TEST_F(IoWindowTest, TheSplitPositionSurvivesARestart) {
+  TIOWindow* io = Io();
+  const int before = io->SplitPosition();
+  QWidget* bar = io->Separater();
+  const QPoint grip(2, 10);
+  QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(100, 0)), bar->mapToGlobal(QPointF(grip + QPoint(100, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(100, 0));
+  EXPECT_EQ(io->SplitPosition(), before + 100);
+  EXPECT_EQ(io->Pane()->x(), before + 104);
+  // Far to the left the drag stops five characters from the edge.
+  QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+  QMouseEvent left(QEvent::MouseMove, QPointF(grip - QPoint(2000, 0)), bar->mapToGlobal(QPointF(grip - QPoint(2000, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &left);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, grip - QPoint(2000, 0));
+  EXPECT_EQ(io->SplitPosition(), 5 * io->CharWidth() - 2);
+  const int kept = io->SplitPosition();
+  Stop();
+  gIoSplitPosition = 0;
+  Start();
+  EXPECT_EQ(gIoSplitPosition, kept);
+  EXPECT_EQ(Io()->SplitPosition(), kept);
+}
+
+}  // namespace
