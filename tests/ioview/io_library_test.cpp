@@ -309,6 +309,8 @@ TEST_F(IoLibrary, FieldValuesAndTypedValues) {
     uint32_t value = 0;
     gErrorFlag = 0;
     EXPECT_EQ(CheckIoTypedValue(ParseIoGetFormat(t.format), t.text, &value), t.refused) << t.format << " " << t.text;
-    if (!t.refused) EXPECT_EQ(value, t.typed) << t.format << " " << t.text;
+    if (!t.refused) {
+      EXPECT_EQ(value, t.typed) << t.format << " " << t.text;
+    }
   }
 }
