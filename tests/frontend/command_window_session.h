@@ -47,6 +47,13 @@ class CommandWindowSession {
       return at >= 0 && prompt > at && Idle();
     });
   }
+  // Rows after the last echo of line, up to the prompt.
+  std::vector<std::string> Output(const std::string& line) {
+    std::vector<std::string> rows = Rows(), out;
+    for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
+      out.push_back(rows[static_cast<size_t>(r)]);
+    return out;
+  }
 
   TMainWindow* command_ = nullptr;
 };

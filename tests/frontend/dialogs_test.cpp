@@ -92,10 +92,7 @@ class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSes
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
-    WriteTestFile("screen.json", R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1280, "height": 900,
-                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + (std::filesystem::current_path() / "screen.json").string()).c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+    gui_test::UseTestScreen();
     WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
     WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
     WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));

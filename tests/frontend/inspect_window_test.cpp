@@ -21,6 +21,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/frontend/program_in_process.h"
 #include "tests/target/target_session.h"
@@ -35,8 +36,9 @@ class User : public gui::Services {
   int beeps = 0;
 };
 
-class InspectWindowTest : public ::testing::Test {
+class InspectWindowTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
+  using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
     WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
@@ -59,32 +61,11 @@ class InspectWindowTest : public ::testing::Test {
     gui::SetServices(nullptr);
   }
 
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
-  }
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  bool Run(const std::string& line) {
-    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
-    QApplication::processEvents();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    return TickUntil([&] {
-      std::vector<std::string> rows = Rows();
-      int at = gui_test::LastRowWith(rows, ">" + line), prompt = gui_test::LastRowWith(rows, ">");
-      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && rows[static_cast<size_t>(prompt)] == ">";
-    });
-  }
   // What a command printed on the row after its echo.
   std::string Printed(const std::string& line) {
     EXPECT_TRUE(Run(line));
-    std::vector<std::string> rows = Rows();
-    int at = gui_test::LastRowWith(rows, ">" + line);
-    return at >= 0 && at + 1 < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(at) + 1] : "";
+    std::vector<std::string> out = Output(line);
+    return out.empty() ? "" : out[0];
   }
   // The inspect event for text, as the other views post it; the view it opened.
   TInsWindow* InspectAt(const char* text) {
@@ -105,7 +86,6 @@ class InspectWindowTest : public ::testing::Test {
 
   std::unique_ptr<TMDIApp> app_;
   User user_;
-  TMainWindow* command_ = nullptr;
 };
 
 TEST_F(InspectWindowTest, DrillsIntoAStructureAPointerMemberAndItsElements) {

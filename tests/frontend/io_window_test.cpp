@@ -26,6 +26,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
 #include "tests/frontend/program_in_process.h"
 
@@ -77,7 +78,7 @@ std::string Layout(const std::string& project) {
                                "[0,420,980,580],0,12");
 }
 
-class IoWindowTest : public ::testing::Test {
+class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
   void SetUp() override {
     gui_test::UseTestScreen();
@@ -113,30 +114,10 @@ class IoWindowTest : public ::testing::Test {
     app_.reset();
   }
 
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
-  }
   // A console line; the rows it printed.
   std::vector<std::string> Run(const std::string& line) {
-    if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
-    QApplication::processEvents();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    EXPECT_TRUE(TickUntil([&] {
-      int at = RowWith(">" + line), prompt = RowWith(">");
-      return at >= 0 && gInterpreterStatus == kStatusIdle && prompt > at && Rows()[static_cast<size_t>(prompt)] == ">";
-    })) << line;
-    std::vector<std::string> rows = Rows(), out;
-    for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
-      out.push_back(rows[static_cast<size_t>(r)]);
-    return out;
+    EXPECT_TRUE(CommandWindowSession::Run(line)) << line;
+    return Output(line);
   }
   TIOWindow* Io() {
     auto* io = IoWindow();
@@ -192,7 +173,6 @@ class IoWindowTest : public ::testing::Test {
 
   std::unique_ptr<TMDIApp> app_;
   User user_;
-  TMainWindow* command_ = nullptr;
 };
 
 TEST_F(IoWindowTest, TheTreeOpensGroupsAndTheFirstStartShowsTheRootList) {

@@ -122,13 +122,6 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
     gui::SetServices(nullptr);
   }
 
-  // Rows after the last echo of line, up to the prompt.
-  std::vector<std::string> Output(const std::string& line) {
-    std::vector<std::string> rows = Rows(), out;
-    for (int r = RowWith(">" + line) + 1; r >= 1 && r < static_cast<int>(rows.size()) && rows[static_cast<size_t>(r)] != ">"; ++r)
-      out.push_back(rows[static_cast<size_t>(r)]);
-    return out;
-  }
   // The view of kind made the current window, its activation past.
   template <class View>
   View* Show(int kind) {
