@@ -4,18 +4,46 @@
 #include <QApplication>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
+#include "frontend/sub_window.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
 #include "tests/frontend/gui_test_support.h"
+#include "tests/frontend/program_in_process.h"
 
 namespace gui_test {
 
 class CommandWindowSession {
  protected:
+  // The sample configuration, the demo program and its sources in the test's directory, with
+  // project as the project file.
+  static void WriteDemoFiles(const std::string& project) {
+    WriteTestFile("QOVNB85EX.XPJ", project);
+    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
+    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
+      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
+  }
+  // The program started in the test's directory with its windows built and the tick left to the
+  // test; before_windows runs just before the windows are built.
+  void StartProgram(gui::Services* user, const std::function<void()>& before_windows = nullptr) {
+    app_ = MakeProgram(user, {"-XG"});
+    ASSERT_NE(app_, nullptr);
+    if (before_windows) before_windows();
+    app_->InitMainWindow();
+    ASSERT_TRUE(UntilWindowsBuilt());
+    gWindowTable[kCodeKind]->KillTimer(1);
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
+    ASSERT_NE(command_, nullptr);
+  }
+
   std::vector<std::string> Rows() { return WindowRows(command_); }
   int RowWith(const std::string& text) { return LastRowWith(Rows(), text); }
   std::string Shown() {
@@ -55,6 +83,27 @@ class CommandWindowSession {
     return out;
   }
 
+  // The window of kind made the current window, its activation past.
+  template <class View = TOVWindow>
+  View* Show(int kind) {
+    auto* view = dynamic_cast<View*>(gWindowTable[kind]);
+    EXPECT_NE(view, nullptr);
+    if (gCurrentKind != kind) ActivateWindowKind(kind);
+    QApplication::processEvents();
+    gTickCount += 20;
+    return view;
+  }
+  static void Key(TOVWindow* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(view->focusProxy(), static_cast<Qt::Key>(key), modifiers);
+  }
+  // A line of the view's whole text as UTF-8.
+  static std::string Line(TSubWindow* view, uint32_t line) {
+    std::string text;
+    view->GetLine(kSearchRow, line, text);
+    return host::Cp932ToUtf8(text);
+  }
+
+  std::unique_ptr<TMDIApp> app_;
   TMainWindow* command_ = nullptr;
 };
 

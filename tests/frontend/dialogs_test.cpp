@@ -93,18 +93,8 @@ class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSes
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
-    WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
-    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
-      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    app_ = MakeProgram(&user_, {"-XG"});
-    ASSERT_NE(app_, nullptr);
-    app_->InitMainWindow();
-    ASSERT_TRUE(UntilWindowsBuilt());
-    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
-    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
-    ASSERT_NE(command_, nullptr);
+    WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
     for (std::string line : {"L dbg.elf", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }
   void TearDown() override {
@@ -113,22 +103,12 @@ class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSes
   }
 
   void ToCommandWindow() { Show(kCommandKind); }
-  TOVWindow* Show(int kind) {
-    if (gCurrentKind != kind) ActivateWindowKind(kind);
-    QApplication::processEvents();
-    gTickCount += 20;
-    return gWindowTable[kind];
-  }
-  static void Key(TOVWindow* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(view->focusProxy(), static_cast<Qt::Key>(key), modifiers);
-  }
   std::string ProjectLine(const char* key) {
     std::string project = ReadTestFile("QOVNB85EX.XPJ");
     size_t at = project.find(key);
     return at == std::string::npos ? "" : project.substr(at, project.find_first_of("\r\n", at) - at);
   }
 
-  std::unique_ptr<TMDIApp> app_;
   DialogUser user_;
 };
 

@@ -41,17 +41,8 @@ class InspectWindowTest : public ::testing::Test, protected gui_test::CommandWin
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
-    WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
-    app_ = MakeProgram(&user_, {"-XG"});
-    ASSERT_NE(app_, nullptr);
-    app_->InitMainWindow();
-    ASSERT_TRUE(UntilWindowsBuilt());
-    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
-    for (int i = 0; i < 50; ++i) QApplication::processEvents();
-    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
-    ASSERT_NE(command_, nullptr);
+    WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
     for (std::string line : {"L dbg.elf", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << line;
   }
   void TearDown() override {
@@ -84,7 +75,6 @@ class InspectWindowTest : public ::testing::Test, protected gui_test::CommandWin
   }
   static std::string Row(TSubWindow* view, int row) { return host::Cp932ToUtf8(view->CopyRowText(row)); }
 
-  std::unique_ptr<TMDIApp> app_;
   User user_;
 };
 

@@ -92,16 +92,10 @@ class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSe
     gui::SetServices(nullptr);
   }
   void Start() {
-    app_ = MakeProgram(&user_, {"-XG"});
-    ASSERT_NE(app_, nullptr);
     // The definition file is read beside the program: here, the test's directory.
-    std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", std::filesystem::current_path().c_str());
-    app_->InitMainWindow();
-    ASSERT_TRUE(UntilWindowsBuilt());
-    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
-    for (int i = 0; i < 50; ++i) QApplication::processEvents();
-    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
-    ASSERT_NE(command_, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&user_, [] {
+      std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", std::filesystem::current_path().c_str());
+    }));
     ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; })) << gInterpreterStatus << " " << gFatalExit << " " << gRequestCode;
   }
   // The program ends, its layouts and view words written to the project file as at an exit.
@@ -119,22 +113,7 @@ class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSe
     EXPECT_TRUE(CommandWindowSession::Run(line)) << line;
     return Output(line);
   }
-  TIOWindow* Io() {
-    auto* io = IoWindow();
-    EXPECT_NE(io, nullptr);
-    if (gCurrentKind != kIoKind) ActivateWindowKind(kIoKind);
-    QApplication::processEvents();
-    gTickCount += 20;
-    return io;
-  }
-  static void Key(TIOWindow* io, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(io->focusProxy(), static_cast<Qt::Key>(key), modifiers);
-  }
-  static std::string Line(TIOWindow* io, uint32_t line) {
-    std::string text;
-    io->GetLine(kSearchRow, line, text);
-    return host::Cp932ToUtf8(text);
-  }
+  TIOWindow* Io() { return Show<TIOWindow>(kIoKind); }
   static std::string PaneRow(TIOWindow* io, int row) { return host::Cp932ToUtf8(io->Pane()->GridRow(row)); }
   // A click in the middle of a grid cell of the pane.
   static QPoint CellCentre(TIOInfo* pane, int column, int row) {
@@ -171,7 +150,6 @@ class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSe
     return out.empty() ? "" : out[0];
   }
 
-  std::unique_ptr<TMDIApp> app_;
   User user_;
 };
 

@@ -101,19 +101,8 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
-    WriteTestFile("QOVNB85EX.XPJ", Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
-    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
-    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
-      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    app_ = MakeProgram(&user_, {"-XG"});
-    ASSERT_NE(app_, nullptr);
-    app_->InitMainWindow();
-    ASSERT_TRUE(UntilWindowsBuilt());
-    gWindowTable[kCodeKind]->KillTimer(1);  // the test ticks by hand
-    for (int i = 0; i < 50; ++i) QApplication::processEvents();
-    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
-    ASSERT_NE(command_, nullptr);
+    WriteDemoFiles(Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
     for (std::string line : {"L dbg.elf", "BP walk", "G", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }
   void TearDown() override {
@@ -122,24 +111,6 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
     gui::SetServices(nullptr);
   }
 
-  // The view of kind made the current window, its activation past.
-  template <class View>
-  View* Show(int kind) {
-    auto* view = dynamic_cast<View*>(gWindowTable[kind]);
-    EXPECT_NE(view, nullptr);
-    if (gCurrentKind != kind) ActivateWindowKind(kind);
-    QApplication::processEvents();
-    gTickCount += 20;
-    return view;
-  }
-  static void Key(TOVWindow* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(view->focusProxy(), static_cast<Qt::Key>(key), modifiers);
-  }
-  static std::string Line(TSubWindow* view, uint32_t line) {
-    std::string text;
-    view->GetLine(kSearchRow, line, text);
-    return host::Cp932ToUtf8(text);
-  }
   static std::string Row(TSubWindow* view, int row) { return host::Cp932ToUtf8(view->CopyRowText(row)); }
   // Opens the view's context menu by Alt+F10 and chooses the item (0: only look).
   void Menu(TSubWindow* view, uint16_t choice) {
@@ -148,7 +119,6 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
     Key(view, Qt::Key_F10, Qt::AltModifier);
   }
 
-  std::unique_ptr<TMDIApp> app_;
   User user_;
 };
 
