@@ -61,7 +61,6 @@ uint8_t* Cell(int column, int row) { return gTextPage + row * kPageRowBytes + co
 
 bool SameFile(const char* a, const char* b) { return CompareStringsNoCase(a, b) == 0; }
 
-uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
 
 // The view's rows with their page cells, clipped to the page.
 int FirstRow() { return GetViewport(kCodeViewport).top; }
@@ -151,7 +150,7 @@ uint32_t RenderAsmRow(int row) {
   ClearRowTail(gCursorX, row);
   if (kind == kRowInstruction) {
     if (FindEnabledBreakPoint(address) >= 0) FillRow(row, kBreakBarAttribute);
-    if (address == Pc()) HighlightRow(gPcBar, row, kPcBarAttribute);
+    if (address == InstructionPc()) HighlightRow(gPcBar, row, kPcBarAttribute);
   }
   return next;
 }
@@ -284,7 +283,7 @@ int SourceRowOfLine(uint32_t line) {
 
 uint16_t PcLineIn(const char* file) {
   uint32_t line = 0;
-  const char* pcFile = AddressToContainingLine(Pc(), &line);
+  const char* pcFile = AddressToContainingLine(InstructionPc(), &line);
   return pcFile && SameFile(pcFile, file) ? static_cast<uint16_t>(line) : kPcLineElsewhere;
 }
 
@@ -375,7 +374,7 @@ void ShowExecutionPoint(const char* file, uint32_t line) {
     bool haveFile = file && *file;
     uint32_t third = static_cast<uint32_t>(ViewRows() / 3);
     uint32_t top = line > third ? line - third : 1;
-    uint32_t pc = Pc();
+    uint32_t pc = InstructionPc();
     RemovePcBar();
     if (gCodeViewMode == kCodeViewNone) {
       if (gCodeViewKind == kViewKindSource && haveFile)

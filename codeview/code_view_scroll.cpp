@@ -41,7 +41,6 @@ size_t gAsmCursorColumn = 0;
 
 int ViewRows() { return std::max(0, CodeViewEndRow() - CodeViewFirstRow()); }
 
-uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
 
 bool SourceMode() { return gCodeViewMode == kCodeViewSource; }
 
@@ -566,13 +565,13 @@ void SwitchCodeViewMode(bool atCursor) {
       SetCodeCursorRow(0);
     } else {
       SetCodeViewMode(kCodeViewDisassembly);
-      ShowExecutionPointAtPc(Pc());
+      ShowExecutionPointAtPc(InstructionPc());
     }
     return;
   }
   uint32_t line = 0;
   const char* file = atCursor ? AddressToContainingLine(GetCodeRow(cursorRow).value, &line) : nullptr;
-  if (!file) file = AddressToContainingLine(Pc(), &line);
+  if (!file) file = AddressToContainingLine(InstructionPc(), &line);
   if (file && ShowSourceLineWithCursor(file, line)) return;
   if (ShownSourceFile()[0]) {
     char name[kPathSize];

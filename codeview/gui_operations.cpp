@@ -18,7 +18,6 @@
 
 namespace {
 
-uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
 
 uint32_t ThirdOfView() { return static_cast<uint32_t>((CodeViewEndRow() - CodeViewFirstRow()) / 3); }
 
@@ -122,7 +121,7 @@ void LeaveSourceView() {
   RemovePcBar();
   HideCursorMark();
   SetCodeViewMode(kCodeViewDisassembly);
-  SetCodeAddress(Pc(), 1);
+  SetCodeAddress(InstructionPc(), 1);
 }
 
 }  // namespace
@@ -130,7 +129,7 @@ void LeaveSourceView() {
 void InstallGuiOperations() {
   GuiOperationSeams& s = gGuiOperationSeams;
   s.enterValues = EnterValues;
-  s.showExecutionPoint = [] { SetCodeAddress(Pc(), 1); };
+  s.showExecutionPoint = [] { SetCodeAddress(InstructionPc(), 1); };
   s.goToLine = GoToLine;
   s.loadBreakPoints = ReplayBreakPoints;
   s.saveBreakPoints = [] { SaveBreakPoints(true); };

@@ -45,7 +45,6 @@ constexpr int kMaxListedModules = 16384;
 
 char gInspectText[kInspectTextSize];
 
-uint32_t Pc() { return gTargetRegs[kRowPc] & ~1u; }
 uint32_t Sp() { return gTargetRegs[kRowSp]; }
 
 bool SourceMode() { return gCodeViewMode == kCodeViewSource; }
@@ -231,7 +230,7 @@ int GetCursorAddress(uint32_t* address, bool exact, bool beep) {
 
 int InspectWordAtCursor(int mode) {
   uint32_t scope = 0;
-  if (!GetCursorAddress(&scope, false, false)) scope = Pc();
+  if (!GetCursorAddress(&scope, false, false)) scope = InstructionPc();
   uint32_t start = 0, type = 0;
   if (LookupFunctionFrameInfo(scope, &start, &type)) scope = start;
   if (!(mode & kInspectGivenText) && !SelectWordAtCursor(gInspectText, sizeof gInspectText, kWordExpression)) {
@@ -307,8 +306,8 @@ void RunToCursorLine() {
   // the frame the user looks at. At the function's first instruction the frame is not built yet.
   uint32_t pcStart = 0, targetStart = 0, type = 0;
   uint32_t frameSp = 0;
-  if (LookupFunctionFrameInfo(Pc(), &pcStart, &type) && LookupFunctionFrameInfo(address, &targetStart, &type) &&
-      pcStart == targetStart && Pc() != pcStart)
+  if (LookupFunctionFrameInfo(InstructionPc(), &pcStart, &type) && LookupFunctionFrameInfo(address, &targetStart, &type) &&
+      pcStart == targetStart && InstructionPc() != pcStart)
     frameSp = Sp();
   if (!RunToAddress(address, frameSp)) ReportStatus(kStatusNoBreakPoint, 1);
   ResetFrameSelection();

@@ -39,6 +39,8 @@ struct RegisterRow {
 
 // What commands, views and the evaluator read and change, by table row.
 extern uint32_t gTargetRegs[kRegisterCount];
+// The PC as an instruction address: bit 0 is not part of it.
+inline uint32_t InstructionPc() { return gTargetRegs[kRowPc] & ~1u; }
 // The library's register buffer, by library register number: what the target holds.
 extern uint32_t gLibraryRegs[QMX_REGISTER_CELLS];
 // kRegisterCount rows and the end row.
