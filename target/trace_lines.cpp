@@ -105,6 +105,15 @@ void AppendBranch(std::string& out, const TraceFrameInfo& f) {
 bool IsFetch(const TraceFrameInfo& f) { return f.dataSize == kSizeCodeFetch || f.dataSize == kSizeCodeFetchWithId; }
 bool IsData(const TraceFrameInfo& f) { return f.kind >= kKindFirstData && f.kind <= kKindLastData; }
 
+// The fetched instruction from the frame's own halfwords, not from memory; its halfwords.
+int DisassembleFetch(const TraceFrameInfo& f, std::string& text) {
+  gInstruction.hw1 = f.code[0];
+  gInstruction.hw2 = f.code[1];
+  gInstruction.hw3 = f.code[2];
+  gInstruction.hw4 = f.code[3];
+  return DisassembleInstruction(f.address, text);
+}
+
 bool ShowsTimeLine(const TraceFrameInfo& f) {
   return TraceHasTimeTags() && (f.kind <= 3 || (f.kind >= kKindBranchTarget && f.kind <= kKindLastData)) &&
          TimeTagOf(f) != kNoTimeTag;
@@ -115,11 +124,7 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
   std::string disassembly;
   int halfwords = 0;
   if (IsFetch(f)) {
-    gInstruction.hw1 = f.code[0];
-    gInstruction.hw2 = f.code[1];
-    gInstruction.hw3 = f.code[2];
-    gInstruction.hw4 = f.code[3];
-    halfwords = DisassembleInstruction(f.address, disassembly);
+    halfwords = DisassembleFetch(f, disassembly);
     if (first) PrintLabelLine(f.address, false);
   }
   std::string line;
@@ -164,11 +169,7 @@ void PrintRawRecord(const TraceFrameInfo& f) {
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.data >> (8 * i));
   } else {
     std::string unused;
-    gInstruction.hw1 = f.code[0];
-    gInstruction.hw2 = f.code[1];
-    gInstruction.hw3 = f.code[2];
-    gInstruction.hw4 = f.code[3];
-    count = IsFetch(f) ? 2 * DisassembleInstruction(f.address, unused) : 0;
+    count = IsFetch(f) ? 2 * DisassembleFetch(f, unused) : 0;
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.code[i / 2] >> (8 * (i % 2)));
   }
   std::string line;
