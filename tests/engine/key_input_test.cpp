@@ -208,6 +208,10 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
       session.TypeLine("_PC=1FF000");
       session.TypeLine("G");
       ASSERT_EQ(gRunState, kRunRunning);
+      // The busy message comes after a number of polls; let it come first, so that it does not
+      // take the status the refusal is checked by.
+      for (int i = 0; i < 100 && session.StatusTexts().empty(); ++i) session.Tick();
+      ASSERT_FALSE(session.StatusTexts().empty());
     }
     session.TypeText("JB");  // no command begins with J
     session.TypeNamedKey("Left");
