@@ -44,7 +44,7 @@ void OpenTraceSettings(int (*settings)(DialogControls*, uint32_t, int, uint32_t)
 }  // namespace
 
 THistoryWindow::THistoryWindow(gui::UMDIClient* client, uint16_t kind, const char* title)
-    : TSubWindow(client, kind, title), table_(kHistoryFrames, kHistoryUnformatted) {
+    : TSubWindow(client, kind, title) {
   setObjectName("HistoryWindow");
   headerRows_ = 1;
   lineCount_ = 1;
@@ -190,11 +190,11 @@ int THistoryWindow::GetLine(uint16_t screenRow, uint32_t line, std::string& text
 
 void THistoryWindow::UpdateView(bool force) {
   if (force) {
-    std::fill(table_.begin(), table_.end(), kHistoryUnformatted);
     fetched_ = -1;
     fetchFailed_ = false;
     const uint32_t lines = PrepareTraceRecord();
     count_ = lines > 1 ? std::min<int32_t>(gTraceView.count, static_cast<int32_t>(kHistoryFrames) - 1) : -1;
+    table_.assign(static_cast<size_t>(count_ + 1), kHistoryUnformatted);
     first_ = gTraceView.first;
     char header[256] = "";
     if (count_ >= 0) FetchTraceHeader(header, sizeof header, mode_ == kModeDecoded);

@@ -13,7 +13,10 @@ Memory::Memory(const std::vector<RegionSpec>& specs) {
     region.start = spec.start;
     region.size = spec.size;
     region.sectors = spec.sectors;
-    region.bytes.assign(spec.size, spec.kind == RegionKind::kFlash ? 0xFF : 0x00);
+    if (spec.kind == RegionKind::kFlash)
+      region.bytes.assign(spec.size, 0xFF);
+    else
+      region.bytes.resize(spec.size);
     regions_.push_back(std::move(region));
   }
 }
@@ -91,13 +94,6 @@ void Memory::PrepareCode(Region& region) {
   if (!region.decoded.empty()) return;
   region.decoded.assign((region.size + 1) / 2, Decoded{});
   region.code_pages.assign((region.size + 255) / 256 + 1, 0);
-}
-
-void Memory::Clear() {
-  for (Region& region : regions_) {
-    std::fill(region.bytes.begin(), region.bytes.end(), region.kind == RegionKind::kFlash ? 0xFF : 0x00);
-    std::fill(region.decoded.begin(), region.decoded.end(), Decoded{});
-  }
 }
 
 void Memory::ResetIo() {

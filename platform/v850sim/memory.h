@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/v850sim/board.h"
@@ -10,11 +13,34 @@
 
 namespace v850sim {
 
+// Hands out zeroed memory from calloc and leaves new elements as they are: a large region
+// then costs no page until the program touches it.
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+
 struct Region {
   RegionKind kind;
   uint32_t start;
   uint32_t size;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bytes;
   std::vector<uint32_t> sectors;
   // Decoded instructions by halfword offset, made when code first runs here; code_pages
   // marks the 256-byte pages that hold a decoded instruction, so that writes elsewhere
@@ -50,8 +76,6 @@ class Memory {
   // Makes the decoded-instruction cache of a region.
   static void PrepareCode(Region& region);
 
-  // Flash reads 0xFF, everything else 0.
-  void Clear();
   // The peripheral registers return to their reset values.
   void ResetIo();
 

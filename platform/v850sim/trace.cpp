@@ -3,11 +3,8 @@
 namespace v850sim {
 
 void TraceBuffer::Push(const TraceRecord& record) {
-  if (size_ < ring_.size()) {
-    size_t slot = head_ + size_;
-    if (slot >= ring_.size()) slot -= ring_.size();
-    ring_[slot] = record;
-    ++size_;
+  if (ring_.size() < capacity_) {
+    ring_.push_back(record);
     return;
   }
   ring_[head_] = record;

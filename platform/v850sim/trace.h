@@ -51,20 +51,25 @@ struct TraceRecord {
 
 class TraceBuffer {
  public:
-  explicit TraceBuffer(uint32_t capacity) : ring_(capacity == 0 ? 1 : capacity) {}
+  // The ring fills its reserved room as records come: an unused trace touches no memory.
+  explicit TraceBuffer(uint32_t capacity) : capacity_(capacity == 0 ? 1 : capacity) { ring_.reserve(capacity_); }
 
-  void Clear() { head_ = size_ = 0; lost_ = false; }
+  void Clear() {
+    ring_.clear();
+    head_ = 0;
+    lost_ = false;
+  }
   void Push(const TraceRecord& record);
   // Records from the oldest; after the ring wrapped the first is an overflow marker
   // numbered one below the oldest record kept.
-  size_t Count() const { return size_ + (lost_ ? 1 : 0); }
+  size_t Count() const { return ring_.size() + (lost_ ? 1 : 0); }
   TraceRecord At(size_t index) const;
-  uint32_t capacity() const { return static_cast<uint32_t>(ring_.size()); }
+  uint32_t capacity() const { return capacity_; }
 
  private:
+  uint32_t capacity_;
   std::vector<TraceRecord> ring_;
   size_t head_ = 0;  // oldest
-  size_t size_ = 0;
   bool lost_ = false;
 };
 
