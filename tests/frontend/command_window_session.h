@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/text_page.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/sub_window.h"
@@ -32,22 +33,33 @@ class CommandWindowSession {
   }
   // The program started in the test's directory with its windows built and the tick left to the
   // test; before_windows runs just before the windows are built.
-  void StartProgram(gui::Services* user, const std::function<void()>& before_windows = nullptr) {
-    app_ = MakeProgram(user, {"-XG"});
+  void StartProgram(gui::Services* user, const std::function<void()>& before_windows = nullptr,
+                    const std::vector<std::string>& options = {"-XG"}) {
+    app_ = MakeProgram(user, options);
     ASSERT_NE(app_, nullptr);
     if (before_windows) before_windows();
     app_->InitMainWindow();
     ASSERT_TRUE(UntilWindowsBuilt());
-    gWindowTable[kCodeKind]->KillTimer(1);
+    // The test ticks by hand, once the windows have their sizes.
+    app_->Frame()->KillTimer(1);
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
     ASSERT_NE(command_, nullptr);
+  }
+  // The frame deleted with its windows, the program's services gone.
+  void EndProgram() {
+    if (app_) delete app_->Frame();
+    app_.reset();
+    command_ = nullptr;
+    gui::SetServices(nullptr);
   }
 
   std::vector<std::string> Rows() { return WindowRows(command_); }
   int RowWith(const std::string& text) { return LastRowWith(Rows(), text); }
   std::string Shown() {
-    std::string all;
+    Viewport v = GetViewport(0);
+    std::string all = "rows " + std::to_string(command_->Rows()) + " top " + std::to_string(v.top) + " end " +
+                      std::to_string(v.end) + "\n";
     for (const std::string& r : Rows()) all += r + "\n";
     return all;
   }
@@ -64,16 +76,31 @@ class CommandWindowSession {
     int prompt = RowWith(">");
     return gInterpreterStatus == kStatusIdle && prompt >= 0 && Rows()[static_cast<size_t>(prompt)] == ">";
   }
+  // The echo of line with the prompt back below it.
+  bool AtPromptAfter(const std::string& line) {
+    int at = RowWith(">" + line);
+    return at >= 0 && RowWith(">") > at && Idle();
+  }
+  // A line and Return typed into the command window, whichever window is current.
+  void TypeLine(const std::string& line) {
+    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
+    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
+  }
   // A line typed into the command window; true once the prompt is back after it.
   bool Run(const std::string& line) {
     if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
     QApplication::processEvents();
-    QTest::keyClicks(command_->focusProxy(), QString::fromStdString(line));
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-    return TickUntil([&] {
-      int at = RowWith(">" + line), prompt = RowWith(">");
-      return at >= 0 && prompt > at && Idle();
-    });
+    TypeLine(line);
+    return TickUntil([&] { return AtPromptAfter(line); });
+  }
+  // Keys handed to the engine as the terminal windows hand them over, whichever window is
+  // current.
+  static void HandKeys(const std::string& keys) {
+    for (char c : keys) {
+      gKeyChar = static_cast<uint8_t>(c);
+      gKeyCode = gKeyModifiers = 0;
+      gFrame->PumpEngine();
+    }
   }
   // Rows after the last echo of line, up to the prompt.
   std::vector<std::string> Output(const std::string& line) {

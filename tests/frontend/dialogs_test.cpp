@@ -97,10 +97,7 @@ class DialogsTest : public ::testing::Test, protected gui_test::CommandWindowSes
     ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
     for (std::string line : {"L dbg.elf", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }
-  void TearDown() override {
-    if (app_) delete app_->Frame();
-    gui::SetServices(nullptr);
-  }
+  void TearDown() override { EndProgram(); }
 
   void ToCommandWindow() { Show(kCommandKind); }
   std::string ProjectLine(const char* key) {

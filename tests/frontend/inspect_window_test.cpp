@@ -48,8 +48,7 @@ class InspectWindowTest : public ::testing::Test, protected gui_test::CommandWin
   void TearDown() override {
     gWindowHooks.runInspectChangeDialog = nullptr;
     gWindowHooks.runInspectRangeDialog = nullptr;
-    if (app_) delete app_->Frame();
-    gui::SetServices(nullptr);
+    EndProgram();
   }
 
   // What a command printed on the row after its echo.

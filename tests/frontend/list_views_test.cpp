@@ -106,9 +106,8 @@ class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowS
     for (std::string line : {"L dbg.elf", "BP walk", "G", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }
   void TearDown() override {
-    if (app_) delete app_->Frame();
     gWindowHooks.runFindDialog = nullptr;
-    gui::SetServices(nullptr);
+    EndProgram();
   }
 
   static std::string Row(TSubWindow* view, int row) { return host::Cp932ToUtf8(view->CopyRowText(row)); }

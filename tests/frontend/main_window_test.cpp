@@ -26,6 +26,7 @@
 #include "platform/host/host_text.h"
 #include "target/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/program_in_process.h"
 
 namespace {
@@ -63,6 +64,12 @@ int RunProgram(const std::string& args, std::string* errors) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+class MainWindow : public ::testing::Test, protected gui_test::CommandWindowSession {
+ protected:
+  void TearDown() override { EndProgram(); }
+  Answering answers_;
+};
+
 std::vector<int> KindsInCreationOrder(gui::UMDIClient* client) {
   std::vector<int> kinds;
   for (gui::UMDIChild* c : client->Children())
@@ -70,19 +77,14 @@ std::vector<int> KindsInCreationOrder(gui::UMDIClient* client) {
   return kinds;
 }
 
-TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
+TEST_F(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
   std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
-  WriteTestFile("QOVNB85EX.XPJ", project);
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-  Answering answers;
-  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
-  ASSERT_NE(app, nullptr);
-  app->InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
+  WriteDemoFiles(project);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {}));
   EXPECT_EQ(gInterpreterStatus, kStatusIdle);  // the engine ran its start-up and waits for a key
-  OV_Frame* frame = app->Frame();
+  OV_Frame* frame = app_->Frame();
 
   // The sample's open orders: back trace 1, break 2, stack 3, ... command 13 last, on top.
   EXPECT_EQ(KindsInCreationOrder(frame->Client()),
@@ -159,52 +161,36 @@ TEST(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit) {
   // EXIT typed the way the terminal windows hand keys over: the exit question comes up while
   // the pump serves the engine's quit, and the ticks meanwhile must not resume the engine.
   int statusDuringBox = -1;
-  answers.whileShown = [&] {
+  answers_.whileShown = [&] {
     for (int i = 0; i < 3; ++i) FrameTick();
     statusDuringBox = gInterpreterStatus;
   };
-  for (char c : std::string("EXIT\r")) {
-    gKeyChar = static_cast<uint8_t>(c);
-    gKeyCode = gKeyModifiers = 0;
-    frame->PumpEngine();
-  }
+  HandKeys("EXIT\r");
   EXPECT_EQ(statusDuringBox, kStatusRunning);  // still inside EXIT, not back at a prompt
-  ASSERT_EQ(answers.boxes.size(), 1u);
-  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します");
+  ASSERT_EQ(answers_.boxes.size(), 1u);
+  EXPECT_EQ(answers_.boxes[0], "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します");
   std::string saved = ReadTestFile("QOVNB85EX.XPJ");
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
   EXPECT_EQ(saved.substr(saved.find("Status Bar=")), project.substr(project.find("Status Bar=")));
-  gui::SetServices(nullptr);
 }
 
-TEST(MainWindow, QuittingWithUnwrittenFlashSaysSoAndDropsIt) {
+TEST_F(MainWindow, QuittingWithUnwrittenFlashSaysSoAndDropsIt) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-  Answering answers;
-  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
-  ASSERT_NE(app, nullptr);
-  app->InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
-  OV_Frame* frame = app->Frame();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {}));
   // A flash byte changed with E stays in the buffer until the next run or write-back.
-  for (char c : std::string("EB 7FFF0\r5A\r.\r")) {
-    gKeyChar = static_cast<uint8_t>(c);
-    gKeyCode = gKeyModifiers = 0;
-    frame->PumpEngine();
-  }
+  HandKeys("EB 7FFF0\r5A\r.\r");
   ASSERT_EQ(HasDirtyFlashSectors(), 1);
-  frame->close();
-  ASSERT_EQ(answers.boxes.size(), 1u);
-  EXPECT_EQ(answers.boxes[0], "Exit ORVENTA: FLASH Memoryの管理バッファがDirtyです\nこのままORVENTAを終了しますか");
+  app_->Frame()->close();
+  ASSERT_EQ(answers_.boxes.size(), 1u);
+  EXPECT_EQ(answers_.boxes[0], "Exit ORVENTA: FLASH Memoryの管理バッファがDirtyです\nこのままORVENTAを終了しますか");
   EXPECT_EQ(HasDirtyFlashSectors(), 0);
   EXPECT_EQ(gFlashBuffers[0].copy, nullptr);
-  gui::SetServices(nullptr);
 }
 
-TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
+TEST_F(MainWindow, RefusedStartsExitWithTheirBoxes) {
   UseThisDirectoryForTheLock();
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   struct Case {
@@ -233,13 +219,11 @@ TEST(MainWindow, RefusedStartsExitWithTheirBoxes) {
   host::ReleaseInstanceLocks();
 }
 
-TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
+TEST_F(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
   UseThisDirectoryForTheLock();
   std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
-  WriteTestFile("QOVNB85EX.XPJ", project);
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteDemoFiles(project);
   // The first line waits for a tick, so it is typed once the windows exist.
-  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
   WriteTestFile("demo.key", host::Utf8ToCp932("*TM_MAX 1\r\n>keep.log\r\nDB 100000\r\nPF 'ログ'\r\n>\r\n"
                                               "L dbg.elf\r\nBP _main\r\nEXIT\r\n"));
   std::string errors;
@@ -257,18 +241,16 @@ TEST(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
   EXPECT_NE(log.find("ログ"), std::string::npos) << log;
 }
 
-TEST(MainWindow, TheProgramNamedOnTheCommandLineIsLoadedAtTheFirstPaint) {
+TEST_F(MainWindow, TheProgramNamedOnTheCommandLineIsLoadedAtTheFirstPaint) {
   UseThisDirectoryForTheLock();
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   WriteTestFile("run-it.key", "*TM_MAX 1\r\n>t.log\r\n? counter\r\n>\r\nEXIT\r\n");
   std::string errors;
   EXPECT_EQ(RunProgram("-KEY run-it.key dbg.elf", &errors), 0) << errors;
   EXPECT_NE(ReadTestFile("t.log").find("(int ) 0 (0x0)"), std::string::npos) << ReadTestFile("t.log");
 }
 
-TEST(MainWindow, ADamagedProjectFileOrOneWithoutCodeWindowsStillRunsItsPlayback) {
+TEST_F(MainWindow, ADamagedProjectFileOrOneWithoutCodeWindowsStillRunsItsPlayback) {
   UseThisDirectoryForTheLock();
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   WriteTestFile("k.key", "*TM_MAX 1\r\n>t.log\r\nPF 'ran'\r\n>\r\nEXIT\r\n");
@@ -321,7 +303,7 @@ struct InProcess {
   std::unique_ptr<TMDIApp> app;
 };
 
-TEST(MainWindow, AFatalStartWithQStartsTheSetupProgram) {
+TEST_F(MainWindow, AFatalStartWithQStartsTheSetupProgram) {
   std::string here = std::filesystem::current_path().string();
   std::filesystem::create_directory("bin");
   WriteTestFile("bin/ZEZAVIRE.EXE", "#!/bin/sh\necho \"$PWD|$*\" > \"$1.ran\"\n");
@@ -332,7 +314,7 @@ TEST(MainWindow, AFatalStartWithQStartsTheSetupProgram) {
   EXPECT_EQ(ReadTestFile("QOVNB85EX.XPJ.ran"), here + "/bin|" + here + "/QOVNB85EX.XPJ\n");
 }
 
-TEST(MainWindow, AMissingSetupProgramIsToldAndNothingElseHappens) {
+TEST_F(MainWindow, AMissingSetupProgramIsToldAndNothingElseHappens) {
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   InProcess program({"-Q"}, std::filesystem::current_path().string() + "/nothing-here");
   program.UntilClosed();
@@ -344,13 +326,12 @@ TEST(MainWindow, AMissingSetupProgramIsToldAndNothingElseHappens) {
   EXPECT_EQ(errors.find("ZEZAVIRE"), std::string::npos) << errors;
 }
 
-TEST(MainWindow, TheEnvironmentSetupEndsTheProgramAndStartsTheSetupProgramForTheEdition) {
+TEST_F(MainWindow, TheEnvironmentSetupEndsTheProgramAndStartsTheSetupProgramForTheEdition) {
   std::string here = std::filesystem::current_path().string();
   std::filesystem::create_directory("bin");
   WriteTestFile("bin/ZEZAVIRE.EXE", "#!/bin/sh\necho \"$PWD|$*\" > \"$2.ran\"\n");
   std::filesystem::permissions("bin/ZEZAVIRE.EXE", std::filesystem::perms(0755));
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   InProcess program({}, here + "/bin");
   for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
   ASSERT_EQ(gWindowsBuilt, 1);

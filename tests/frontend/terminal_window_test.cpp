@@ -35,8 +35,8 @@
 #include "platform/host/host_text.h"
 #include "target/registers.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
-#include "tests/frontend/program_in_process.h"
 
 namespace {
 
@@ -82,66 +82,25 @@ class Answering : public gui::Services {
   uint16_t choice = 0;
 };
 
-class TerminalWindowTest : public ::testing::Test {
+class TerminalWindowTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
-  void Start(std::vector<std::string> options) {
+  using CommandWindowSession::Run;  // not the test's own Run
+  void Start(const std::vector<std::string>& options) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
     // A command window tall enough for a whole session's output.
     std::string project = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
     const std::string place = "Command Window=[0,360,500,580]";
     ASSERT_NE(project.find(place), std::string::npos);
-    WriteTestFile("QOVNB85EX.XPJ", project.replace(project.find(place), place.size(), "Command Window=[0,0,990,580]"));
-    WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
-    WriteTestFile("dbg.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg.elf"));
-    for (const char* source : {"dbgmain.c", "dbgutil.c", "types.h"})
-      WriteTestFile(source, ReadTestFile(std::string(ORV_SAMPLES "/demo/") + source));
-    app_ = MakeProgram(&answers_, options);
-    ASSERT_NE(app_, nullptr);
-    app_->InitMainWindow();
-    ASSERT_TRUE(UntilWindowsBuilt());
-    // The test ticks by hand, once the windows have their sizes.
-    app_->Frame()->KillTimer(1);
-    for (int i = 0; i < 50; ++i) QApplication::processEvents();
-    command_ = dynamic_cast<TMainWindow*>(gWindowTable[kCommandKind]);
-    ASSERT_NE(command_, nullptr);
+    WriteDemoFiles(project.replace(project.find(place), place.size(), "Command Window=[0,0,990,580]"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, options));
     ASSERT_NE(dynamic_cast<TMainWindow*>(gWindowTable[kCodeKind]), nullptr);
     ASSERT_NE(dynamic_cast<TMainWindow*>(gWindowTable[kCode1Kind]), nullptr);
     QApplication::processEvents();
     ASSERT_EQ(gCurrentKind, kCommandKind);
   }
-  void TearDown() override {
-    if (app_) delete app_->Frame();  // its windows with it
-    gui::SetServices(nullptr);
-  }
+  void TearDown() override { EndProgram(); }
 
-  // The command window's rows as UTF-8, trailing blanks dropped.
-  std::vector<std::string> Rows() { return gui_test::WindowRows(command_); }
-  // The last row that contains text, -1 when none.
-  int RowWith(const std::string& text) { return gui_test::LastRowWith(Rows(), text); }
-  std::string Shown() {
-    Viewport v = GetViewport(0);
-    std::string all = "rows " + std::to_string(command_->Rows()) + " top " + std::to_string(v.top) + " end " + std::to_string(v.end) + "\n";
-    for (const std::string& r : Rows()) all += r + "\n";
-    return all;
-  }
-  // One tick and the window layer's idle time after it.
-  void Tick() {
-    FrameTick();
-    QApplication::processEvents();
-  }
-  // Ticks until done() or a bound; what a running target needs to come back.
-  bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-      if (done()) return true;
-      Tick();
-    }
-    return done();
-  }
-  void Type(const char* text) {
-    QTest::keyClicks(command_->focusProxy(), text);
-    QTest::keyClick(command_->focusProxy(), Qt::Key_Return);
-  }
   // Dark pixels in a cell range of a window row.
   int Ink(int row, int firstCell, int cells) {
     QImage shot = command_->widget()->grab().toImage();
@@ -173,14 +132,8 @@ class TerminalWindowTest : public ::testing::Test {
       QApplication::processEvents();
       ASSERT_EQ(gActiveMainWindow, Code(kCodeKind));
     }
-    for (std::string line : {std::string("L dbg.elf"), std::string(breakpoint), std::string("G")}) {
-      Type(line.c_str());
-      ASSERT_TRUE(TickUntil([&] { return AtPromptAfter((">" + line).c_str()); })) << Shown();
-    }
-  }
-  bool AtPromptAfter(const char* line) {
-    int at = RowWith(line);
-    return at >= 0 && gInterpreterStatus == kStatusIdle && RowWith(">") > at && Rows()[static_cast<size_t>(RowWith(">"))] == ">";
+    for (std::string line : {std::string("L dbg.elf"), std::string(breakpoint), std::string("G")})
+      ASSERT_TRUE(Run(line)) << Shown();
   }
   // A run command typed; true once the target stopped somewhere else and the prompt is back.
   bool RunTo(const char* line) {
@@ -189,8 +142,8 @@ class TerminalWindowTest : public ::testing::Test {
       return row < 0 ? std::string() : Rows()[static_cast<size_t>(row)];
     };
     std::string before = lastPc();
-    Type(line);
-    return TickUntil([&] { return lastPc() != before && AtPromptAfter((std::string(">") + line).c_str()); });
+    TypeLine(line);
+    return TickUntil([&] { return lastPc() != before && AtPromptAfter(line); });
   }
   // Lines of the command window that begin with "    PC:": one per stop.
   int Stops() {
@@ -245,9 +198,7 @@ class TerminalWindowTest : public ::testing::Test {
     return 0;
   }
 
-  std::unique_ptr<TMDIApp> app_;
   Answering answers_;
-  TMainWindow* command_ = nullptr;
   uint8_t block_[kFindBlockSize] = {};
 };
 
@@ -404,14 +355,12 @@ TEST_F(TerminalWindowTest, TheStopsCauseStaysInTheStatusBarUntilTheNextCommand) 
   for (int i = 0; i < 60; ++i) Tick();
   EXPECT_EQ(status(), "ﾌﾞﾚｰｸ No.= 1");
   for (const char* line : {"BC *", "G"}) {
-    Type(line);
-    ASSERT_TRUE(TickUntil([&] { return AtPromptAfter((std::string(">") + line).c_str()); })) << Shown();
+    ASSERT_TRUE(Run(line)) << Shown();
   }
   ASSERT_EQ(Rows()[static_cast<size_t>(RowWith(">") - 1)], "_area:  ADD     -4,r3") << Shown();
   for (int i = 0; i < 60; ++i) Tick();
   EXPECT_EQ(status(), "HALT instruction executed");
-  Type("R");
-  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">R"); })) << Shown();
+  ASSERT_TRUE(Run("R")) << Shown();
   Tick();
   EXPECT_NE(status(), "HALT instruction executed");
 }
@@ -420,8 +369,7 @@ TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStep
   WriteTestFile("run.key", "L dbg.elf\r\nBP walk\r\nG\r\n");
   Start({"-KEY", "run.key"});
   // The last line runs the target; the ticks bring it back to the prompt.
-  ASSERT_TRUE(TickUntil([&] { return RowWith(">G") >= 0 && gInterpreterStatus == kStatusIdle && RowWith(">") > RowWith(">G"); }))
-      << Shown();
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter("G"); })) << Shown();
   EXPECT_GE(RowWith(">L dbg.elf"), 0) << Shown();
   EXPECT_GE(RowWith(">BP walk"), 0) << Shown();
   int go = RowWith(">G");
@@ -452,7 +400,7 @@ TEST_F(TerminalWindowTest, APlaybackRunStopsAtTheBreakpointAndTheTraceActionStep
 TEST_F(TerminalWindowTest, ShiftF6CompletesASymbolNameAndCtrlShowsItsHintUntilReleased) {
   WriteTestFile("run.key", "L dbg.elf\r\n");
   Start({"-KEY", "run.key"});
-  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">L dbg.elf"); })) << Shown();
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter("L dbg.elf"); })) << Shown();
   QTest::keyClicks(command_->focusProxy(), "BP wa");
   QTest::keyClick(command_->focusProxy(), Qt::Key_F6, Qt::ShiftModifier);
   int row = RowWith(">BP ");
@@ -658,7 +606,7 @@ TEST_F(TerminalWindowTest, AFileLockSendsStopsOutsideTheFileToTheTwinAndUnlockin
       if (w->CopyRowText(r).find(text) != std::string::npos) return true;
     return false;
   };
-  Type("BP scale");
+  TypeLine("BP scale");
   // scale() lies outside the locked file: the twin shows that stop, the locked window keeps
   // the rows of area().
   ASSERT_TRUE(RunTo("G")) << Shown();
@@ -705,8 +653,8 @@ TEST_F(TerminalWindowTest, InFlipModeAStepIntoAnotherFileShowsInTheTwinCodeWindo
 
 TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswersInItsBlock) {
   Start({});
-  Type("PF 'needle one'");
-  Type("PF 'needle two'");
+  TypeLine("PF 'needle one'");
+  TypeLine("PF 'needle two'");
   Put(8, 1);  // from the oldest line, with the dialog
   Find("needle");
   int first = LineWith(">PF 'needle one'") - 1;
@@ -737,8 +685,8 @@ TEST_F(TerminalWindowTest, TheEnginesFindRequestSearchesTheCommandWindowAndAnswe
 
 TEST_F(TerminalWindowTest, AFindInTheCommandWindowReachesALineScrolledOutOfIt) {
   Start({});
-  Type("PF 'hidden needle'");
-  for (int i = 0; i < 20 && RowWith("hidden needle") >= 0; ++i) Type("DB 100000");
+  TypeLine("PF 'hidden needle'");
+  for (int i = 0; i < 20 && RowWith("hidden needle") >= 0; ++i) TypeLine("DB 100000");
   ASSERT_EQ(RowWith("hidden needle"), -1) << Shown();
   // A new search goes backwards from the line above the live one.
   Put(4, 2);
@@ -852,8 +800,8 @@ TEST_F(TerminalWindowTest, FindFromTheMenusMovesTheCodeCursorToTheMatchOrSaysItI
 
 TEST_F(TerminalWindowTest, FindAgainInTheCommandWindowGoesBackFromTheLastMatchUntilTheWindowMoves) {
   Start({});
-  Type("PF 'needle one'");
-  Type("PF 'needle two'");
+  TypeLine("PF 'needle one'");
+  TypeLine("PF 'needle two'");
   gWindowHooks.runFindDialog = AnswerFind;
   gFindAnswer = "needle";
   // The row that shows the match in the highlight.
@@ -878,8 +826,7 @@ TEST_F(TerminalWindowTest, FindAgainInTheCommandWindowGoesBackFromTheLastMatchUn
   find(483);
   EXPECT_EQ(highlighted(), "needle one");
   // New output moves the window: the next search starts again from its bottom.
-  Type("DB 100000");
-  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">DB 100000"); }));
+  ASSERT_TRUE(Run("DB 100000"));
   find(483);
   EXPECT_EQ(highlighted(), "needle two");
   gWindowHooks.runFindDialog = nullptr;
@@ -906,8 +853,7 @@ TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
 TEST_F(TerminalWindowTest, AnErrorBoxOfTheRunningEngineIsAWarningWithOKOnly) {
   Start({});
   WriteTestFile("QOVNB85EX.CFG", "NOSUCHKEYWORD 1\n");
-  Type("INIT");
-  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">INIT"); })) << Shown();
+  ASSERT_TRUE(Run("INIT")) << Shown();
   ASSERT_FALSE(answers_.boxes.empty());
   EXPECT_EQ(answers_.boxes[0].rfind("ORVENTA ERROR: ", 0), 0u) << answers_.boxes[0];
   EXPECT_EQ(answers_.types[0] & 0xF, host::kBoxOk);
@@ -950,8 +896,7 @@ TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
 
 TEST_F(TerminalWindowTest, AMenuHintGoesAfterTwentyTicksWhileTheTargetRuns) {
   Start({});
-  Type("L dbg.elf");
-  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter(">L dbg.elf"); })) << Shown();
+  ASSERT_TRUE(Run("L dbg.elf")) << Shown();
   OV_Frame* frame = app_->Frame();
   // Stopped, a menu hint stays.
   frame->SetHintText("menu hint");
@@ -960,8 +905,8 @@ TEST_F(TerminalWindowTest, AMenuHintGoesAfterTwentyTicksWhileTheTargetRuns) {
   // A loop at the start of the program, so that the target keeps running.
   char pc[16];
   std::snprintf(pc, sizeof pc, "%lX", static_cast<unsigned long>(GetProgramCounter()));
-  for (std::string line : {std::string("A ") + pc, std::string("BR ") + pc, std::string(".")}) Type(line.c_str());
-  Type("G");
+  for (std::string line : {std::string("A ") + pc, std::string("BR ") + pc, std::string(".")}) TypeLine(line);
+  TypeLine("G");
   ASSERT_TRUE(TickUntil([&] { return TargetBusy(); }));
   frame->SetHintText("menu hint");
   for (int i = 0; i < 19; ++i) Tick();
@@ -980,8 +925,7 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   std::string pc = app_->Frame()->StatusBar()->ProgramCounterText().toStdString();
   ASSERT_FALSE(hint.empty());
   ASSERT_EQ(pc.size(), 8u);
-  delete app_->Frame();
-  app_.reset();
+  EndProgram();
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), hint);
