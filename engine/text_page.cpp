@@ -10,7 +10,7 @@
 uint8_t gTextPage[kPageRows * kPageRowBytes];
 uint16_t gCaptureLimit = kPageColumns;
 uint16_t gConsoleRows = 20;
-uint16_t gCodeRows = 10, gCommandRows = 10;
+uint16_t gCodeRows = kInitialRegionRows, gCommandRows = kInitialRegionRows;
 uint16_t gCursorX = 0, gCursorY = 0;
 uint16_t gViewTop = 0, gViewEnd = 0;
 uint16_t gViewWidth = kPageColumns;

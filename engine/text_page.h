@@ -18,6 +18,8 @@ extern uint8_t gTextPage[kPageRows * kPageRowBytes];
 extern uint16_t gCaptureLimit;  // column count, always 200
 extern uint16_t gConsoleRows;   // code rows + command rows, at most 159
 extern uint16_t gCodeRows, gCommandRows;
+// Both regions' rows until a front end's windows give theirs.
+constexpr uint16_t kInitialRegionRows = 10;
 
 struct Viewport {
   uint16_t cursorX, cursorY, top, end;  // end: the first row below the region

@@ -32,22 +32,25 @@ bool CodeWindowCurrent() { return gCurrentKind == kCodeKind || gCurrentKind == k
 // Typed input handed to the engine by a paste; kept until the engine has taken all of it.
 std::string gPasteBuffer;
 
-// A function key with Shift, as the engine's key words carry it.
-void ShiftedKey(TMainWindow* w, uint16_t code) {
-  gKeyChar = 0;
+// A key a command makes up: the engine sees it with its modifiers, then again the modifiers the
+// keyboard holds (else the status bar would keep that modifier's key legend).
+void PumpMadeUpKey(TMainWindow* w, uint16_t character, uint16_t code, uint16_t modifiers) {
+  const uint16_t held = gKeyModifiers;
+  gKeyChar = character;
   gKeyCode = code;
-  gKeyModifiers = gui::kModShift;
+  gKeyModifiers = modifiers;
   w->PumpInterpreter();
+  gKeyModifiers = held;
 }
+
+// A function key with Shift, as the engine's key words carry it.
+void ShiftedKey(TMainWindow* w, uint16_t code) { PumpMadeUpKey(w, 0, code, gui::kModShift); }
 
 // The engine's own find keys: F4 searches anew, Ctrl+F4 again. Typed input would reach the line
 // editor as plain characters, past the key bindings.
 void FindKey(TMainWindow* w, uint16_t modifiers) {
   if (!RequireTargetStopped()) return;
-  gKeyChar = 0;
-  gKeyCode = KEY_F1 + 3;
-  gKeyModifiers = modifiers;
-  w->PumpInterpreter();
+  PumpMadeUpKey(w, 0, KEY_F1 + 3, modifiers);
 }
 
 void AddFindCommands(TMainWindow* w) {
@@ -283,10 +286,7 @@ void TCODEWindow::Click(QPoint cell, uint16_t event) {
 void TCODEWindow::CursorExpressionCommand(bool inspect) {
   if (!RequireTargetStopped()) return;
   gStatusCode = 0;
-  gKeyChar = inspect ? 'I' - 64 : 'W' - 64;
-  gKeyCode = 0;
-  gKeyModifiers = gui::kModCtrl;
-  PumpInterpreter();
+  PumpMadeUpKey(this, inspect ? 'I' - 64 : 'W' - 64, 0, gui::kModCtrl);
   // The engine answers with a status when the cursor stands on no expression.
   if (gStatusCode == 0) return;
   gStatusCode = 0;

@@ -100,7 +100,8 @@ void PumpForFocusedTerminal();
 void SetUiReady();
 // A menu or button hint came up: a warning the status bar showed is forgotten.
 void ForgetWarningUnderHint();
-// The tick forgets what it showed and saw: a new frame begins.
+// The tick forgets what it showed and saw, and any window it was to hand the keyboard back to:
+// a new frame begins.
 void ResetTerminalTick();
 // Makes kinds 11-13 terminal windows, their commands and the tick; frameCommands gets the
 // commands every window shares.

@@ -15,6 +15,7 @@
 #include "engine/host_services.h"
 #include "engine/run_state.h"
 #include "engine/startup_options.h"
+#include "engine/text_page.h"
 #include "frontend/code_windows.h"
 #include "frontend/combo_history.h"
 #include "frontend/front_command_line.h"
@@ -60,6 +61,8 @@ OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client)
   gui::SetDialogHelpFile(gHelpFilePath);
   setGeometry(kFrameDefaultX, kFrameDefaultY, kFrameDefaultW, kFrameDefaultH);
   gWindowsBuilt = 0;
+  // The page is laid out for this frame's windows once they exist, not for a last frame's.
+  gCodeRows = gCommandRows = kInitialRegionRows;
   LoadProjectSection(kSectionOpt);
   LoadProjectSection(kSectionSys);
   std::copy(std::begin(gWindowLayouts), std::end(gWindowLayouts), readLayouts_);

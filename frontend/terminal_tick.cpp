@@ -201,7 +201,10 @@ void ForgetWarningUnderHint() {
   gTick.hintSteady = 0;
 }
 
-void ResetTerminalTick() { gTick = {}; }
+void ResetTerminalTick() {
+  gTick = {};
+  gReactivateKind = 0;  // a hand-back the last frame's windows were due
+}
 
 void PumpForFocusedTerminal() {
   TMainWindow* focused = CurrentTerminal();

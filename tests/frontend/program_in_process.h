@@ -10,10 +10,14 @@
 #include "frontend/mdi_app.h"
 #include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
+#include "platform/probe/qmx_test_control.h"
 
 // The application object with the subsystems installed and the command-line words taken, ready
 // for InitMainWindow; services answer its boxes and dialogs. Null when the words are refused.
+// The simulated target is a fresh one, as a new process has: the probe keeps its breaks, memory
+// and registers past a close.
 inline std::unique_ptr<TMDIApp> MakeProgram(gui::Services* services, const std::vector<std::string>& options = {}) {
+  qmx_test::ResetProbe();
   static int argc = 1;
   static char name[] = "orventa";
   static char* argv[] = {name, nullptr};

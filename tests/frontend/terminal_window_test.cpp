@@ -352,13 +352,13 @@ TEST_F(TerminalWindowTest, TheMessagePaneIsColouredByTheMessagesKind) {
 TEST_F(TerminalWindowTest, TheStopsCauseStaysInTheStatusBarUntilTheNextCommand) {
   StopAt("BP walk");
   auto status = [&] { return app_->Frame()->StatusText().toStdString(); };
-  for (int i = 0; i < 60; ++i) Tick();
+  for (int i = 0; i < 3; ++i) Tick();
   EXPECT_EQ(status(), "ﾌﾞﾚｰｸ No.= 1");
   for (const char* line : {"BC *", "G"}) {
     ASSERT_TRUE(Run(line)) << Shown();
   }
   ASSERT_EQ(Rows()[static_cast<size_t>(RowWith(">") - 1)], "_area:  ADD     -4,r3") << Shown();
-  for (int i = 0; i < 60; ++i) Tick();
+  for (int i = 0; i < 3; ++i) Tick();
   EXPECT_EQ(status(), "HALT instruction executed");
   ASSERT_TRUE(Run("R")) << Shown();
   Tick();
@@ -830,6 +830,9 @@ TEST_F(TerminalWindowTest, FindAgainInTheCommandWindowGoesBackFromTheLastMatchUn
   find(483);
   EXPECT_EQ(highlighted(), "needle two");
   gWindowHooks.runFindDialog = nullptr;
+  // The search again went as Ctrl+F4, but nobody holds Ctrl: the plain key legend stays.
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(711)));
 }
 
 TEST_F(TerminalWindowTest, TheTickShowsSystemErrorsAndARunFailureWithOKOnly) {
@@ -925,11 +928,27 @@ TEST_F(TerminalWindowTest, ASecondApplicationInTheProcessShowsItsOwnHintAndPC) {
   std::string pc = app_->Frame()->StatusBar()->ProgramCounterText().toStdString();
   ASSERT_FALSE(hint.empty());
   ASSERT_EQ(pc.size(), 8u);
+  // It ends while a new watch has the keyboard, due back to the code window.
+  gReactivateKind = kCodeKind + 1;
   EndProgram();
   Start({});
   for (int i = 0; i < 3; ++i) FrameTick();
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), hint);
   EXPECT_EQ(app_->Frame()->StatusBar()->ProgramCounterText().toStdString(), pc);
+  for (int i = 0; i < 12; ++i) Tick();
+  EXPECT_EQ(gCurrentKind, kCommandKind);
+}
+
+// The page is laid out anew for the windows of the second one, not for those that are gone.
+TEST_F(TerminalWindowTest, APlaybackOfASecondApplicationShowsItsStopInTheCodeWindowBuiltAfterIt) {
+  Start({});
+  EndProgram();
+  WriteTestFile("run.key", "L dbg.elf\r\nBP walk\r\nG\r\n");
+  Start({"-KEY", "run.key"});
+  ASSERT_TRUE(TickUntil([&] { return AtPromptAfter("G"); })) << Shown();
+  TCODEWindow* code = Code(kCodeKind);
+  ASSERT_GE(RowWithBar(code, 96), 0);
+  EXPECT_EQ(code->CopyRowText(RowWithBar(code, 96)), "0033|{");
 }
 
 // ---- The windows' own menus ----
