@@ -109,6 +109,7 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   EXPECT_TRUE(frame->isVisible());
   ChangeActivity(kActivityIdle);
   answers.cancel = false;
+  delete frame;
   gui::SetServices(nullptr);
 }
 
