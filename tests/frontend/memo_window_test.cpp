@@ -42,6 +42,7 @@ class MemoWindowTest : public ::testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
+    if (app_) delete app_->Frame();  // its windows with it
     app_.reset();
     gui::SetServices(nullptr);
   }

@@ -68,6 +68,7 @@ class ToolBarDialogsTest : public ::testing::Test {
     ASSERT_TRUE(UntilWindowsBuilt());
   }
   void TearDown() override {
+    if (app_) delete app_->Frame();  // its windows with it
     app_.reset();
     gui::SetServices(nullptr);
   }
