@@ -61,7 +61,10 @@ OV_Frame::OV_Frame(const char* title, uint16_t menuId, gui::UMDIClient* client)
   gui::SetDialogHelpFile(gHelpFilePath);
   setGeometry(kFrameDefaultX, kFrameDefaultY, kFrameDefaultW, kFrameDefaultH);
   gWindowsBuilt = 0;
-  // The page is laid out for this frame's windows once they exist, not for a last frame's.
+  // Nothing of a last frame in this process carries over: its fatal end and setup request, the
+  // window sizes it laid the page out for.
+  gFatalExit = 0;
+  SetRunSetupAtExit(0);
   gCodeRows = gCommandRows = kInitialRegionRows;
   LoadProjectSection(kSectionOpt);
   LoadProjectSection(kSectionSys);

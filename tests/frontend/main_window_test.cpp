@@ -294,7 +294,10 @@ struct InProcess {
     std::snprintf(gExeDirectory, sizeof gExeDirectory, "%s/", setupDirectory.c_str());
     app->InitMainWindow();
   }
-  ~InProcess() { gui::SetServices(nullptr); }
+  ~InProcess() {
+    delete app->Frame();  // closed, not gone
+    gui::SetServices(nullptr);
+  }
   // Runs the event loop until the frame has closed.
   void UntilClosed() {
     for (int i = 0; i < 2000 && app->Frame()->isVisible(); ++i) QApplication::processEvents();
