@@ -27,8 +27,8 @@ uint16_t ModifierBits(Qt::KeyboardModifiers m) {
 
 namespace {
 
-// Qt's MDI area takes Ctrl+Tab for its own window switching; the program binds that key, so an
-// application-wide filter (which runs before the area's) hands it to the window itself.
+// The program binds Ctrl+Tab, which Qt's MDI area would take for its own window switching (the
+// client leaves it alone): an application-wide filter hands it to the window itself.
 class MdiKeyFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <algorithm>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -94,6 +95,17 @@ QList<UMDIChild*> UMDIClient::Children() const {
   for (QMdiSubWindow* w : subWindowList(QMdiArea::CreationOrder))
     if (auto* c = dynamic_cast<UMDIChild*>(w)) out << c;
   return out;
+}
+
+// Ctrl+Tab is the program's key (the children's key filter hands it on). Qt's area watches the
+// whole application for it and, had it been built after that filter, would switch windows first.
+bool UMDIClient::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier))
+      return false;
+  }
+  return QMdiArea::eventFilter(watched, event);
 }
 
 UMDIChild* UMDIClient::ActiveChild() const { return dynamic_cast<UMDIChild*>(activeSubWindow()); }

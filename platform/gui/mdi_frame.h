@@ -76,6 +76,9 @@ class UMDIClient : public QMdiArea {
   // The icons of the minimised (shown) children in rows along the bottom edge, left to right
   // in creation order; onTop: above the other windows too (the user asked for them).
   void ArrangeIcons(bool onTop = false);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // A bar of command buttons and separators (a command id per button; -1 a separator).

@@ -92,6 +92,21 @@ TEST_F(WindowBase, ClosingMinimisesAndTheKeysSwitchWindows) {
   EXPECT_EQ(gCurrentKind, kMemoryKind);
 }
 
+// A client built once a window exists elsewhere (a later frame in the same process) still leaves
+// Ctrl+Tab to the program: the next window by kind, not the area's previously active one.
+TEST_F(WindowBase, CtrlTabStaysTheProgramsInAClientBuiltAfterAnotherClientsWindows) {
+  delete Make(kBreakKind, QRect(0, 0, 300, 200), 1);
+  client_ = std::make_unique<TMDICltNEW>();
+  client_->resize(800, 600);
+  client_->show();
+  Make(kWatchKind, QRect(0, 0, 300, 200), 1);
+  Make(kMemoryKind, QRect(300, 0, 300, 200), 2);
+  TOVWindow* command = Make(kCommandKind, QRect(0, 200, 300, 200), 3);
+  client_->setActiveSubWindow(command);
+  QTest::keyClick(Canvas(command), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(gCurrentKind, kWatchKind);
+}
+
 TEST_F(WindowBase, MouseSelectionCopiesAWordOrWholeRowsAndPageCopyTakesThePage) {
   TOVWindow* w = Make(kWatchKind, QRect(0, 0, 400, 300), 1);
   w->SetContent({"alpha beta_2 gamma", host::Utf8ToCp932("第二 行"), "third"}, {});
