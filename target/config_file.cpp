@@ -40,11 +40,15 @@ constexpr StartUpText kStartUpTexts[] = {
     {"\n環境ファイル(QOVNB85EX.CFG)が見つかりません", "\nNot found Configuration file(QOVNB85EX.CFG)"},
 };
 
+}  // namespace
+
 void ResetMemoryMap() {
   std::memset(gMemoryMap, 0, sizeof gMemoryMap);
   gMemoryMap[0] = {0, 0xFFFFFFFF};
   gMemoryMapWords = 0;
 }
+
+namespace {
 
 int AppendMapRange(uint32_t first, uint32_t last) {
   if (gMemoryMapWords >= 2 * kMemoryMapEntries) return 1;

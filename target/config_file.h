@@ -25,6 +25,8 @@ enum class ConfigResult { kRead, kMissing, kFatal };
 // reloading 0 at start-up: a missing file or a bad line ends the program (gFatalExit, kFatal).
 // During a reload a bad line is reported and skipped, a missing file ends the reading.
 ConfigResult ReadConfigFile(int reloading);
+// The memory map back to the single range of the whole address space.
+void ResetMemoryMap();
 // Applies one keyword's value (NUL-terminated); 0 accepted, 1 a format error.
 int ApplyConfigLine(int keyword, const char* value);
 // n 0 format error (with the offending line), 1 file missing; in a box. At start-up also

@@ -5,6 +5,7 @@
 
 #include "debuginfo/expression_evaluator.h"
 #include "debuginfo/expression_lexer.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/line_executor.h"
 
@@ -24,7 +25,12 @@ std::ostream& operator<<(std::ostream& os, const NumericCase& c) {
 
 class NumericOperand : public ::testing::TestWithParam<NumericCase> {
 protected:
-  void SetUp() override { gErrorFlag = 0; }
+  // Operands read with no program loaded: a name left by another test would be looked up
+  // in its scopes and frames.
+  void SetUp() override {
+    gErrorFlag = 0;
+    ResetSymbolStore();
+  }
   void TearDown() override {
     gErrorFlag = 0;
     gRadix = 16;

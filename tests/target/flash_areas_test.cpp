@@ -53,7 +53,11 @@ std::vector<int> Apply(const std::vector<std::string>& lines) {
 
 class FlashAreasTest : public testing::Test {
  protected:
-  void SetUp() override { ForgetFlashSetup(); }
+  // Areas are checked against the memory map, which another test may have filled.
+  void SetUp() override {
+    ForgetFlashSetup();
+    ResetMemoryMap();
+  }
   void TearDown() override {
     ForgetFlashSetup();
     gExeDirectory[0] = 0;
