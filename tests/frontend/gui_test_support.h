@@ -7,18 +7,44 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "frontend/ov_window.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_frame.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
 
 namespace gui_test {
+
+// Services that take a popup menu as a user does: what it offered (each numbered item's text
+// and states) is kept, then the item of choice (0 none) is chosen when it is enabled.
+class PopupUser : public gui::Services {
+ public:
+  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
+    items.clear();
+    for (QAction* a : menu.actions())
+      if (a->data().isValid())
+        items[static_cast<uint16_t>(a->data().toUInt())] = {host::Cp932ToUtf8(gui::ToCp932(a->text())), a->isEnabled(), a->isChecked()};
+    ++popups;
+    if (QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr; chosen && chosen->isEnabled()) chosen->trigger();
+    choice = 0;
+  }
+  struct Item {
+    std::string text;
+    bool enabled, checked;
+  };
+  std::map<uint16_t, Item> items;
+  uint16_t choice = 0;
+  int popups = 0;
+};
 
 // One offscreen application for all tests of a binary, gone before the process's own statics.
 inline QApplication& Application(const char* name) {

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
-#include <map>
 
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
@@ -33,7 +32,7 @@
 namespace {
 
 // Popups, input dialogs and beeps answered the way a user would.
-class User : public gui::Services {
+class User : public gui_test::PopupUser {
  public:
   int MessageBox(QWidget*, const char*, const char*, unsigned) override { return host::kAnswerOk; }
   // The input dialog: the text shown, then what the user does with it.
@@ -44,25 +43,10 @@ class User : public gui::Services {
     if (answer) answer(*input);
     return dialog.result();
   }
-  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
-    items.clear();
-    for (QAction* a : menu.actions())
-      if (a->data().isValid())
-        items[static_cast<uint16_t>(a->data().toUInt())] = {host::Cp932ToUtf8(gui::ToCp932(a->text())), a->isEnabled(), a->isChecked()};
-    ++popups;
-    if (QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr; chosen && chosen->isEnabled()) chosen->trigger();
-    choice = 0;
-  }
   void Beep() override { ++beeps; }
-  struct Item {
-    std::string text;
-    bool enabled, checked;
-  };
   std::function<void(IOinputDialog&)> answer;
   std::string shown;
-  std::map<uint16_t, Item> items;
-  uint16_t choice = 0;
-  int popups = 0, beeps = 0;
+  int beeps = 0;
 };
 
 // Types text into the dialog's edit field (all of it selected) and presses Enter.

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <sstream>
 
 #include "engine/engine_state.h"
@@ -51,7 +50,7 @@
 namespace {
 
 // Dialogs, popups and beeps answered the way a user would.
-class User : public gui::Services {
+class User : public gui_test::PopupUser {
  public:
   int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
     boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
@@ -59,24 +58,9 @@ class User : public gui::Services {
   }
   // Types the value into the dialog's first field and presses OK.
   int RunDialog(QDialog& dialog) override { return gui_test::TypeIntoDialog(dialog, typed, &shown); }
-  // A popup: its items' texts and states, then the item of choice (0 none) chosen.
-  void TrackPopupMenu(QMenu& menu, const QPoint&) override {
-    items.clear();
-    for (QAction* a : menu.actions())
-      if (a->data().isValid())
-        items[static_cast<uint16_t>(a->data().toUInt())] = {host::Cp932ToUtf8(gui::ToCp932(a->text())), a->isEnabled(), a->isChecked()};
-    if (QAction* chosen = choice ? gui::FindMenuItem(&menu, choice) : nullptr; chosen && chosen->isEnabled()) chosen->trigger();
-    choice = 0;
-  }
   void Beep() override { ++beeps; }
-  struct Item {
-    std::string text;
-    bool enabled, checked;
-  };
   std::vector<std::string> boxes;
   std::string typed, shown;
-  std::map<uint16_t, Item> items;
-  uint16_t choice = 0;
   int beeps = 0;
 };
 
