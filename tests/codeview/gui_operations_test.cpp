@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codeview/code_view_state.h"
+#include "debuginfo/modules_lines.h"
 #include "engine/async_requests.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
@@ -397,8 +398,10 @@ TEST_F(GuiOperationsTest, ReinitialisationStartsTheTargetAgain)
     Run("BP walk");
     Run("G");
     ASSERT_NE(gTargetRegs[kRowPc], 0u);
+    ASSERT_NE(gModuleCount, 0);
     gErrorFlag = 1;
     ReinitialiseTargetGuarded();
+    EXPECT_EQ(gModuleCount, 0);  // the program's debug information is dropped
     EXPECT_EQ(gRunState, kRunStopped);
     EXPECT_EQ(gErrorFlag, 0);
     EXPECT_EQ(gTargetRegs[kRowPc], 0u);  // INIT_PC of the board

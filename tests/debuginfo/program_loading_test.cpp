@@ -10,6 +10,7 @@
 
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/loader_files.h"
+#include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
@@ -255,6 +256,17 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(gTargetRegs[kRowPc], 0x100000u);
   Run("L dbg.elf");
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
+}
+
+TEST_F(ProgramLoadingTest, InitDropsWhatTheLoadRead) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("L dbg.elf");
+  ASSERT_EQ(SymbolAddress("_counter"), 0x1003ECu);
+  Run("INIT");
+  EXPECT_EQ(SymbolAddress("_counter"), 0xDEADBEEFu);
+  EXPECT_EQ(gModuleCount, 0);
+  EXPECT_EQ(Run("X"), "\n デバッグ情報がありません\n");
+  EXPECT_EQ(Run("? &counter"), "\n Ｃの変数が見つかりません\n");
 }
 
 TEST_F(ProgramLoadingTest, ALoadClearsTheBreakpointsAndKeepsTheirText) {
