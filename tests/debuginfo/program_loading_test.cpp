@@ -17,6 +17,7 @@
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/run_state.h"
+#include "platform/probe/byte_codec.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
@@ -256,6 +257,20 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(gTargetRegs[kRowPc], 0x100000u);
   Run("L dbg.elf");
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
+}
+
+TEST_F(ProgramLoadingTest, ALoadSetsTheAccessBreaksAndEventsInTheProbeAgainQuietly) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("BH ABP1 100000 DW");
+  Run("EV BRK IP1");
+  qmx_test::ClearJournal();
+  const std::string out = Run("L dbg.elf");
+  EXPECT_EQ(out.find("Mode"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Event"), std::string::npos) << out;
+  EXPECT_EQ(qmx::get_u32(qmx_test::LastSentRecord(qmx_test::Call::kSetDataEx, QMX_KIND_ACCESS_BREAK).data() + QMX_ABP_ENTRY_1,
+                    QMX_ABP_ADDRESS),
+            0x100000u);
+  EXPECT_EQ(qmx_test::LastSentRecord(qmx_test::Call::kSetDataEx, QMX_KIND_EVENT_ACTIONS).at(0), 1);
 }
 
 TEST_F(ProgramLoadingTest, InitDropsWhatTheLoadRead) {
