@@ -131,7 +131,9 @@ TEST_F(SmallCommands, HelpAsksForTheCommandsTopic) {
 }
 
 TEST_F(SmallCommands, AddressStackKeepsTheLastEight) {
-  EXPECT_EQ(Run("UPUSH"), kCommandError);  // the code view shows no disassembly yet
+  // Start-up shows disassembly at the PC: the stack takes it at once.
+  EXPECT_EQ(Run("UPUSH"), "");
+  EXPECT_EQ(Run("UPOP"), "");
   Run("U 100");
   EXPECT_EQ(Run("UEND"), kCommandError);  // empty
   for (int i = 2; i <= 10; ++i) Run("UPUSH " + std::to_string(i) + "00");  // 0x200 ... 0x1000
