@@ -285,7 +285,10 @@ void ContinueTraceListing() {
   gPageCut = PageCut{};
   if (cut.frame >= 0) gTracePosition = cut.frame;
   const int16_t error = gErrorFlag;
-  const int lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  int lines = -1;
+  // Frames the display choice leaves without lines are passed over.
+  do lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  while (lines == 0);
   gErrorFlag = error;
   const int shown = cut.frame >= 0 ? cut.shown : 0;
   if (lines <= shown) {
