@@ -132,6 +132,21 @@ TEST_F(FlashBuffersTest, MoveFillExitAndProgrammingLinesByLength) {
   EXPECT_EQ(PeekBytes(0x20000, 1)[0], 0);
 }
 
+TEST_F(FlashBuffersTest, AWriteRunningPastTheFlashEndChangesNothing) {
+  Run("EB 7FFFF,AB");
+  EXPECT_EQ(Run("EW 7FFFF,1234"), "\n Ｖｅｒｉｆｙエラー\n");
+  EXPECT_EQ(Run("EL 7FFFC,1"), "\n Ｖｅｒｉｆｙエラー\n");
+  // An S3 record of 16 bytes at 7FFF8: its second half has no memory.
+  WriteTestFile("edge.s", "S3150007FFF800112233445566778899AABBCCDDEEFFF4\r\nS70500000000FA\r\n");
+  const std::string out = Run("RD edge.s");
+  EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+  EXPECT_EQ(Run("DB 7FFF0").substr(0, 60), "\n0007FFF0  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF AB ");
+  Run(kHaltInRam);
+  Run("_PC=100000");
+  Run("G");
+  EXPECT_EQ(PeekBytes(0x7FFF8, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xAB}));
+}
+
 TEST_F(FlashBuffersTest, AnEraseErrorLeavesTheSectorDirtyAndTheTargetStopped) {
   Run(kHaltInRam);
   Run("_PC=100000");
