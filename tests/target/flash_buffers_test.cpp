@@ -153,13 +153,36 @@ TEST_F(FlashBuffersTest, AnEraseErrorLeavesTheSectorDirtyAndTheTargetStopped) {
   EnterByte(kLastSector, "1");
   qmx_test::FailNextErase();
   qmx_test::ClearJournal();
-  Run("G");
+  const std::string out = Run("G");
+  EXPECT_EQ(out.rfind("\n\n Flash ROM Device Error!\n", 0), 0u) << out;
   EXPECT_EQ(FlashRequests(), (std::vector<std::string>{"24@70000", "26@70000"}));
-  EXPECT_EQ(session_->StatusTexts().back(), "Flash ROM Device Error!");
   EXPECT_EQ(qmx_test::Target().pc(), 0x100000u) << "the target did not start";
   EXPECT_EQ(SectorState(kLastSector), "Dirty");
   EXPECT_EQ(Run("ZF F").substr(0, 56), "\n Flash ROM [00070000-0007FFFF] Sect.Erase. Please wait.");
   EXPECT_EQ(PeekBytes(kLastSector, 1)[0], 1);
+}
+
+TEST_F(FlashBuffersTest, AFlashWriteThatFailsSaysSoOnTheConsole) {
+  WriteTestFile("one.bin", "\x11");
+  struct Case {
+    const char* line;
+    bool failRead;  // the sector's read fails, else its erase at the write-back
+    const char* out;
+  } cases[] = {
+      {"EB 70000,1", true, "\n QMX Error!\n Ｖｅｒｉｆｙエラー\n"},
+      {"FB 70000,7000F,5", true, "\n QMX Error!\n"},
+      {"FB 70000,7000F,5", false, "\n Flash ROM Device Error!\n"},
+      {"M 100000,10000F,70000", false, "\n Flash ROM Device Error!\n"},
+      {"RD one.bin,70000", false, "\nRead one.bin\n\r100 %\rComplete: 00070000-00070000\n Flash ROM Device Error!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.failRead) qmx_test::FailCall(Call::kReadMemory, QMX_ERR_ADDRESS);
+    else qmx_test::FailNextErase();
+    EXPECT_EQ(Run(c.line), c.out);
+    EXPECT_EQ(PeekBytes(0x70000, 1)[0], 0xFF);
+    Run("ZF C");
+  }
 }
 
 TEST_F(FlashBuffersTest, AFailedLookAtTheEraseEndsTheWriteBack) {
