@@ -256,12 +256,14 @@ QIcon ButtonIcon(uint16_t bitmapId) {
   return QIcon(DrawButtonImage(*image, 16));
 }
 
-QIcon ProgramIcon() {
+QIcon ImageIcon(uint16_t imageId) {
   QIcon icon;
-  if (const resources::ButtonImage* image = resources::FindButtonImage(resources::kProgramIconId))
+  if (const resources::ButtonImage* image = resources::FindButtonImage(imageId))
     for (int size : {16, 32, 48, 64}) icon.addPixmap(DrawButtonImage(*image, size));
   return icon;
 }
+
+QIcon ProgramIcon() { return ImageIcon(resources::kProgramIconId); }
 
 // ---- UMDIFrame ----
 

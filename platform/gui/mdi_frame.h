@@ -210,7 +210,9 @@ void SetMenuItemText(QMenu* popup, uint16_t id, const char* cp932);
 
 // The image of a bar button by command id; a grey tile for an id without one.
 QIcon ButtonIcon(uint16_t bitmapId);
-// The program's own icon, which its windows carry.
+// An image of the button table as a window icon, drawn at the sizes window systems ask for.
+QIcon ImageIcon(uint16_t imageId);
+// The program's own icon.
 QIcon ProgramIcon();
 
 }  // namespace gui
