@@ -24,7 +24,7 @@ constexpr KeywordRow kKeywords[] = {{"FORMAT", kFormat}, {"NAME", kName},  {"ALI
 
 enum State { kStart, kSearching, kNameMatched, kTypeRead, kSectorsRead };
 
-// Lines of the file: CR ends one, LF is skipped; only printable ASCII, tab and whole Shift-JIS
+// Lines of the file: LF, CR or CR LF ends one; only printable ASCII, tab and whole Shift-JIS
 // pairs stay. Another byte ends its line, or the file when a line begins with it.
 class FdtLineReader {
  public:
@@ -40,12 +40,9 @@ class FdtLineReader {
         *length = n;
         return n > 0;
       }
-      if (c == '\n') {
+      if (c == '\n' || c == '\r') {
         ++pos_;
-        continue;
-      }
-      if (c == '\r') {
-        ++pos_;
+        if (c == '\r' && Peek() == '\n') ++pos_;
         break;
       }
       if (n >= kFdtLineLimit) break;  // a full line ends; the byte begins the next one

@@ -227,6 +227,8 @@ TEST_F(FlashDefinitionFileTest, TheReaderFollowsItsStates) {
       {std::string(kFormat) + "NAME = a, DEV\x01 junk\r\nATYPE = 1\r\nSECTOR = 16, 1\r\n\x01SECTOR = 16, 1\r\n", 0,
        "1 4096 0: 16x1"},
       {std::string(kFormat) + "NAME = \x82\xa0, DEV\r\n\nATYPE = 1\rSECTOR = 16, 1\r\n", 0, "1 4096 0: 16x1"},
+      // Lines written on this system end with LF alone.
+      {"FORMAT = FROM Data File Format 1.00\nNAME = x, DEV\nATYPE = 1\nSECTOR = 0x2000, 8\n", 0, "1 8192 0: 8192x8"},
       {std::string(kFormat) + "NAME = a, DEV\r\nATYPE\r\nATYPE =\r\nSECTOR = 16, 1\r\n", 1, "0 4096 0:"},
   };
   for (const Case& c : cases) {
