@@ -192,6 +192,11 @@ void TMemoWindow::EvActivate(bool active) {
   if (active) editor_->setFocus();
 }
 
+void TMemoWindow::SetFont(const gui::LogicalFont& font) {
+  TOVWindow::SetFont(font);
+  ApplyLayoutLook();
+}
+
 void TMemoWindow::ApplyLayoutLook() {
   editor_->setFont(Font().Font());
   QPalette palette = editor_->palette();

@@ -43,6 +43,7 @@ class TMemoWindow : public TOVWindow {
   bool SaveIfModified();
   bool EvClose() override;
   void EvActivate(bool active) override;
+  void SetFont(const gui::LogicalFont& font) override;
   // The layout's colours and font on the control.
   void ApplyLayoutLook();
 

@@ -77,7 +77,8 @@ class TOVWindow : public gui::UMDIChild {
   // ---- Layout record (the project file's) ----
   void ApplyLayout(int mode);
   void SyncPlacement();
-  void SetFont(const gui::LogicalFont& font);
+  // The window's font: its layout record follows, its text is laid out anew.
+  virtual void SetFont(const gui::LogicalFont& font);
   void FillCharWidths();
 
   // ---- Drawing ----

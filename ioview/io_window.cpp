@@ -303,6 +303,11 @@ bool TIOWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   return TSubWindow::EvKeyDown(key, modifiers, text);
 }
 
+void TIOWindow::SetFont(const gui::LogicalFont& font) {
+  TSubWindow::SetFont(font);
+  if (pane_) pane_->Redraw(1);
+}
+
 void TIOWindow::SetSplitPosition(int x) {
   split_ = std::max(0, x);
   gIoSplitPosition = static_cast<uint16_t>(std::min(split_, 0xFFFF));

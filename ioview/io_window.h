@@ -88,6 +88,8 @@ class TIOWindow : public TSubWindow {
   bool EvClose() override;
   void EvLButtonDown(QPoint p, uint16_t modifiers) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
+  // The detail pane draws in the window's font: it is drawn anew with it.
+  void SetFont(const gui::LogicalFont& font) override;
 
   TIOInfo* Pane() const { return pane_; }
   TIOHelp* HelpWindow() const { return help_; }

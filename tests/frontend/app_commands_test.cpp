@@ -3,9 +3,14 @@
 // cancelled.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +199,60 @@ TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
   app.StoreBarSettings();
   EXPECT_EQ(gHintOnPress, 0);
   delete frame;
+  gui::SetServices(nullptr);
+}
+
+// A user who looks at each dialog the program shows: its texts, a picture, its Help button,
+// then Cancel.
+class Looking : public Answering {
+ public:
+  bool OpenFileName(QWidget* owner, const char* filter, const std::string& directory, std::string* chosen) override {
+    return gui::Services::OpenFileName(owner, filter, directory, chosen);
+  }
+  int RunDialog(QDialog& dialog) override {
+    dialog.show();
+    QApplication::processEvents();
+    for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+    std::filesystem::create_directories(ORV_ARTIFACTS);
+    dialog.grab().save(ORV_ARTIFACTS "/load_dialog.png");
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == "ヘルプ") QTest::mouseClick(b, Qt::LeftButton);
+    return 0;
+  }
+  void Help(const char*, int context) override { helps.push_back(context); }
+  QStringList texts;
+  std::vector<int> helps;
+};
+
+// Qt's own texts are Japanese like the program's: the load dialog's labels and buttons, the
+// standard buttons of the boxes. The load dialog's Help reaches the help service.
+TEST(AppCommands, TheStandardDialogsSpeakJapaneseAndTheLoadDialogOffersHelp) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
+  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
+  Looking user;
+  std::unique_ptr<TMDIApp> app = MakeProgram(&user);
+  ASSERT_NE(app, nullptr);
+  app->InitMainWindow();
+  ASSERT_TRUE(UntilWindowsBuilt());
+  app->Frame()->MenuAction(406)->trigger();
+  for (const char* text : {"アドレス:", "ファイル名(&N):", "ファイルの種類:", "開く(&O)", "キャンセル", "ヘルプ"})
+    EXPECT_TRUE(user.texts.contains(QString::fromUtf8(text))) << text << " in " << user.texts.join('|').toStdString();
+  for (const char* text : {"Look in:", "File name:", "Open", "Cancel", "Help"})
+    EXPECT_FALSE(user.texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_EQ(user.helps, std::vector<int>{1034});
+  EXPECT_EQ(gProgramFileName[0], 0);  // cancelled
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } buttons[] = {{QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "キャンセル"}, {QMessageBox::Yes, "はい(&Y)"},
+                 {QMessageBox::No, "いいえ(&N)"}};
+  QMessageBox box;
+  for (const auto& b : buttons) EXPECT_EQ(box.addButton(b.button)->text().toStdString(), b.text);
+  delete app->Frame();
   gui::SetServices(nullptr);
 }
 

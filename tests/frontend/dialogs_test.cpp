@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,8 +26,11 @@
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
+#include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/target_views.h"
+#include "ioview/io_detail_pane.h"
+#include "ioview/io_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
@@ -58,8 +63,10 @@ class DialogUser : public gui::Services {
     return host::kAnswerOk;
   }
   void Beep() override { ++beeps; }
+  void Help(const char*, int context) override { helps.push_back(context); }
   std::function<void(QDialog&)> act;
   std::vector<std::string> titles, boxes;
+  std::vector<int> helps;
   bool stayedOpen = false;
   int beeps = 0;
 };
@@ -269,6 +276,57 @@ TEST_F(DialogsTest, TheColourDialogChangesTheCodeWindowsAndTheProjectFileKeepsIt
   EXPECT_EQ(gWindowLayouts[kHistoryKind].colors[2], gWindowLayouts[kCodeKind].colors[2]);
   app_->Frame()->SaveSettingsOnExit();
   EXPECT_NE(ProjectLine("Code Window=").find(",4863,"), std::string::npos) << ProjectLine("Code Window=");
+}
+
+// The font dialog offers the faces whose half-width characters share one width (the window
+// font among them, which Qt's own monospace filter misses) and gives the current window the
+// chosen face and size; the memo and the terminal windows come out on top with it, the I/O
+// window's detail pane draws with it too.
+TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice) {
+  auto proportional = [](const QString& family) {
+    QFont f(family);
+    f.setPixelSize(20);
+    return QFontMetrics(f).horizontalAdvance('i') != QFontMetrics(f).horizontalAdvance('W');
+  };
+  for (int kind : {kWatchKind, kMemoKind, kIoKind, kCommandKind, kCodeKind}) {
+    TOVWindow* window = Show(kind);
+    const std::string before = window->Font().Logical().faceName;
+    QStringList offered;
+    QString chosen;
+    user_.act = [&](QDialog& d) {
+      auto* faces = d.findChild<QListWidget*>("faces");
+      ASSERT_NE(faces, nullptr);
+      for (int i = 0; i < faces->count(); ++i) offered << faces->item(i)->text();
+      for (int i = 0; i < faces->count() && chosen.isEmpty(); ++i)
+        if (gui::ToCp932(faces->item(i)->text()) != before && faces->item(i)->text() != QFontInfo(window->Font().Font()).family()) {
+          faces->setCurrentRow(i);
+          chosen = faces->item(i)->text();
+        }
+      auto* sizes = d.findChild<QListWidget*>("sizes");
+      sizes->setCurrentItem(sizes->findItems("18", Qt::MatchExactly).value(0));  // 24 pixels at 96 dpi
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "ヘルプ") QTest::mouseClick(b, Qt::LeftButton);
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    app_->Frame()->RouteCommand(403);
+    ASSERT_EQ(user_.titles.back(), "ﾌｫﾝﾄの指定") << kind;
+    EXPECT_EQ(user_.helps, std::vector<int>{1042}) << kind;
+    user_.helps.clear();
+    EXPECT_TRUE(offered.contains("IPAGothic")) << offered.join(',').toStdString();
+    for (const QString& face : offered) EXPECT_FALSE(proportional(face)) << face.toStdString();
+    ASSERT_FALSE(chosen.isEmpty()) << kind;
+    EXPECT_EQ(window->Font().Logical().faceName, gui::ToCp932(chosen)) << kind;
+    EXPECT_EQ(window->Font().Logical().height, 24) << kind;
+    EXPECT_EQ(gCurrentKind, kind);
+    EXPECT_EQ(app_->Frame()->Client()->activeSubWindow(), window) << kind;
+    if (auto* memo = dynamic_cast<TMemoWindow*>(window)) EXPECT_EQ(memo->Editor()->font(), window->Font().Font());
+    if (kind == kIoKind) {
+      EXPECT_EQ(IoWindow()->Pane()->CharWidth(), window->CharWidth());
+      EXPECT_EQ(IoWindow()->Pane()->LineHeight(), window->LineHeight() + window->LineHeight() / 4);
+    }
+  }
+  EXPECT_GE(user_.titles.size(), 5u);
 }
 
 TEST_F(DialogsTest, TheHistoryDialogHandsTheChosenCommandBackToTheLine) {
