@@ -28,6 +28,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 
@@ -58,6 +59,7 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   for (const char* f : {"dbg.elf", "dbgmain.c", "dbgutil.c", "types.h", "crt0.s"})
     WriteTestFile(f, ReadTestFile((std::string(ORV_SAMPLES "/demo/") + f).c_str()));
   WriteTestFile("broken.elf", "not a program");
+  WriteTestFile("dbg-flash.elf", ReadTestFile(ORV_TARGET_DATA "/flash/dbg-flash.elf"));
   Answering answers;
   std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
   ASSERT_NE(app, nullptr);
@@ -90,6 +92,18 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0].rfind("ﾛｰﾄﾞｴﾗｰ: ", 0), 0u) << answers.boxes[0];
   EXPECT_EQ(gStatusCode, 0);
+  const std::vector<std::string> notAProgram = answers.boxes;
+  answers.boxes.clear();
+  // A program for the flash whose sector cannot be erased: the box says the device failed; the
+  // next load's failure is its own again.
+  qmx_test::FailNextErase();
+  answers.file = (std::filesystem::current_path() / "dbg-flash.elf").string();
+  frame->MenuAction(406)->trigger();
+  EXPECT_EQ(answers.boxes, std::vector<std::string>{"ﾛｰﾄﾞｴﾗｰ: Flash ROM Device Error!"});
+  answers.boxes.clear();
+  answers.file = (std::filesystem::current_path() / "broken.elf").string();
+  frame->MenuAction(406)->trigger();
+  EXPECT_EQ(answers.boxes, notAProgram);
   answers.boxes.clear();
 
   // The window bar's buttons activate their windows.
