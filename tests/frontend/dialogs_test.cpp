@@ -320,7 +320,9 @@ TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice
     EXPECT_EQ(window->Font().Logical().height, 24) << kind;
     EXPECT_EQ(gCurrentKind, kind);
     EXPECT_EQ(app_->Frame()->Client()->activeSubWindow(), window) << kind;
-    if (auto* memo = dynamic_cast<TMemoWindow*>(window)) EXPECT_EQ(memo->Editor()->font(), window->Font().Font());
+    if (auto* memo = dynamic_cast<TMemoWindow*>(window)) {
+      EXPECT_EQ(memo->Editor()->font(), window->Font().Font());
+    }
     if (kind == kIoKind) {
       EXPECT_EQ(IoWindow()->Pane()->CharWidth(), window->CharWidth());
       EXPECT_EQ(IoWindow()->Pane()->LineHeight(), window->LineHeight() + window->LineHeight() / 4);
