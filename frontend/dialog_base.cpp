@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "engine/text_routines.h"
+#include "frontend/toolbar_dialogs.h"
 #include "platform/gui/gui_services.h"
 
 namespace {
@@ -22,6 +24,7 @@ void CenterOnMainWindow(QWidget* window) {
 TDialog::TDialog(QWidget* parent, uint16_t resource, uint16_t helpContext)
     : gui::UDialog(parent, resources::FindDialogTemplate(resource)), helpContext_(helpContext) {
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->setMaxLength(kComboTextSize - 1);
+  for (QListWidget* list : findChildren<QListWidget*>()) new OVListBox(list, list);
 }
 
 int TDialog::Execute() {

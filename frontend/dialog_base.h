@@ -1,6 +1,7 @@
 // What the front end's dialogs share: a dialog built from its template, centred over the main
 // window, run through the window layer's dialog service, with OK, Cancel and Help dispatched;
-// entry fields limited to 29 bytes; combo boxes filled from and stored into their histories.
+// entry fields limited to 29 bytes; lists with the program's list keys; combo boxes filled from
+// and stored into their histories.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -414,6 +414,56 @@ TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {
   EXPECT_EQ(gModuleDialogAnswer, -1);
 }
 
+// Every list of the dialogs moves by Ctrl+X, E, C and R as by Down, Up, Page Down and Page Up.
+TEST_F(DialogsTest, TheListsOfTheDialogsMoveByTheWordStarKeys) {
+  for (std::string line : {"BL", "R", "BL", "R", "BL"}) ASSERT_TRUE(Run(line)) << line;
+  const uint16_t modules[] = {0, 1, 0, 1, 0, 1}, positions[] = {0, 1, 2, 3, 4, 5};
+  const struct {
+    const char* name;
+    uint16_t list;
+    std::function<void()> open;
+  } dialogs[] = {
+      {"colours", 103, [&] { app_->Frame()->Commands().Run(400); }},
+      {"modules", 100,
+       [&] {
+         gRequestArg1 = 6;
+         gRequestArg2 = reinterpret_cast<intptr_t>(positions);
+         gRequestArg3 = reinterpret_cast<intptr_t>(modules);
+         ServeInterpreterRequest(REQ_MODULE_DIALOG);
+       }},
+      {"command history", 100,
+       [&] {
+         ToCommandWindow();
+         command_->Commands().Run(484);
+         TickUntil([&] { return Idle(); });
+       }},
+  };
+  const struct {
+    Qt::Key letter, plain;
+  } keys[] = {{Qt::Key_X, Qt::Key_Down}, {Qt::Key_E, Qt::Key_Up}, {Qt::Key_C, Qt::Key_PageDown}, {Qt::Key_R, Qt::Key_PageUp}};
+  for (const auto& dialog : dialogs) {
+    int lists = 0;
+    user_.act = [&](QDialog& d) {
+      auto* list = ControlOf<QListWidget>(d, dialog.list);
+      ASSERT_GE(list->count(), 3) << dialog.name;
+      ++lists;
+      list->setFocus();
+      const int start = list->count() / 2;
+      for (const auto& k : keys) {
+        list->setCurrentRow(start);
+        QTest::keyClick(list, k.plain);
+        const int wanted = list->currentRow();
+        EXPECT_NE(wanted, start) << dialog.name << " " << k.plain;
+        list->setCurrentRow(start);
+        QTest::keyClick(list, k.letter, Qt::ControlModifier);
+        EXPECT_EQ(list->currentRow(), wanted) << dialog.name << " Ctrl+" << char(k.letter);
+      }
+    };
+    dialog.open();
+    EXPECT_EQ(lists, 1) << dialog.name;
+  }
+}
+
 TEST_F(DialogsTest, TheCodeWindowsLineDialogShowsTheLineTyped) {
   auto* code = dynamic_cast<TCODEWindow*>(Show(kCodeKind));
   ASSERT_NE(code, nullptr);
