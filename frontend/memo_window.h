@@ -10,6 +10,9 @@ class TMemoWindow;
 
 class TEditMemo : public gui::UEditFile {
  public:
+  // The bit of the memo's search flags: towards the end.
+  static constexpr uint16_t kSearchForward = 1;
+
   TEditMemo(TMemoWindow* window, const char* fileName);
   // Ctrl+E, X, S, D, R, C: the caret a line up or down, a character left or right, a page up or
   // down (the column kept within the new line).
@@ -19,10 +22,10 @@ class TEditMemo : public gui::UEditFile {
   void CaretRight();
   // The visible line count less one.
   int PageLines() const;
-  // The find dialog, then the search; again: the last text from the caret on.
+  // The find dialog, then the search; again: the find history's text (the last one looked for
+  // in any window) from the caret on, in the direction the dialog last gave.
   void Find();
   void FindAgain();
-  const std::string& SearchText() const { return searchText_; }
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
   bool EvWantsKey(int key, uint16_t modifiers) override;
   void EvSetFocus() override;
@@ -31,8 +34,7 @@ class TEditMemo : public gui::UEditFile {
  private:
   bool CharacterKey(int key);
   TMemoWindow* window_;
-  std::string searchText_;
-  uint16_t searchFlags_ = 0;
+  uint16_t searchFlags_ = kSearchForward;
 };
 
 class TMemoWindow : public TOVWindow {
