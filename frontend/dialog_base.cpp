@@ -52,6 +52,8 @@ void TDialog::LoadHistory(uint16_t id, const ComboHistory& history) {
   for (const std::string& e : history.entries) box->addItem(gui::FromCp932(e));
   box->setCurrentIndex(-1);
   box->setEditText(gui::FromCp932(history.current));
+  // Typing replaces the text offered; an arrow key keeps it.
+  if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
 }
 
 std::string TDialog::UpdateComboHistory(uint16_t id, ComboHistory& history) {

@@ -31,7 +31,7 @@ class TDialog : public gui::UDialog {
   void reject() final { Cancel(); }
 
   QComboBox* Combo(uint16_t id) const;
-  // The combo box lists the history's entries and shows its current text.
+  // The combo box lists the history's entries and shows its current text, selected.
   void LoadHistory(uint16_t id, const ComboHistory& history);
   // The field's text goes to the top of the history and becomes its current text; the list is
   // shown anew. Returns the text (at most 29 bytes).

@@ -217,6 +217,38 @@ TEST_F(DialogsTest, TheFindDialogFindsTextInAViewAndItsHistoryFeedsFindAgain) {
   EXPECT_FALSE(upOffered);
 }
 
+// An entry dialog offers the text entered last, selected: what the user types replaces it.
+TEST_F(DialogsTest, EntryDialogsOpenWithTheLastTextSelected) {
+  auto* memory = dynamic_cast<TMemoryWindow*>(gWindowTable[kMemoryKind]);
+  ASSERT_NE(memory, nullptr);
+  char text[kLineSize];
+  const struct {
+    const char* name;
+    std::string* last;
+    std::function<void()> open;
+  } dialogs[] = {
+      {"watch", &gComboHistories[kExpressionHistory].current,
+       [&] { RunExpressionDialog(app_->Frame(), false, text, sizeof text); }},
+      {"breakpoint", &gComboHistories[kBreakHistory].current, [&] { Key(Show(kBreakKind), Qt::Key_Insert); }},
+      {"find", &gComboHistories[kFindHistory].current, [&] { Key(Show(kRegisterKind), Qt::Key_F4); }},
+      {"memory address", &memory->AddressHistory().current, [&] { Key(Show(kMemoryKind), Qt::Key_F7); }},
+  };
+  for (const auto& dialog : dialogs) {
+    *dialog.last = "shapes";
+    std::string offered, typed;
+    user_.act = [&](QDialog&) {
+      auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+      ASSERT_NE(box, nullptr) << dialog.name;
+      offered = box->currentText().toStdString();
+      QTest::keyClicks(box, "results");
+      typed = box->currentText().toStdString();
+    };
+    dialog.open();
+    EXPECT_EQ(offered, "shapes") << dialog.name;
+    EXPECT_EQ(typed, "results") << dialog.name;
+  }
+}
+
 TEST_F(DialogsTest, AComboHistoryKeepsTheLast30TextsNewestFirstWithoutDuplicates) {
   char text[kLineSize];
   auto answer = [&](const std::string& typed) {
