@@ -534,7 +534,15 @@ void ShowLoadedProgram(int haveLineTables) {
   SetCodeAddress(gTargetRegs[kRowPc], 1);
 }
 
-void InstallCodeViewSeams() { gEngineSeams.codeCursorBarOff = CursorBarOff; }
+void ShowCodeViewAtStart() {
+  SetCodeViewMode(kCodeViewDisassembly);
+  RefreshAsmView(kRowInstruction);
+}
+
+void InstallCodeViewSeams() {
+  gEngineSeams.codeCursorBarOff = CursorBarOff;
+  gEngineSeams.showCodeViewAtStart = ShowCodeViewAtStart;
+}
 
 int CodeCursorRow() { return gCursorRow; }
 

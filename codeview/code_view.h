@@ -143,7 +143,9 @@ void ResetCodeView();
 // After a load: line 1 of the current module in source mode when there are line tables, else
 // disassembly at the PC.
 void ShowLoadedProgram(int haveLineTables);
-// The engine's abort switches the cursor bar off.
+// Engine start-up: disassembly at the code address (the PC), drawn once.
+void ShowCodeViewAtStart();
+// The engine's abort switches the cursor bar off; its start-up shows the view.
 void InstallCodeViewSeams();
 
 // The shown file's module, -1 none.

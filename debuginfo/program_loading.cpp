@@ -23,7 +23,10 @@
 #include "engine/startup_options.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
+#include "target/access_break_settings.h"
 #include "target/breakpoints.h"
+#include "target/event_settings.h"
+#include "target/option_tables.h"
 #include "target/progress.h"
 #include "target/registers.h"
 #include "target/system_calls.h"
@@ -34,7 +37,6 @@ char gProgramFileName[kProgramFileNameSize];
 uint32_t gLoadResult = 0;
 uint32_t gMainSymbol = 0;
 uint16_t gHaveLineTables = 0;
-LoaderSeams gLoaderSeams;
 
 namespace {
 
@@ -193,12 +195,12 @@ void LoadObjectFile(const char* path) {
     ClearBreakPoints();
     SysCallHookOff();
     gStatusCode = 0;
-    if (gLoaderSeams.rearmEventSettings) {
-      uint32_t inConsole = gInConsole;
-      gInConsole = 0;
-      gLoaderSeams.rearmEventSettings();
-      gInConsole = inConsole;
-    }
+    // The probe's access breaks and events as the host has them, without a word on the console.
+    const uint32_t inConsole = gInConsole;
+    gInConsole = 0;
+    AccessBreakSettings(nullptr, 0, SETTINGS_REARM, 0);
+    EventSettings(nullptr, 0, SETTINGS_REARM, 0);
+    gInConsole = inConsole;
     if (gLoadResult == 0 && !gProgressCancel) {
       if (gTargetSeams.deleteAllWatches) gTargetSeams.deleteAllWatches();
       gHaveLineTables = gModuleCount != 0;

@@ -28,14 +28,6 @@ extern uint32_t gLoadResult;     // 1 after a reader reported an error
 extern uint32_t gMainSymbol;     // 1-based number of "main" (or "_main"), 0 none
 extern uint16_t gHaveLineTables;
 
-// What a load asks of modules that are not part of this subsystem's core. Each is filled in by
-// the module named beside it; an unset one is skipped.
-struct LoaderSeams {
-  // Access-break and event settings: set them in the probe again, without output.
-  void (*rearmEventSettings)() = nullptr;
-};
-extern LoaderSeams gLoaderSeams;
-
 // Start-up: no program loaded or named by a load, no working directory.
 void ResetProgramLoading();
 // The handler of L, LS and LA.

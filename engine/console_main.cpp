@@ -68,11 +68,12 @@ void StartUp() {
   ClearTextRows(gConsoleRows + 1);
   SetCommandRegionTop(gConsoleRows * 10 / 13);
   LocateCursor(0, ConsoleLastRow());
-  // The status bar's hint and the banner (product, version and copyright, then the probe's),
-  // through output that the built-in definitions' feed left off.
+  // The status bar's hint, the banner (product, version and copyright, then the probe's) and
+  // the code view, through output that the built-in definitions' feed left off.
   gOutputOn = 1;
   PostStatusHint();
   PrintBanner();
+  if (gEngineSeams.showCodeViewAtStart) gEngineSeams.showCodeViewAtStart();
   gOutputOn = 0;
   // What the last run kept.
   HistoryClear();

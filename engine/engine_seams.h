@@ -63,6 +63,9 @@ struct EngineSeams {
   void (*flushFlash)(int flags) = nullptr;
   // The probe's banner line, the last line of the console banner. Owner: target/target_install.cpp.
   void (*printProbeBanner)() = nullptr;
+  // Start-up: the code view in disassembly mode at the code address, drawn once. Owner: the
+  // code view.
+  void (*showCodeViewAtStart)() = nullptr;
 };
 
 extern EngineSeams gEngineSeams;

@@ -1,9 +1,8 @@
 #include "target/calculator_command.h"
 
-#include <cstdio>
-
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
+#include "engine/formatter.h"
 #include "engine/messages.h"
 #include "target/memory_values.h"
 
@@ -18,10 +17,7 @@ void PrintCalculatorRow(const char* label, uint32_t value) {
   FormatTextColumn(bytes, 4, text);
   char number[48];
   FormatFloatUnit(number, sizeof number, value, 4);
-  char row[160];
-  std::snprintf(row, sizeof row, "\n%4s  %011o  %11d  %08x  '%4s'  %s", label, value, static_cast<int32_t>(value),
-                value, text, number);
-  ConsolePutString(row);
+  ConsolePrintf("\n%4s  %011lo  %11ld  %08lx  '%4s'  %s", label, value, value, value, text, number);
 }
 
 }  // namespace

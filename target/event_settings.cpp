@@ -277,7 +277,9 @@ int EventSettings(DialogControls*, uint32_t, int mode, uint32_t arg) {
     case SETTINGS_CONSOLE:
     case SETTINGS_DIALOG: return RunSettingsForm(kForm, mode);
     case SETTINGS_PRINT: return Print(arg);
-    case SETTINGS_REARM: return arg == kWhatSet ? ClearBreakAction() : 1;
+    case SETTINGS_REARM:
+      if (arg == kWhatSet) return ClearBreakAction();
+      return !gValid || Write() ? 1 : 0;
     case SETTINGS_TRANSFER: return arg == kWhatSet && BreakActionSet() ? 1 : 0;
     default: return 1;
   }

@@ -17,6 +17,7 @@
 #include "target/memory_access.h"
 #include "target/memory_values.h"
 #include "target/flash_programming.h"
+#include "target/probe_connection.h"
 
 namespace {
 
@@ -191,10 +192,14 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
       uint32_t values[kMaxValues];
       for (int i = 0; i < op.values.count; ++i) values[i] = static_cast<uint32_t>(op.values.units[i]);
       const int unitCode = op.type == 'D' ? 2 : op.type == 'W' ? 1 : 0;
-      FillMemoryRange(op.start, length, op.values.count, values, unitCode);
+      const bool refused = FillMemoryRange(op.start, length, op.values.count, values, unitCode) != 0;
+      const int16_t probeError = gErrorFlag;
       FlushFlashAfterChange();
       RefreshViewsAfterChange();
       AbortOnAccessError();
+      // What the probe refused (memory that is not there, past the part filled) stays in view
+      // after the flash write-back's own texts.
+      if (refused && probeError) ReportEmuError(static_cast<uint16_t>(probeError));
       break;
     }
     case kBlockSearch: Search(op); break;

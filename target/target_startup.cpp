@@ -3,6 +3,7 @@
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/symbol_store.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
 #include "engine/coroutine.h"
@@ -32,7 +33,7 @@ void CallSeam(void (*seam)(A...), A... args) {
 
 void StartUpTarget(int reset) {
   if (reset) {
-    CallSeam(gTargetSeams.dropDebugInformation);
+    ResetDebugInformation();
   } else {
     // An engine starts its memory commands afresh, even after another in the same process.
     gDumpState = {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codeview/code_view_state.h"
+#include "debuginfo/modules_lines.h"
 #include "engine/async_requests.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
@@ -247,21 +248,27 @@ TEST_F(GuiOperationsTest, RestoringAStateKeepsThePlaceOfTheFileItReplaces)
     EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, 5u);
 }
 
-using EmptyCodeViewTest = TargetSessionTest;
+using StartUpCodeViewTest = TargetSessionTest;
 
-// The start-up prompt row lies where the code windows' rows come: a view that shows nothing
-// yet leaves them blank, also after a later re-layout.
-TEST_F(EmptyCodeViewTest, AViewThatShowsNothingKeepsNoRowOfTheConsole)
+// The start-up prompt row lies where the code windows' rows come: start-up draws disassembly at
+// the PC over it, and a later re-layout draws it again; the address commands take it at once.
+TEST_F(StartUpCodeViewTest, StartUpShowsDisassemblyAtThePc)
 {
     Start();
-    ASSERT_EQ(gCodeViewMode, kCodeViewNone);
+    EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
     for (uint16_t rows : {40, 30}) {
         gCodeRows = rows;
         gCommandRows = 10;
         SetConsoleGeometry(12);
         ASSERT_EQ(ExecuteGuiCommand(nullptr, GOP_REDRAW_PAGE), 0);
-        for (int r = CodeViewFirstRow(); r < CodeViewEndRow(); ++r) EXPECT_EQ(RowText(r), "") << rows << " " << r;
+        const int first = CodeViewFirstRow();
+        EXPECT_EQ(GetCodeRow(first).value, gTargetRegs[kRowPc]) << rows;
+        EXPECT_EQ(RowText(first).rfind("00000000 ", 0), 0u) << RowText(first);
+        EXPECT_EQ(RowAttribute(first), kPcBarAttribute) << rows;
+        for (int r = first; r < CodeViewEndRow(); ++r) EXPECT_NE(RowText(r), ">") << rows << " " << r;
     }
+    EXPECT_EQ(Run("UPUSH"), "\n");
+    EXPECT_EQ(Run("UPOP"), "\n");
 }
 
 TEST_F(GuiOperationsTest, RedrawAfterASizeChangeKeepsTheCursorInsideTheView)
@@ -397,8 +404,10 @@ TEST_F(GuiOperationsTest, ReinitialisationStartsTheTargetAgain)
     Run("BP walk");
     Run("G");
     ASSERT_NE(gTargetRegs[kRowPc], 0u);
+    ASSERT_NE(gModuleCount, 0);
     gErrorFlag = 1;
     ReinitialiseTargetGuarded();
+    EXPECT_EQ(gModuleCount, 0);  // the program's debug information is dropped
     EXPECT_EQ(gRunState, kRunStopped);
     EXPECT_EQ(gErrorFlag, 0);
     EXPECT_EQ(gTargetRegs[kRowPc], 0u);  // INIT_PC of the board

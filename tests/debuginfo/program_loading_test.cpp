@@ -10,12 +10,14 @@
 
 #include "debuginfo/elf_reader.h"
 #include "debuginfo/loader_files.h"
+#include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/run_state.h"
+#include "platform/probe/byte_codec.h"
 #include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
 #include "target/registers.h"
@@ -255,6 +257,31 @@ TEST_F(ProgramLoadingTest, LsDownloadsNothingAndLaAddsToWhatIsLoaded) {
   EXPECT_EQ(gTargetRegs[kRowPc], 0x100000u);
   Run("L dbg.elf");
   EXPECT_EQ(FindSymbolByName("results", 2), 0u);
+}
+
+TEST_F(ProgramLoadingTest, ALoadSetsTheAccessBreaksAndEventsInTheProbeAgainQuietly) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("BH ABP1 100000 DW");
+  Run("EV BRK IP1");
+  qmx_test::ClearJournal();
+  const std::string out = Run("L dbg.elf");
+  EXPECT_EQ(out.find("Mode"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Event"), std::string::npos) << out;
+  EXPECT_EQ(qmx::get_u32(qmx_test::LastSentRecord(qmx_test::Call::kSetDataEx, QMX_KIND_ACCESS_BREAK).data() + QMX_ABP_ENTRY_1,
+                    QMX_ABP_ADDRESS),
+            0x100000u);
+  EXPECT_EQ(qmx_test::LastSentRecord(qmx_test::Call::kSetDataEx, QMX_KIND_EVENT_ACTIONS).at(0), 1);
+}
+
+TEST_F(ProgramLoadingTest, InitDropsWhatTheLoadRead) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("L dbg.elf");
+  ASSERT_EQ(SymbolAddress("_counter"), 0x1003ECu);
+  Run("INIT");
+  EXPECT_EQ(SymbolAddress("_counter"), 0xDEADBEEFu);
+  EXPECT_EQ(gModuleCount, 0);
+  EXPECT_EQ(Run("X"), "\n デバッグ情報がありません\n");
+  EXPECT_EQ(Run("? &counter"), "\n Ｃの変数が見つかりません\n");
 }
 
 TEST_F(ProgramLoadingTest, ALoadClearsTheBreakpointsAndKeepsTheirText) {

@@ -56,7 +56,7 @@ TEST_F(SmallCommands, RadixIsSixteenOrTenAndNothingElse) {
   EXPECT_EQ(gRadix, 16);
   EXPECT_EQ(Run("N 10"), "");
   EXPECT_EQ(gRadix, 10);
-  EXPECT_EQ(Run("H 10"), std::string(kHeader) + "\n      00000000012           10  0000000a  '....'  1.401298e-044");
+  EXPECT_EQ(Run("H 10"), std::string(kHeader) + "\n      00000000012           10  0000000A  '....'  1.401298e-044");
   EXPECT_EQ(Run("n16"), "");
   EXPECT_EQ(gRadix, 16);
 }
@@ -68,12 +68,12 @@ TEST_F(SmallCommands, CalculatorRows) {
   } cases[] = {
       {"H 10", std::string(kHeader) + "\n      00000000020           16  00000010  '....'  2.242078e-044"},
       {"H 41424344", std::string(kHeader) + "\n      10120441504   1094861636  41424344  'ABCD'  1.214142e+001"},
-      {"H 3F800000", std::string(kHeader) + "\n      07740000000   1065353216  3f800000  '?...'  1.000000e+000"},
+      {"H 3F800000", std::string(kHeader) + "\n      07740000000   1065353216  3F800000  '?...'  1.000000e+000"},
       {"H 1,2", std::string(kHeader) + "\n + :  00000000003            3  00000003  '....'  4.203895e-045" +
-                    "\n - :  37777777777           -1  ffffffff  '....'          -nan" +
+                    "\n - :  37777777777           -1  FFFFFFFF  '....'          -nan" +
                     "\ndouble: 2.121995791953404e-314"},
-      {"H 3FF00000,0", std::string(kHeader) + "\n + :  07774000000   1072693248  3ff00000  '?...'  1.875000e+000" +
-                           "\n - :  07774000000   1072693248  3ff00000  '?...'  1.875000e+000" +
+      {"H 3FF00000,0", std::string(kHeader) + "\n + :  07774000000   1072693248  3FF00000  '?...'  1.875000e+000" +
+                           "\n - :  07774000000   1072693248  3FF00000  '?...'  1.875000e+000" +
                            "\ndouble: 1.000000000000000e+000"},
       {"H", kDataError},
       {"H 1,2,3", kDataError},
@@ -131,7 +131,9 @@ TEST_F(SmallCommands, HelpAsksForTheCommandsTopic) {
 }
 
 TEST_F(SmallCommands, AddressStackKeepsTheLastEight) {
-  EXPECT_EQ(Run("UPUSH"), kCommandError);  // the code view shows no disassembly yet
+  // Start-up shows disassembly at the PC: the stack takes it at once.
+  EXPECT_EQ(Run("UPUSH"), "");
+  EXPECT_EQ(Run("UPOP"), "");
   Run("U 100");
   EXPECT_EQ(Run("UEND"), kCommandError);  // empty
   for (int i = 2; i <= 10; ++i) Run("UPUSH " + std::to_string(i) + "00");  // 0x200 ... 0x1000

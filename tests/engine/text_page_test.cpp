@@ -80,6 +80,7 @@ TEST_F(TextPage, DoubleByteCharacterInTheLastColumnBecomesABlank) {
 
 TEST_F(TextPage, ScratchViewportCoversThePageWhateverTheGeometry) {
   SetCommandHandler(CMD_FS, [] {
+    ClearTextRows(2);  // the code view that start-up drew there
     SwitchViewport(7, 0);
     ConsolePutString("top\nnext");
     SwitchViewport(0, 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/line_executor.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
@@ -223,7 +224,18 @@ TEST_F(MemoryCommandsTest, AFillOfTheWholeAddressSpaceIsNotEmpty) {
     }
   EXPECT_EQ(PeekBytes(0, 1)[0], 0xAA);
   EXPECT_EQ(PeekBytes(0x7FFFF, 1)[0], 0xAA);
-  EXPECT_FALSE(session_->StatusTexts().empty());
+  // What the probe refused is the last word, after the flash write-back's progress texts.
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "Address is not in probe memory");
+  EXPECT_EQ(gPreviousLineError, QMX_ERR_ADDRESS);
+
+  // From the RAM on: filled to its end, then the gap up to the internal RAM.
+  session_->ClearRecords();
+  EXPECT_EQ(Run("FW 100000,FFFFFFFF,1234"), "\n");
+  EXPECT_EQ(PeekBytes(0x1FFFFE, 2), (std::vector<uint8_t>{0x34, 0x12}));
+  EXPECT_EQ(PeekBytes(0xFFFF8000, 2), (std::vector<uint8_t>{0, 0}));
+  ASSERT_FALSE(session_->StatusTexts().empty());
+  EXPECT_EQ(session_->StatusTexts().back(), "Address is not in probe memory");
 }
 
 // Without a flash area in the configuration the probe refuses plain writes into its flash: an
