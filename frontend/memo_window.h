@@ -10,9 +10,6 @@ class TMemoWindow;
 
 class TEditMemo : public gui::UEditFile {
  public:
-  // The bit of the memo's search flags: towards the end.
-  static constexpr uint16_t kSearchForward = 1;
-
   TEditMemo(TMemoWindow* window, const char* fileName);
   // Ctrl+E, X, S, D, R, C: the caret a line up or down, a character left or right, a page up or
   // down (the column kept within the new line).
@@ -33,6 +30,8 @@ class TEditMemo : public gui::UEditFile {
 
  private:
   bool CharacterKey(int key);
+  // The bit of the search flags: towards the end.
+  static constexpr uint16_t kSearchForward = 1;
   TMemoWindow* window_;
   uint16_t searchFlags_ = kSearchForward;
 };

@@ -36,8 +36,8 @@ QListWidget* AddList(QGridLayout* grid, int column, const char* label) {
   return list;
 }
 
-}  // namespace
-
+// Every half-width character of the face has the same width (Qt's own test takes only faces of
+// one width for all characters, which leaves out the Japanese ones).
 bool IsFixedPitchFace(const QString& family) {
   QFont font(family);
   font.setPixelSize(16);
@@ -47,6 +47,8 @@ bool IsFixedPitchFace(const QString& family) {
     if (m.horizontalAdvance(c) != width) return false;
   return width > 0;
 }
+
+}  // namespace
 
 UChooseFontDialog::UChooseFontDialog(QWidget* parent, const LogicalFont& initial, bool fixedPitchOnly, bool showHelp)
     : QDialog(parent), initial_(initial) {

@@ -27,7 +27,4 @@ class UChooseFontDialog : public QDialog {
   QLabel* sample_;
 };
 
-// True when every half-width character of the face has the same width.
-bool IsFixedPitchFace(const QString& family);
-
 }  // namespace gui
