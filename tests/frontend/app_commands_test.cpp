@@ -51,20 +51,27 @@ class Answering : public gui::Services {
   bool cancel = false;
 };
 
-TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
+// The program started offscreen in the test's directory on the sample project (hints on
+// entering) and configuration, its windows built; null when it did not get that far.
+std::unique_ptr<TMDIApp> StartProgram(gui::Services* user) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  std::unique_ptr<TMDIApp> app = MakeProgram(user);
+  if (!app) return nullptr;
+  app->InitMainWindow();
+  return UntilWindowsBuilt() ? std::move(app) : nullptr;
+}
+
+TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   for (const char* f : {"dbg.elf", "dbgmain.c", "dbgutil.c", "types.h", "crt0.s"})
     WriteTestFile(f, ReadTestFile((std::string(ORV_SAMPLES "/demo/") + f).c_str()));
   WriteTestFile("broken.elf", "not a program");
   WriteTestFile("dbg-flash.elf", ReadTestFile(ORV_TARGET_DATA "/flash/dbg-flash.elf"));
   Answering answers;
-  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
+  std::unique_ptr<TMDIApp> app = StartProgram(&answers);
   ASSERT_NE(app, nullptr);
-  app->InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
   OV_Frame* frame = app->Frame();
   gProgramFileName[0] = 0;
   frame->UpdateCommandStates();
@@ -147,16 +154,10 @@ void MoveMouseTo(QWidget* widget) {
 }
 
 TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // hints on entering
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   Answering answers;
-  std::unique_ptr<TMDIApp> program = MakeProgram(&answers);
+  std::unique_ptr<TMDIApp> program = StartProgram(&answers);
   ASSERT_NE(program, nullptr);
   TMDIApp& app = *program;
-  app.InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
   OV_Frame* frame = app.Frame();
   EXPECT_EQ(app.HintMode(), 2);
 
@@ -242,16 +243,10 @@ class Looking : public Answering {
 // Qt's own texts are Japanese like the program's: the load dialog's labels and buttons, the
 // standard buttons of the boxes. The load dialog's Help reaches the help service.
 TEST(AppCommands, TheStandardDialogsSpeakJapaneseAndTheLoadDialogOffersHelp) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
   Looking user;
-  std::unique_ptr<TMDIApp> app = MakeProgram(&user);
+  std::unique_ptr<TMDIApp> app = StartProgram(&user);
   ASSERT_NE(app, nullptr);
-  app->InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
   app->Frame()->MenuAction(406)->trigger();
   for (const char* text : {"アドレス:", "ファイル名(&N):", "ファイルの種類:", "開く(&O)", "キャンセル", "ヘルプ"})
     EXPECT_TRUE(user.texts.contains(QString::fromUtf8(text))) << text << " in " << user.texts.join('|').toStdString();
