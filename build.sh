@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential binutils cmake ninja-build ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-          qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb)
+          qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb)
 
 install_deps() {
   local missing=()

@@ -1,7 +1,5 @@
 // The windows' colours (106): a working copy of the layout records is edited entry by entry with
 // three scroll bars and a sample, and copied back on OK. The font of the current window (403).
-#include <QFontDialog>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +14,7 @@
 #include "frontend/ov_window.h"
 #include "frontend/project_file.h"
 #include "platform/gui/device_context.h"
+#include "platform/gui/font_dialog.h"
 #include "platform/gui/gui_services.h"
 
 namespace {
@@ -24,6 +23,17 @@ constexpr int kColourKinds = 15;
 constexpr int kEntries = 27;  // a background and a text colour for kinds 0-12, the line numbers
 constexpr uint16_t kRed = 100, kGreen = 101, kBlue = 102, kList = 103, kSample = 104;
 constexpr int kSampleLines = 5;
+constexpr uint8_t kOrderBelowTop = 12;  // the open order of the window below the active one
+
+// 403's dialog: the common font dialog of fixed-pitch faces, centred over the main window.
+class TFontDlg : public gui::UChooseFontDialog {
+ public:
+  TFontDlg(QWidget* parent, const gui::LogicalFont& font) : UChooseFontDialog(parent, font, true, true) {}
+  int Execute() {
+    CenterOnMainWindow(this);
+    return gui::CurrentServices().RunDialog(*this);
+  }
+};
 
 class SetupColorDialog : public TDialog {
  public:
@@ -136,16 +146,23 @@ void RunFontDialog(QWidget* parent) {
   TOVWindow* window = gCurrentKind < kDebuggerWindowKinds ? gWindowTable[gCurrentKind] : nullptr;
   if (gCurrentKind == kInspectKind && !gInspectChain.empty()) window = gInspectChain.back();
   if (!window) return;
-  QFontDialog dialog(window->Font().Font(), parent);
-  dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts |
-                    QFontDialog::DontUseNativeDialog);
-  CenterOnMainWindow(&dialog);
-  if (gui::CurrentServices().RunDialog(dialog) != 1) return;
-  const QFont chosen = dialog.currentFont();
-  gui::LogicalFont font;
-  font.height = QFontInfo(chosen).pixelSize();
-  font.weight = chosen.weight() >= QFont::Bold ? 700 : 400;
-  font.italic = chosen.italic() ? 1 : 0;
-  font.faceName = gui::ToCp932(chosen.family());
-  window->SetFont(font);
+  TFontDlg dialog(parent, window->Font().Logical());
+  if (dialog.Execute() != QDialog::Accepted) return;
+  window->SetFont(dialog.Chosen());
+  const int kind = window->Kind();
+  if (kind != kMemoKind && kind < kCommandKind) return;
+  // The memo and the terminal windows take their new look as they are activated again: the
+  // window next below them in the order comes up first.
+  TOVWindow* below = gWindowTable[kCode1Kind];
+  for (int k = 0; k <= kCodeKind; ++k)
+    if (gWindowTable[k] && gWindowLayouts[k].openOrder == kOrderBelowTop) {
+      below = gWindowTable[k];
+      break;
+    }
+  for (TOVWindow* w : {below, window})
+    if (w) {
+      w->raise();
+      w->Client()->setActiveSubWindow(w);
+    }
+  window->SetMouseState(kMouseIdle);
 }

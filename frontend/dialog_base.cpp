@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "engine/text_routines.h"
+#include "frontend/toolbar_dialogs.h"
 #include "platform/gui/gui_services.h"
 
 namespace {
@@ -22,6 +24,7 @@ void CenterOnMainWindow(QWidget* window) {
 TDialog::TDialog(QWidget* parent, uint16_t resource, uint16_t helpContext)
     : gui::UDialog(parent, resources::FindDialogTemplate(resource)), helpContext_(helpContext) {
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->setMaxLength(kComboTextSize - 1);
+  for (QListWidget* list : findChildren<QListWidget*>()) new OVListBox(list, list);
 }
 
 int TDialog::Execute() {
@@ -49,6 +52,8 @@ void TDialog::LoadHistory(uint16_t id, const ComboHistory& history) {
   for (const std::string& e : history.entries) box->addItem(gui::FromCp932(e));
   box->setCurrentIndex(-1);
   box->setEditText(gui::FromCp932(history.current));
+  // Typing replaces the text offered; an arrow key keeps it.
+  if (QLineEdit* edit = box->lineEdit()) edit->selectAll();
 }
 
 std::string TDialog::UpdateComboHistory(uint16_t id, ComboHistory& history) {

@@ -1,6 +1,7 @@
 // What the front end's dialogs share: a dialog built from its template, centred over the main
 // window, run through the window layer's dialog service, with OK, Cancel and Help dispatched;
-// entry fields limited to 29 bytes; combo boxes filled from and stored into their histories.
+// entry fields limited to 29 bytes; lists with the program's list keys; combo boxes filled from
+// and stored into their histories.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ class TDialog : public gui::UDialog {
   void reject() final { Cancel(); }
 
   QComboBox* Combo(uint16_t id) const;
-  // The combo box lists the history's entries and shows its current text.
+  // The combo box lists the history's entries and shows its current text, selected.
   void LoadHistory(uint16_t id, const ComboHistory& history);
   // The field's text goes to the top of the history and becomes its current text; the list is
   // shown anew. Returns the text (at most 29 bytes).

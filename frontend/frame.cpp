@@ -28,6 +28,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
 #include "target/flash_buffers.h"
 #include "target/probe_connection.h"
 #include "target/system_calls.h"
@@ -46,6 +47,7 @@ constexpr int kStrSetupFailed = 2391;
 constexpr int kStrQuit = 1023;
 constexpr int kStrQuitFlashDirty = 1502;
 constexpr int kHelpContents = 1401;
+constexpr int kHelpFontDialog = 1042, kHelpCommonDialog = 1034;
 constexpr int kWindowMenuBase = 4096;  // a window's own menu: this + its kind
 constexpr int kStrAssemblerItem = 1001, kStrSourceItem = 1002, kStrLineItem = 1003, kStrAddressItem = 1004;
 constexpr int kFrameDefaultX = 0, kFrameDefaultY = 50, kFrameDefaultW = 1000, kFrameDefaultH = 700;
@@ -339,6 +341,12 @@ void ShowHelpContext(int helpIndex) {
   // Topics of single commands are not in our help file: every command opens the contents.
   (void)helpIndex;
   gui::CurrentServices().Help(gHelpFilePath, kHelpContents);
+}
+
+void OV_Frame::OnCommonDialogHelp(QWidget* dialog) {
+  const std::string title = gui::ToCp932(dialog->windowTitle());
+  const bool font = title == host::Cp932Literal("ﾌｫﾝﾄの指定") || title == "Font";
+  gui::CurrentServices().Help(gHelpFilePath, font ? kHelpFontDialog : kHelpCommonDialog);
 }
 
 void OV_Frame::EvTimer(int id) {

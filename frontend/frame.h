@@ -38,6 +38,8 @@ class OV_Frame : public gui::UMDIFrame {
   // The string of the command's number.
   const char* GetHintText(uint16_t id) const override;
   void SetHintText(const QString& hint) override;
+  // The font dialog's help topic, or the other common dialogs' one, by the dialog's title.
+  void OnCommonDialogHelp(QWidget* dialog) override;
   TOVStatusBar* StatusBar() const { return statusBar_; }
   // The message pane's text (CP932) in a mode of the status bar.
   void SetStatusText(const char* cp932, int mode = kStatusNormal) { statusBar_->SetStatusText(cp932, mode); }

@@ -29,6 +29,10 @@ constexpr int kThumbRange = 1000;
 constexpr int kExtraColour = 3;
 constexpr uint16_t kModeRaw = 1, kModeDecoded = 2;
 constexpr int kGopTraceRecording = 13;
+constexpr int kMostRows = 128;
+constexpr int kReadAheadLines = 100;
+constexpr uint16_t kFindForwardOnly = 0x8001;
+constexpr int kStatusNotNow = 7;
 
 bool Running() { return (gRunState & kRunRunning) != 0; }
 
@@ -49,7 +53,8 @@ THistoryWindow::THistoryWindow(gui::UMDIClient* client, uint16_t kind, const cha
   headerRows_ = 1;
   lineCount_ = 1;
   count_ = -1;
-  SetFindDirection(0x8001);  // the trace is searched towards its end only
+  LimitRows(kMostRows);
+  SetFindDirection(kFindForwardOnly);  // the trace is searched towards its end only
   gui::ResponseTable& c = Commands();
   auto always = [](gui::CommandEnabler& ce) { ce.Enable(true); };
   c.On(478, [this] { ToggleDisplay(); }, always);
@@ -184,6 +189,59 @@ int THistoryWindow::GetLine(uint16_t screenRow, uint32_t line, std::string& text
   if (lead == ' ' || lead == '-') return kLineNormal;
   if (lead == '=' || lead == '#') return kLineHighlighted;
   return kExtraColour;
+}
+
+bool THistoryWindow::GetLine(int line, std::string& text) {
+  if (count_ < 0 || line < 1) return false;
+  if (line == 1) {
+    text = header_;
+    return true;
+  }
+  // The next line is one step on from the last; any other is counted from the top.
+  const bool next = line == searchLine_ + 1 && searchLine_ >= 2;
+  if (!next) searchAt_ = topAt_;
+  if (!LocateLine(searchAt_, next ? 1 : line - 2)) {
+    searchLine_ = 0;
+    return false;
+  }
+  searchLine_ = line;
+  if (fetched_ != searchAt_.frame && !Fetch(searchAt_.frame)) text = "History Error";
+  else text = searchAt_.line < static_cast<int32_t>(text_.size()) ? text_[static_cast<size_t>(searchAt_.line)] : "";
+  if (!text.empty() && (text[0] == '=' || text[0] == '#')) text[0] = text[0] == '=' ? ' ' : '-';
+  return true;
+}
+
+void THistoryWindow::FindText(bool again) {
+  if (!CanReadTrace()) {
+    ReportStatus(kStatusNotNow, 1);
+    return;
+  }
+  SetFindDirection(kFindForwardOnly);
+  searchLine_ = 0;
+  if (!SearchWindowText(this, again, static_cast<int>(CursorLine() + 1), 0)) return;
+  GotoLine();
+  SetLastMatchLine(MatchLine());  // find again goes on after it
+  ClearMatchLine();
+}
+
+void THistoryWindow::GotoLine() {
+  if (MatchLine() < 2 || count_ < 0) return;
+  if (MatchLine() <= Rows()) {
+    TSubWindow::GotoLine();
+    return;
+  }
+  Position hit = topAt_;
+  LocateLine(hit, MatchLine() - 2);
+  Position ahead = hit;
+  LocateLine(ahead, kReadAheadLines);
+  topAt_ = hit;
+  LocateLine(topAt_, -(TextRows() / 3));
+  KeepWindowFilled();
+  int row = headerRows_;
+  for (Position p = topAt_; (p.frame != hit.frame || p.line != hit.line) && LocateLine(p, 1);) ++row;
+  cursorRow_ = static_cast<uint16_t>(row);
+  SetMatch(row + 1, MatchColumn(), MatchLength());
+  Repaint();
 }
 
 // ---- The view ----

@@ -14,6 +14,11 @@ class THistoryWindow : public TSubWindow {
 
   // Row 0 is the column header; row r the (r - 1)-th line from the top.
   int GetLine(uint16_t screenRow, uint32_t line, std::string& text) override;
+  // A search reads on past the window, line after line, to the end of the trace.
+  bool GetLine(int line, std::string& text) override;
+  void FindText(bool again) override;
+  // A hit past the window comes a third down the page, the lines after it read ahead.
+  void GotoLine() override;
   // force: the table is rebuilt (a stop, a new display kind); otherwise only a repaint.
   void UpdateView(bool force) override;
   bool ScrollLineUp() override;
@@ -68,6 +73,8 @@ class THistoryWindow : public TSubWindow {
   std::vector<std::string> text_;  // the fetched frame's lines
   std::string header_;
   uint16_t mode_ = 2;
+  Position searchAt_;  // the search's last line, searchLine_ (0 none)
+  int searchLine_ = 0;
 };
 
 void InstallHistoryWindow();

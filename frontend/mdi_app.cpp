@@ -27,6 +27,7 @@
 #include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
+#include "target/flash_buffers.h"
 #include "target/progress.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_environment.h"
@@ -187,6 +188,8 @@ void TMDIApp::StoreBarSettings() {
 void TMDIApp::LoadProgram(const char* file, bool programOnly) {
   std::string command = std::string(programOnly ? "LP " : "L ") + file;
   gui::WaitCursor wait;
+  // The box below speaks of this load's flash programming, not of an earlier one's.
+  gFlashStatus = kFlashDone;
   ExecuteGuiCommand(command.c_str(), GOP_LOAD);
   uint16_t code = gStatusCode;
   // A code with bit 15 is a status text: the tick shows it in the status bar.
@@ -194,6 +197,8 @@ void TMDIApp::LoadProgram(const char* file, bool programOnly) {
     const char* text;
     if (code & 0x4000) {
       text = gMessageText;
+    } else if (gFlashStatus != kFlashDone) {
+      text = "Flash ROM Device Error!";
     } else if (code == 0x1000) {
       gCustomMessage[kCustomMessageSize - 1] = 0;
       text = gCustomMessage;

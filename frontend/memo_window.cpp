@@ -9,6 +9,7 @@
 #include "engine/messages.h"
 #include "frontend/frame.h"
 #include "frontend/code_windows.h"
+#include "frontend/combo_history.h"
 #include "frontend/main_window.h"
 #include "platform/gui/gui_services.h"
 
@@ -18,7 +19,6 @@ constexpr char kMemoFile[] = "Memo.OV";
 constexpr uint16_t kCmdPaste = 409, kCmdCopy = 410, kCmdFind = 482, kCmdFindAgain = 483;
 constexpr uint16_t kActionStep = 1, kActionTrace = 2, kActionGo = 3, kActionBreak = 4;
 constexpr uint16_t kSwitchState = gui::kModCtrl | gui::kModAlt;  // the window took a switch key
-constexpr uint16_t kSearchForward = 1;
 constexpr int kStrSearchNotFound = 1;  // status text 1 of class 1
 
 bool IsCtrlLetter(int key, uint16_t modifiers) {
@@ -148,13 +148,13 @@ void TEditMemo::Find() {
   char buffer[1024] = {};
   if (!gWindowHooks.runFindDialog || !gWindowHooks.runFindDialog(window_, buffer)) return;
   searchFlags_ = static_cast<uint16_t>((searchFlags_ & ~kSearchForward) | (window_->FindForward() ? kSearchForward : 0));
-  searchText_ = buffer;
   FindAgain();
 }
 
 void TEditMemo::FindAgain() {
-  if (searchText_.empty()) return;
-  if (!Search(searchText_, (searchFlags_ & kSearchForward) == 0)) ReportStatus(kStrSearchNotFound, 1);
+  const std::string& text = gComboHistories[kFindHistory].current;
+  if (text.empty()) return;
+  if (!Search(text, (searchFlags_ & kSearchForward) == 0)) ReportStatus(kStrSearchNotFound, 1);
 }
 
 void TEditMemo::EvSetFocus() {
@@ -176,8 +176,7 @@ TMemoWindow::TMemoWindow(gui::UMDIClient* client, uint16_t kind, const char* tit
                 [](gui::CommandEnabler& ce) { ce.Enable(!QGuiApplication::clipboard()->text().isEmpty()); });
   Commands().On(kCmdCopy, [this] { editor_->copy(); });
   Commands().On(kCmdFind, [this] { editor_->Find(); });
-  Commands().On(kCmdFindAgain, [this] { editor_->FindAgain(); },
-                [this](gui::CommandEnabler& ce) { ce.Enable(!editor_->SearchText().empty()); });
+  Commands().On(kCmdFindAgain, [this] { editor_->FindAgain(); }, [](gui::CommandEnabler& ce) { ce.Enable(HasSearchText()); });
 }
 
 bool TMemoWindow::SaveIfModified() { return !editor_->IsModified() || !editor_->HasFile() || editor_->Save(); }
@@ -190,6 +189,11 @@ bool TMemoWindow::EvClose() {
 void TMemoWindow::EvActivate(bool active) {
   TOVWindow::EvActivate(active);
   if (active) editor_->setFocus();
+}
+
+void TMemoWindow::SetFont(const gui::LogicalFont& font) {
+  TOVWindow::SetFont(font);
+  ApplyLayoutLook();
 }
 
 void TMemoWindow::ApplyLayoutLook() {

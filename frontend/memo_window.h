@@ -19,10 +19,10 @@ class TEditMemo : public gui::UEditFile {
   void CaretRight();
   // The visible line count less one.
   int PageLines() const;
-  // The find dialog, then the search; again: the last text from the caret on.
+  // The find dialog, then the search; again: the find history's text (the last one looked for
+  // in any window) from the caret on, in the direction the dialog last gave.
   void Find();
   void FindAgain();
-  const std::string& SearchText() const { return searchText_; }
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
   bool EvWantsKey(int key, uint16_t modifiers) override;
   void EvSetFocus() override;
@@ -30,9 +30,10 @@ class TEditMemo : public gui::UEditFile {
 
  private:
   bool CharacterKey(int key);
+  // The bit of the search flags: towards the end.
+  static constexpr uint16_t kSearchForward = 1;
   TMemoWindow* window_;
-  std::string searchText_;
-  uint16_t searchFlags_ = 0;
+  uint16_t searchFlags_ = kSearchForward;
 };
 
 class TMemoWindow : public TOVWindow {
@@ -43,6 +44,7 @@ class TMemoWindow : public TOVWindow {
   bool SaveIfModified();
   bool EvClose() override;
   void EvActivate(bool active) override;
+  void SetFont(const gui::LogicalFont& font) override;
   // The layout's colours and font on the control.
   void ApplyLayoutLook();
 

@@ -187,7 +187,7 @@ void TOVWindow::Relayout(QSize client) {
   columns_ = std::clamp((client.width() + cw - 1) / cw, 1, kMaxColumns);
   int height = client.height();
   if (kind_ == kMemoKind) height -= 16 + lh / 3;  // the edit control's scroll bar
-  rows_ = std::max(0, height / lh);
+  rows_ = std::clamp(height / lh, 0, mostRows_);
 }
 
 void TOVWindow::EvSize(QSize client) {
@@ -650,6 +650,7 @@ int SearchWindowText(TOVWindow* window, bool again, int firstLine, int endLine, 
   lastText = wanted;
   gui::WaitCursor wait;  // a long file or scroll-back takes a while
   bool forward = window->FindForward();
+  window->SearchRange(forward, firstLine, endLine);
   std::string line;
   int count = 0;
   for (int n = firstLine; n >= 1 && (endLine == 0 || n < endLine); n += forward ? 1 : -1) {

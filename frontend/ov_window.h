@@ -3,6 +3,7 @@
 // colours, mouse selection with clipboard copy, and text search.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,7 +78,8 @@ class TOVWindow : public gui::UMDIChild {
   // ---- Layout record (the project file's) ----
   void ApplyLayout(int mode);
   void SyncPlacement();
-  void SetFont(const gui::LogicalFont& font);
+  // The window's font: its layout record follows, its text is laid out anew.
+  virtual void SetFont(const gui::LogicalFont& font);
   void FillCharWidths();
 
   // ---- Drawing ----
@@ -105,6 +107,8 @@ class TOVWindow : public gui::UMDIChild {
   virtual int TextColumnOffset() { return 0; }
   // Number of view lines for a search, 0 when it has no end.
   virtual int LineCount();
+  // The lines a search reads once its direction is known: from first to before end (0 no end).
+  virtual void SearchRange(bool forward, int& first, int& end) {}
   // The popup a right click at p opens: the window's own (nullptr none).
   virtual QMenu* ContextPopup(QPoint p, uint16_t modifiers);
   // The window's own content: rows of text and attributes it shows (the base window has none).
@@ -128,6 +132,9 @@ class TOVWindow : public gui::UMDIChild {
   void EvMove() override;
 
  protected:
+  // The most rows the window shows, however tall it is.
+  void LimitRows(int most) { mostRows_ = most; }
+
   QImage* image_ = nullptr;
   std::vector<std::string> ownText_;
   std::vector<std::vector<uint8_t>> ownAttrs_;
@@ -149,6 +156,7 @@ class TOVWindow : public gui::UMDIChild {
   QPoint clickCell_;
   int32_t background_ = 0xFFFFFF;
   int columns_ = 1, rows_ = 0;
+  int mostRows_ = std::numeric_limits<int>::max();
   bool secondHeaderRow_ = false;
   uint16_t keyModifiers_ = 0;
   uint16_t findDirection_ = 1;

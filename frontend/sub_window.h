@@ -72,7 +72,7 @@ class TSubWindow : public TOVWindow {
   // Redraws what a move from (oldRow, oldTop) changed and takes the new position as saved.
   void RedrawAfterMove(uint16_t oldRow, uint32_t oldTop);
   // Find (again): from the cursor line; a hit is shown under the cursor.
-  void FindText(bool again);
+  virtual void FindText(bool again);
 
   uint32_t Lines() const { return lineCount_; }
   uint32_t TopLine() const { return top_; }

@@ -37,25 +37,37 @@ std::string Description(int16_t id) {
 }
 
 // The key a Ctrl key stands for in the program's lists, 0 none.
-int RemappedKey(int key, bool barList) {
+int RemappedKey(int key) {
   switch (key) {
     case Qt::Key_E: return Qt::Key_Up;
     case Qt::Key_X: return Qt::Key_Down;
     case Qt::Key_R: return Qt::Key_PageUp;
     case Qt::Key_C: return Qt::Key_PageDown;
-    case Qt::Key_G: return barList ? Qt::Key_Delete : 0;
     default: return 0;
   }
 }
 
 }  // namespace
 
+// ---- OVListBox ----
+
+OVListBox::OVListBox(QListWidget* list, QObject* parent) : QObject(parent), list_(list) { list_->installEventFilter(this); }
+
+bool OVListBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const int plain = (key->modifiers() & Qt::ControlModifier) ? RemappedKey(key->key()) : 0;
+  if (plain == 0) return false;
+  QKeyEvent moved(QEvent::KeyPress, plain, Qt::NoModifier);
+  QApplication::sendEvent(list_, &moved);
+  return true;
+}
+
 // ---- TToolListBox ----
 
 TToolListBox::TToolListBox(TCustomDialog* dialog, QListWidget* list, bool currentBarList)
-    : dialog_(dialog), list_(list), currentBarList_(currentBarList) {
+    : OVListBox(list), dialog_(dialog), currentBarList_(currentBarList) {
   list_->setIconSize(QSize(16, 16));
-  list_->installEventFilter(this);
 }
 
 void TToolListBox::Insert(int row, int16_t id) {
@@ -83,23 +95,15 @@ bool TToolListBox::eventFilter(QObject* watched, QEvent* event) {
     dialog_->EnableButtons(*this);
     return false;
   }
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  int k = key->key();
-  if (key->modifiers() & Qt::ControlModifier) {
-    k = RemappedKey(k, currentBarList_);
-    if (k == 0) return false;
-    if (k != Qt::Key_Delete) {
-      QKeyEvent plain(QEvent::KeyPress, k, Qt::NoModifier);
-      QApplication::sendEvent(list_, &plain);
+  if (event->type() == QEvent::KeyPress && currentBarList_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+    if (key->key() == (ctrl ? Qt::Key_G : Qt::Key_Delete)) {
+      dialog_->CmDelete();
       return true;
     }
   }
-  if (k == Qt::Key_Delete && currentBarList_) {
-    dialog_->CmDelete();
-    return true;
-  }
-  return false;
+  return OVListBox::eventFilter(watched, event);
 }
 
 // ---- TCustomDialog ----

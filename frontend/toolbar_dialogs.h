@@ -9,13 +9,24 @@
 
 class TCustomDialog;
 
-// A list of tool-bar entries in the editor, with the keys of the program's lists: Ctrl+E, X, R
-// and C as Up, Down, Page Up and Page Down, Ctrl+G as Delete.
-class TToolListBox : public QObject {
+// A list of the program's dialogs: Ctrl+E, X, R and C move as Up, Down, Page Up and Page Down,
+// as WordStar users know them.
+class OVListBox : public QObject {
+ public:
+  OVListBox(QListWidget* list, QObject* parent = nullptr);
+  QListWidget* List() const { return list_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QListWidget* list_;
+};
+
+// A list of tool-bar entries in the editor: the keys of the program's lists, and Ctrl+G and
+// Delete as the Delete button in the list of the tool bar.
+class TToolListBox : public OVListBox {
  public:
   TToolListBox(TCustomDialog* dialog, QListWidget* list, bool currentBarList);
   bool IsCurrentBarList() const { return currentBarList_; }
-  QListWidget* List() const { return list_; }
   void Clear() { list_->clear(); }
   // A row for a command id (kToolBarSeparator for a separator) at row (-1 the end).
   void Insert(int row, int16_t id);
@@ -27,7 +38,6 @@ class TToolListBox : public QObject {
 
  private:
   TCustomDialog* dialog_;
-  QListWidget* list_;
   bool currentBarList_;
 };
 

@@ -259,6 +259,27 @@ int TIOWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {
   return kLineCursor;
 }
 
+void TIOWindow::SearchRange(bool forward, int& first, int& end) {
+  uint32_t current = 0;
+  IoNodeAtLine(first, &current);
+  first = static_cast<int>(current) + (forward ? 1 : -1);
+  end = lineCount_ ? static_cast<int>(gIoNodeCount) + 1 : first;
+}
+
+bool TIOWindow::GetLine(int node, std::string& text) {
+  if (node < 1 || static_cast<uint32_t>(node) > gIoNodeCount) return false;
+  text = FormatIoNodeLine(static_cast<uint32_t>(node), kIoTreeLine);
+  return true;
+}
+
+void TIOWindow::GotoLine() {
+  const uint32_t node = static_cast<uint32_t>(MatchLine());
+  int line = 0;
+  IoRevealNode(node, &line);
+  SetMatch(line, MatchColumn(), MatchLength());
+  MoveTreeTo(node, 0);
+}
+
 void TIOWindow::Redraw(QImage& image) {
   TSubWindow::Redraw(image);
   if (!pane_) return;
@@ -301,6 +322,11 @@ void TIOWindow::EvLButtonDown(QPoint p, uint16_t modifiers) {
 bool TIOWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
   if (pane_ && pane_->KeyDown(key, modifiers)) return true;
   return TSubWindow::EvKeyDown(key, modifiers, text);
+}
+
+void TIOWindow::SetFont(const gui::LogicalFont& font) {
+  TSubWindow::SetFont(font);
+  if (pane_) pane_->Redraw(1);
 }
 
 void TIOWindow::SetSplitPosition(int x) {

@@ -80,6 +80,12 @@ class TIOWindow : public TSubWindow {
 
   // A tree line, selecting its node when it is the cursor line.
   int GetLine(uint16_t screenRow, uint32_t line, std::string& text) override;
+  // A search covers the whole tree, the members of closed groups too: it reads the nodes in
+  // the file's order, from the one after (or before) the cursor line's, and a hit's line is
+  // revealed under the cursor.
+  void SearchRange(bool forward, int& first, int& end) override;
+  bool GetLine(int node, std::string& text) override;
+  void GotoLine() override;
   void Redraw(QImage& image) override;
   void EvSize(QSize client) override;
   void UpdateView(bool force) override;
@@ -88,6 +94,8 @@ class TIOWindow : public TSubWindow {
   bool EvClose() override;
   void EvLButtonDown(QPoint p, uint16_t modifiers) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
+  // The detail pane draws in the window's font: it is drawn anew with it.
+  void SetFont(const gui::LogicalFont& font) override;
 
   TIOInfo* Pane() const { return pane_; }
   TIOHelp* HelpWindow() const { return help_; }

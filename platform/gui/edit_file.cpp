@@ -49,9 +49,9 @@ bool UEditFile::Save() {
   return true;
 }
 
-bool UEditFile::Search(const std::string& text, bool caseSensitive) {
+bool UEditFile::Search(const std::string& text, bool backward) {
   if (text.empty()) return false;
-  return find(FromCp932(text), caseSensitive ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags());
+  return find(FromCp932(text), backward ? QTextDocument::FindBackward : QTextDocument::FindFlags());
 }
 
 void UEditFile::keyPressEvent(QKeyEvent* event) {

@@ -17,8 +17,9 @@ class UEditFile : public QPlainTextEdit {
   bool IsModified() const { return document()->isModified(); }
   // Writes the text to the file; false without a file or when it cannot be written.
   bool Save();
-  // The next occurrence of text (CP932) from the caret on, selected; false when there is none.
-  bool Search(const std::string& text, bool caseSensitive);
+  // The next occurrence of text (CP932) from the caret on, towards the start when backward, in
+  // any case; it is selected. False when there is none.
+  bool Search(const std::string& text, bool backward);
 
   // ---- Hooks ----
   // true: the key was taken and the control does not see it.

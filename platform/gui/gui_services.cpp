@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "platform/gui/mdi_frame.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_services.h"
@@ -84,17 +86,26 @@ void Services::Help(const char* file, int context) {
 }
 
 bool Services::OpenFileName(QWidget* owner, const char* filter, const std::string& directory, std::string* chosen) {
-  // "text|patterns|text|patterns" becomes Qt's "text (patterns);;text (patterns)".
+  // "text|patterns|text|patterns" becomes Qt's "text (patterns);;text (patterns)"; Qt takes the
+  // patterns from the last parentheses, so a text that shows them already gives them up.
   QStringList fields = FromCp932(filter).split(QLatin1Char('|'));
   QStringList filters;
-  for (int i = 0; i + 1 < fields.size(); i += 2)
-    if (!fields[i].isEmpty()) filters << fields[i] + " (" + QString(fields[i + 1]).replace(';', ' ') + ")";
+  for (int i = 0; i + 1 < fields.size(); i += 2) {
+    QString text = fields[i];
+    if (text.isEmpty()) continue;
+    if (text.endsWith(QLatin1Char(')')) && text.contains(QLatin1Char('('))) text.truncate(text.lastIndexOf(QLatin1Char('(')));
+    filters << text.trimmed() + " (" + QString(fields[i + 1]).replace(';', ' ') + ")";
+  }
   QFileDialog dialog(owner, QString(), QString::fromStdString(directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters(filters);
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+    buttons->addButton(QDialogButtonBox::Help);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [&dialog] { CommonDialogHelp(&dialog); });
+  }
   CenterOver(&dialog, owner);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   *chosen = dialog.selectedFiles().front().toStdString();
   return true;
 }

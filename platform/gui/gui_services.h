@@ -23,8 +23,9 @@ class Services {
   virtual int RunDialog(QDialog& dialog);
   // The help file at a context number (0 its contents; -1 its keyword search).
   virtual void Help(const char* file, int context);
-  // The file-open dialog: filter "text|patterns|..." (CP932), the initial directory; true with
-  // the chosen file's path in *chosen, false when cancelled.
+  // The file-open dialog (run through RunDialog, its Help button the common dialogs'): filter
+  // "text|patterns|..." (CP932), the initial directory; true with the chosen file's path in
+  // *chosen, false when cancelled.
   virtual bool OpenFileName(QWidget* owner, const char* filter, const std::string& directory, std::string* chosen);
   // Starts a program with its arguments (no shell) without waiting; false when it cannot start.
   virtual bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
@@ -69,6 +71,9 @@ UWinApp::UWinApp(int& argc, char** argv, const char* name) {
   qt_ = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(name));
   QApplication::setWindowIcon(ProgramIcon());
+  translator_ = std::make_unique<QTranslator>();
+  if (translator_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator_.get());
   gApp = this;
 }
 
@@ -77,6 +82,11 @@ UWinApp::~UWinApp() {
 }
 
 UWinApp* UWinApp::Current() { return gApp; }
+
+void CommonDialogHelp(QWidget* dialog) {
+  QWidget* owner = dialog->parentWidget();
+  if (auto* frame = dynamic_cast<UMDIFrame*>(owner ? owner->window() : nullptr)) frame->OnCommonDialogHelp(dialog);
+}
 
 int UWinApp::Run() {
   InitMainWindow();

@@ -15,6 +15,7 @@
 
 class QAction;
 class QMenu;
+class QTranslator;
 
 namespace gui {
 
@@ -48,7 +49,8 @@ class ResponseTable {
 
 class UWinApp {
  public:
-  // name: the application's name (for Qt's settings and window classes).
+  // name: the application's name (for Qt's settings and window classes). Qt's own texts (the
+  // standard buttons, the file dialog) are in Japanese, as the program's are.
   UWinApp(int& argc, char** argv, const char* name);
   virtual ~UWinApp();
   // The main-window hook, called once by Run before the message loop.
@@ -60,6 +62,7 @@ class UWinApp {
 
  private:
   std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QTranslator> translator_;
   ResponseTable commands_;
 };
 
@@ -157,6 +160,9 @@ class UMDIFrame : public QMainWindow {
   void ShowDecoration(int windowId, bool shown);
   bool DecorationShown(int windowId) const;
 
+  // The Help button of a common dialog (file, font) the frame owns.
+  virtual void OnCommonDialogHelp(QWidget* dialog) {}
+
   // Timers by id (the window's own numbering); each runs EvTimer.
   void SetTimer(int id, int milliseconds);
   void KillTimer(int id);
@@ -201,6 +207,9 @@ class UMDIFrame : public QMainWindow {
   bool destroyed_ = false;
   std::map<int, int> timers_;  // our id -> Qt's id
 };
+
+// A common dialog's Help button: its owner's frame answers it.
+void CommonDialogHelp(QWidget* dialog);
 
 // The popups of a menu template (its rows of depth 0 with their items), children of parent;
 // choosing an item calls route with its id. Empty for an unknown template.

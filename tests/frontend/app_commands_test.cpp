@@ -3,9 +3,14 @@
 // cancelled.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -23,6 +28,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 
@@ -45,19 +51,27 @@ class Answering : public gui::Services {
   bool cancel = false;
 };
 
-TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
+// The program started offscreen in the test's directory on the sample project (hints on
+// entering) and configuration, its windows built; null when it did not get that far.
+std::unique_ptr<TMDIApp> StartProgram(gui::Services* user) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
   WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
+  std::unique_ptr<TMDIApp> app = MakeProgram(user);
+  if (!app) return nullptr;
+  app->InitMainWindow();
+  return UntilWindowsBuilt() ? std::move(app) : nullptr;
+}
+
+TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   for (const char* f : {"dbg.elf", "dbgmain.c", "dbgutil.c", "types.h", "crt0.s"})
     WriteTestFile(f, ReadTestFile((std::string(ORV_SAMPLES "/demo/") + f).c_str()));
   WriteTestFile("broken.elf", "not a program");
+  WriteTestFile("dbg-flash.elf", ReadTestFile(ORV_TARGET_DATA "/flash/dbg-flash.elf"));
   Answering answers;
-  std::unique_ptr<TMDIApp> app = MakeProgram(&answers);
+  std::unique_ptr<TMDIApp> app = StartProgram(&answers);
   ASSERT_NE(app, nullptr);
-  app->InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
   OV_Frame* frame = app->Frame();
   gProgramFileName[0] = 0;
   frame->UpdateCommandStates();
@@ -85,6 +99,18 @@ TEST(AppCommands, LoadReloadHelpSetupAndTheExitQuestion) {
   ASSERT_EQ(answers.boxes.size(), 1u);
   EXPECT_EQ(answers.boxes[0].rfind("ﾛｰﾄﾞｴﾗｰ: ", 0), 0u) << answers.boxes[0];
   EXPECT_EQ(gStatusCode, 0);
+  const std::vector<std::string> notAProgram = answers.boxes;
+  answers.boxes.clear();
+  // A program for the flash whose sector cannot be erased: the box says the device failed; the
+  // next load's failure is its own again.
+  qmx_test::FailNextErase();
+  answers.file = (std::filesystem::current_path() / "dbg-flash.elf").string();
+  frame->MenuAction(406)->trigger();
+  EXPECT_EQ(answers.boxes, std::vector<std::string>{"ﾛｰﾄﾞｴﾗｰ: Flash ROM Device Error!"});
+  answers.boxes.clear();
+  answers.file = (std::filesystem::current_path() / "broken.elf").string();
+  frame->MenuAction(406)->trigger();
+  EXPECT_EQ(answers.boxes, notAProgram);
   answers.boxes.clear();
 
   // The window bar's buttons activate their windows.
@@ -128,16 +154,10 @@ void MoveMouseTo(QWidget* widget) {
 }
 
 TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("XDG_RUNTIME_DIR", std::filesystem::current_path().c_str(), 1);
-  WriteTestFile("QOVNB85EX.XPJ", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // hints on entering
-  WriteTestFile("QOVNB85EX.CFG", ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.CFG"));
   Answering answers;
-  std::unique_ptr<TMDIApp> program = MakeProgram(&answers);
+  std::unique_ptr<TMDIApp> program = StartProgram(&answers);
   ASSERT_NE(program, nullptr);
   TMDIApp& app = *program;
-  app.InitMainWindow();
-  ASSERT_TRUE(UntilWindowsBuilt());
   OV_Frame* frame = app.Frame();
   EXPECT_EQ(app.HintMode(), 2);
 
@@ -194,6 +214,54 @@ TEST(AppCommands, MenuItemsAndBarButtonsShowTheirHints) {
   app.StoreBarSettings();
   EXPECT_EQ(gHintOnPress, 0);
   delete frame;
+  gui::SetServices(nullptr);
+}
+
+// A user who looks at each dialog the program shows: its texts, a picture, its Help button,
+// then Cancel.
+class Looking : public Answering {
+ public:
+  bool OpenFileName(QWidget* owner, const char* filter, const std::string& directory, std::string* chosen) override {
+    return gui::Services::OpenFileName(owner, filter, directory, chosen);
+  }
+  int RunDialog(QDialog& dialog) override {
+    dialog.show();
+    QApplication::processEvents();
+    for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+    std::filesystem::create_directories(ORV_ARTIFACTS);
+    dialog.grab().save(ORV_ARTIFACTS "/load_dialog.png");
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+      if (b->text() == "ヘルプ") QTest::mouseClick(b, Qt::LeftButton);
+    return 0;
+  }
+  void Help(const char*, int context) override { helps.push_back(context); }
+  QStringList texts;
+  std::vector<int> helps;
+};
+
+// Qt's own texts are Japanese like the program's: the load dialog's labels and buttons, the
+// standard buttons of the boxes. The load dialog's Help reaches the help service.
+TEST(AppCommands, TheStandardDialogsSpeakJapaneseAndTheLoadDialogOffersHelp) {
+  WriteTestFile("dbg.elf", ReadTestFile(ORV_SAMPLES "/demo/dbg.elf"));
+  Looking user;
+  std::unique_ptr<TMDIApp> app = StartProgram(&user);
+  ASSERT_NE(app, nullptr);
+  app->Frame()->MenuAction(406)->trigger();
+  for (const char* text : {"アドレス:", "ファイル名(&N):", "ファイルの種類:", "開く(&O)", "キャンセル", "ヘルプ"})
+    EXPECT_TRUE(user.texts.contains(QString::fromUtf8(text))) << text << " in " << user.texts.join('|').toStdString();
+  for (const char* text : {"Look in:", "File name:", "Open", "Cancel", "Help"})
+    EXPECT_FALSE(user.texts.contains(QString::fromUtf8(text))) << text;
+  EXPECT_EQ(user.helps, std::vector<int>{1034});
+  EXPECT_EQ(gProgramFileName[0], 0);  // cancelled
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } buttons[] = {{QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "キャンセル"}, {QMessageBox::Yes, "はい(&Y)"},
+                 {QMessageBox::No, "いいえ(&N)"}};
+  QMessageBox box;
+  for (const auto& b : buttons) EXPECT_EQ(box.addButton(b.button)->text().toStdString(), b.text);
+  delete app->Frame();
   gui::SetServices(nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,8 +26,11 @@
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
+#include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
 #include "frontend/target_views.h"
+#include "ioview/io_detail_pane.h"
+#include "ioview/io_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
@@ -58,8 +63,10 @@ class DialogUser : public gui::Services {
     return host::kAnswerOk;
   }
   void Beep() override { ++beeps; }
+  void Help(const char*, int context) override { helps.push_back(context); }
   std::function<void(QDialog&)> act;
   std::vector<std::string> titles, boxes;
+  std::vector<int> helps;
   bool stayedOpen = false;
   int beeps = 0;
 };
@@ -210,6 +217,38 @@ TEST_F(DialogsTest, TheFindDialogFindsTextInAViewAndItsHistoryFeedsFindAgain) {
   EXPECT_FALSE(upOffered);
 }
 
+// An entry dialog offers the text entered last, selected: what the user types replaces it.
+TEST_F(DialogsTest, EntryDialogsOpenWithTheLastTextSelected) {
+  auto* memory = dynamic_cast<TMemoryWindow*>(gWindowTable[kMemoryKind]);
+  ASSERT_NE(memory, nullptr);
+  char text[kLineSize];
+  const struct {
+    const char* name;
+    std::string* last;
+    std::function<void()> open;
+  } dialogs[] = {
+      {"watch", &gComboHistories[kExpressionHistory].current,
+       [&] { RunExpressionDialog(app_->Frame(), false, text, sizeof text); }},
+      {"breakpoint", &gComboHistories[kBreakHistory].current, [&] { Key(Show(kBreakKind), Qt::Key_Insert); }},
+      {"find", &gComboHistories[kFindHistory].current, [&] { Key(Show(kRegisterKind), Qt::Key_F4); }},
+      {"memory address", &memory->AddressHistory().current, [&] { Key(Show(kMemoryKind), Qt::Key_F7); }},
+  };
+  for (const auto& dialog : dialogs) {
+    *dialog.last = "shapes";
+    std::string offered, typed;
+    user_.act = [&](QDialog&) {
+      auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+      ASSERT_NE(box, nullptr) << dialog.name;
+      offered = box->currentText().toStdString();
+      QTest::keyClicks(box, "results");
+      typed = box->currentText().toStdString();
+    };
+    dialog.open();
+    EXPECT_EQ(offered, "shapes") << dialog.name;
+    EXPECT_EQ(typed, "results") << dialog.name;
+  }
+}
+
 TEST_F(DialogsTest, AComboHistoryKeepsTheLast30TextsNewestFirstWithoutDuplicates) {
   char text[kLineSize];
   auto answer = [&](const std::string& typed) {
@@ -269,6 +308,59 @@ TEST_F(DialogsTest, TheColourDialogChangesTheCodeWindowsAndTheProjectFileKeepsIt
   EXPECT_EQ(gWindowLayouts[kHistoryKind].colors[2], gWindowLayouts[kCodeKind].colors[2]);
   app_->Frame()->SaveSettingsOnExit();
   EXPECT_NE(ProjectLine("Code Window=").find(",4863,"), std::string::npos) << ProjectLine("Code Window=");
+}
+
+// The font dialog offers the faces whose half-width characters share one width (the window
+// font among them, which Qt's own monospace filter misses) and gives the current window the
+// chosen face and size; the memo and the terminal windows come out on top with it, the I/O
+// window's detail pane draws with it too.
+TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice) {
+  auto proportional = [](const QString& family) {
+    QFont f(family);
+    f.setPixelSize(20);
+    return QFontMetrics(f).horizontalAdvance('i') != QFontMetrics(f).horizontalAdvance('W');
+  };
+  for (int kind : {kWatchKind, kMemoKind, kIoKind, kCommandKind, kCodeKind}) {
+    TOVWindow* window = Show(kind);
+    const std::string before = window->Font().Logical().faceName;
+    QStringList offered;
+    QString chosen;
+    user_.act = [&](QDialog& d) {
+      auto* faces = d.findChild<QListWidget*>("faces");
+      ASSERT_NE(faces, nullptr);
+      for (int i = 0; i < faces->count(); ++i) offered << faces->item(i)->text();
+      for (int i = 0; i < faces->count() && chosen.isEmpty(); ++i)
+        if (gui::ToCp932(faces->item(i)->text()) != before && faces->item(i)->text() != QFontInfo(window->Font().Font()).family()) {
+          faces->setCurrentRow(i);
+          chosen = faces->item(i)->text();
+        }
+      auto* sizes = d.findChild<QListWidget*>("sizes");
+      sizes->setCurrentItem(sizes->findItems("18", Qt::MatchExactly).value(0));  // 24 pixels at 96 dpi
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "ヘルプ") QTest::mouseClick(b, Qt::LeftButton);
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    };
+    app_->Frame()->RouteCommand(403);
+    ASSERT_EQ(user_.titles.back(), "ﾌｫﾝﾄの指定") << kind;
+    EXPECT_EQ(user_.helps, std::vector<int>{1042}) << kind;
+    user_.helps.clear();
+    EXPECT_TRUE(offered.contains("IPAGothic")) << offered.join(',').toStdString();
+    for (const QString& face : offered) EXPECT_FALSE(proportional(face)) << face.toStdString();
+    ASSERT_FALSE(chosen.isEmpty()) << kind;
+    EXPECT_EQ(window->Font().Logical().faceName, gui::ToCp932(chosen)) << kind;
+    EXPECT_EQ(window->Font().Logical().height, 24) << kind;
+    EXPECT_EQ(gCurrentKind, kind);
+    EXPECT_EQ(app_->Frame()->Client()->activeSubWindow(), window) << kind;
+    if (auto* memo = dynamic_cast<TMemoWindow*>(window)) {
+      EXPECT_EQ(memo->Editor()->font(), window->Font().Font());
+    }
+    if (kind == kIoKind) {
+      EXPECT_EQ(IoWindow()->Pane()->CharWidth(), window->CharWidth());
+      EXPECT_EQ(IoWindow()->Pane()->LineHeight(), window->LineHeight() + window->LineHeight() / 4);
+    }
+  }
+  EXPECT_GE(user_.titles.size(), 5u);
 }
 
 TEST_F(DialogsTest, TheHistoryDialogHandsTheChosenCommandBackToTheLine) {
@@ -352,6 +444,56 @@ TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {
   user_.act = nullptr;  // closed without a choice
   ServeInterpreterRequest(REQ_MODULE_DIALOG);
   EXPECT_EQ(gModuleDialogAnswer, -1);
+}
+
+// Every list of the dialogs moves by Ctrl+X, E, C and R as by Down, Up, Page Down and Page Up.
+TEST_F(DialogsTest, TheListsOfTheDialogsMoveByTheWordStarKeys) {
+  for (std::string line : {"BL", "R", "BL", "R", "BL"}) ASSERT_TRUE(Run(line)) << line;
+  const uint16_t modules[] = {0, 1, 0, 1, 0, 1}, positions[] = {0, 1, 2, 3, 4, 5};
+  const struct {
+    const char* name;
+    uint16_t list;
+    std::function<void()> open;
+  } dialogs[] = {
+      {"colours", 103, [&] { app_->Frame()->Commands().Run(400); }},
+      {"modules", 100,
+       [&] {
+         gRequestArg1 = 6;
+         gRequestArg2 = reinterpret_cast<intptr_t>(positions);
+         gRequestArg3 = reinterpret_cast<intptr_t>(modules);
+         ServeInterpreterRequest(REQ_MODULE_DIALOG);
+       }},
+      {"command history", 100,
+       [&] {
+         ToCommandWindow();
+         command_->Commands().Run(484);
+         TickUntil([&] { return Idle(); });
+       }},
+  };
+  const struct {
+    Qt::Key letter, plain;
+  } keys[] = {{Qt::Key_X, Qt::Key_Down}, {Qt::Key_E, Qt::Key_Up}, {Qt::Key_C, Qt::Key_PageDown}, {Qt::Key_R, Qt::Key_PageUp}};
+  for (const auto& dialog : dialogs) {
+    int lists = 0;
+    user_.act = [&](QDialog& d) {
+      auto* list = ControlOf<QListWidget>(d, dialog.list);
+      ASSERT_GE(list->count(), 3) << dialog.name;
+      ++lists;
+      list->setFocus();
+      const int start = list->count() / 2;
+      for (const auto& k : keys) {
+        list->setCurrentRow(start);
+        QTest::keyClick(list, k.plain);
+        const int wanted = list->currentRow();
+        EXPECT_NE(wanted, start) << dialog.name << " " << k.plain;
+        list->setCurrentRow(start);
+        QTest::keyClick(list, k.letter, Qt::ControlModifier);
+        EXPECT_EQ(list->currentRow(), wanted) << dialog.name << " Ctrl+" << char(k.letter);
+      }
+    };
+    dialog.open();
+    EXPECT_EQ(lists, 1) << dialog.name;
+  }
 }
 
 TEST_F(DialogsTest, TheCodeWindowsLineDialogShowsTheLineTyped) {

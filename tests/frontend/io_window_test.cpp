@@ -3,6 +3,7 @@
 // the input dialog's check, and the split position across a restart.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
@@ -22,6 +23,7 @@
 #include "ioview/io_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_frame.h"
+#include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
@@ -38,13 +40,17 @@ class User : public gui_test::PopupUser {
   // The input dialog: the text shown, then what the user does with it.
   int RunDialog(QDialog& dialog) override {
     auto* input = dynamic_cast<IOinputDialog*>(&dialog);
-    if (!input) return 0;
+    if (!input) {
+      if (find) find(dynamic_cast<gui::UDialog&>(dialog));
+      return dialog.result();
+    }
     shown = host::Cp932ToUtf8(gui::ToCp932(input->Edit()->text()));
     if (answer) answer(*input);
     return dialog.result();
   }
   void Beep() override { ++beeps; }
   std::function<void(IOinputDialog&)> answer;
+  std::function<void(gui::UDialog&)> find;  // the find dialog
   std::string shown;
   int beeps = 0;
 };
@@ -169,6 +175,38 @@ TEST_F(IoWindowTest, TheTreeOpensGroupsAndTheFirstStartShowsTheRootList) {
   EXPECT_EQ(PaneRow(io, 1), "      ポート0");
   app_->Frame()->RouteCommand(499);
   EXPECT_EQ(Line(io, 1), "*+ PORT");
+}
+
+// A search reads every node, those in closed groups too, from the one after the cursor's (or
+// before it, upwards); a hit opens the groups above it and comes under the cursor.
+TEST_F(IoWindowTest, ASearchFindsNodesInClosedGroupsAndRevealsThem) {
+  TIOWindow* io = Io();
+  const uint32_t rootLines = io->Lines();
+  const struct {
+    const char* text;  // nullptr: find again
+    bool up;
+    const char* found;  // the cursor line afterwards
+  } steps[] = {
+      {"PM0", false, "     PM0"},  {"DBC", false, "       DBC0"}, {nullptr, false, "       DBC1"},
+      {"DBC", true, "       DBC0"}, {"NOSUCH", false, "       DBC0"},
+  };
+  for (const auto& step : steps) {
+    user_.find = [&](gui::UDialog& d) {
+      d.SetControlText(100, step.text);
+      QTest::mouseClick(dynamic_cast<QAbstractButton*>(d.Control(step.up ? 102 : 103)), Qt::LeftButton);
+      QTest::mouseClick(dynamic_cast<QAbstractButton*>(d.Control(10)), Qt::LeftButton);
+    };
+    Key(io, Qt::Key_F4, step.text ? Qt::NoModifier : Qt::ControlModifier);
+    EXPECT_EQ(Line(io, io->CursorLine()), step.found) << (step.text ? step.text : "again");
+  }
+  EXPECT_GT(io->Lines(), rootLines + 5);  // PORT, DMA, DMA0 and DMA1 open
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "");
+  Tick();
+  EXPECT_EQ(app_->Frame()->StatusText().toStdString(), "検索文字列が見つかりませんでした");
+  EXPECT_EQ(gIoDetailState, 1);
+  EXPECT_NE(PaneRow(io, 0).find("(DBC0)"), std::string::npos) << PaneRow(io, 0);
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(io->grab().save(ORV_ARTIFACTS "/io_window_found.png"));
 }
 
 TEST_F(IoWindowTest, ARegisterShowsWhatTheTargetHoldsAndAChosenValueIsWrittenByWR) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QTest>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -669,6 +670,40 @@ TEST_F(ListViewsTest, WithoutBusTraceTheHistoryViewGreysItsBusTraceItems) {
     history->Commands().Enable(ce);
     EXPECT_FALSE(ce.enabled) << id;
   }
+}
+
+// However tall, the History view shows at most 128 rows. A search reads the trace past the
+// window: the hit comes a third down the page under the cursor.
+TEST_F(ListViewsTest, TheHistoryViewKeeps128RowsAndASearchFindsALineFarBelowTheWindow) {
+  qmx_test::Target().SetTraceEnabled(true);
+  ASSERT_TRUE(Run("G"));
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  history->showNormal();
+  history->resize(760, 200 * history->LineHeight());
+  QApplication::processEvents();
+  EXPECT_EQ(history->Rows(), 128);
+  history->resize(760, 16 * history->LineHeight());
+  QApplication::processEvents();
+  history->UpdateView(true);
+  const int rows = history->Rows();
+  ASSERT_LT(rows, 20);
+
+  // A frame's line in the middle of the trace, by its frame number and address.
+  history->JumpToFrame(gTraceView.first + history->FrameCount() / 2);
+  std::string needle;
+  for (int r = 1; r < rows && needle.empty(); ++r)
+    if (std::isdigit(static_cast<unsigned char>(Row(history, r).substr(0, 6).back()))) needle = Row(history, r).substr(0, 15);
+  ASSERT_FALSE(needle.empty());
+  history->EvScroll(true, QAbstractSlider::SliderToMinimum, 0);
+  for (int r = 1; r < rows; ++r) ASSERT_EQ(Row(history, r).find(needle), std::string::npos) << "not in sight yet";
+
+  user_.typed = needle;
+  Key(history, Qt::Key_F4);
+  EXPECT_EQ(history->CursorRow(), 1 + (rows - 1) / 3);
+  EXPECT_EQ(Row(history, history->CursorRow()).rfind(needle, 0), 0u) << Row(history, history->CursorRow());
+  EXPECT_FALSE(Row(history, rows - 1).empty()) << "the page below the hit is read";
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_found.png"));
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 // caret keys, F3 and closing save it, a file that cannot be made leaves the window without one.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 
 #include "engine/engine_state.h"
+#include "frontend/combo_history.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
 #include "frontend/memo_window.h"
+#include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
@@ -22,6 +27,16 @@ namespace {
 class Quiet : public gui::Services {
  public:
   int MessageBox(QWidget*, const char*, const char*, unsigned) override { return host::kAnswerOk; }
+  // The find dialog: the text typed, the direction chosen (102 up, 103 down), OK.
+  int RunDialog(QDialog& dialog) override {
+    auto& d = dynamic_cast<gui::UDialog&>(dialog);
+    d.SetControlText(100, find.c_str());
+    QTest::mouseClick(dynamic_cast<QAbstractButton*>(d.Control(up ? 102 : 103)), Qt::LeftButton);
+    QTest::mouseClick(dynamic_cast<QAbstractButton*>(d.Control(10)), Qt::LeftButton);
+    return dialog.result();
+  }
+  std::string find;
+  bool up = false;
 };
 
 class MemoWindowTest : public ::testing::Test {
@@ -123,6 +138,38 @@ TEST_F(MemoWindowTest, TheWordStarKeysMoveTheCaretWithinTheLines) {
   EXPECT_EQ(Caret(), std::make_pair(200, 3));
   // The moves change nothing.
   EXPECT_FALSE(editor_->IsModified());
+}
+
+// Find next in the memo looks for the text last looked for in any window (the find history's),
+// in the direction its find dialog last gave, in any case.
+TEST_F(MemoWindowTest, FindNextTakesTheTextOfTheSharedFindHistory) {
+  WriteTestFile("Memo.OV", "alpha beta\r\nbeta gamma\r\nAlpha\r\n");
+  Start();
+  auto findNextEnabled = [&] {
+    gui::CommandEnabler ce{483};
+    memo_->Commands().Enable(ce);
+    return ce.enabled;
+  };
+  EXPECT_FALSE(findNextEnabled());
+  gComboHistories[kFindHistory].current = "beta";  // found last in another window
+  EXPECT_TRUE(findNextEnabled());
+  const struct {
+    std::function<void()> act;
+    int start;  // of the selection afterwards (-1 where the caret stays)
+  } steps[] = {
+      {[&] { Key(Qt::Key_L, Qt::ControlModifier); }, 6},
+      {[&] { Key(Qt::Key_F4, Qt::ControlModifier); }, 11},
+      {[&] { memo_->Commands().Run(483); }, -1},  // no further "beta"
+      {[&] { quiet_.find = "ALPHA", quiet_.up = true, Key(Qt::Key_F4); }, 0},
+      {[&] { quiet_.find = "alpha", quiet_.up = false, Key(Qt::Key_F, Qt::ControlModifier); }, 22},
+  };
+  int caret = 0;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i].act();
+    if (steps[i].start >= 0) caret = steps[i].start;
+    EXPECT_EQ(editor_->textCursor().selectionStart(), caret) << i;
+  }
+  EXPECT_EQ(gComboHistories[kFindHistory].current, "alpha");
 }
 
 TEST_F(MemoWindowTest, HomeAndCtrlBLeaveTheMemoForOtherWindows) {

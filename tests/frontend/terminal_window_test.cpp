@@ -897,6 +897,31 @@ TEST_F(TerminalWindowTest, AStatusHintIsShownOnceItStayedTheSameForTwoTicks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), host::Cp932ToUtf8(LoadStringText(700)));
 }
 
+// While a view is active the status bar says what its function keys do.
+TEST_F(TerminalWindowTest, EachViewShowsWhatItsFunctionKeysDo) {
+  Start({});
+  const struct {
+    int kind;
+    const char* key;  // one of its own keys
+  } views[] = {
+      {kWatchKind, "3:All Can"}, {kMemoryKind, "7:Address"}, {kRegisterKind, "9:Decimal"}, {kStackKind, "6:Symbol"},
+      {kLocalKind, "9:Offset"},  {kBtraceKind, "9:Source"},  {kBreakKind, "6:Load"},       {kMemoKind, "3:Save"},
+      {kHistoryKind, "6:Jump"},  {kInspectKind, "10:Change"}, {kIoKind, "4:Search"},
+  };
+  for (const auto& v : views) {
+    if (v.kind == kInspectKind) gStatusHintId = kInspectKind | 0x4000;  // no Inspect view is open
+    else ActivateWindowKind(v.kind);
+    QApplication::processEvents();
+    ASSERT_EQ(gStatusHintId & 0x3FFF, v.kind);
+    for (int i = 0; i < 3; ++i) FrameTick();
+    const std::string hint = app_->Frame()->StatusText().toStdString();
+    EXPECT_EQ(hint.rfind("1:Zoom ", 0), 0u) << v.kind << ": " << hint;
+    EXPECT_NE(hint.find(v.key), std::string::npos) << v.kind << ": " << hint;
+  }
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(app_->Frame()->grab().save(ORV_ARTIFACTS "/status_hint.png"));
+}
+
 TEST_F(TerminalWindowTest, AMenuHintGoesAfterTwentyTicksWhileTheTargetRuns) {
   Start({});
   ASSERT_TRUE(Run("L dbg.elf")) << Shown();
