@@ -24,6 +24,7 @@
 #include "target/breakpoints.h"
 #include "target/memory_access.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void SwitchModeAction(bool atCursor) {
     Beep();
     return;
   }
-  if (SourceMode() && !RequireTargetStopped()) return;
+  if (SourceMode() && RefuseWhileRunning()) return;
   SwitchCodeViewMode(atCursor);
 }
 

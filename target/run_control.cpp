@@ -388,6 +388,12 @@ int CheckStopRequest() {
   return 1;
 }
 
+int RefuseWhileRunning() {
+  if (!(gRunState & kRunRunning)) return 0;
+  ReportTextMessage(host::Cp932Literal("ﾀｰｹﾞｯﾄCPUは実行中です"));
+  return 1;
+}
+
 int CheckTargetStopped() {
   if (PollBreak()) return 1;
   WatchTraceStop();
@@ -707,4 +713,5 @@ void InstallRunControl() {
   gEngineSeams.targetStopped = StoppedForWatchdog;
   gKeyActionSeams.stopRunningTarget = RequestStopFromKey;
   gKeyActionSeams.runRequest = RunFromKey;
+  gKeyActionSeams.refuseWhileRunning = RefuseWhileRunning;
 }
