@@ -7,6 +7,7 @@
 #include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
+#include "debuginfo/source_files.h"
 #include "debuginfo/source_navigation.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
@@ -629,6 +630,7 @@ void ExecuteGo(int flags) {
     if (!SetTemporaryBreak(address & ~1u)) return;
   }
   SetCodeCursor(false);
+  CloseSourceFiles();  // the user may edit them while the program runs
   gBreakHitNumber = 0;
   if (!temporary && !wait) {
     ChangeRunState(kRunStarting);
