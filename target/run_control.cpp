@@ -66,6 +66,11 @@ bool gCursorWasShown = false;
 uint32_t gReturnSp = 0;
 bool gStoppedByItself = false;  // a suspension found the target stopped on its own
 
+// The run message the status line shows (busy, or why the target stopped): the first key after
+// it has the code view drawn again; the busy message's only once the target stands.
+enum class RunMessage : uint8_t { kNone, kRunning, kStopped };
+RunMessage gRunMessage = RunMessage::kNone;
+
 uint32_t Pc() { return gTargetRegs[kRowPc]; }
 uint32_t Sp() { return gTargetRegs[kRowSp]; }
 // A source step reads only PC after each instruction: what a step decision needs beyond it is
@@ -232,6 +237,7 @@ int CheckBreakOnce() {
   } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
     gBusyShown = true;
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
+    gRunMessage = RunMessage::kRunning;
   }
   if (CheckTargetStopped()) {
     CompleteStop(true);
@@ -293,6 +299,15 @@ uint32_t CallReturnAddress(uint32_t pc) {
   return 0;
 }
 
+// Between steps: Esc or Ctrl-C ends a multi-step; a Ctrl-digit key runs its key action, and
+// Ctrl+0's asks for the end.
+bool StepBreakKey() {
+  const uint8_t c = ReadKey();
+  if (c == 3 || c == 27) return true;
+  if (c >= '0' && c <= '9' && (gKeyEvent.shift & kCtrlBit)) RunKeyAction(ControlCharacterAction(c), true);
+  return gActivity == kActivityStopRequested;
+}
+
 int SourceStep(bool stepOver) {
   gSourceStepState = 1;
   int stop = 0;
@@ -300,7 +315,7 @@ int SourceStep(bool stepOver) {
     stop = StepInstruction(stepOver);
     if (stop || gSourceStepState == 0x10) break;
     if (StartsSourceLine(Pc())) break;
-    if (CheckBreakKey()) break;
+    if (StepBreakKey()) break;
     gSourceStepState = 2;
   }
   gSourceStepState = 0;
@@ -348,6 +363,13 @@ void PollAtCaret() {
   } while (gRunState == kRunRunning && GetTicks() - start < kPollSliceMs);
 }
 
+void RedrawAfterKey() {
+  if (gRunMessage == RunMessage::kNone || gCurrentViewport != 0) return;
+  if (gRunMessage == RunMessage::kRunning && (gRunState & kRunRunning)) return;
+  gRunMessage = RunMessage::kNone;
+  RefreshCodeView();
+}
+
 void RequestStopFromWatchdog() { RequestTargetStop(); }
 bool StoppedForWatchdog() { return PollEmulatorStop() == 1; }
 
@@ -387,6 +409,10 @@ int CheckStopRequest() {
     while (uint8_t key = ReadKey())
       if (key == 27) ChangeActivity(kActivityStopRequested);
   return 1;
+}
+
+void RequestMultiStepEnd() {
+  if (gActivity == kActivityStep) ChangeActivity(kActivityStopRequested);
 }
 
 int RefuseWhileRunning() {
@@ -461,6 +487,7 @@ void ShowBreakMessage(bool quiet) {
   }
   if (text[0]) {
     ReportTextMessage(text);
+    gRunMessage = RunMessage::kStopped;
     // Why the target stopped stays in view until the next command: a HALT's stop looks
     // like a breakpoint's.
     gStatusHeld = 1;
@@ -511,7 +538,7 @@ void ExecuteStep(uint32_t count, int level, bool quiet) {
       }
     }
     if (stop || gBreakHitNumber || gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
-    if (i + 1 < count && CheckBreakKey()) break;
+    if (i + 1 < count && StepBreakKey()) break;
   }
   ShowBreakMessage(false);
   MarkBreakCommandDue();
@@ -704,6 +731,7 @@ void ResetRunControl() {
   gSourceStepState = 0;
   gEmuRunning = 0;
   gMemoryAccessError = 0;
+  gRunMessage = RunMessage::kNone;
 }
 
 void InstallRunControl() {
@@ -716,4 +744,5 @@ void InstallRunControl() {
   gKeyActionSeams.stopRunningTarget = RequestStopFromKey;
   gKeyActionSeams.runRequest = RunFromKey;
   gKeyActionSeams.refuseWhileRunning = RefuseWhileRunning;
+  gKeyActionSeams.redrawAfterKey = RedrawAfterKey;
 }

@@ -33,6 +33,8 @@ void FinishTargetStop();
 int CheckStopRequest();
 // A key's action while the target runs: 1 after the status text that says so, else 0.
 int RefuseWhileRunning();
+// Ctrl+0 while a step runs: the steps end after it.
+void RequestMultiStepEnd();
 // Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
 void RequestStopFromKey();
 // The plug-in asks to stop the running target: the next poll asks the probe to stop it.
