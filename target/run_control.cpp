@@ -149,6 +149,7 @@ bool gViewsStale = false;
 
 void CompleteStop(bool afterGo) {
   gViewsStale = true;
+  SetHistoryTraceState(kHistoryTraceEnded);
   if (afterGo) EndTraceStopWatch();
 }
 
@@ -171,7 +172,13 @@ void RunTargetAndWait(int mode) {
     return;
   }
   ChangeRunState(kRunRunning);
-  PostAskedHistoryRefresh();
+  // Asked for at start-up: the History view learns that the target runs.
+  if (HistoryTraceState() == kHistoryTraceRequested && gInConsole) {
+    SetHistoryTraceState(kHistoryTraceIdle);
+    gRequestCode = REQ_REFRESH_HISTORY;
+    gRequestArg1 = 1;
+    YieldToGui();
+  }
   gSysCallState = step ? 2 : 1;
   StartTarget(mode & 0xFF);
   bool requested = false;

@@ -330,6 +330,38 @@ TEST_F(RunControlTest, TheFirstKeyAfterARunMessageDrawsTheCodeViewAgain) {
   TypeEscAndSettle();
 }
 
+// The History view hears of a run's trace once the engine waits for a key again, once a run;
+// the first run after start-up tells it also that the target runs.
+TEST_F(RunControlTest, EveryStopHasTheHistoryViewRebuiltOnce) {
+  Place(kRam, kCountingLoop);
+  Run("BP 100004");
+  const auto refreshes = [&] {
+    int n = 0;
+    for (const auto& r : session_->Requests()) n += r.code == REQ_REFRESH_HISTORY;
+    session_->ClearRecords();
+    return n;
+  };
+  SetPc(kRam);
+  session_->ClearRecords();
+  Run("T");
+  EXPECT_EQ(refreshes(), 2);
+  struct Case {
+    const char* line;
+    int refreshes;
+  } cases[] = {{"T", 1}, {"T 5", 1}, {"G=100000", 1}, {"P", 1}, {"DB 100000", 0}};
+  for (const Case& c : cases) {
+    Run(c.line);
+    EXPECT_EQ(refreshes(), c.refreshes) << c.line;
+  }
+  // A stop found while the engine waits at the prompt.
+  Run("BC *");
+  Place(kRam + 0x100, Join({Nop(), Nop(), Nop(), Halt()}));
+  StartRun("G=100100");
+  for (int i = 0; i < 100 && gRunState != kRunStopped; ++i) session_->Tick();
+  ASSERT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(refreshes(), 1);
+}
+
 TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {
   Place(kRam, Br(0));
   SetPc(kRam);
