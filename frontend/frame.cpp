@@ -192,6 +192,7 @@ void OV_Frame::BuildWindows() {
 void OV_Frame::EvSize() {
   Client()->HideScrollBars();
   if (gWindowsBuilt) ScaleWindowLayouts(Client());
+  Client()->ShowScrollBarsAsNeeded();
 }
 
 void OV_Frame::EvInitMenuPopup(QMenu* popup) {

@@ -10,6 +10,7 @@
 #include "engine/sjis.h"
 #include "frontend/combo_history.h"
 #include "platform/gui/gui_services.h"
+#include "resources/button_images.h"
 #include "target/progress.h"
 
 TOVWindow* gWindowTable[kDebuggerWindowKinds] = {};
@@ -67,6 +68,7 @@ constexpr KindKey kKindKeys[] = {
 
 TOVWindow::TOVWindow(gui::UMDIClient* client, uint16_t kind, const char* title)
     : gui::UMDIChild(client, title), kind_(kind), layout_(&gWindowLayouts[kind]) {
+  setWindowIcon(gui::ImageIcon(static_cast<uint16_t>(resources::kWindowIconBase + kind)));
   // Qt's own window-menu shortcuts would take keys the program binds.
   if (QMenu* menu = systemMenu())
     for (QAction* a : menu->actions()) a->setShortcuts({});

@@ -103,6 +103,12 @@ const ButtonImage kButtonImages[] = {
     IMAGE(532, kMemory),     IMAGE(533, kRegister),     IMAGE(534, kStack),     IMAGE(535, kLocal),
     IMAGE(536, kBackTrace),  IMAGE(537, kBreakPoint),   IMAGE(538, kMemo),      IMAGE(539, kHistory),
     IMAGE(kProgramIconId, kProgram), IMAGE(541, kIo),         IMAGE(542, kCommand),      IMAGE(543, kCode),      IMAGE(544, kCode1),
+    // The windows' icons by kind: watch, memory, register, stack, local, back trace, break, memo,
+    // history, inspect, I/O, command, code, code-1.
+    IMAGE(4096, kWatch),     IMAGE(4097, kMemory),      IMAGE(4098, kRegister), IMAGE(4099, kStack),
+    IMAGE(4100, kLocal),     IMAGE(4101, kBackTrace),   IMAGE(4102, kBreakPoint), IMAGE(4103, kMemo),
+    IMAGE(4104, kHistory),   IMAGE(4105, kInspect),     IMAGE(4106, kIo),       IMAGE(4107, kCommand),
+    IMAGE(4108, kCode),      IMAGE(4109, kCode1),
 };
 #undef IMAGE
 

@@ -29,8 +29,9 @@ struct ButtonImage {
   uint8_t count;
 };
 
-// The program's own icon, drawn the same way.
+// The program's own icon, drawn the same way, and the icon of each window kind (this + kind).
 constexpr uint16_t kProgramIconId = 1;
+constexpr uint16_t kWindowIconBase = 4096;
 
 // nullptr for an id without an image.
 const ButtonImage* FindButtonImage(uint16_t id);

@@ -27,8 +27,6 @@ constexpr uint32_t kDefaultExecutionPoints = 8;
 constexpr uint32_t kDefaultAccessPoints = 4;
 constexpr uint16_t kHostHardwareRecords = 2;
 
-bool HasBusTrace() { return (gProbeFeature & 1) != 0; }
-
 void ReadEventCounts() {
   uint8_t counts[QMX_RESOURCES_SIZE] = {};
   if (ReportEmuError(EmuGetDataEx(QMX_KIND_RESOURCES, counts, 0)) != QMX_OK) {
@@ -61,6 +59,10 @@ void ReadBusTrace() {
 }
 
 }  // namespace
+
+bool HasBusTrace() { return (gProbeFeature & 1) != 0; }
+
+uint16_t ShownTrace() { return HasBusTrace() ? gAppliedBusTrace.display : uint16_t{kShowBothTraces}; }
 
 void InitEventCapabilities() {
   gSysCallState = 0;

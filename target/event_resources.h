@@ -25,6 +25,11 @@ struct BusTraceBlock {
   uint8_t raw[QMX_BUS_TRACE_SIZE];
 };
 extern BusTraceBlock gAppliedBusTrace;
+enum : uint16_t { kShowBothTraces = 0, kShowInstructionTrace = 1, kShowBusTrace = 2 };
+// The probe reports bus trace (feature bit 0 of kind 62).
+bool HasBusTrace();
+// What the trace display shows: the applied display choice, both on probes without bus trace.
+uint16_t ShownTrace();
 
 // The trace event names (kind 61): three blocks of 16 NUL-terminated names.
 constexpr int kEventNameBlocks = QMX_EVENT_NAME_BLOCKS;

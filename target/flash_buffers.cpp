@@ -201,9 +201,9 @@ int ReadFlashRange(uint32_t address, uint8_t* out, uint32_t length) {
   return result;
 }
 
-int WriteFlashRange(uint32_t address, const uint8_t* data, uint32_t length) {
+int PrepareFlashWrite(uint32_t address, uint32_t length) {
+  gFlashStatus = kFlashDone;
   while (length > 0) {
-    gFlashStatus = kFlashDone;
     if (FindFlashArea(address) != 0) return kFlashAddressError;
     const FlashSector s = FlashSectorOf(address);
     if (s.size == 0) {
@@ -211,11 +211,22 @@ int WriteFlashRange(uint32_t address, const uint8_t* data, uint32_t length) {
       gFlashStatus = kFlashAddressError;
       return ReportFlashError(kFlashAddressError);
     }
-    const uint32_t n = std::min(length, s.start + s.size - address);
-    FlashBuffer& b = Current();
-    if (b.states[s.number] == kSectorInvalid) {
+    if (Current().states[s.number] == kSectorInvalid) {
       if (int r = ReadFlashSector(s)) return r;
     }
+    const uint32_t n = std::min(length, s.start + s.size - address);
+    address += n;
+    length -= n;
+  }
+  return kFlashDone;
+}
+
+void CommitFlashWrite(uint32_t address, const uint8_t* data, uint32_t length) {
+  while (length > 0 && FindFlashArea(address) == 0) {
+    const FlashSector s = FlashSectorOf(address);
+    if (s.size == 0) return;
+    const uint32_t n = std::min(length, s.start + s.size - address);
+    FlashBuffer& b = Current();
     uint8_t* copy = b.copy + (address - b.start);
     if (std::memcmp(copy, data, n) != 0) {
       std::memcpy(copy, data, n);
@@ -225,7 +236,6 @@ int WriteFlashRange(uint32_t address, const uint8_t* data, uint32_t length) {
     data += n;
     length -= n;
   }
-  return kFlashDone;
 }
 
 int HasDirtyFlashSectors() {

@@ -61,10 +61,14 @@ uint32_t FlashSectorCount();
 // set when they lie inside an area.
 uint32_t FlashSpan(uint32_t address, uint32_t length, int* inArea);
 // A range inside one area. Reads take each byte from where it lives: the copy for a sector
-// read or changed, the target for the others (0xFF where that read fails). Writes go into the
-// copy. 0, or non-zero after a failure (a write then stops there).
+// read or changed, the target for the others (0xFF where that read fails); 0, or non-zero after
+// a failure.
 int ReadFlashRange(uint32_t address, uint8_t* out, uint32_t length);
-int WriteFlashRange(uint32_t address, const uint8_t* data, uint32_t length);
+// Writes go into the copy in two steps, so that a write that cannot be done whole changes
+// nothing: the check that every byte has a sector, which reads the sectors not yet held (0, or
+// the failure, already reported), then the copy, which marks the sectors whose bytes change.
+int PrepareFlashWrite(uint32_t address, uint32_t length);
+void CommitFlashWrite(uint32_t address, const uint8_t* data, uint32_t length);
 // Reads the sector into the copy; 0, 3 (aborted) or 9 (the probe failed).
 int ReadFlashSector(const FlashSector& sector);
 

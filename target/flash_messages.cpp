@@ -33,9 +33,13 @@ constexpr int kFlashTextSize = 200;
 constexpr MessageNumber kVerifyErrorString = 9;  // message 8 as the front end shows it
 constexpr char kFlashProgressTitle[] = "Flash ROM Read";
 
-void ShowFlash(int n, uint32_t first, uint32_t last, const char* operation, bool result) {
+enum class FlashText { kProgress, kResult, kFailure };
+
+void ShowFlash(int n, uint32_t first, uint32_t last, const char* operation, FlashText kind) {
   if (n < 0 || n >= static_cast<int>(std::size(kFlashMessages))) return;
-  if (gInConsole && n != 0 && n != kSectorReadMessage && gActivity == kActivityFlash) {
+  // A console command whose flash work failed says so where its own output goes.
+  if (gInConsole && n != 0 && n != kSectorReadMessage &&
+      (gActivity == kActivityFlash || kind == FlashText::kFailure)) {
     ConsolePrintf(kFlashMessages[n], first, last, operation);
     return;
   }
@@ -46,7 +50,7 @@ void ShowFlash(int n, uint32_t first, uint32_t last, const char* operation, bool
     ShowProgressText(text);
   } else if (gInConsole && n != 0) {
     ReportTextNotice(text);
-  } else if (!result) {
+  } else if (kind != FlashText::kResult) {
     if (gProgressMode == kProgressNone) {
       gProgressMode = kProgressDialogWanted;
       gProgressMode = OpenProgress(kFlashProgressTitle) ? kProgressFlashOpen : kProgressNone;
@@ -64,15 +68,15 @@ void ShowFlash(int n, uint32_t first, uint32_t last, const char* operation, bool
 
 }  // namespace
 
-void ShowFlashMessage(int n, uint32_t first, uint32_t last) { ShowFlash(n, first, last, "", false); }
+void ShowFlashMessage(int n, uint32_t first, uint32_t last) { ShowFlash(n, first, last, "", FlashText::kProgress); }
 
 void ShowFlashResult(int n, uint32_t first, uint32_t last, const char* operation) {
-  ShowFlash(n, first, last, operation, true);
+  ShowFlash(n, first, last, operation, FlashText::kResult);
 }
 
 int ReportFlashError(int code) {
   if (code == kFlashAddressError || code == kFlashDeviceError || code == kFlashAborted || code == kFlashProbeError) {
-    ShowFlashMessage(code, 0, 0);
+    ShowFlash(code, 0, 0, "", FlashText::kFailure);
     if (!gPendingMessage && !gInConsole) gPendingMessage = kVerifyErrorString;
   }
   return code;

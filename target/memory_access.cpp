@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
@@ -51,20 +52,81 @@ uint32_t NoteRefusedWrite(uint32_t result) {
   return result;
 }
 
+// The widest unit that both the address and the length are multiples of.
+uint16_t TransferUnit(uint32_t address, uint32_t length) {
+  const uint32_t both = address | length;
+  return both % 4 == 0 ? 4 : both % 2 == 0 ? 2 : 1;
+}
+
+uint32_t ProbeRead(uint8_t* buffer, uint32_t address, uint32_t length, uint16_t unit) {
+  EmuAccess access(unit, address);
+  uint32_t count = length;
+  return EmuReadMemory(access.bytes, &count, buffer);
+}
+
+uint32_t ProbeWrite(const uint8_t* data, uint32_t address, uint32_t length, uint16_t unit) {
+  EmuAccess access(unit, address);
+  uint32_t count = length;
+  return NoteRefusedWrite(EmuWriteMemory(access.bytes, &count, data));
+}
+
 uint32_t ReadProbeUnit(uint32_t address, int size) {
   uint8_t data[4] = {};
-  EmuAccess access(static_cast<uint16_t>(size), address);
-  uint32_t count = static_cast<uint32_t>(size);
-  if (ReportEmuError(EmuReadMemory(access.bytes, &count, data)) != QMX_OK) return 0;
+  if (ReportEmuError(ProbeRead(data, address, static_cast<uint32_t>(size), static_cast<uint16_t>(size))) != QMX_OK)
+    return 0;
   return GetLittle(data, size);
 }
 
-void WriteProbeUnit(uint32_t address, uint32_t value, int size) {
+uint32_t WriteProbeUnit(uint32_t address, uint32_t value, int size) {
   uint8_t data[4];
   PutLittle(data, value, size);
-  EmuAccess access(static_cast<uint16_t>(size), address);
-  uint32_t count = static_cast<uint32_t>(size);
-  ReportEmuError(NoteRefusedWrite(EmuWriteMemory(access.bytes, &count, data)));
+  return ReportEmuError(ProbeWrite(data, address, static_cast<uint32_t>(size), static_cast<uint16_t>(size)));
+}
+
+// A write the target cannot take whole changes nothing. Every flash piece is checked first (its
+// sectors read), the probe pieces are written next (the earlier ones put back when a later one is
+// refused), and the flash copies change last. probeWrite(offset, address, length) gives the
+// probe's result.
+template <class ProbeWriter>
+int WriteWhole(const uint8_t* data, uint32_t address, uint32_t length, ProbeWriter probeWrite) {
+  int probePieces = 0;
+  if (ForEachFlashPiece(address, length, [&](uint32_t, uint32_t at, uint32_t n, bool flash) {
+        probePieces += !flash;
+        return flash ? PrepareFlashWrite(at, n) : 0;
+      }))
+    return kBlockFailed;
+  std::vector<uint8_t> before(probePieces > 1 ? length : 0);
+  int written = 0;
+  const int refused = ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) return 0;
+    if (!before.empty() && ReportEmuError(ProbeRead(before.data() + offset, at, n, TransferUnit(at, n))) != QMX_OK)
+      return 1;
+    if (probeWrite(offset, at, n) != QMX_OK) return 1;
+    ++written;
+    return 0;
+  });
+  if (refused) {
+    ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+      if (flash) return 0;
+      if (written-- == 0) return 1;
+      ProbeWrite(before.data() + offset, at, n, TransferUnit(at, n));
+      return 0;
+    });
+    return kBlockFailed;
+  }
+  ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
+    if (flash) CommitFlashWrite(at, data + offset, n);
+    return 0;
+  });
+  return kBlockDone;
+}
+
+// A unit of size bytes (up to 8) that the probe takes in units of unit bytes where it lies
+// wholly outside flash; 0, or non-zero when nothing was written.
+int WriteUnitBytes(uint32_t address, const uint8_t* bytes, uint32_t size, uint16_t unit) {
+  return WriteWhole(bytes, address, size, [&](uint32_t offset, uint32_t at, uint32_t n) {
+    return ReportEmuError(ProbeWrite(bytes + offset, at, n, n == size ? unit : TransferUnit(at, n)));
+  });
 }
 
 bool Cancelled() { return gProgressCancel != 0; }
@@ -176,15 +238,23 @@ uint32_t ReadTargetValue(uint32_t address, int size) {
   return GetLittle(bytes, size);
 }
 
-void WriteTargetValue(uint32_t address, uint32_t value, int size) {
+// A unit of size bytes in target order: while the target runs byte by byte, each with its own
+// stop and restart; else whole or not at all. 0, or non-zero when it was not written.
+int WriteTargetUnit(uint32_t address, const uint8_t* bytes, int size, uint16_t unit) {
   if (TargetRuns()) {
-    // Byte by byte, each with its own stop and restart.
-    for (int i = 0; i < size; ++i) WriteTargetByte(address + i, static_cast<uint8_t>(value >> (8 * i)));
-    return;
+    int failed = 0;
+    for (int i = 0; i < size; ++i) failed |= WriteTargetByte(address + i, bytes[i]);
+    return failed;
   }
   EmptyReadCache();
-  if (!CheckMemoryMap(address)) return;
-  WriteMemoryUnit(address, value, size);
+  if (!CheckMemoryMap(address)) return 1;
+  return WriteUnitBytes(address, bytes, static_cast<uint32_t>(size), unit);
+}
+
+int WriteTargetValue(uint32_t address, uint32_t value, int size) {
+  uint8_t bytes[4];
+  PutLittle(bytes, value, size);
+  return WriteTargetUnit(address, bytes, size, static_cast<uint16_t>(size));
 }
 
 }  // namespace
@@ -192,34 +262,43 @@ void WriteTargetValue(uint32_t address, uint32_t value, int size) {
 uint16_t ReadTargetWord(uint32_t address) { return static_cast<uint16_t>(ReadTargetValue(address, 2)); }
 uint32_t ReadTargetDword(uint32_t address) { return ReadTargetValue(address, 4); }
 
-void WriteTargetByte(uint32_t address, uint8_t value) {
+int WriteTargetByte(uint32_t address, uint8_t value) {
+  if (!TargetRuns()) return WriteTargetUnit(address, &value, 1, 1);
   EmptyReadCache();
-  if (TargetRuns()) {
-    SuspendTarget();
-    WriteTargetByte(address, value);
-    ResumeTarget();
-    return;
-  }
-  if (!CheckMemoryMap(address)) return;
-  WriteMemoryUnit(address, value, 1);
+  SuspendTarget();
+  const int result = WriteTargetUnit(address, &value, 1, 1);
+  ResumeTarget();
+  return result;
 }
 
-void WriteTargetWord(uint32_t address, uint16_t value) { WriteTargetValue(address, value, 2); }
-void WriteTargetDword(uint32_t address, uint32_t value) { WriteTargetValue(address, value, 4); }
+int WriteTargetWord(uint32_t address, uint16_t value) { return WriteTargetValue(address, value, 2); }
+int WriteTargetDword(uint32_t address, uint32_t value) { return WriteTargetValue(address, value, 4); }
 
+// A flash address would read back from the buffer it was just written into: there only the
+// write's own result counts.
 void WriteVerifyTargetByte(uint32_t address, uint8_t value) {
-  WriteTargetByte(address, value);
-  if (!gLastLookupInFlash && ReadTargetByte(address) != value) gErrorFlag = 1;
+  if (WriteTargetByte(address, value) != 0 || (!gLastLookupInFlash && ReadTargetByte(address) != value))
+    gErrorFlag = 1;
 }
 
 void WriteVerifyTargetWord(uint32_t address, uint16_t value) {
-  WriteTargetWord(address, value);
-  if (!gLastLookupInFlash && ReadTargetWord(address) != value) gErrorFlag = 1;
+  if (WriteTargetWord(address, value) != 0 || (!gLastLookupInFlash && ReadTargetWord(address) != value))
+    gErrorFlag = 1;
 }
 
 void WriteVerifyTargetDword(uint32_t address, uint32_t value) {
-  WriteTargetDword(address, value);
-  if (!gLastLookupInFlash && ReadTargetDword(address) != value) gErrorFlag = 1;
+  if (WriteTargetDword(address, value) != 0 || (!gLastLookupInFlash && ReadTargetDword(address) != value))
+    gErrorFlag = 1;
+}
+
+void WriteVerifyTargetQword(uint32_t address, uint64_t value) {
+  const uint32_t low = static_cast<uint32_t>(value), high = static_cast<uint32_t>(value >> 32);
+  uint8_t bytes[8];
+  PutLittle(bytes, low, 4);
+  PutLittle(bytes + 4, high, 4);
+  if (WriteTargetUnit(address, bytes, 8, 4) != 0 ||
+      (!gLastLookupInFlash && (ReadTargetDword(address) != low || ReadTargetDword(address + 4) != high)))
+    gErrorFlag = 1;
 }
 
 int ReadTargetBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
@@ -250,13 +329,9 @@ int WriteTargetBlock(const uint8_t* data, uint32_t address, uint32_t length) {
 uint32_t ReadMemoryUnit(uint32_t address, int size) {
   uint8_t bytes[4] = {};
   ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    if (flash) {
-      ReadFlashRange(at, bytes + offset, n);
-    } else if (n == static_cast<uint32_t>(size)) {
-      PutLittle(bytes, ReadProbeUnit(at, size), size);
-    } else {
-      for (uint32_t i = 0; i < n; ++i) bytes[offset + i] = ReadProbeByte(at + i);
-    }
+    if (flash) ReadFlashRange(at, bytes + offset, n);
+    else if (n == static_cast<uint32_t>(size)) PutLittle(bytes, ReadProbeUnit(at, size), size);
+    else ReportEmuError(ProbeRead(bytes + offset, at, n, TransferUnit(at, n)));
     return 0;
   });
   return GetLittle(bytes, size);
@@ -265,17 +340,7 @@ uint32_t ReadMemoryUnit(uint32_t address, int size) {
 int WriteMemoryUnit(uint32_t address, uint32_t value, int size) {
   uint8_t bytes[4];
   PutLittle(bytes, value, size);
-  ForEachFlashPiece(address, static_cast<uint32_t>(size), [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    if (flash) {
-      WriteFlashRange(at, bytes + offset, n);
-    } else if (n == static_cast<uint32_t>(size)) {
-      WriteProbeUnit(at, value, size);
-    } else {
-      for (uint32_t i = 0; i < n; ++i) WriteProbeByte(at + i, bytes[offset + i]);
-    }
-    return 0;
-  });
-  return 0;
+  return WriteUnitBytes(address, bytes, static_cast<uint32_t>(size), static_cast<uint16_t>(size));
 }
 
 int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
@@ -289,10 +354,8 @@ int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
 int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length) {
   if (Cancelled()) return kBlockCancelled;
   if (gBlockCompareMode) return CompareBlock(data, address, length) ? kBlockFailed : kBlockDone;
-  return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
-    if (flash) return WriteFlashRange(at, data + offset, n) ? kBlockFailed : kBlockDone;
-    return WriteProbeBlock(data + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
-  });
+  return WriteWhole(data, address, length,
+                    [&](uint32_t offset, uint32_t at, uint32_t n) { return WriteProbeBlock(data + offset, at, n); });
 }
 
 int FillMemoryRange(uint32_t address, uint64_t length, int count, const uint32_t* values, int unitCode) {
@@ -327,13 +390,9 @@ void WriteProbeWord(uint32_t address, uint16_t value) { WriteProbeUnit(address, 
 void WriteProbeDword(uint32_t address, uint32_t value) { WriteProbeUnit(address, value, 4); }
 
 uint32_t ReadProbeBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
-  EmuAccess access(4, address);
-  uint32_t count = length;
-  return CheckEmuResult(EmuReadMemory(access.bytes, &count, buffer));
+  return CheckEmuResult(ProbeRead(buffer, address, length, 4));
 }
 
 uint32_t WriteProbeBlock(const uint8_t* data, uint32_t address, uint32_t length) {
-  EmuAccess access(4, address);
-  uint32_t count = length;
-  return CheckEmuResult(NoteRefusedWrite(EmuWriteMemory(access.bytes, &count, data)));
+  return CheckEmuResult(ProbeWrite(data, address, length, 4));
 }

@@ -37,23 +37,29 @@ int CheckMemoryMap(uint32_t address);
 uint8_t ReadTargetByte(uint32_t address);
 uint16_t ReadTargetWord(uint32_t address);
 uint32_t ReadTargetDword(uint32_t address);
-// Nothing is written outside the map.
-void WriteTargetByte(uint32_t address, uint8_t value);
-void WriteTargetWord(uint32_t address, uint16_t value);
-void WriteTargetDword(uint32_t address, uint32_t value);
-// Write, read back and compare (not in a flash area): gErrorFlag = 1 on a difference.
+// A unit is written whole or not at all (nothing outside the map); 0, or non-zero when it was
+// not written.
+int WriteTargetByte(uint32_t address, uint8_t value);
+int WriteTargetWord(uint32_t address, uint16_t value);
+int WriteTargetDword(uint32_t address, uint32_t value);
+// Write, read back and compare (not in a flash area): gErrorFlag = 1 when the write failed or
+// the value differs.
 void WriteVerifyTargetByte(uint32_t address, uint8_t value);
 void WriteVerifyTargetWord(uint32_t address, uint16_t value);
 void WriteVerifyTargetDword(uint32_t address, uint32_t value);
+// Eight bytes as one unit of two words, the low word at the lower address.
+void WriteVerifyTargetQword(uint32_t address, uint64_t value);
 // No map check. While the target runs a block is read with the target stopped for it; from the
 // front end (engine not running) the buffer gets 0xFF bytes instead. 0 when the bytes were
 // read; otherwise the buffer holds no target data.
 int ReadTargetBlock(uint8_t* buffer, uint32_t address, uint32_t length);
 int WriteTargetBlock(const uint8_t* data, uint32_t address, uint32_t length);
 
-// ---- Middle layer. Ranges are split at flash-area boundaries.
+// ---- Middle layer. Ranges are split at flash-area boundaries; a write that cannot be done
+// whole changes nothing.
 enum BlockResult { kBlockDone = 0, kBlockCancelled = 1, kBlockFailed = 2 };
 uint32_t ReadMemoryUnit(uint32_t address, int size);
+// 0, or non-zero when nothing was written.
 int WriteMemoryUnit(uint32_t address, uint32_t value, int size);
 int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length);
 int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length);

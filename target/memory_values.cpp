@@ -129,10 +129,7 @@ uint64_t ReadTargetDouble(uint32_t address) {
   return low | (high << 32);
 }
 
-void WriteTargetDouble(uint32_t address, uint64_t bits) {
-  WriteVerifyTargetDword(address, static_cast<uint32_t>(bits));
-  WriteVerifyTargetDword(address + 4, static_cast<uint32_t>(bits >> 32));
-}
+void WriteTargetDouble(uint32_t address, uint64_t bits) { WriteVerifyTargetQword(address, bits); }
 
 void FormatTextColumn(const uint8_t* bytes, int count, char* out) {
   int n = 0;

@@ -32,7 +32,7 @@ void FormatFloatUnit(char* out, int size, uint64_t bits, int unitSize);
 uint32_t DoubleToFloat(double value);
 uint64_t DoubleBits(double value);
 
-// Two words, the low word at the lower address; the write is verified.
+// Two words, the low word at the lower address; the write is whole or nothing, and verified.
 uint64_t ReadTargetDouble(uint32_t address);
 void WriteTargetDouble(uint32_t address, uint64_t bits);
 

@@ -20,6 +20,11 @@ constexpr int kPluginStarted = 4;
 constexpr int kPluginStopped = 104;
 constexpr int kStatusPowerFault = 11;
 
+// A stop taken here is told to the plug-in only once run control has made the run state final:
+// a service called in the notice must find the target stopped, not take the running-target path
+// that stops and restarts it around each access.
+bool gStopNoticeDue = false;
+
 void NotifyPlugin(int status) {
   if (gTargetSeams.notifyPluginStatus) gTargetSeams.notifyPluginStatus(status);
 }
@@ -32,7 +37,7 @@ bool AtSysCallEntry() { return gSysCallEntry != 0 && CurrentPc() == gSysCallEntr
 void EndRunUnseen() {
   gEmuRunning = 0;
   gTargetStarted = 0;
-  NotifyPlugin(kPluginStopped);
+  gStopNoticeDue = true;
 }
 
 void ChangeExecutionBreak(uint32_t (*call)(const uint8_t*), uint32_t address) {
@@ -95,7 +100,7 @@ int PollEmulatorStop() {
   if (!(AtSysCallEntry() && gActivity != kActivityStopRequested)) {
     if (gTraceHardware & 1) CheckEmuResult(EmuTrace(0));
     gTargetStarted = 0;
-    NotifyPlugin(kPluginStopped);
+    gStopNoticeDue = true;
   }
   gEmuRunning = 0;
   uint32_t causes = status & QMX_BRK_CAUSE_MASK;
@@ -117,6 +122,12 @@ int PollEmulatorStop() {
     gCustomMessage[0] = 0;
   }
   return 1;
+}
+
+void SendStopNotice() {
+  if (!gStopNoticeDue) return;
+  gStopNoticeDue = false;
+  NotifyPlugin(kPluginStopped);
 }
 
 void ReadTargetRegisters() {

@@ -20,6 +20,9 @@ void RunEmulator(int mode);
 // 0 while the target runs; 1 when it has stopped, when the probe cannot tell (link lost) or
 // when nothing runs.
 int PollEmulatorStop();
+// The plug-in's stop notice for the stop PollEmulatorStop took, if one is still due; run control
+// calls it once the run state no longer says running.
+void SendStopNotice();
 void ReadTargetRegisters();
 void ReadPcRegister();
 // 1 when a stop request was sent, 0 when nothing runs.

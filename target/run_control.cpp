@@ -195,11 +195,13 @@ void RunTargetAndWait(int mode) {
     }
     if (timed && CheckTargetTimeout()) {
       ChangeRunState(kRunStopped);
+      SendStopNotice();
       AbortToRecoveryPoint();
     }
   }
   SetTimeoutInterval(1000);
   ChangeRunState(kRunStopped);
+  SendStopNotice();
   CompleteStop(!step);
 }
 
@@ -253,6 +255,7 @@ int CheckBreakOnce() {
     gRequestSent = false;
     gBusyShown = false;
     ChangeRunState(kRunStopPending);
+    SendStopNotice();
     return 1;
   }
   if (gRequestSent && ++gPollsSinceRequest >= kUnansweredPolls) {

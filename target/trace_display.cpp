@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/command_lexer.h"
 #include "engine/command_table.h"
@@ -118,6 +120,34 @@ void MovePages(int n) {
   PrintTracePage();
 }
 
+// The page that ends with the last frame: frames are formatted backwards from it until their
+// lines fill the page; the oldest of them may show only its last lines.
+void PrintLastPage() {
+  PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
+  gPageCut = PageCut{};
+  const size_t room = static_cast<size_t>(std::max(1, PageRows() - 3));
+  std::vector<std::string> page;  // newest frame first, its lines in reverse
+  gTdFlags |= kTraceFillBackwards;
+  for (int32_t n = gTraceView.last; page.size() < room && n >= gTraceView.first;) {
+    gTracePosition = n;
+    const int lines = CaptureFrame();
+    if (lines < 0) break;
+    std::vector<const char*> frame;
+    for (const char* line = gFrameText; static_cast<int>(frame.size()) < lines; line = NextLine(line))
+      frame.push_back(line);
+    for (auto it = frame.rbegin(); it != frame.rend() && page.size() < room; ++it) page.emplace_back(*it);
+    n = std::min(n - 1, gTracePosition - 2);  // before the frame reached
+    if (CheckBreakKey()) break;
+  }
+  gTdFlags &= static_cast<uint16_t>(~kTraceFillBackwards);
+  for (auto it = page.rbegin(); it != page.rend(); ++it) {
+    ConsolePutChar('\n');
+    ConsolePutString(it->c_str());
+  }
+  gTracePosition = gTraceView.last + 1;
+}
+
 int ReadPageCount() {
   RadixScope radix(10);
   SkipBlanks();
@@ -203,12 +233,7 @@ void TdCommand() {
         SkipBlanks();
         const char next = static_cast<char>(std::toupper(static_cast<unsigned char>(*gLexPos)));
         if (next == 'B') {
-          // The last page: as many frames back from the last as a page holds.
-          gTracePosition = std::max(gTraceView.first, gTraceView.last - (PageRows() - 3) + 1);
-          gPageCut = PageCut{};
-          gTdFlags |= kTraceFillBackwards;
-          PrintTracePage();
-          gTdFlags &= static_cast<uint16_t>(~kTraceFillBackwards);
+          PrintLastPage();
           break;
         }
         if (next == 'P') ++gLexPos;
@@ -258,7 +283,10 @@ void ContinueTraceListing() {
   gPageCut = PageCut{};
   if (cut.frame >= 0) gTracePosition = cut.frame;
   const int16_t error = gErrorFlag;
-  const int lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  int lines = -1;
+  // Frames the display choice leaves without lines are passed over.
+  do lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  while (lines == 0);
   gErrorFlag = error;
   const int shown = cut.frame >= 0 ? cut.shown : 0;
   if (lines <= shown) {

@@ -7,6 +7,7 @@
 #include "codeview/disassembler.h"
 #include "debuginfo/modules_lines.h"
 #include "engine/console_output.h"
+#include "target/event_resources.h"
 #include "target/probe_connection.h"
 
 int32_t gTracePosition = 0;
@@ -104,6 +105,16 @@ void AppendBranch(std::string& out, const TraceFrameInfo& f) {
 
 bool IsFetch(const TraceFrameInfo& f) { return f.dataSize == kSizeCodeFetch || f.dataSize == kSizeCodeFetchWithId; }
 bool IsData(const TraceFrameInfo& f) { return f.kind >= kKindFirstData && f.kind <= kKindLastData; }
+bool IsBus(const TraceFrameInfo& f) { return f.kind == kTraceBusCode || f.kind == kTraceBusAccess; }
+
+// The display choice of the bus trace settings: both traces, or one of them.
+bool IsShown(const TraceFrameInfo& f) {
+  switch (ShownTrace()) {
+    case kShowInstructionTrace: return !IsBus(f);
+    case kShowBusTrace: return IsBus(f);
+    default: return true;
+  }
+}
 
 // The fetched instruction from the frame's own halfwords, not from memory; its halfwords.
 int DisassembleFetch(const TraceFrameInfo& f, std::string& text) {
@@ -115,8 +126,63 @@ int DisassembleFetch(const TraceFrameInfo& f, std::string& text) {
 }
 
 bool ShowsTimeLine(const TraceFrameInfo& f) {
-  return TraceHasTimeTags() && (f.kind <= 3 || (f.kind >= kKindBranchTarget && f.kind <= kKindLastData)) &&
+  return TraceHasTimeTags() &&
+         (f.kind <= 3 || (f.kind >= kKindBranchTarget && f.kind <= kKindLastData) || f.kind == kTraceBusCode) &&
          TimeTagOf(f) != kNoTimeTag;
+}
+
+void PrintTimeLine(const TraceFrameInfo& f) {
+  if (!ShowsTimeLine(f)) return;
+  uint64_t tag = TimeTagOf(f);
+  if (!gTraceTimeTagFlag) tag = tag >= gTraceTimeOrigin ? tag - gTraceTimeOrigin : 0;
+  ConsolePutString("\n                    time= ");
+  ConsolePutString(FormatTimeTag(tag).c_str());
+}
+
+void AppendFrameNumber(std::string& out, const TraceFrameInfo& f, bool first) {
+  if (first) Append(out, "%7d%c", f.number, (f.marker & 4) ? '*' : ' ');
+  else out += "        ";
+}
+
+// The name an event index of the record picks from a block of the probe's names, in width
+// columns; dashes when it has none.
+void AppendEventName(std::string& out, int block, uint8_t index, int width) {
+  const char* name = index < kEventNamesPerBlock ? gTraceEventNames[block][index] : "";
+  if (*name) Append(out, "%-*.*s", width, width, name);
+  else out.append(static_cast<size_t>(width), '-');
+}
+
+// A bus cycle: address, its event names, the data by bus width with the byte enables of the
+// status word, and the status word.
+void PrintBusRecord(const TraceFrameInfo& f, bool first) {
+  std::string line;
+  AppendFrameNumber(line, f, first);
+  Append(line, "%08X:", f.address);
+  AppendEventName(line, 0, static_cast<uint8_t>(f.code[0]), 3);
+  line += ' ';
+  AppendEventName(line, 1, static_cast<uint8_t>(f.code[0] >> 8), 8);
+  line += ' ';
+  AppendEventName(line, 2, static_cast<uint8_t>(f.code[1]), 8);
+  line += ' ';
+  switch (f.dataSize) {
+    case 1: Append(line, "------%02X", f.data & 0xFF); break;
+    case 2: Append(line, "----%04X", f.data & 0xFFFF); break;
+    default: Append(line, "%08X", f.data); break;
+  }
+  const unsigned enables = (f.busStatus >> 4) & 0xF;
+  line += '(';
+  for (int bit = 3; bit >= 0; --bit) line += enables == 0 ? '-' : ((enables >> bit) & 1) ? '1' : '0';
+  line += ") ";
+  Append(line, "%04X:", f.busStatus);
+  // The History view colours bus lines by a mark in column 0; a frame number reaching into
+  // that column keeps its digit.
+  if (gTdFlags & kTraceInHistory) {
+    if (line[0] == '-') line[0] = '#';
+    else if (line[0] == ' ') line[0] = '=';
+  }
+  ConsolePutChar('\n');
+  ConsolePutString(line.c_str());
+  if (f.kind == kTraceBusCode) PrintTimeLine(f);
 }
 
 // One record of a frame: the first record with the label before it and the source line after.
@@ -128,8 +194,7 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
     if (first) PrintLabelLine(f.address, false);
   }
   std::string line;
-  if (first) Append(line, "%7d%c", f.number, (f.marker & 4) ? '*' : ' ');
-  else line = "        ";
+  AppendFrameNumber(line, f, first);
   AppendAddressColumn(line, f);
   line += StatusName(f.kind);
   for (int bit = 3; bit >= 0; --bit) line += ((f.external >> bit) & 1) ? '1' : '0';
@@ -145,12 +210,7 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
   ConsolePutChar('\n');
   ConsolePutString(line.c_str());
   if (f.repeat == -1) ConsolePutString("\n        ...........");
-  if (ShowsTimeLine(f)) {
-    uint64_t tag = TimeTagOf(f);
-    if (!gTraceTimeTagFlag) tag = tag >= gTraceTimeOrigin ? tag - gTraceTimeOrigin : 0;
-    ConsolePutString("\n                    time= ");
-    ConsolePutString(FormatTimeTag(tag).c_str());
-  }
+  PrintTimeLine(f);
   uint32_t lineNumber = 0;
   if (first && IsFetch(f) && AddressToLine(f.address, &lineNumber)) {
     // The source reader prints its position without a line feed of its own.
@@ -159,12 +219,21 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
   }
 }
 
-// A raw record: the frame, the bytes it holds and the bytes, nibbles exchanged.
+// A raw record: the frame, the bytes it holds and the bytes, nibbles exchanged; with the bus
+// trace alone, the bus cycle's fields.
 void PrintRawRecord(const TraceFrameInfo& f) {
+  std::string line;
+  if (ShownTrace() == kShowBusTrace) {
+    Append(line, "%7d %08X  %08X  %04X  %02X%08X", f.number, f.address, f.data, f.busStatus, f.code[0] & 0xFFu,
+           f.timeLow);
+    ConsolePutChar('\n');
+    ConsolePutString(line.c_str());
+    return;
+  }
   uint8_t bytes[8] = {};
   int count = 0;
-  if (IsData(f)) {
-    count = static_cast<int>(f.access & 0xF);
+  if (IsData(f) || IsBus(f)) {
+    count = static_cast<int>(IsBus(f) ? f.dataSize : f.access & 0xF);
     if (count > 4) count = 4;
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.data >> (8 * i));
   } else {
@@ -172,7 +241,6 @@ void PrintRawRecord(const TraceFrameInfo& f) {
     count = IsFetch(f) ? 2 * DisassembleFetch(f, unused) : 0;
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.code[i / 2] >> (8 * (i % 2)));
   }
-  std::string line;
   Append(line, "%7d  %02d ", f.number, count);
   for (int i = 0; i < count; ++i) Append(line, "%02X ", static_cast<unsigned>(((bytes[i] & 0xF) << 4) | (bytes[i] >> 4)));
   ConsolePutChar('\n');
@@ -199,8 +267,9 @@ std::string FormatTimeTag(uint64_t tag) {
 int PrintTraceFrame(uint16_t flags) {
   const bool decoded = (gTdFlags & kTraceDecoded) != 0;
   if (flags & kTraceHeader) {
-    const char* header = decoded ? "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction"
-                                 : "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+    const char* header = decoded                        ? "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction"
+                         : ShownTrace() == kShowBusTrace ? "  Cycle Address   Data      Etc   Timetag"
+                                                         : "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
     if (gTdFlags & kTraceInHistory) {
       ConsolePutString(header);
     } else {
@@ -221,11 +290,15 @@ int PrintTraceFrame(uint16_t flags) {
   if (result != 0) return 1;
   gTracePosition = frame.number;
   const int records = frame.repeat > 0 ? frame.repeat : 0;
+  bool first = true;
   for (int k = 0; k <= records; ++k) {
     TraceFrameInfo record = frame;
     if (k > 0 && ReadTraceFrame(frame.number, k, &record) != 0) break;
-    if (decoded) PrintDecodedRecord(record, k == 0);
-    else PrintRawRecord(record);
+    if (!IsShown(record)) continue;
+    if (!decoded) PrintRawRecord(record);
+    else if (IsBus(record)) PrintBusRecord(record, first);
+    else PrintDecodedRecord(record, first);
+    first = false;
   }
   gTracePosition = frame.number + 1;
   return 0;

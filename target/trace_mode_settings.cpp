@@ -338,7 +338,7 @@ void PrintTeu() {
 int PrintTraceMode() {
   const char* const external[] = {"NOEXT", "POSI", "NEGA"};
   ConsolePrintf("\n Trace Mode\t= %s\n", gTrace.mode ? "!REAL" : "REAL");
-  ConsolePrintf(" Start Mode \t= %s\n", AtAddress() ? "PCADDR" : "FORCE");
+  ConsolePrintf(" Start Mode \t= %s\n", gTrace.startMode ? "PCADDR" : "FORCE");
   ConsolePrintf(" Delay Mode\t= %s\n", gTrace.delay ? "Enable(DELAY)" : "Disable(!DELAY)");
   ConsolePrintf(" Delay Count\t= %d\n", gTrace.delayCount);
   ConsolePutString("\t\t ASID Address\n");

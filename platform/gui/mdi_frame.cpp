@@ -85,10 +85,7 @@ int UWinApp::Run() {
 
 // ---- UMDIClient ----
 
-UMDIClient::UMDIClient() {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-}
+UMDIClient::UMDIClient() { ShowScrollBarsAsNeeded(); }
 
 QList<UMDIChild*> UMDIClient::Children() const {
   QList<UMDIChild*> out;
@@ -113,6 +110,12 @@ UMDIChild* UMDIClient::ActiveChild() const { return dynamic_cast<UMDIChild*>(act
 void UMDIClient::HideScrollBars() {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// Qt's area measures its windows again when the policy changes.
+void UMDIClient::ShowScrollBarsAsNeeded() {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void UMDIClient::ArrangeIcons(bool onTop) {
@@ -256,12 +259,14 @@ QIcon ButtonIcon(uint16_t bitmapId) {
   return QIcon(DrawButtonImage(*image, 16));
 }
 
-QIcon ProgramIcon() {
+QIcon ImageIcon(uint16_t imageId) {
   QIcon icon;
-  if (const resources::ButtonImage* image = resources::FindButtonImage(resources::kProgramIconId))
+  if (const resources::ButtonImage* image = resources::FindButtonImage(imageId))
     for (int size : {16, 32, 48, 64}) icon.addPixmap(DrawButtonImage(*image, size));
   return icon;
 }
+
+QIcon ProgramIcon() { return ImageIcon(resources::kProgramIconId); }
 
 // ---- UMDIFrame ----
 

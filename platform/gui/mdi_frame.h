@@ -70,9 +70,11 @@ class UMDIClient : public QMdiArea {
   // Children in creation order.
   QList<UMDIChild*> Children() const;
   UMDIChild* ActiveChild() const;
-  // The scroll bars go away: every window of the layout lies inside the client, and a bar would
-  // cover the windows' bottom rows.
+  // The scroll bars leave while the windows are laid out for a new client size (a bar would
+  // take room the layout gives the windows), and come back where a window lies beyond the
+  // client, so that it can be scrolled into view.
   void HideScrollBars();
+  void ShowScrollBarsAsNeeded();
   // The icons of the minimised (shown) children in rows along the bottom edge, left to right
   // in creation order; onTop: above the other windows too (the user asked for them).
   void ArrangeIcons(bool onTop = false);
@@ -210,7 +212,9 @@ void SetMenuItemText(QMenu* popup, uint16_t id, const char* cp932);
 
 // The image of a bar button by command id; a grey tile for an id without one.
 QIcon ButtonIcon(uint16_t bitmapId);
-// The program's own icon, which its windows carry.
+// An image of the button table as a window icon, drawn at the sizes window systems ask for.
+QIcon ImageIcon(uint16_t imageId);
+// The program's own icon.
 QIcon ProgramIcon();
 
 }  // namespace gui

@@ -19,7 +19,13 @@ static_assert(Same(v850sim::kFrameTrigger, QMX_FRAME_TRIGGER) && Same(v850sim::k
               Same(v850sim::kFrameBranchBoth, QMX_FRAME_BRANCH_BOTH) &&
               Same(v850sim::kFrameBranchTaken, QMX_FRAME_BRANCH_TAKEN) && Same(v850sim::kFrameWrite1, QMX_FRAME_WRITE_1) &&
               Same(v850sim::kFrameRead1, QMX_FRAME_READ_1) && Same(v850sim::kFrameWrite2, QMX_FRAME_WRITE_2) &&
-              Same(v850sim::kFrameRead2, QMX_FRAME_READ_2) && Same(v850sim::kFramePlain, QMX_FRAME_PLAIN));
+              Same(v850sim::kFrameRead2, QMX_FRAME_READ_2) && Same(v850sim::kFramePlain, QMX_FRAME_PLAIN) &&
+              Same(v850sim::kFrameBusFetch, QMX_FRAME_BUS_FETCH) && Same(v850sim::kFrameBusData, QMX_FRAME_BUS_DATA));
+static_assert(Same(v850sim::kBusFetch, QMX_BUS_EVENT_FETCH) && Same(v850sim::kBusRead, QMX_BUS_EVENT_READ) &&
+              Same(v850sim::kBusWrite, QMX_BUS_EVENT_WRITE) && Same(v850sim::kBusExternalRam, QMX_BUS_REGION_EXTRAM) &&
+              Same(v850sim::kBusNoEvent, QMX_BUS_EVENT_NONE) && Same(v850sim::kBusStatusWrite, QMX_BUS_STATUS_WRITE) &&
+              Same(v850sim::kBusStatusFetch, QMX_BUS_STATUS_FETCH) &&
+              Same(v850sim::kBusSizeCode, QMX_FRAME_BUS_SIZE_CODE));
 static_assert(Same(v850sim::kBranchTrap, QMX_BRANCH_TRAP) && Same(v850sim::kBranchReti, QMX_BRANCH_RETI) &&
               Same(v850sim::kBranchJmp, QMX_BRANCH_JMP) && Same(v850sim::kBranchJr, QMX_BRANCH_JR) &&
               Same(v850sim::kBranchJarl, QMX_BRANCH_JARL) && Same(v850sim::kBranchBcond, QMX_BRANCH_BCOND) &&
@@ -116,6 +122,11 @@ void Advance(uint64_t budget) {
   const bool first = p.first_run_slice;
   p.first_run_slice = false;
   if (p.machine->Execute(budget, first)) p.running = false;
+}
+
+void ApplyBusTrace() {
+  Probe& p = probe();
+  p.machine->SetBusTrace(p.has_bus_trace && qmx::get_u16(p.bus_trace.data(), QMX_BUS_ENABLED) != 0);
 }
 
 void StopRun() {

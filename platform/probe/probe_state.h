@@ -48,6 +48,7 @@ struct Probe {
   std::array<uint8_t, QMX_FLASH_AREAS_SIZE> flash_areas{};
   std::array<std::array<uint8_t, QMX_EMULATION_ROM_SIZE>, 8> emulation_rom{};
   std::array<uint8_t, QMX_BUS_TRACE_SIZE> bus_trace{};
+  bool has_bus_trace = true;  // the feature bit of kind 62
 
   // Trace reading.
   bool trace_open = false;
@@ -91,6 +92,8 @@ class CallScope {
 
 // Executes while the target runs, at most `budget` instructions.
 void Advance(uint64_t budget);
+// The bus trace records while kind 58 enables it on a probe that has it.
+void ApplyBusTrace();
 // Stops a run at once (breaks, init, reset).
 void StopRun();
 // Stops a run, ends recording and empties the trace (init, reset).

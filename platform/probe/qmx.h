@@ -199,10 +199,27 @@ enum QmxFrameKind : uint16_t {
   QMX_FRAME_WRITE_2 = 15,
   QMX_FRAME_READ_2 = 16,
   QMX_FRAME_PLAIN = 17,
+  QMX_FRAME_BUS_FETCH = 256,  // bus trace: an instruction fetch on the external bus
+  QMX_FRAME_BUS_DATA = 257,   // bus trace: a data cycle on the external bus
 };
 inline constexpr uint16_t QMX_FRAME_FETCH_CODE = 4;
 inline constexpr uint16_t QMX_FRAME_ACCESS_IO = 0x100;
 // Index into the trace display's branch names.
+// Bus frames (kinds 256, 257), after the instruction's own frames with its number and time tag:
+// +4 address, +8 the 16 bits on the bus, +18 size code 2, +32 event indexes (byte 0 into name
+// block 0, byte 1 into block 1, byte 2 into block 2; 0xFF none), +72 status, +74 0.
+inline constexpr uint16_t QMX_FRAME_BUS_SIZE_CODE = 2;
+inline constexpr size_t QMX_FRAME_BUS_EVENTS = 32;
+inline constexpr size_t QMX_FRAME_BUS_STATUS = 72;
+enum QmxBusEvent : uint8_t {
+  QMX_BUS_EVENT_FETCH = 0, QMX_BUS_EVENT_READ = 1, QMX_BUS_EVENT_WRITE = 2,  // block 0
+  QMX_BUS_REGION_EXTRAM = 0,                                                  // block 1
+  QMX_BUS_EVENT_NONE = 0xFF,
+};
+// Status word: bit 0 write, bit 1 fetch, bits 4-7 byte enables (bit 4 the byte at an even address).
+enum QmxBusStatus : uint16_t {
+  QMX_BUS_STATUS_WRITE = 0x1, QMX_BUS_STATUS_FETCH = 0x2, QMX_BUS_STATUS_BYTE_ENABLES = 0xF0,
+};
 enum QmxBranchKind : uint8_t {
   QMX_BRANCH_INT = 0, QMX_BRANCH_TRAP = 1, QMX_BRANCH_RETI = 2, QMX_BRANCH_JMP = 3,
   QMX_BRANCH_JR = 4, QMX_BRANCH_JARL = 5, QMX_BRANCH_BCNT = 6, QMX_BRANCH_BCOND = 7,
@@ -348,8 +365,11 @@ inline constexpr size_t QMX_ROM_WIDTH = 30;
 inline constexpr size_t QMX_ROM_BUS = 32;
 inline constexpr uint32_t QMX_ROM_AREAS = 8;
 // Kind 58: +0 u16 bus trace enabled, +2 u16 trace display (0 both, 1 N-Wire, 2 bus trace).
+// While enabled on a probe with bus trace, recording adds the bus frames.
 inline constexpr size_t QMX_BUS_ENABLED = 0;
 inline constexpr size_t QMX_BUS_DISPLAY = 2;
+// Kind 62: byte 0 bit 0 the probe has bus trace.
+inline constexpr uint8_t QMX_FEATURE_BUS_TRACE = 0x01;
 // Kind 22: +0 u32 count, area i at 4 + 64 i.
 inline constexpr size_t QMX_FLASH_COUNT = 0;
 inline constexpr size_t QMX_FLASH_SLOT = 4;
@@ -364,7 +384,9 @@ inline constexpr size_t QMX_FLASH_BUS_WIDTH = 20;
 // Kind 25: +0 u32 state. Kind 26: +4 u32 address.
 enum QmxEraseOp : uint32_t { QMX_ERASE_AREA = 0, QMX_ERASE_SECTOR = 1 };
 enum QmxEraseState : uint32_t { QMX_ERASE_BUSY = 0, QMX_ERASE_DONE = 1, QMX_ERASE_DEVICE_ERROR = 2 };
-// Kind 61: +0 u32 block 0-2, then 16 names of 52 bytes from +4.
+// Kind 61: +0 u32 block 0-2, then 16 names of 52 bytes from +4: block 0 the bus cycles
+// ("FCH", "RD", "WR"), blocks 1 and 2 the bus regions ("EXTRAM", "EXTROM").
+inline constexpr size_t QMX_EVENT_NAMES = 4;
 inline constexpr size_t QMX_EVENT_NAME_SIZE = 52;
 inline constexpr uint32_t QMX_EVENT_NAME_BLOCKS = 3;
 

@@ -135,6 +135,18 @@ std::array<uint8_t, QMX_EMULATION_ROM_SIZE>* EmulationRom(Probe& p, const uint8_
   return area >= 1 && area <= p.emulation_rom.size() ? &p.emulation_rom[area - 1] : nullptr;
 }
 
+// ---------------------------------------------------------------- trace event names
+
+// Names by block (kind 61): the bus cycles, then the regions of the external bus twice.
+constexpr const char* kEventNames[QMX_EVENT_NAME_BLOCKS][3] = {
+    {"FCH", "RD", "WR"}, {"EXTRAM", "EXTROM", nullptr}, {"EXTRAM", "EXTROM", nullptr}};
+
+void PutEventNames(uint32_t block, uint8_t* buf) {
+  std::fill(buf + QMX_EVENT_NAMES, buf + QMX_EVENT_NAMES_SIZE, 0);
+  for (size_t i = 0; i < std::size(kEventNames[block]) && kEventNames[block][i]; ++i)
+    std::strcpy(reinterpret_cast<char*>(buf + QMX_EVENT_NAMES + i * QMX_EVENT_NAME_SIZE), kEventNames[block][i]);
+}
+
 // ---------------------------------------------------------------- kinds table
 
 enum Direction : uint8_t { kGet = 1, kSet = 2, kBoth = 3 };
@@ -200,10 +212,13 @@ uint32_t GetKind(Probe& p, uint32_t kind, uint8_t* buf) {
     case QMX_KIND_EVENT_NAMES: {
       const uint32_t block = get_u32(buf, 0);
       if (block >= QMX_EVENT_NAME_BLOCKS) return QMX_ERR_PARAMETER;
-      std::fill(buf + 4, buf + QMX_EVENT_NAMES_SIZE, 0);
+      PutEventNames(block, buf);
       break;
     }
-    case QMX_KIND_FEATURES: std::fill(buf, buf + QMX_FEATURES_SIZE, 0); break;
+    case QMX_KIND_FEATURES:
+      std::fill(buf, buf + QMX_FEATURES_SIZE, 0);
+      if (p.has_bus_trace) buf[0] = QMX_FEATURE_BUS_TRACE;
+      break;
     default: return QMX_ERR_DATA_KIND;
   }
   return QMX_OK;
@@ -250,7 +265,10 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
       std::memcpy(rom->data(), buf, QMX_EMULATION_ROM_SIZE);
       return QMX_OK;
     }
-    case QMX_KIND_BUS_TRACE: std::memcpy(p.bus_trace.data(), buf, QMX_BUS_TRACE_SIZE); return QMX_OK;
+    case QMX_KIND_BUS_TRACE:
+      std::memcpy(p.bus_trace.data(), buf, QMX_BUS_TRACE_SIZE);
+      qmx_impl::ApplyBusTrace();
+      return QMX_OK;
     default: return QMX_ERR_DATA_KIND;
   }
 }

@@ -53,6 +53,11 @@ void SetRunBudgets(uint64_t run, uint64_t poll) {
 
 void SetProbeInterfaces(uint32_t mask) { probe().probe_interfaces = mask; }
 
+void SetBusTraceFeature(bool present) {
+  probe().has_bus_trace = present;
+  qmx_impl::ApplyBusTrace();
+}
+
 void FailCall(Call call, uint32_t code, uint32_t times) {
   probe().call_faults[static_cast<size_t>(call)] = {code, times};
 }

@@ -55,6 +55,10 @@ void SetRunBudgets(uint64_t run, uint64_t poll);
 // Interfaces (bit n = interface n) with a probe attached; interface 0 alone by default.
 void SetProbeInterfaces(uint32_t mask);
 
+// A probe with (the default) or without bus trace: the feature bit of data kind 62. Without it
+// no bus frame is recorded, whatever kind 58 asks.
+void SetBusTraceFeature(bool present);
+
 // Faults. A failed call returns the code and has no effect.
 void FailCall(Call call, uint32_t code, uint32_t times = 1);
 void SetLinkLost(bool lost);        // every call but QmxGetErrorString gives 101

@@ -20,6 +20,7 @@ void EncodeFrame(const v850sim::TraceRecord& record, uint16_t mode, uint8_t* fra
   qmx::put_u16(frame, QMX_FRAME_BRANCH, record.branch);
   qmx::put_u16(frame, QMX_FRAME_ACCESS, record.access);
   for (size_t i = 0; i < record.code.size(); ++i) qmx::put_u16(frame, QMX_FRAME_CODE + 2 * i, record.code[i]);
+  qmx::put_u16(frame, QMX_FRAME_BUS_STATUS, record.status);
   const bool tagged = mode != QMX_TRACE_HISTORY;
   qmx::put_u32(frame, QMX_FRAME_TIME_LOW, tagged ? static_cast<uint32_t>(record.time) : 0xFFFFFFFFu);
   qmx::put_u32(frame, QMX_FRAME_TIME_HIGH, tagged ? static_cast<uint32_t>(record.time >> 32) & 0xFF : 0xFF);

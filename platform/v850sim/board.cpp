@@ -12,6 +12,8 @@ BoardConfig DefaultBoard() {
       {RegionKind::kRam, 0xFFFF8000, 0x00007000, {}},
       {RegionKind::kIo, 0xFFFFF000, 0x00001000, {}},
   };
+  board.external_bus_start = 0x00100000;
+  board.external_bus_size = 0x00100000;
   return board;
 }
 

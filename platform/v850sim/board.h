@@ -21,6 +21,9 @@ struct BoardConfig {
   uint16_t execution_points = 8;
   uint16_t access_points = 4;
   uint32_t trace_capacity = 8192;
+  // The 16-bit external bus whose cycles the bus trace records (size 0: none).
+  uint32_t external_bus_start = 0;
+  uint32_t external_bus_size = 0;
   // The probe's emulation memory units, each its size in Mbytes (at most 8; none by default).
   std::vector<uint16_t> emulation_memory_mbytes;
   uint32_t reset_pc = 0;

@@ -1,4 +1,5 @@
 // The execution loop and the semantics of every instruction.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -547,6 +548,41 @@ void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
     trace_.Push(frame);
   }
   pending_data_.clear();
+  if (bus_trace_) RecordBusCycles(record);
+}
+
+// The fetch, then each data access cut into the cycles of the 16-bit bus: a cycle carries the
+// bytes of one aligned halfword in their lanes.
+void Machine::RecordBusCycles(const TraceRecord& instruction) {
+  TraceRecord frame;
+  frame.number = instruction.number;
+  frame.time = instruction.time;
+  frame.size_code = kBusSizeCode;
+  auto push = [&](uint16_t kind, uint32_t address, uint32_t data, uint8_t event, uint16_t status) {
+    frame.kind = kind;
+    frame.address = address;
+    frame.data = data;
+    frame.code = {static_cast<uint16_t>(event | kBusExternalRam << 8), kBusNoEvent, 0, 0};
+    frame.status = status;
+    trace_.Push(frame);
+  };
+  if (OnExternalBus(instruction.address))
+    push(kFrameBusFetch, instruction.address, instruction.code[0], kBusFetch, kBusStatusFetch | 3 * kBusStatusLane0);
+  for (const BusAccess& access : pending_bus_) {
+    uint32_t address = access.address, value = access.value;
+    for (unsigned left = access.size; left != 0;) {
+      const unsigned lane = address & 1, bytes = std::min(left, 2 - lane);
+      if (OnExternalBus(address)) {
+        const uint16_t lanes = static_cast<uint16_t>((bytes == 2 ? 3 : 1) << lane);
+        push(kFrameBusData, address, (value & SizeMask(bytes)) << (8 * lane), access.write ? kBusWrite : kBusRead,
+             static_cast<uint16_t>((access.write ? kBusStatusWrite : 0) | lanes * kBusStatusLane0));
+      }
+      address += bytes;
+      value >>= 8 * bytes;
+      left -= bytes;
+    }
+  }
+  pending_bus_.clear();
 }
 
 }  // namespace v850sim

@@ -9,6 +9,7 @@ bool SystemRegisterExists(uint32_t number) { return number <= kPsw || (number >=
 Machine::Machine(const BoardConfig& board)
     : board_(board), memory_(board.regions), flash_(memory_), trace_(board.trace_capacity) {
   pending_data_.reserve(32);
+  pending_bus_.reserve(32);
   ResetCpu();
 }
 
@@ -137,6 +138,7 @@ void Machine::ObserveAccess(uint32_t address, unsigned size, uint32_t value, boo
       ap_hits_ |= 1u << (8 + pair);
   }
 
+  if (recording_ && bus_trace_) pending_bus_.push_back({address, value, static_cast<uint16_t>(size), write});
   if (recording_) {
     static constexpr uint16_t kKinds[2][2] = {{kFrameRead1, kFrameWrite1}, {kFrameRead2, kFrameWrite2}};
     static constexpr uint32_t kConditionBits[2][2] = {{kTraceRead1, kTraceWrite1}, {kTraceRead2, kTraceWrite2}};
@@ -249,6 +251,7 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
 
 void Machine::ForgetAccessHits() {
   pending_data_.clear();
+  pending_bus_.clear();
   access_hit_[0] = access_hit_[1] = false;
   ap_hits_ = 0;
 }
@@ -289,6 +292,11 @@ void Machine::ClearTrace() {
   next_frame_ = 1;
 }
 
+void Machine::SetBusTrace(bool on) {
+  bus_trace_ = on;
+  UpdateModes();
+}
+
 void Machine::SetTraceSettings(const TraceSettings& settings) {
   trace_settings_ = settings;
   UpdateModes();
@@ -322,7 +330,8 @@ void Machine::UpdateModes() {
     exec_events |= (a.ip | a.ir) != 0;
     access_events |= (a.ap | a.ar) != 0;
   }
-  const bool data_trace = recording_ && (trigger_.data[0].enabled || trigger_.data[1].enabled);
+  // Data-trace points and the bus trace record the accesses themselves.
+  const bool data_trace = recording_ && (trigger_.data[0].enabled || trigger_.data[1].enabled || bus_trace_);
   watch_ = data_breaks || access_events || data_trace;
   const bool trace_waits = trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address;
   before_extra_ = execute_breaks || exec_events || trace_waits;

@@ -92,12 +92,19 @@ class Machine {
   bool trace_recording() const { return recording_; }
   // Empties the ring and numbers frames from 1 again.
   void ClearTrace();
+  // While on and recording, every cycle on the board's external bus adds a bus frame.
+  void SetBusTrace(bool on);
 
  private:
   struct PendingData {
     uint32_t address, value;
     uint16_t size;
     uint16_t kind;
+  };
+  struct BusAccess {
+    uint32_t address, value;
+    uint16_t size;
+    bool write;
   };
 
   const Decoded* Fetch(uint32_t pc);
@@ -117,7 +124,10 @@ class Machine {
   bool BeforeInstruction(uint32_t pc, bool first);
   bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next);
   void RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next);
-  void PushTrace(TraceRecord record);
+  void RecordBusCycles(const TraceRecord& instruction);
+  bool OnExternalBus(uint32_t address) const {
+    return address - board_.external_bus_start < board_.external_bus_size;
+  }
   void StartRecording();
   void EndRecording();
   uint32_t ExecutionEventHits(uint32_t pc) const;
@@ -175,6 +185,8 @@ class Machine {
   uint32_t next_frame_ = 1;
   uint8_t arrived_by_ = kBranchNone;
   std::vector<PendingData> pending_data_;
+  bool bus_trace_ = false;
+  std::vector<BusAccess> pending_bus_;
 };
 
 }  // namespace v850sim

@@ -19,7 +19,14 @@ enum FrameKind : uint16_t {
   kFrameWrite2 = 15,
   kFrameRead2 = 16,
   kFramePlain = 17,
+  kFrameBusFetch = 256,
+  kFrameBusData = 257,
 };
+
+// Bus frames: the event index bytes (cycle kind, then region, then none) and the status word.
+enum BusEvent : uint8_t { kBusFetch = 0, kBusRead = 1, kBusWrite = 2, kBusExternalRam = 0, kBusNoEvent = 0xFF };
+enum BusStatus : uint16_t { kBusStatusWrite = 0x1, kBusStatusFetch = 0x2, kBusStatusLane0 = 0x10 };
+constexpr uint16_t kBusSizeCode = 2;
 
 // Branch kinds, as indexes of the trace display's names.
 enum BranchKind : uint8_t {
@@ -45,7 +52,8 @@ struct TraceRecord {
   uint16_t size_code = 0;
   uint16_t branch = 0;
   uint16_t access = 0;  // data frames: size in bytes, bit 8 I/O area
-  std::array<uint16_t, 4> code{};
+  std::array<uint16_t, 4> code{};  // bus frames: the event index bytes
+  uint16_t status = 0;             // bus frames
   uint64_t time = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -111,12 +112,6 @@ TEST_F(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit)
   EXPECT_FALSE(frame->DecorationShown(gui::UMDIFrame::kToolBarId));
   EXPECT_FALSE(frame->MenuAction(32041)->isChecked());
 
-  // The MDI client shows no scroll bars over the windows' bottom rows, even on a screen too
-  // small for the saved layout.
-  QApplication::processEvents();
-  EXPECT_FALSE(frame->Client()->horizontalScrollBar()->isVisible());
-  EXPECT_FALSE(frame->Client()->verticalScrollBar()->isVisible());
-
   // Arrange icons lines the minimised windows up along the bottom, above the others.
   gWindowTable[kMemoKind]->move(200, 100);
   frame->RouteCommand(24364);
@@ -173,6 +168,51 @@ TEST_F(MainWindow, StartsBuildsItsWindowsInTheSavedOrderAndSavesTheLayoutAtQuit)
   EXPECT_NE(saved.find("Watch Window=[500,0,990,150],0,13,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\r\nTool Bar=4,406,407,-1,"), std::string::npos);  // the window bar alone
   EXPECT_EQ(saved.substr(saved.find("Status Bar=")), project.substr(project.find("Status Bar=")));
+}
+
+// The saved layout reaches x 990 and y 580 and the windows keep their places (resizing is off):
+// a client smaller than that shows the scroll bars that bring the windows beyond it into view,
+// one that holds it none.
+TEST_F(MainWindow, TheScrollBarsOfTheClientReachTheWindowsBeyondIt) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {}));
+  OV_Frame* frame = app_->Frame();
+  gui::UMDIClient* client = frame->Client();
+  // The far edges of the windows shown, in the client's coordinates.
+  auto farEdges = [&] {
+    QPoint edges;
+    for (TOVWindow* w : gWindowTable)
+      if (w && w->isVisible() && !w->isMinimized())
+        edges = QPoint(std::max(edges.x(), w->geometry().right()), std::max(edges.y(), w->geometry().bottom()));
+    return edges;
+  };
+  const struct {
+    QSize frame;
+    bool horizontal, vertical;
+  } cases[] = {
+      {{700, 500}, true, true}, {{1400, 500}, false, true}, {{700, 1000}, true, false}, {{1400, 1000}, false, false},
+  };
+  for (const auto& c : cases) {
+    frame->resize(c.frame);
+    QApplication::processEvents();
+    QScrollBar* across = client->horizontalScrollBar();
+    QScrollBar* down = client->verticalScrollBar();
+    EXPECT_EQ(across->isVisible(), c.horizontal) << c.frame.width() << "x" << c.frame.height();
+    EXPECT_EQ(down->isVisible(), c.vertical) << c.frame.width() << "x" << c.frame.height();
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    const QPoint edges = farEdges();
+    EXPECT_LT(edges.x(), client->viewport()->width()) << c.frame.width() << "x" << c.frame.height();
+    EXPECT_LT(edges.y(), client->viewport()->height()) << c.frame.width() << "x" << c.frame.height();
+    if (c.horizontal && c.vertical) {
+      std::filesystem::create_directories(ORV_ARTIFACTS);
+      frame->grab().save(ORV_ARTIFACTS "/client_scrolled.png");
+    }
+    across->setValue(0);
+    down->setValue(0);
+  }
 }
 
 TEST_F(MainWindow, QuittingWithUnwrittenFlashSaysSoAndDropsIt) {

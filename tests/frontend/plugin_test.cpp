@@ -26,7 +26,9 @@
 #include "frontend/plugin_interface.h"
 #include "frontend/plugin_services.h"
 #include "platform/gui/gui_services.h"
+#include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
+#include "target/probe_calls.h"
 #include "target/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
@@ -291,6 +293,44 @@ TEST_F(PluginTest, ARunningTargetRefusesAccessAndStopsOnRequest) {
   EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x0"), lines.end()) << Shown();
   ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
   EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
+}
+
+// The probe's starts and stops, in order: what the target was made to do.
+std::string StartsAndStops() {
+  std::string calls;
+  for (const qmx_test::JournalEntry& e : qmx_test::Journal())
+    if (e.call == qmx_test::Call::kRun || e.call == qmx_test::Call::kStep || e.call == qmx_test::Call::kBreak)
+      calls += std::string(qmx_test::CallName(e.call)) + " ";
+  return calls;
+}
+
+TEST_F(PluginTest, TheStopNoticeFindsTheTargetStoppedHoweverItStopped) {
+  struct Case {
+    const char* script;  // ends with the stop; "$" is the address of greeting
+    const char* calls;   // what the probe is asked to do meanwhile
+  };
+  const Case cases[] = {
+      {"sym main\nbreak $\nsym greeting\ngo\nwait stop\n", "QmxRun "},
+      {"step\nwait stop\n", "QmxStep "},
+      {"write 0x1FF000 0x85 0x05\nsetreg 32 0x1FF000\ngo\nstop\nwait stop\n", "QmxRun QmxBreak "},  // br .
+  };
+  std::string script = "on stop read $ 5\nwait load\n", calls;
+  for (const Case& c : cases) {
+    script += c.script;
+    calls += c.calls;
+  }
+  Start(script);
+  qmx_test::ClearJournal();
+  ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+  // Each notice read the memory of a stopped target ("Hello")...
+  std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "read $ 5 = 0x0 5: 48 65 6C 6C 6F"), 3) << Shown();
+  // ...without stopping or restarting it.
+  EXPECT_EQ(StartsAndStops(), calls);
+  uint8_t info[QMX_INFO_SIZE] = {};
+  ASSERT_EQ(EmuInfo(info), QMX_OK);
+  EXPECT_FALSE(info[QMX_INFO_FLAGS] & QMX_INFO_RUNNING);
+  EXPECT_EQ(gRunState & kRunRunning, 0);
 }
 
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {

@@ -176,7 +176,7 @@ TEST_F(ToolBarDialogsTest, TheEditorsButtonsAndKeysChangeTheList) {
 
 // Every button either bar can hold has a drawn image of its own, and the program and its windows
 // carry the program's icon.
-TEST_F(ToolBarDialogsTest, EveryButtonHasItsOwnImageAndTheWindowsTheProgramsIcon) {
+TEST_F(ToolBarDialogsTest, EveryButtonHasItsOwnImageAndTheFrameTheProgramsIcon) {
   Start();
   std::vector<uint16_t> ids;
   for (const int16_t* e = resources::kToolBarCatalogue; *e != resources::kToolBarEnd; ++e)
@@ -192,7 +192,7 @@ TEST_F(ToolBarDialogsTest, EveryButtonHasItsOwnImageAndTheWindowsTheProgramsIcon
   }
   EXPECT_GT(looks.size(), 38u);  // a few commands share a picture (Watch, the breakpoint)
   EXPECT_FALSE(app_->Frame()->windowIcon().isNull());
-  EXPECT_EQ(gWindowTable[kMemoKind]->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+  EXPECT_EQ(app_->Frame()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
   app_->Frame()->resize(900, 600);
   QApplication::processEvents();
   std::filesystem::create_directories(ORV_ARTIFACTS);

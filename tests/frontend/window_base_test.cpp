@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "engine/engine_state.h"
@@ -105,6 +107,22 @@ TEST_F(WindowBase, CtrlTabStaysTheProgramsInAClientBuiltAfterAnotherClientsWindo
   client_->setActiveSubWindow(command);
   QTest::keyClick(Canvas(command), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(gCurrentKind, kWatchKind);
+}
+
+// Each kind has a picture of its own in the windows' title bars (and as an icon when minimised),
+// drawn from the bar buttons' image table; none is the program's.
+TEST_F(WindowBase, EachWindowKindCarriesAnIconOfItsOwn) {
+  auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+  std::vector<QImage> seen{picture(gui::ProgramIcon())};
+  for (int kind = 0; kind < kDebuggerWindowKinds; ++kind) {
+    TOVWindow* w = Make(kind, QRect(kind * 20, kind * 20, 300, 120), kind + 1);
+    const QImage icon = picture(w->windowIcon());
+    EXPECT_EQ(icon, picture(gui::ImageIcon(static_cast<uint16_t>(4096 + kind)))) << kind;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), icon), 0) << kind;
+    seen.push_back(icon);
+  }
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(client_->grab().save(ORV_ARTIFACTS "/window_icons.png"));
 }
 
 TEST_F(WindowBase, MouseSelectionCopiesAWordOrWholeRowsAndPageCopyTakesThePage) {

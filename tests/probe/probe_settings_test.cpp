@@ -81,14 +81,9 @@ TEST_F(ProbeTest, UnknownKindsAndKeptBlocks) {
   EXPECT_EQ(QmxSetDataEx(handle_, 99, buffer, 0), QMX_ERR_DATA_KIND);
   EXPECT_EQ(QmxSetDataEx(handle_, QMX_KIND_RESOURCES, buffer, 0), QMX_ERR_DATA_KIND);
 
-  ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_FEATURES, buffer, 0), QMX_OK);
-  EXPECT_EQ(buffer[0] & 1, 0) << "no bus trace";
   ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_CAPABILITY, buffer, 0), QMX_OK);
   EXPECT_EQ(qmx::get_u16(buffer, 0), 0u) << "no emulation memory";
 
-  qmx::put_u32(buffer, 0, 2);
-  ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_EVENT_NAMES, buffer, 0), QMX_OK);
-  EXPECT_EQ(buffer[4], 0);
   qmx::put_u32(buffer, 0, 3);
   EXPECT_EQ(QmxGetDataEx(handle_, QMX_KIND_EVENT_NAMES, buffer, 0), QMX_ERR_PARAMETER);
 

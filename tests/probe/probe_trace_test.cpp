@@ -13,6 +13,8 @@ struct Frame {
   uint16_t kind, size_code, branch, access;
   uint16_t code0;
   uint32_t time_low, time_high;
+  uint32_t events;  // bus frames: the event index bytes
+  uint16_t status;
 };
 
 class TraceTest : public ProbeTest {
@@ -30,7 +32,8 @@ class TraceTest : public ProbeTest {
     f = {static_cast<int32_t>(qmx::get_u32(raw, QMX_FRAME_NUMBER)), qmx::get_u32(raw, QMX_FRAME_ADDRESS),
          qmx::get_u32(raw, QMX_FRAME_DATA), qmx::get_u16(raw, QMX_FRAME_KIND), qmx::get_u16(raw, QMX_FRAME_SIZE_CODE),
          qmx::get_u16(raw, QMX_FRAME_BRANCH), qmx::get_u16(raw, QMX_FRAME_ACCESS), qmx::get_u16(raw, QMX_FRAME_CODE),
-         qmx::get_u32(raw, QMX_FRAME_TIME_LOW), qmx::get_u32(raw, QMX_FRAME_TIME_HIGH)};
+         qmx::get_u32(raw, QMX_FRAME_TIME_LOW), qmx::get_u32(raw, QMX_FRAME_TIME_HIGH),
+         qmx::get_u32(raw, QMX_FRAME_BUS_EVENTS), qmx::get_u16(raw, QMX_FRAME_BUS_STATUS)};
     return result;
   }
   std::vector<Frame> ReadAll(uint16_t mode = QMX_TRACE_HISTORY_TIME) {
@@ -240,6 +243,108 @@ TEST_F(TraceTest, TraceConditionsChooseWhatIsRecorded) {
   EXPECT_EQ(frames[2].kind, QMX_FRAME_READ_1);
   EXPECT_EQ(frames[3].kind, QMX_FRAME_PLAIN) << "JMP not recorded as a branch";
   EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
+}
+
+class BusTraceTest : public TraceTest {
+ protected:
+  void EnableBusTrace() {
+    uint8_t block[QMX_BUS_TRACE_SIZE] = {};
+    qmx::put_u16(block, QMX_BUS_ENABLED, 1);
+    ASSERT_EQ(QmxSetDataEx(handle_, QMX_KIND_BUS_TRACE, block, 0), QMX_OK);
+  }
+  // A word store and a byte load in external RAM, a halfword store across a bus halfword, and a
+  // store to internal RAM, which is not on the external bus.
+  void RunAccesses() {
+    ASSERT_EQ(QmxSetReg(handle_, 10, 0x89ABCDEF), QMX_OK);
+    ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
+    ASSERT_EQ(QmxSetReg(handle_, 12, kInternalRam), QMX_OK);
+    ASSERT_EQ(QmxSetReg(handle_, 14, kRam + 0x201), QMX_OK);
+    RunTraced(Join({StW(10, 0x100, 11), LdB(0x103, 11, 13), StH(10, 0, 14), StW(10, 0, 12)}), 4);
+  }
+};
+
+TEST_F(BusTraceTest, BusCyclesFollowTheInstructionsFramesWithItsNumberAndTimeTag) {
+  EnableBusTrace();
+  RunAccesses();
+  struct Expected {
+    int32_t number;
+    uint16_t kind;
+    uint32_t address, data;
+    uint32_t events;
+    uint16_t status;
+  };
+  constexpr uint32_t kFetch = 0xFF0000 | QMX_BUS_EVENT_FETCH, kRead = 0xFF0000 | QMX_BUS_EVENT_READ,
+                     kWrite = 0xFF0000 | QMX_BUS_EVENT_WRITE;
+  constexpr uint16_t kBothLanes = 0x30, kOddLane = 0x20, kEvenLane = 0x10;
+  const Expected expected[] = {
+      {1, QMX_FRAME_PLAIN, kRam, 0, 0, 0},
+      {1, QMX_FRAME_BUS_FETCH, kRam, 0, kFetch, QMX_BUS_STATUS_FETCH | kBothLanes},
+      {1, QMX_FRAME_BUS_DATA, kRam + 0x100, 0xCDEF, kWrite, QMX_BUS_STATUS_WRITE | kBothLanes},
+      {1, QMX_FRAME_BUS_DATA, kRam + 0x102, 0x89AB, kWrite, QMX_BUS_STATUS_WRITE | kBothLanes},
+      {2, QMX_FRAME_PLAIN, kRam + 4, 0, 0, 0},
+      {2, QMX_FRAME_BUS_FETCH, kRam + 4, 0, kFetch, QMX_BUS_STATUS_FETCH | kBothLanes},
+      {2, QMX_FRAME_BUS_DATA, kRam + 0x103, 0x8900, kRead, kOddLane},
+      {3, QMX_FRAME_PLAIN, kRam + 8, 0, 0, 0},
+      {3, QMX_FRAME_BUS_FETCH, kRam + 8, 0, kFetch, QMX_BUS_STATUS_FETCH | kBothLanes},
+      {3, QMX_FRAME_BUS_DATA, kRam + 0x201, 0xEF00, kWrite, QMX_BUS_STATUS_WRITE | kOddLane},
+      {3, QMX_FRAME_BUS_DATA, kRam + 0x202, 0x00CD, kWrite, QMX_BUS_STATUS_WRITE | kEvenLane},
+      {4, QMX_FRAME_PLAIN, kRam + 12, 0, 0, 0},
+      {4, QMX_FRAME_BUS_FETCH, kRam + 12, 0, kFetch, QMX_BUS_STATUS_FETCH | kBothLanes},
+  };
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), std::size(expected));
+  uint32_t time = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const Frame& f = frames[i];
+    const Expected& e = expected[i];
+    EXPECT_EQ(f.number, e.number) << i;
+    EXPECT_EQ(f.kind, e.kind) << i;
+    EXPECT_EQ(f.address, e.address) << i;
+    if (f.kind == QMX_FRAME_PLAIN) {
+      time = f.time_low;
+      continue;
+    }
+    EXPECT_EQ(f.time_low, time) << i << ": the instruction's time tag";
+    EXPECT_EQ(f.size_code, QMX_FRAME_BUS_SIZE_CODE) << i;
+    EXPECT_EQ(f.events, e.events) << i;
+    EXPECT_EQ(f.status, e.status) << i;
+    if (f.kind == QMX_FRAME_BUS_FETCH)
+      EXPECT_EQ(f.data, frames[i - 1].code0) << i << ": the first halfword fetched";
+    else
+      EXPECT_EQ(f.data, e.data) << i;
+  }
+}
+
+TEST_F(BusTraceTest, NothingOnTheBusWithoutTheFeatureOrTheEnable) {
+  RunAccesses();
+  EXPECT_EQ(ReadAll().size(), 4u) << "kind 58 not enabled";
+
+  qmx_test::ResetProbe();
+  OpenProbe();
+  qmx_test::SetBusTraceFeature(false);
+  uint8_t features[QMX_FEATURES_SIZE] = {0xFF};
+  ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_FEATURES, features, 0), QMX_OK);
+  EXPECT_EQ(features[0], 0);
+  EnableBusTrace();
+  RunAccesses();
+  EXPECT_EQ(ReadAll().size(), 4u) << "a probe without bus trace";
+}
+
+TEST_F(BusTraceTest, TheProbeNamesItsBusEventsAndRegions) {
+  uint8_t features[QMX_FEATURES_SIZE] = {};
+  ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_FEATURES, features, 0), QMX_OK);
+  EXPECT_EQ(features[0] & QMX_FEATURE_BUS_TRACE, QMX_FEATURE_BUS_TRACE);
+  const std::vector<std::vector<std::string>> names = {{"FCH", "RD", "WR", ""}, {"EXTRAM", "EXTROM", ""},
+                                                       {"EXTRAM", "EXTROM", ""}};
+  for (uint32_t block = 0; block < QMX_EVENT_NAME_BLOCKS; ++block) {
+    uint8_t buffer[QMX_EVENT_NAMES_SIZE];
+    std::fill(std::begin(buffer), std::end(buffer), 0x55);
+    qmx::put_u32(buffer, 0, block);
+    ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_EVENT_NAMES, buffer, 0), QMX_OK);
+    for (size_t i = 0; i < names[block].size(); ++i)
+      EXPECT_EQ(reinterpret_cast<const char*>(buffer + QMX_EVENT_NAMES + i * QMX_EVENT_NAME_SIZE), names[block][i]);
+    EXPECT_EQ(buffer[QMX_EVENT_NAMES_SIZE - 1], 0) << "unused entries are empty";
+  }
 }
 
 TEST_F(TraceTest, SameProgramGivesTheSameTraceAndTimeTags) {

@@ -132,19 +132,57 @@ TEST_F(FlashBuffersTest, MoveFillExitAndProgrammingLinesByLength) {
   EXPECT_EQ(PeekBytes(0x20000, 1)[0], 0);
 }
 
+TEST_F(FlashBuffersTest, AWriteRunningPastTheFlashEndChangesNothing) {
+  Run("EB 7FFFF,AB");
+  EXPECT_EQ(Run("EW 7FFFF,1234"), "\n Ｖｅｒｉｆｙエラー\n");
+  EXPECT_EQ(Run("EL 7FFFC,1"), "\n Ｖｅｒｉｆｙエラー\n");
+  // An S3 record of 16 bytes at 7FFF8: its second half has no memory.
+  WriteTestFile("edge.s", "S3150007FFF800112233445566778899AABBCCDDEEFFF4\r\nS70500000000FA\r\n");
+  const std::string out = Run("RD edge.s");
+  EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+  EXPECT_EQ(Run("DB 7FFF0").substr(0, 60), "\n0007FFF0  FF FF FF FF FF FF FF FF  FF FF FF FF FF FF FF AB ");
+  Run(kHaltInRam);
+  Run("_PC=100000");
+  Run("G");
+  EXPECT_EQ(PeekBytes(0x7FFF8, 8), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xAB}));
+}
+
 TEST_F(FlashBuffersTest, AnEraseErrorLeavesTheSectorDirtyAndTheTargetStopped) {
   Run(kHaltInRam);
   Run("_PC=100000");
   EnterByte(kLastSector, "1");
   qmx_test::FailNextErase();
   qmx_test::ClearJournal();
-  Run("G");
+  const std::string out = Run("G");
+  EXPECT_EQ(out.rfind("\n\n Flash ROM Device Error!\n", 0), 0u) << out;
   EXPECT_EQ(FlashRequests(), (std::vector<std::string>{"24@70000", "26@70000"}));
-  EXPECT_EQ(session_->StatusTexts().back(), "Flash ROM Device Error!");
   EXPECT_EQ(qmx_test::Target().pc(), 0x100000u) << "the target did not start";
   EXPECT_EQ(SectorState(kLastSector), "Dirty");
   EXPECT_EQ(Run("ZF F").substr(0, 56), "\n Flash ROM [00070000-0007FFFF] Sect.Erase. Please wait.");
   EXPECT_EQ(PeekBytes(kLastSector, 1)[0], 1);
+}
+
+TEST_F(FlashBuffersTest, AFlashWriteThatFailsSaysSoOnTheConsole) {
+  WriteTestFile("one.bin", "\x11");
+  struct Case {
+    const char* line;
+    bool failRead;  // the sector's read fails, else its erase at the write-back
+    const char* out;
+  } cases[] = {
+      {"EB 70000,1", true, "\n QMX Error!\n Ｖｅｒｉｆｙエラー\n"},
+      {"FB 70000,7000F,5", true, "\n QMX Error!\n"},
+      {"FB 70000,7000F,5", false, "\n Flash ROM Device Error!\n"},
+      {"M 100000,10000F,70000", false, "\n Flash ROM Device Error!\n"},
+      {"RD one.bin,70000", false, "\nRead one.bin\n\r100 %\rComplete: 00070000-00070000\n Flash ROM Device Error!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.failRead) qmx_test::FailCall(Call::kReadMemory, QMX_ERR_ADDRESS);
+    else qmx_test::FailNextErase();
+    EXPECT_EQ(Run(c.line), c.out);
+    EXPECT_EQ(PeekBytes(0x70000, 1)[0], 0xFF);
+    Run("ZF C");
+  }
 }
 
 TEST_F(FlashBuffersTest, AFailedLookAtTheEraseEndsTheWriteBack) {

@@ -199,6 +199,23 @@ TEST_F(HardwareSettingsTest, TraceModePrintsItsBlockAndAsksBeforePartialConditio
       << out;
 }
 
+// The start mode shows what the block holds: a TEU start or a section starts on a condition too.
+TEST_F(HardwareSettingsTest, TraceModePrintsTheStartModeOfTheBlock) {
+  struct Case {
+    const char* line;
+    const char* shown;
+    uint16_t startMode;
+  };
+  for (const Case& c : {Case{"TRC TEUST", "PCADDR", 1}, Case{"TRC FORCE", "FORCE", 0}, Case{"TRC TEUSEC", "PCADDR", 1},
+                        Case{"TRC !TEUSEC", "FORCE", 0}, Case{"TRC PCADDR 1000", "PCADDR", 1}}) {
+    const std::string out = Run(c.line);
+    EXPECT_NE(out.find(std::string(" Start Mode \t= ") + c.shown + "\n"), std::string::npos) << c.line << out;
+    EXPECT_EQ(get_u16(qmx_test::LastSentRecord(Call::kSetDataEx, QMX_KIND_TRACE_MODE).data(), QMX_TRC_START_MODE),
+              c.startMode)
+        << c.line;
+  }
+}
+
 TEST_F(HardwareSettingsTest, TraceCommandsAreRefusedWithoutTrace) {
   gTraceOptions |= kTraceOptionUnavailable;
   for (const char* line : {"TRC", "TRG", "TS", "TG"}) EXPECT_EQ(Run(line), "\n コマンド エラー\n") << line;

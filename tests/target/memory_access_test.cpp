@@ -162,6 +162,23 @@ TEST_F(FlashAreaAccessTest, VerifyingWritesDoNotReadFlashBack) {
   EXPECT_EQ(ReadTargetDword(kArea), 0x12345678u);
 }
 
+// RAM right below a flash area, nothing above it: a block over all three is refused at its end.
+TEST_F(MemoryAccessTest, ABlockRefusedPastAFlashAreaLeavesTheRamBeforeItAsItWas) {
+  v850sim::BoardConfig board;
+  board.regions = {{v850sim::RegionKind::kRam, 0x6F000, 0x1000, {}},
+                   {v850sim::RegionKind::kFlash, 0x70000, 0x10000, std::vector<uint32_t>(8, 0x2000)}};
+  Open(board);
+  ASSERT_EQ(ApplyConfigLine(kKeyFlashMem2, "70000,1,2000:8,16"), 0);
+  StartUpFlash(0);
+  ASSERT_EQ(gFlashAreaCount, 1u);
+  const std::vector<uint8_t> data(0x10018, 0x5A);
+  EXPECT_NE(WriteTargetBlock(data.data(), 0x6FFF0, 0x10018), 0);
+  EXPECT_EQ(PeekBytes(0x6FFF0, 0x10), std::vector<uint8_t>(0x10, 0));
+  EXPECT_EQ(HasDirtyFlashSectors(), 0);
+  ClearFlashBuffers();
+  ForgetFlashSetup();
+}
+
 TEST_F(MemoryAccessTest, CompareModeKeepsTheFirstDifference) {
   const uint8_t target[] = {1, 2, 3, 4};
   qmx_test::LoadBytes(kRam, target, 4);

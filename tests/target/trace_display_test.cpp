@@ -179,6 +179,32 @@ TEST_F(TraceDisplayTest, LineDownContinuesTheTraceListing) {
   Run("Q");
 }
 
+// -B: the last page ends with the newest frame and is full, labels, source and time lines
+// included.
+TEST_F(TraceDisplayTest, TheLastPageEndsWithTheNewestFrame) {
+  Run("BP walk");
+  RunToStop("G");
+  for (int rows : {8, 30}) {
+    session_->SetWindowRows(20, rows);
+    std::string out = Run("TD");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Trace Data  = (\d+) to (\d+))"))) << out;
+    const int last = std::stoi(m[2]);
+    out = Run("-B");
+    Run("Q");
+    std::vector<std::string> lines;
+    std::istringstream in(out.substr(out.find(std::string(60, '-')) + 60));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != "*") lines.push_back(line);
+    EXPECT_EQ(static_cast<int>(lines.size()), rows - 3) << out;
+    const std::vector<FrameLine> frames = FetchLines(out);
+    ASSERT_FALSE(frames.empty()) << out;
+    EXPECT_EQ(frames.back().number, last) << out;
+    // The newest frame's lines end the page: nothing of a later frame follows.
+    EXPECT_NE(lines.back().find("time="), std::string::npos) << out;
+  }
+}
+
 // Start-up (and INIT) has the History view rebuilt once, at the next run's start.
 TEST_F(TraceDisplayTest, TheFirstRunAfterStartUpAndEveryStopRefreshTheHistoryView) {
   auto refreshes = [this] {
