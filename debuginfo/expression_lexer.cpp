@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "debuginfo/expression_evaluator.h"
+#include "engine/command_lexer.h"
 #include "engine/sjis.h"
 
 namespace {
@@ -83,6 +84,7 @@ uint32_t ParseNumber(const char** text, uint16_t radix) {
       if (c == '_' && p != *text && (radix == 2 || radix == 16)) continue;
       int digit = DigitValue(c);
       if (digit >= radix) break;
+      if (value > (0xFFFFFFFFu - static_cast<uint32_t>(digit)) / radix) gNumberTooWide = 1;
       value = value * radix + static_cast<uint32_t>(digit);
       anyDigit = true;
     }

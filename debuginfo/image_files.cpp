@@ -105,6 +105,7 @@ class FileBytes : public ByteSource {
 
 struct Range {
   uint32_t first = 0, last = 0;
+  uint64_t bytes = 0;  // 0: the image held no data
 };
 
 uint64_t FileSize(host::FileHandle file) {
@@ -129,6 +130,7 @@ ImageEnd ReadBinaryImage(host::FileHandle file, uint32_t address, Range& range) 
     if (end != ImageEnd::kDone) return end;
     address += static_cast<uint32_t>(got);
     range.last = address - 1;
+    range.bytes += static_cast<uint32_t>(got);
   }
 }
 
@@ -165,6 +167,7 @@ ImageEnd ReadSRecordImage(host::FileHandle file, uint32_t offset, Range& range) 
     const ImageEnd end = BlockEnd(WriteMemoryBlock(record.data, at, static_cast<uint32_t>(record.count)));
     if (end != ImageEnd::kDone) return end;
     range.last = at + static_cast<uint32_t>(record.count) - 1;
+    range.bytes += static_cast<uint32_t>(record.count);
   }
 }
 
@@ -212,7 +215,10 @@ void ReportReadEnd(ImageEnd end, const Range& range, bool flush) {
       return;
     case ImageEnd::kCancelled: ConsolePutString("\rCancel                         "); break;
     case ImageEnd::kDone:
-    case ImageEnd::kDiskFull: ConsolePrintf("\rComplete: %08lx-%08lx", range.first, range.last); break;
+    case ImageEnd::kDiskFull:
+      if (range.bytes == 0) ConsolePutString("\rComplete: no data");
+      else ConsolePrintf("\rComplete: %08lx-%08lx", range.first, range.last);
+      break;
   }
   if (flush) FlushFlashBuffers(kFlushAfterChange);
 }

@@ -14,6 +14,7 @@
 const char* gArgPtrs[kMaxArguments + 1];
 uint8_t gArgCount = 0;
 uint16_t gColonEndsOperand = 0;
+uint16_t gNumberTooWide = 0;
 
 namespace {
 
@@ -169,6 +170,7 @@ void ResetQuoteState() { gQuoteState = 0; }
 
 uint32_t ScanArgument() {
   if (gErrorFlag) return 0;
+  gNumberTooWide = 0;
   SkipBlanks();
   const char* start = gLexPos;
   ResetQuoteState();
@@ -321,6 +323,7 @@ uint32_t ParsePlainNumber(const char** text) {
   for (;;) {
     int d = DigitValue(static_cast<uint8_t>(*p));
     if (d < 0 || d >= static_cast<int>(radix)) break;
+    if (value > (0xFFFFFFFFu - static_cast<uint32_t>(d)) / radix) gNumberTooWide = 1;
     value = value * radix + static_cast<uint32_t>(d);
     ++digits;
     ++p;

@@ -25,6 +25,9 @@ void ParseTypeSuffix();
 void ResetQuoteState();
 // Delimits the operand at gLexPos and evaluates it; 0 at once while gErrorFlag is set.
 uint32_t ScanArgument();
+// Set when a number in the operand ScanArgument read last had more digits than 32 bits hold
+// (its value keeps the low 32 bits); the number readers set it.
+extern uint16_t gNumberTooWide;
 uint32_t GetArgument();
 uint32_t EvaluateArgument();
 uint32_t GetArgumentAlt();

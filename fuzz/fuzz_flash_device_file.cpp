@@ -18,12 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t skip = newline ? nameLength + 1 : 0;
   WriteInputFile("DEVICE.FDT", data + skip, size - skip);
   FlashDeviceLookup record;
-  const int result = ParseFdtFile("DEVICE.FDT", name.c_str(), record);
-  if (result < -1 || result > 1) __builtin_trap();
+  char badLine[kFdtLineLimit + 1] = {};
+  const int result = ParseFdtFile("DEVICE.FDT", name.c_str(), record, badLine);
+  if (result < kFdtFormatError || result > 1) __builtin_trap();
+  if (result == kFdtFormatError && std::strlen(badLine) > static_cast<size_t>(kFdtLineLimit)) __builtin_trap();
   if (result == 0) {
-    uint64_t total = 0;
-    for (const FlashSectorGroup& g : record.groups) total += g.count;
-    if (total > kFlashSectorStates || record.largestSector < kFlashDefaultLargestSector) __builtin_trap();
+    // Groups of some bytes each, up to the first of none, covering less than 4 GiB.
+    uint64_t total = 0, bytes = 0;
+    for (const FlashSectorGroup& g : record.groups) {
+      if (g.size == 0) break;
+      total += g.count;
+      bytes += uint64_t{g.size} * g.count;
+    }
+    if (total > kFlashSectorStates || bytes > 0xFFFFFFFFu || record.largestSector < kFlashDefaultLargestSector)
+      __builtin_trap();
   }
   return 0;
 }

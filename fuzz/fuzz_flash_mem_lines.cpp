@@ -1,7 +1,7 @@
 // FLASH_MEM and FLASH_MEM2 values of the configuration file, one a line of the input (a line
 // that begins with "2" is a FLASH_MEM2 value), with the devices of a definition file in the
 // FROM folder. The areas that are taken must lie apart below 4 GiB, with no more sectors than
-// the state table holds, and their sector look-ups must stay inside them.
+// the state table holds, and their sectors must cover them exactly.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,7 +19,8 @@ constexpr char kDevices[] =
     "FORMAT = FROM Data File Format 1.00\r\n"
     "NAME = FENROHIDDEN, FILLED\r\nATYPE = 1\r\nSECTOR = 0x1000, 0\r\n"
     "NAME = x, FIXED\r\nATYPE = 0\r\nSECTOR = 0x800, 4\r\nSECTOR = 0x1000, 3\r\n"
-    "NAME = FENROHIDDEN, ZERO\r\nATYPE = 1\r\nSECTOR = 0, 0\r\n";
+    "NAME = FENROHIDDEN, ZERO\r\nATYPE = 1\r\nSECTOR = 0, 0\r\n"
+    "NAME = x, SHORT\nATYPE = 1\nSECTOR = 0x1000, 2\n";
 
 void PrepareFolder() {
   static bool done = false;
@@ -57,9 +58,10 @@ void CheckArea(uint32_t slot) {
     if (back.number != n || back.start != s.start) __builtin_trap();
     next = uint64_t{s.start} + s.size;
   }
-  // The last byte lies in the last sector, or past a layout that ends early.
+  // The sectors cover the area exactly: its last byte ends the last sector.
   const FlashSector last = FlashSectorOf(a.start + a.size - 1);
-  if (last.number != (last.size != 0 ? count - 1 : count)) __builtin_trap();
+  if (last.size == 0 || last.number != count - 1 || uint64_t{last.start} + last.size != uint64_t{a.start} + a.size)
+    __builtin_trap();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A memory-image file read by RD: the input's first byte chooses how (S-records, compared,
-// with an offset, or a raw image at one of a few addresses), the rest is the file. One console
-// for the whole run: target memory and the flash buffer carry over from input to input.
+// with an offset, or a raw image at one of a few addresses, the I/O area's among them), the rest
+// is the file. One console for the whole run: target memory and the flash buffer carry over from
+// input to input.
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -20,6 +21,7 @@ constexpr Form kForms[] = {
     {"IMG.BIN", "RD IMG.BIN,100000"},
     {"IMG.BIN", "RD IMG.BIN,7FF00"},
     {"IMG.BIN", "RD IMG.BIN,1FFF00,/V"},
+    {"IMG.BIN", "RD IMG.BIN,FFFFF001"},
 };
 constexpr size_t kFormCount = sizeof kForms / sizeof kForms[0];
 

@@ -1,5 +1,6 @@
 #include "target/config_file.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/command_lexer.h"
@@ -35,8 +36,7 @@ struct StartUpText {
   const char* english;
 };
 constexpr StartUpText kStartUpTexts[] = {
-    {"\n環境ファイル(QOVNB85EX.CFG)のフォーマットが異常です\nQOVNB85EX.CFG:",
-     "\nWrong configuration file(QOVNB85EX.CFG) format\nQOVNB85EX.CFG:"},
+    {"\n環境ファイル(%s)のフォーマットが異常です\n%s:", "\nWrong configuration file(%s) format\n%s:"},
     {"\n環境ファイル(QOVNB85EX.CFG)が見つかりません", "\nNot found Configuration file(QOVNB85EX.CFG)"},
 };
 
@@ -199,10 +199,10 @@ int ApplyConfigLine(int keyword, const char* value) {
   return result;
 }
 
-void PrintStartUpMessage(int n, const char* line, bool startUp) {
+void PrintStartUpMessage(int n, const char* line, bool startUp, const char* file) {
   const StartUpText& t = kStartUpTexts[n];
   char text[kMessageTextSize];
-  std::strcpy(text, host::Cp932Literal(gLanguage ? t.japanese : t.english));
+  std::snprintf(text, sizeof text, host::Cp932Literal(gLanguage ? t.japanese : t.english), file, file);
   if (line) std::strncat(text, line, sizeof text - std::strlen(text) - 1);
   ShowErrorBox(0, text);
   if (startUp) gFatalExit = 1;
@@ -230,7 +230,10 @@ ConfigResult ReadConfigFile(int reloading) {
   bool tooLong = false;
   while (reader.Next(line, &tooLong)) {
     if (!tooLong && HandleLine(line) == 0) continue;
-    PrintStartUpMessage(0, line, !reloading);
+    // A device definition file's own fault is shown with its line.
+    if (gFlashFileError.file[0]) PrintStartUpMessage(0, gFlashFileError.line, !reloading, gFlashFileError.file);
+    else PrintStartUpMessage(0, line, !reloading);
+    gFlashFileError.file[0] = 0;
     if (!reloading) {
       result = ConfigResult::kFatal;
       break;

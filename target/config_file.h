@@ -29,6 +29,6 @@ ConfigResult ReadConfigFile(int reloading);
 void ResetMemoryMap();
 // Applies one keyword's value (NUL-terminated); 0 accepted, 1 a format error.
 int ApplyConfigLine(int keyword, const char* value);
-// n 0 format error (with the offending line), 1 file missing; in a box. At start-up also
-// sets gFatalExit.
-void PrintStartUpMessage(int n, const char* line, bool startUp);
+// n 0 format error of file (with the offending line), 1 file missing; in a box. At start-up
+// also sets gFatalExit.
+void PrintStartUpMessage(int n, const char* line, bool startUp, const char* file = kConfigFileName);

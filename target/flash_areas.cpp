@@ -15,6 +15,7 @@ FlashAreaDef gFlashAreas[kFlashAreaSlots];
 uint32_t gFlashAreaCount = 0;
 FlashDeviceDef gFlashDevices[kFlashAreaSlots];
 int32_t gFlashSetupSent = 0;
+FlashFileError gFlashFileError;
 
 namespace {
 
@@ -79,6 +80,13 @@ uint32_t SectorTotal(const FlashSectorGroup* groups) {
   return total > kFlashSectorStates ? kFlashSectorStates + 1 : static_cast<uint32_t>(total);
 }
 
+// Bytes of one device that the sector groups cover.
+uint64_t LayoutBytes(const FlashSectorGroup* groups) {
+  uint64_t bytes = 0;
+  for (int i = 0; i < kFlashSectorGroups && groups[i].size != 0; ++i) bytes += uint64_t{groups[i].size} * groups[i].count;
+  return bytes;
+}
+
 bool Overlaps(const FlashAreaDef& area, uint64_t start, uint64_t end) {
   return start <= uint64_t{area.start} + area.size - 1 && area.start <= end;
 }
@@ -94,7 +102,8 @@ bool InsideMemoryMap(uint32_t start, uint32_t end) {
 }
 
 // Stores a new area in the first free slot; false (nothing kept) when it meets an area that
-// exists, lies outside the memory map, or has more sectors than the state table holds.
+// exists, lies outside the memory map, has more sectors than the state table holds, or sectors
+// that do not cover it exactly.
 bool StoreFlashArea(uint32_t accessType, uint32_t start, uint64_t end, const Widths& w,
                     const FlashSectorGroup* groups, bool fill) {
   // The area's size must fit its 32-bit field, so it ends below 4 GiB and is not all of it.
@@ -108,7 +117,8 @@ bool StoreFlashArea(uint32_t accessType, uint32_t start, uint64_t end, const Wid
   device.wholeDeviceErase = accessType == 0;
   std::memcpy(device.groups, groups, sizeof device.groups);
   if ((fill && !FillFlashSectorCount(slot, static_cast<uint8_t>(accessType))) ||
-      SectorTotal(device.groups) > kFlashSectorStates) {
+      SectorTotal(device.groups) > kFlashSectorStates ||
+      LayoutBytes(device.groups) * FlashDeviceMultiplier(w.bus, w.device) != gFlashAreas[slot].size) {
     gFlashAreas[slot] = {};
     device = {};
     return false;
@@ -168,7 +178,12 @@ int FindFlashDevice(const char* name, FlashDeviceLookup& record) {
     char path[kFdtPathSize];
     CopyString(path, sizeof path, folder);
     AppendString(path, sizeof path, file.c_str());
-    if (ParseFdtFile(path, name, record) == 0) return 0;
+    const int result = ParseFdtFile(path, name, record, gFlashFileError.line);
+    if (result == 0) return 0;
+    if (result == kFdtFormatError) {
+      CopyString(gFlashFileError.file, sizeof gFlashFileError.file, file.c_str());
+      return 1;
+    }
   }
   return 1;
 }
@@ -192,6 +207,7 @@ bool FillFlashSectorCount(int slot, uint8_t accessTypeLow) {
 }
 
 int ParseFlashMem() {
+  gFlashFileError.file[0] = 0;
   if (gFlashSetupSent) return 0;
   const uint32_t start = GetArgument();
   if (gErrorFlag || *gLexPos != ',') return 1;

@@ -10,6 +10,7 @@ constexpr int kFlashAreaSlots = 8;
 constexpr int kFlashSectorGroups = 128;
 constexpr uint32_t kFlashSectorStates = 32768;  // sectors of one area at most
 constexpr uint32_t kFlashDefaultLargestSector = 4096;
+constexpr int kFdtLineLimit = 1024;  // characters of one line of a device definition file
 
 // Sectors of one device; a group of size 0 ends a list that has fewer than 128.
 struct FlashSectorGroup {
@@ -48,10 +49,19 @@ extern FlashDeviceDef gFlashDevices[kFlashAreaSlots];
 // accepted and ignored.
 extern int32_t gFlashSetupSent;
 
+// The definition file and its line that made the last FLASH_MEM line fail; file empty when the
+// line failed for a reason of its own.
+struct FlashFileError {
+  char file[256];
+  char line[kFdtLineLimit + 1];
+};
+extern FlashFileError gFlashFileError;
+
 // Configuration values, with the lexer on the value: 0 accepted (or ignored), 1 refused.
 int ParseFlashMem();
 int ParseFlashMem2();
 // 0 found, 1 not found: the built-in layouts, then the definition files of the FROM folder.
+// A file whose layout of the device cannot be right ends the search in gFlashFileError.
 int FindFlashDevice(const char* name, FlashDeviceLookup& record);
 // 0 found, -1 not a built-in device.
 int FindBuiltinFlashDevice(const char* name, FlashDeviceLookup& record);

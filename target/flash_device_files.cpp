@@ -24,7 +24,7 @@ constexpr KeywordRow kKeywords[] = {{"FORMAT", kFormat}, {"NAME", kName},  {"ALI
 
 enum State { kStart, kSearching, kNameMatched, kTypeRead, kSectorsRead };
 
-// Lines of the file: CR ends one, LF is skipped; only printable ASCII, tab and whole Shift-JIS
+// Lines of the file: LF, CR or CR LF ends one; only printable ASCII, tab and whole Shift-JIS
 // pairs stay. Another byte ends its line, or the file when a line begins with it.
 class FdtLineReader {
  public:
@@ -40,12 +40,9 @@ class FdtLineReader {
         *length = n;
         return n > 0;
       }
-      if (c == '\n') {
+      if (c == '\n' || c == '\r') {
         ++pos_;
-        continue;
-      }
-      if (c == '\r') {
-        ++pos_;
+        if (c == '\r' && Peek() == '\n') ++pos_;
         break;
       }
       if (n >= kFdtLineLimit) break;  // a full line ends; the byte begins the next one
@@ -131,26 +128,36 @@ Values SplitValues(const char* p) {
   }
 }
 
-// "0x" and hexadecimal digits, or decimal digits with an optional "-"; anything else gives 0.
-uint32_t ParseFdtNumber(const char* text, int length) {
+// "0x" and hexadecimal digits, or decimal digits with an optional "-" (which wraps). False for
+// anything else ("0X" included) or a number wider than 32 bits; *negative tells a "-".
+bool ParseFdtNumber(const char* text, int length, uint32_t* value, bool* negative) {
+  const bool hex = length >= 2 && text[0] == '0' && text[1] == 'x';
+  *negative = !hex && length > 0 && text[0] == '-';
+  const int first = hex ? 2 : *negative ? 1 : 0;
+  const uint64_t radix = hex ? 16 : 10;
+  uint64_t v = 0;
+  for (int i = first; i < length; ++i) {
+    const char c = static_cast<char>(UpperAscii(text[i]));
+    const int digit = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    v = v * radix + static_cast<uint64_t>(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  *value = *negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  return true;
+}
+
+// A value where any text other than a number reads as 0.
+uint32_t FdtNumberOrZero(const char* text, int length) {
   uint32_t value = 0;
-  if (length >= 2 && text[0] == '0' && text[1] == 'x') {
-    for (int i = 2; i < length; ++i) {
-      char c = static_cast<char>(UpperAscii(text[i]));
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) return 0;
-      value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return value;
-  }
-  int i = 0;
-  bool negative = length > 0 && text[0] == '-';
-  if (negative) i = 1;
-  for (; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return 0;
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-  }
-  return negative ? 0u - value : value;
+  bool negative = false;
+  return ParseFdtNumber(text, length, &value, &negative) ? value : 0;
+}
+
+// A size or count of a sector group: a number that is not negative.
+bool ParseFdtCount(const char* text, int length, uint32_t* value) {
+  bool negative = false;
+  return ParseFdtNumber(text, length, value, &negative) && !negative;
 }
 
 bool ValueEquals(const Values& v, int i, const char* text) {
@@ -191,6 +198,7 @@ class FdtParser {
     return true;
   }
   bool Defined() const { return state_ == kSectorsRead; }
+  bool Refused() const { return refused_; }
 
  private:
   bool Format(const char* rest) {
@@ -208,6 +216,7 @@ class FdtParser {
           std::memset(record_.groups, 0, sizeof record_.groups);
           groups_ = 0;
           total_ = 0;
+          bytes_ = 0;
           record_.fill = ValueEquals(v, 0, kFillLabel) ? 1 : 0;
           state_ = kNameMatched;
         }
@@ -223,7 +232,7 @@ class FdtParser {
       return;
     }
     if (v.count < 1) return;
-    record_.accessType = ParseFdtNumber(v.text[0], v.length[0]);
+    record_.accessType = FdtNumberOrZero(v.text[0], v.length[0]);
     state_ = kTypeRead;
   }
   bool Sector(const Values& v) {
@@ -233,16 +242,25 @@ class FdtParser {
     }
     if (groups_ >= kFlashSectorGroups) return false;
     if (v.count < 1) return true;
-    const uint32_t size = ParseFdtNumber(v.text[0], v.length[0]);
+    // A size that is no number, not above 0, or a layout of 4 GiB or more cannot be the device's.
+    uint32_t size = 0;
+    if (!ParseFdtCount(v.text[0], v.length[0], &size) || size == 0) return Refuse();
     if (size > record_.largestSector) record_.largestSector = size;
     if (v.count < 2) return true;
-    const uint32_t count = ParseFdtNumber(v.text[1], v.length[1]);
+    uint32_t count = 0;
+    if (!ParseFdtCount(v.text[1], v.length[1], &count)) return Refuse();
     if (uint64_t{total_} + count > kFlashSectorStates) return false;
+    bytes_ += uint64_t{size} * count;
+    if (bytes_ > 0xFFFFFFFFu) return Refuse();
     record_.groups[groups_++] = {size, count};
     total_ += count;
     if (groups_ < kFlashSectorGroups) record_.groups[groups_] = {0, 0};
     state_ = kSectorsRead;
     return true;
+  }
+  bool Refuse() {
+    refused_ = true;
+    return false;
   }
 
   const char* name_;
@@ -250,11 +268,13 @@ class FdtParser {
   State state_ = kStart;
   int groups_ = 0;
   uint32_t total_ = 0;
+  uint64_t bytes_ = 0;  // of one device
+  bool refused_ = false;
 };
 
 }  // namespace
 
-int ParseFdtFile(const char* path, const char* name, FlashDeviceLookup& record) {
+int ParseFdtFile(const char* path, const char* name, FlashDeviceLookup& record, char* badLine) {
   host::FileHandle file = OpenFileHandle(path, 0);
   if (file == host::kNoFile || file == host::kFileError) return -1;
   FdtLineReader reader(file);
@@ -266,5 +286,9 @@ int ParseFdtFile(const char* path, const char* name, FlashDeviceLookup& record) 
   const bool failed = reader.failed();
   CloseFileHandle(file);
   if (failed) return -1;
+  if (parser.Refused()) {
+    std::memcpy(badLine, line, static_cast<size_t>(length) + 1);
+    return kFdtFormatError;
+  }
   return parser.Defined() ? 0 : 1;
 }

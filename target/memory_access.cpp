@@ -52,7 +52,8 @@ uint32_t NoteRefusedWrite(uint32_t result) {
   return result;
 }
 
-// The widest unit that both the address and the length are multiples of.
+// The widest unit that both the address and the length are multiples of: the I/O area takes
+// nothing else.
 uint16_t TransferUnit(uint32_t address, uint32_t length) {
   const uint32_t both = address | length;
   return both % 4 == 0 ? 4 : both % 2 == 0 ? 2 : 1;
@@ -390,9 +391,9 @@ void WriteProbeWord(uint32_t address, uint16_t value) { WriteProbeUnit(address, 
 void WriteProbeDword(uint32_t address, uint32_t value) { WriteProbeUnit(address, value, 4); }
 
 uint32_t ReadProbeBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
-  return CheckEmuResult(ProbeRead(buffer, address, length, 4));
+  return CheckEmuResult(ProbeRead(buffer, address, length, TransferUnit(address, length)));
 }
 
 uint32_t WriteProbeBlock(const uint8_t* data, uint32_t address, uint32_t length) {
-  return CheckEmuResult(ProbeWrite(data, address, length, 4));
+  return CheckEmuResult(ProbeWrite(data, address, length, TransferUnit(address, length)));
 }

@@ -68,7 +68,8 @@ int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length);
 int FillMemoryRange(uint32_t address, uint64_t length, int count, const uint32_t* values, int unitCode);
 
 // ---- Bottom layer. Units: failures in the status bar only, result 0. Blocks: failures set
-// the error word; the probe's result is returned.
+// the error word; the probe's result is returned. Blocks go in the widest unit that their
+// address and length allow, as the I/O area needs.
 uint8_t ReadProbeByte(uint32_t address);
 uint16_t ReadProbeWord(uint32_t address);
 uint32_t ReadProbeDword(uint32_t address);

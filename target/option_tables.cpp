@@ -47,6 +47,19 @@ uint32_t LoadWord(const void* p, int width) {
   return *static_cast<const uint32_t*>(p);
 }
 
+// The largest value an item's field holds: the digits its control shows (a two- or four-digit
+// field of a wider variable), and for decimal counts, which print signed, no sign bit.
+uint32_t FieldLimit(const OptionItem& item) {
+  switch (OptionTypeOf(item)) {
+    case OPT_MASKED8: case OPT_HEX8: case OPT_DEC8: return 0xFF;
+    case OPT_MASKED16: case OPT_DEC16: return 0xFFFF;
+    case OPT_HEX16: return item.aux == 2 ? 0xFF : 0xFFFF;
+    case OPT_HEX32: return item.aux == 2 ? 0xFF : item.aux == 4 ? 0xFFFF : 0xFFFFFFFF;
+    case OPT_DEC32: return 0x7FFFFFFF;
+    default: return 0xFFFFFFFF;
+  }
+}
+
 uint32_t CutToWidth(uint32_t value, int width) {
   return width == 4 ? value : value & ((1u << (8 * width)) - 1);
 }
@@ -295,6 +308,8 @@ void ReadOptionValue(const OptionItem& item) {
       v = EvaluateArgument();
       break;
   }
+  // A value outside its field is refused, not cut.
+  if (!gErrorFlag && (gNumberTooWide || v > FieldLimit(item))) gErrorFlag = 1;
   if (gErrorFlag) return;
   StoreWord(item.target, WidthOf(t), v);
   if (IsOptionMasked32(t)) StoreWord(item.auxPointer, WidthOf(t), mask);

@@ -109,7 +109,8 @@ bool OptionItemChecked(const OptionItem& item);
 const OptionItem* FindSelectedOption(uint16_t count, const OptionItem* items, const void* variable);
 
 // Shared with the dialog: reads the console text at gLexPos into a value item (types 1-12, 25),
-// a "P" expression included. Errors go to gErrorFlag.
+// a "P" expression included. Errors go to gErrorFlag, also for a value outside the item's field
+// (a "P" expression is cut to it instead).
 void ReadOptionValue(const OptionItem& item);
 bool IsOptionValueType(uint8_t type);
 inline uint8_t OptionTypeOf(const OptionItem& item) { return item.type & 0x7F; }

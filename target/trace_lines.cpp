@@ -106,6 +106,8 @@ void AppendBranch(std::string& out, const TraceFrameInfo& f) {
 bool IsFetch(const TraceFrameInfo& f) { return f.dataSize == kSizeCodeFetch || f.dataSize == kSizeCodeFetchWithId; }
 bool IsData(const TraceFrameInfo& f) { return f.kind >= kKindFirstData && f.kind <= kKindLastData; }
 bool IsBus(const TraceFrameInfo& f) { return f.kind == kTraceBusCode || f.kind == kTraceBusAccess; }
+// The bytes a bus cycle carries: its size code names a byte or halfword bus, else a word bus.
+uint32_t BusBytes(const TraceFrameInfo& f) { return f.dataSize == 1 || f.dataSize == 2 ? f.dataSize : 4; }
 
 // The display choice of the bus trace settings: both traces, or one of them.
 bool IsShown(const TraceFrameInfo& f) {
@@ -164,7 +166,7 @@ void PrintBusRecord(const TraceFrameInfo& f, bool first) {
   line += ' ';
   AppendEventName(line, 2, static_cast<uint8_t>(f.code[1]), 8);
   line += ' ';
-  switch (f.dataSize) {
+  switch (BusBytes(f)) {
     case 1: Append(line, "------%02X", f.data & 0xFF); break;
     case 2: Append(line, "----%04X", f.data & 0xFFFF); break;
     default: Append(line, "%08X", f.data); break;
@@ -233,7 +235,7 @@ void PrintRawRecord(const TraceFrameInfo& f) {
   uint8_t bytes[8] = {};
   int count = 0;
   if (IsData(f) || IsBus(f)) {
-    count = static_cast<int>(IsBus(f) ? f.dataSize : f.access & 0xF);
+    count = static_cast<int>(IsBus(f) ? BusBytes(f) : f.access & 0xF);
     if (count > 4) count = 4;
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.data >> (8 * i));
   } else {

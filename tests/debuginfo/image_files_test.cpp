@@ -184,6 +184,19 @@ TEST_F(ImageFilesTest, AFailedWriteOrReadIsNoSuccess) {
   EXPECT_EQ(ReadTestFile("all.bin").size(), 0x80000u);
 }
 
+TEST_F(ImageFilesTest, TheIoAreaTakesOddAddressesAndLengthsAndAnEmptyImageLoadsNothing) {
+  WriteTestFile("three.bin", "abc");
+  EXPECT_EQ(Ending(Run("RD three.bin,FFFFF001")), "Complete: FFFFF001-FFFFF003");
+  EXPECT_EQ(PeekBytes(0xFFFFF000, 5), (std::vector<uint8_t>{0, 'a', 'b', 'c', 0}));
+  EXPECT_EQ(Ending(Run("WR back.bin,FFFFF001,FFFFF003")), "Complete: FFFFF001-FFFFF003");
+  EXPECT_EQ(ReadTestFile("back.bin"), "abc");
+  // Images without data.
+  WriteTestFile("empty.bin", "");
+  EXPECT_EQ(Ending(Run("RD empty.bin,FFFFF005")), "Complete: no data");
+  WriteTestFile("empty.s", "S0030000FC\r\nS9030000FC\r\n");
+  EXPECT_EQ(Ending(Run("RD empty.s")), "Complete: no data");
+}
+
 TEST_F(ImageFilesTest, ArgumentAndFileErrors) {
   struct Case {
     const char* line;

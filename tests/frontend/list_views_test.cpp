@@ -606,4 +606,69 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_view.png"));
 }
 
+// With the bus trace on, the History view marks the first line of each bus cycle, shows it in
+// its colour, follows the display choice and offers its bus trace items.
+TEST_F(ListViewsTest, TheHistoryViewMarksBusCyclesAndFollowsTheDisplayChoice) {
+  qmx_test::Target().SetTraceEnabled(true);
+  ASSERT_TRUE(Run("BTRC ENABLE"));
+  ASSERT_TRUE(Run("G"));
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  history->showNormal();
+  history->resize(760, 420);
+  QApplication::processEvents();
+  history->UpdateView(true);
+  history->ShowEnd();  // the frames of this run
+  for (uint16_t id : {504, 505}) {
+    gui::CommandEnabler ce{id};
+    history->Commands().Enable(ce);
+    EXPECT_TRUE(ce.enabled) << id;
+  }
+  // Each row's text and colour, the cursor row aside.
+  auto rows = [&] {
+    std::vector<std::pair<std::string, int>> out;
+    for (int r = 1; r < history->Rows(); ++r) {
+      if (r == history->CursorRow()) continue;
+      std::string text;
+      const int attribute = history->GetLine(static_cast<uint16_t>(r), static_cast<uint32_t>(r), text);
+      out.emplace_back(host::Cp932ToUtf8(text), attribute);
+    }
+    return out;
+  };
+  int cycles = 0, instructions = 0;
+  for (const auto& [text, attribute] : rows()) {
+    const bool cycle = text.find(":FCH EXTRAM") != std::string::npos || text.find("  EXTRAM  ") != std::string::npos;
+    if (cycle) {
+      ++cycles;
+      EXPECT_EQ(text[0], ' ') << text;
+      EXPECT_EQ(attribute, kLineHighlighted) << text;
+    } else if (text.size() > 20 && text.compare(16, 4, "    ") == 0) {
+      ++instructions;
+      EXPECT_EQ(attribute, kLineNormal) << text;
+    }
+  }
+  EXPECT_GT(cycles, 3);
+  EXPECT_GT(instructions, 3);
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_bus_trace.png"));
+
+  // The bus trace alone: the view is rebuilt with bus cycles and their time lines only.
+  ASSERT_TRUE(Run("BTRC BUSTRACE"));
+  history->ShowEnd();
+  for (const auto& [text, attribute] : rows())
+    EXPECT_TRUE(attribute == kLineHighlighted || text.rfind("                    time= ", 0) == 0) << text;
+  ASSERT_TRUE(Run("BTRC BOTH"));
+}
+
+// A probe without bus trace greys the History view's bus trace items.
+TEST_F(ListViewsTest, WithoutBusTraceTheHistoryViewGreysItsBusTraceItems) {
+  EndProgram();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&user_, [] { qmx_test::SetBusTraceFeature(false); }));
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  for (uint16_t id : {504, 505}) {
+    gui::CommandEnabler ce{id};
+    history->Commands().Enable(ce);
+    EXPECT_FALSE(ce.enabled) << id;
+  }
+}
+
 }  // namespace

@@ -173,16 +173,19 @@ class FlashDefinitionFileTest : public FlashAreasTest {
     std::snprintf(gExeDirectory, sizeof gExeDirectory, "bin/");
     ASSERT_EQ(std::system("mkdir -p FROM bin"), 0);
   }
+  // The record the file leaves, and the line it was refused at.
   static std::string Lookup(const std::string& file, const char* name, int* result) {
     WriteTestFile("FROM/T.FDT", file);
     FlashDeviceLookup record;
-    *result = ParseFdtFile("FROM/T.FDT", name, record);
+    char badLine[kFdtLineLimit + 1] = {};
+    *result = ParseFdtFile("FROM/T.FDT", name, record, badLine);
     std::string out = std::to_string(record.accessType) + " " + std::to_string(record.largestSector) + " " +
                       std::to_string(record.fill) + ":";
     for (const FlashSectorGroup& g : record.groups) {
       if (g.size == 0) break;
       out += " " + std::to_string(g.size) + "x" + std::to_string(g.count);
     }
+    if (*result == kFdtFormatError) out += std::string(" | ") + badLine;
     return out;
   }
 };
@@ -219,14 +222,30 @@ TEST_F(FlashDefinitionFileTest, TheReaderFollowsItsStates) {
       // Comments; a value the comment touches is missing, and a missing count skips the line.
       {std::string(kFormat) + "NAME = a, DEV # c\r\nATYPE = 1 // c\r\nSECTOR = 0x4000, 2#x\r\nSECTOR = 16,2 # c\r\n", 0,
        "1 16384 0: 16x2"},
-      // Numbers: a minus wraps, a bad digit gives 0 (and a sector of 0 bytes ends the list).
-      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = -1\r\nSECTOR = 0x1F, 2\r\nSECTOR = 0x1g, 3\r\n", 0,
-       "4294967295 4096 0: 31x2"},
-      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 0X10\r\nSECTOR = 12a, 3\r\n", 0, "0 4096 0:"},
+      // Numbers: in an access type a minus wraps and a bad digit gives 0.
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = -1\r\nSECTOR = 0x1F, 2\r\n", 0, "4294967295 4096 0: 31x2"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 0X10\r\nSECTOR = 0x20, 3\r\n", 0, "0 4096 0: 32x3"},
+      // A sector line that cannot be right refuses the device, and names its line.
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0x1F, 2\r\nSECTOR = 0x1g, 3\r\n", kFdtFormatError,
+       "1 4096 0: 31x2 | SECTOR = 0x1g, 3"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0X10000, 8\r\n", kFdtFormatError,
+       "1 4096 0: | SECTOR = 0X10000, 8"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = -1, 8\r\n", kFdtFormatError,
+       "1 4096 0: | SECTOR = -1, 8"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0, 8\r\n", kFdtFormatError,
+       "1 4096 0: | SECTOR = 0, 8"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0x10000, -2\r\n", kFdtFormatError,
+       "1 65536 0: | SECTOR = 0x10000, -2"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0x80000000, 1\r\nSECTOR = 0x80000000, 1\r\n",
+       kFdtFormatError, "1 2147483648 0: 2147483648x1 | SECTOR = 0x80000000, 1"},
+      {std::string(kFormat) + "NAME = a, DEV\r\nATYPE = 1\r\nSECTOR = 0x100000000, 1\r\n", kFdtFormatError,
+       "1 4096 0: | SECTOR = 0x100000000, 1"},
       // A byte that may not stand in a line ends it; at the start of a line it ends the file.
       {std::string(kFormat) + "NAME = a, DEV\x01 junk\r\nATYPE = 1\r\nSECTOR = 16, 1\r\n\x01SECTOR = 16, 1\r\n", 0,
        "1 4096 0: 16x1"},
       {std::string(kFormat) + "NAME = \x82\xa0, DEV\r\n\nATYPE = 1\rSECTOR = 16, 1\r\n", 0, "1 4096 0: 16x1"},
+      // Lines written on this system end with LF alone.
+      {"FORMAT = FROM Data File Format 1.00\nNAME = x, DEV\nATYPE = 1\nSECTOR = 0x2000, 8\n", 0, "1 8192 0: 8192x8"},
       {std::string(kFormat) + "NAME = a, DEV\r\nATYPE\r\nATYPE =\r\nSECTOR = 16, 1\r\n", 1, "0 4096 0:"},
   };
   for (const Case& c : cases) {
@@ -236,7 +255,8 @@ TEST_F(FlashDefinitionFileTest, TheReaderFollowsItsStates) {
     EXPECT_EQ(result, c.result);
   }
   FlashDeviceLookup record;
-  EXPECT_EQ(ParseFdtFile("FROM/MISSING.FDT", "DEV", record), -1);
+  char badLine[kFdtLineLimit + 1];
+  EXPECT_EQ(ParseFdtFile("FROM/MISSING.FDT", "DEV", record, badLine), -1);
 }
 
 TEST_F(FlashDefinitionFileTest, LongLinesAndGroupLimits) {
@@ -258,9 +278,38 @@ TEST_F(FlashDefinitionFileTest, AConfigurationLineFindsADeviceOfTheFolder) {
   WriteTestFile("FROM/b.fdt", std::string(kFormat) + "NAME = FENROHIDDEN, MY29F\r\nATYPE = 1\r\n"
                                                      "SECTOR = 0x8000, 0\r\n");
   WriteTestFile("FROM/c.FDT", std::string(kFormat) + "NAME = x, MY29F\r\nATYPE = 7\r\nSECTOR = 0x100, 1\r\n");
-  EXPECT_EQ(Apply({"FLASH_MEM 0,3FFFF,my29f,16", "FLASH_MEM 100000,17FFFF,other,16"}), (std::vector<int>{0, 0}));
-  EXPECT_EQ(DescribeAreas(), "0+40000/22 t1: 8000x8\n100000+80000/22 t1: 8000x2\n");
+  EXPECT_EQ(Apply({"FLASH_MEM 0,3FFFF,my29f,16", "FLASH_MEM 100000,10FFFF,other,16"}), (std::vector<int>{0, 0}));
+  EXPECT_EQ(DescribeAreas(), "0+40000/22 t1: 8000x8\n100000+10000/22 t1: 8000x2\n");
   EXPECT_EQ(Apply({"FLASH_MEM 0,3FFFF,NONE,16"}), std::vector<int>{1});
+}
+
+TEST_F(FlashDefinitionFileTest, ALayoutThatCannotBeRightEndsStartUpWithItsFileAndLine) {
+  WriteTestFile("FROM/DEVS.FDT", std::string(kFormat) + "NAME = x, NEG\r\nATYPE = 1\r\nSECTOR = -1, 8\r\n"
+                                                        "NAME = x, HUGE\nATYPE = 1\nSECTOR = 0x80000000, 2\n"
+                                                        "NAME = x, SHORT\r\nATYPE = 1\r\nSECTOR = 0x10000, 2\r\n");
+  const char kCfg[] = "環境ファイル(QOVNB85EX.CFG)のフォーマットが異常です\nQOVNB85EX.CFG:";
+  const char kFdt[] = "環境ファイル(DEVS.FDT)のフォーマットが異常です\nDEVS.FDT:";
+  struct Case {
+    const char* line;
+    std::string shown;
+  } cases[] = {
+      {"FLASH_MEM 0,7FFFF,NEG,16", std::string(kFdt) + "SECTOR = -1, 8"},
+      {"FLASH_MEM 0,7FFFF,HUGE,16", std::string(kFdt) + "SECTOR = 0x80000000, 2"},
+      // Sectors that cover less or more than the area.
+      {"FLASH_MEM 0,7FFFF,SHORT,16", std::string(kCfg) + "FLASH_MEM 0,7FFFF,SHORT,16"},
+      {"FLASH_MEM 0,FFF,NO,16", std::string(kCfg) + "FLASH_MEM 0,FFF,NO,16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    qmx_test::ResetProbe();
+    ForgetFlashSetup();
+    WriteTestFile("QOVNB85EX.CFG", std::string("MAP 0,7FFFF\r\n") + c.line + "\r\n");
+    EngineSession session;
+    session.Start();
+    EXPECT_TRUE(session.Ended());
+    EXPECT_EQ(session.BoxLinesUtf8(), "[box] ORVENTA ERROR: " + c.shown + "\n");
+    EXPECT_EQ(gFlashAreaCount, 0u);
+  }
 }
 
 }  // namespace

@@ -216,6 +216,27 @@ TEST_F(HardwareSettingsTest, TraceModePrintsTheStartModeOfTheBlock) {
   }
 }
 
+TEST_F(HardwareSettingsTest, AValueOutsideItsFieldIsRefusedAndChangesNothing) {
+  const char* lines[] = {
+      "BH ABP1 100 ASID 12345 IE",  // a two-digit ASID
+      "TRG ASID 1FF",
+      "TRC PCADDR 1000 ASID 1FF",
+      "TRC DELAY 99999999999",  // wider than 32 bits
+      "TRC DELAY -1",           // a count prints signed
+      "EV FSEQ 70000",          // a 16-bit pass count
+      "EP AP1 100000 ASID 100",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const std::string command = std::string(line).substr(0, std::string(line).find(' '));
+    const std::string before = Run(command);
+    qmx_test::ClearJournal();
+    EXPECT_EQ(Run(line), "\n データ指定が誤りです\n");
+    EXPECT_EQ(Count(Call::kSetDataEx) + Count(Call::kSetTrigPointEx), 0);
+    EXPECT_EQ(Run(command), before);
+  }
+}
+
 TEST_F(HardwareSettingsTest, TraceCommandsAreRefusedWithoutTrace) {
   gTraceOptions |= kTraceOptionUnavailable;
   for (const char* line : {"TRC", "TRG", "TS", "TG"}) EXPECT_EQ(Run(line), "\n コマンド エラー\n") << line;

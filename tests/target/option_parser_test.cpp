@@ -215,6 +215,11 @@ TEST_F(OptionParser, ErrorsReportMessage1AndKeepWhatWasStored) {
       "COUNT",       // a keyword without its value
       "LONG 12345678123456789",  // more than 16 hex digits
       "IE1",         // no keyword "IE1"; not a value either
+      "DELAY 256",   // values outside their fields
+      "ASID 10000",
+      "COUNT -1",
+      "COUNT 4294967296",
+      "SMALL 1FF",
   };
   for (const char* tail : bad) {
     EXPECT_EQ(Run(tail), "\n データ指定が誤りです") << tail;

@@ -14,6 +14,8 @@
 
 namespace {
 
+using qmx_test::Call;
+
 struct FrameLine {
   int number;
   uint32_t address;
@@ -37,6 +39,9 @@ class TraceDisplayTest : public TargetSessionTest {
  protected:
   void SetUp() override {
     TargetSessionTest::SetUp();
+    StartOnDbg();
+  }
+  void StartOnDbg() {
     WriteTestFile("dbg.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/dbg.elf"));
     Start();
     Run("L dbg.elf");
@@ -50,7 +55,23 @@ class TraceDisplayTest : public TargetSessionTest {
     return out;
   }
   uint32_t Pc() const { return gTargetRegs[kRowPc]; }
+  // TD's listing of the whole trace in the display kind given (L or D).
+  std::string Listing(const std::string& kind = "L") {
+    const std::string head = Run("TD");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(head, m, std::regex(R"(Trace Data  = (\d+) to (\d+))"))) << head;
+    const std::string out = m.empty() ? head : Run(kind + " " + std::string(m[1]) + "," + std::string(m[2]));
+    Run("Q");
+    return out;
+  }
 };
+
+int Count(const std::string& text, const std::regex& pattern) {
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+// The lines of bus cycles, each with the time line of a fetch.
+const std::regex kBusLines(R"(\n {8}[0-9A-F]{8}:[^\n]*(\n {20}time= [^\n]*)?)");
 
 TEST_F(TraceDisplayTest, EmptyTraceReportsNoTraceData) {
   const std::string out = Run("TD");
@@ -203,6 +224,87 @@ TEST_F(TraceDisplayTest, TheLastPageEndsWithTheNewestFrame) {
     // The newest frame's lines end the page: nothing of a later frame follows.
     EXPECT_NE(lines.back().find("time="), std::string::npos) << out;
   }
+}
+
+// A program in the external RAM with the bus trace on: each instruction's frame has its fetch
+// on the bus, then its data cycles; the display choice shows both traces or one.
+TEST_F(TraceDisplayTest, BusCyclesFollowTheirInstructionAsTheDisplayChoiceShowsThem) {
+  Run("BTRC ENABLE");
+  Run("BP walk");
+  RunToStop("G");
+  qmx_test::ClearJournal();
+  const std::string both = Listing();
+  // The names are read again at each open of the trace.
+  EXPECT_GT(std::count_if(qmx_test::Journal().begin(), qmx_test::Journal().end(),
+                          [](const auto& e) { return e.call == Call::kGetDataEx && e.kind == QMX_KIND_EVENT_NAMES; }),
+            3);
+  const std::vector<FrameLine> frames = FetchLines(both);
+  ASSERT_GT(frames.size(), 100u);
+  // The fetch: the instruction's address and first halfword on both lanes, the fetch status, the
+  // instruction's time (after its own time and source lines).
+  const std::regex fetch(R"(\n +\d+ ([0-9A-F]{8})    .{6}0000 ([0-9A-F]{4})[^\n]*(\n {20}time= [^\n]*)?(\n[^ \n][^\n]*)?)"
+                         R"(\n {8}\1:FCH EXTRAM   -------- ----\2\(0011\) 0032:\n {20}time= )");
+  EXPECT_EQ(Count(both, fetch), static_cast<int>(frames.size())) << both.substr(0, 3000);
+  // A word access is two cycles of the 16-bit bus, the low halfword first; a write has bit 0.
+  const std::regex words(R"(\n {8}([0-9A-F]{8}):(WR|RD)  EXTRAM   -------- ----[0-9A-F]{4}\(0011\) 003([01]):)"
+                         R"(\n {8}([0-9A-F]{8}):\2  EXTRAM   -------- ----[0-9A-F]{4}\(0011\) 003\3:)");
+  int pairs = 0;
+  for (auto it = std::sregex_iterator(both.begin(), both.end(), words); it != std::sregex_iterator(); ++it, ++pairs) {
+    EXPECT_EQ(std::stoul((*it)[4], nullptr, 16), std::stoul((*it)[1], nullptr, 16) + 2) << (*it)[0];
+    EXPECT_EQ((*it)[3], (*it)[2] == "WR" ? "1" : "0") << (*it)[0];
+  }
+  EXPECT_GT(pairs, 20);
+
+  // Instruction trace only: the listing without the bus lines.
+  EXPECT_EQ(Run("BTRC NWIRE"), "\n BusTrace Mode  = Enable (ENABLE)\n Trace Display  = N-Wireのみ (NWIRE)\n");
+  EXPECT_EQ(Listing(), std::regex_replace(both, kBusLines, ""));
+
+  // Bus trace only: the bus lines, the first of a frame with its number; the raw dump as fields.
+  Run("BTRC BUSTRACE");
+  const std::string bus = Listing();
+  EXPECT_TRUE(FetchLines(bus).empty()) << bus.substr(0, 2000);
+  EXPECT_EQ(Count(bus, std::regex(R"(\n +\d+ [0-9A-F]{8}:FCH )")), static_cast<int>(frames.size()));
+  EXPECT_EQ(Count(bus, kBusLines) + Count(bus, std::regex(R"(\n +\d+ [0-9A-F]{8}:)")), Count(both, kBusLines));
+  const std::string raw = Listing("D");
+  EXPECT_NE(raw.find("\n  Cycle Address   Data      Etc   Timetag\n" + std::string(60, '-')), std::string::npos) << raw;
+  const int fields = Count(raw, std::regex(R"(\n +\d+ [0-9A-F]{8}  0000[0-9A-F]{4}  003[012]  0[012][0-9A-F]{8})"));
+  EXPECT_EQ(fields, Count(both, kBusLines)) << raw.substr(0, 2000);
+}
+
+// Names that cannot be read show as dashes.
+TEST_F(TraceDisplayTest, BusEventNamesThatCannotBeReadShowAsDashes) {
+  Run("BTRC ENABLE BUSTRACE");
+  Run("BP walk");
+  RunToStop("G");
+  qmx_test::FailDataKind(QMX_KIND_EVENT_NAMES, QMX_ERR_PARAMETER, 1000);
+  const std::string bus = Listing();
+  EXPECT_NE(bus.find(":--- -------- -------- ----"), std::string::npos) << bus;
+  EXPECT_EQ(bus.find("FCH"), std::string::npos) << bus;
+}
+
+// A probe without bus trace: the frames and lines of today, whatever the bus trace settings say.
+class NoBusTraceTest : public TraceDisplayTest {
+ protected:
+  void SetUp() override {
+    TargetSessionTest::SetUp();
+    qmx_test::SetBusTraceFeature(false);
+    StartOnDbg();
+  }
+};
+
+TEST_F(NoBusTraceTest, TheTraceListsInstructionsOnly) {
+  Run("BTRC ENABLE BUSTRACE");
+  Run("BP walk");
+  RunToStop("G");
+  qmx_test::ClearJournal();
+  const std::string listing = Listing();
+  const std::vector<FrameLine> frames = FetchLines(listing);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().number - frames.front().number + 1, static_cast<int>(frames.size()));
+  EXPECT_EQ(Count(listing, kBusLines), 0) << listing.substr(0, 2000);
+  EXPECT_NE(Listing("D").find("  Cycle Cnt 00 01"), std::string::npos);
+  for (const auto& e : qmx_test::Journal())
+    EXPECT_FALSE(e.call == Call::kGetDataEx && (e.kind == QMX_KIND_EVENT_NAMES || e.kind == QMX_KIND_BUS_TRACE));
 }
 
 // Start-up (and INIT) has the History view rebuilt once, at the next run's start.
