@@ -24,6 +24,7 @@
 #include "target/breakpoints.h"
 #include "target/memory_access.h"
 #include "target/registers.h"
+#include "target/run_control.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void SwitchModeAction(bool atCursor) {
     Beep();
     return;
   }
-  if (SourceMode() && !RequireTargetStopped()) return;
+  if (SourceMode() && RefuseWhileRunning()) return;
   SwitchCodeViewMode(atCursor);
 }
 
@@ -398,6 +399,13 @@ bool MoveSourceCursor(int (*to)(const std::string& line, int at)) {
   return true;
 }
 
+// Key actions 68 and 69; false (a beep) when the history has no such step.
+bool StepJumpHistoryAction(bool forward) {
+  if (!StepJumpHistory(forward)) return false;
+  UpdateCodeScrollBar();
+  return true;
+}
+
 struct ViewActionRow {
   int action;
   bool needsCursorBar;  // without the bar the action keeps its line-editor meaning
@@ -412,6 +420,9 @@ const ViewActionRow kViewActions[] = {
     {62, true, [](bool) { CodeViewLine(false); ScrollSourceToCursor(); return true; }},
     {61, true, [](bool) { CodeViewLine(true); ScrollSourceToCursor(); return true; }},
     {29, false, [](bool) { ToggleCodeCursor(); return true; }},
+    {68, false, [](bool) { return StepJumpHistoryAction(true); }},
+    {69, false, [](bool) { return StepJumpHistoryAction(false); }},
+    {50, false, [](bool) { RequestMultiStepEnd(); return true; }},
     {31, false, [](bool) { SwitchModeAction(true); return true; }},
     {40, false, [](bool) { SwitchModeAction(false); return true; }},
     {10, true, [](bool) {

@@ -527,4 +527,7 @@ void PrintIndent(uint32_t depth) {
   for (uint32_t i = 0; i <= depth; ++i) ConsolePutString("  ");
 }
 
-void InstallSourceFileSeams() { gEngineSeams.prefixSourceDirectory = EnginePrefixSourceDirectory; }
+void InstallSourceFileSeams() {
+  gEngineSeams.prefixSourceDirectory = EnginePrefixSourceDirectory;
+  gEngineSeams.closeSourceFiles = CloseSourceFiles;
+}

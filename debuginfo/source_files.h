@@ -40,5 +40,5 @@ void SetProgramDirectory(const char* directory);
 const char* GetFileNamePart(const char* path);
 void PrintLineNumber(uint32_t n, uint8_t attribute);
 void PrintIndent(uint32_t depth);
-// Fills the engine's seam for relative file names.
+// Fills the engine's seams for relative file names and for letting go of the source files.
 void InstallSourceFileSeams();

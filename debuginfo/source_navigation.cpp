@@ -180,7 +180,7 @@ int CurrentModule() {
 
 void DoubleClick(int, int row) {
   if (!SourceMode() || !CodeCursorBarOn() || row != CursorPageRow()) return;
-  if (RequireTargetStopped()) InspectWordAtCursor(kInspectView);
+  if (!RefuseWhileRunning()) InspectWordAtCursor(kInspectView);
 }
 
 // The word at the cursor (source) or the cursor row's instruction (disassembly) as typed input.
@@ -205,7 +205,7 @@ void CopyCursorWord() {
 
 // Key action 20: Ctrl+L searches again; with the prefix in the code view it asks for a line.
 void SearchForwardOrLine(bool prefix) {
-  if (CodeCursorBarOn() && gCodeViewMode == kCodeViewDisassembly && !RequireTargetStopped()) return;
+  if (CodeCursorBarOn() && gCodeViewMode == kCodeViewDisassembly && RefuseWhileRunning()) return;
   if (prefix && CodeCursorBarOn()) {
     gRequestCode = REQ_LINE_DIALOG;
     YieldToGui();
@@ -403,11 +403,11 @@ int NavigationKeyAction(int action, bool prefix, bool) {
     case 11:
     case 26:
       if (!SourceMode() || !bar) return -1;
-      if (RequireTargetStopped()) InspectWordAtCursor(action == 11 ? kInspectView : kInspectConsole);
+      if (!RefuseWhileRunning()) InspectWordAtCursor(action == 11 ? kInspectView : kInspectConsole);
       return 0;
     case 27:
       if (!SourceMode() || !bar || prefix) return -1;
-      if (RequireTargetStopped()) AddWatchFromCursor();
+      if (!RefuseWhileRunning()) AddWatchFromCursor();
       return 0;
     case 22:
       if (!bar || gCodeViewMode == kCodeViewNone) return -1;
@@ -424,7 +424,7 @@ int NavigationKeyAction(int action, bool prefix, bool) {
       SelectModuleFromList();
       return 0;
     case 45:
-      if (RequireTargetStopped()) ToggleBreakAtCursor();
+      if (!RefuseWhileRunning()) ToggleBreakAtCursor();
       return 0;
     case 19:
       if (!prefix) return -1;

@@ -10,9 +10,9 @@
 #include "debuginfo/source_files.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
-#include "engine/host_services.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/text_page.h"
+#include "target/run_control.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ void ShowDisassemblyMatch(int row, int start, int end) {
 
 void SearchSourceText(int mode) {
   const bool code = CodeCursorBarOn() && gCodeViewMode != kCodeViewNone;
-  if (code && gCodeViewMode == kCodeViewDisassembly && !RequireTargetStopped()) return;
+  if (code && gCodeViewMode == kCodeViewDisassembly && RefuseWhileRunning()) return;
   const Target target = !code ? kCommandArea : gCodeViewMode == kCodeViewSource ? kSourceView : kDisassemblyView;
   SearchMemory& m = target == kCommandArea ? gCommandSearch : gCodeSearch;
   uint8_t block[kFindBlockSize] = {};

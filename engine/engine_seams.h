@@ -34,6 +34,9 @@ struct EngineSeams {
   bool (*addUserSymbol)(const char* name, uint32_t value) = nullptr;
   // A relative file name of a log becomes one in the working directory, when one is set.
   void (*prefixSourceDirectory)(char* path, unsigned size) = nullptr;
+  // Lets go of the source files held open, so that a file edited meanwhile is read afresh.
+  // Owner: the source files, as for the one above.
+  void (*closeSourceFiles)() = nullptr;
   // A line that begins with "&": a pass-through probe command.
   void (*passThroughCommand)() = nullptr;
   // An engine abort switches the code view's cursor bar off.

@@ -14,10 +14,14 @@ namespace {
 uint32_t gLapBase = 0;  // milliseconds since midnight
 bool gLapBaseSet = false;
 uint16_t gRunSetupAtExit = 0;
+uint16_t gHistoryTraceState = kHistoryTraceIdle;
 }  // namespace
 
 void SetRunSetupAtExit(uint16_t on) { gRunSetupAtExit = on; }
 uint16_t RunSetupAtExit() { return gRunSetupAtExit; }
+
+uint16_t HistoryTraceState() { return gHistoryTraceState; }
+void SetHistoryTraceState(uint16_t state) { gHistoryTraceState = state; }
 
 void* AllocBlock(uint32_t bytes) {
   void* block = host::AllocGlobalBlock(bytes);

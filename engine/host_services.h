@@ -33,6 +33,11 @@ void Beep();
 // The start-setup-at-exit flag: when the program ends, the frame starts the setup program.
 void SetRunSetupAtExit(uint16_t on);
 uint16_t RunSetupAtExit();
+// The History view's trace-recording state: a refresh asked for at the next run, or a run that
+// has ended since the view was built (it is refreshed once the engine waits for a key).
+enum : uint16_t { kHistoryTraceIdle = 0, kHistoryTraceRequested = 1, kHistoryTraceEnded = 2 };
+uint16_t HistoryTraceState();
+void SetHistoryTraceState(uint16_t state);
 // 1 when the target is stopped; otherwise status text 7 ("not available now") and 0.
 int RequireTargetStopped();
 

@@ -126,6 +126,7 @@ const ScrollRow kScrollRows[] = {
 };
 
 bool CodeCursorBarOn() { return gKeyActionSeams.codeCursorBarOn && gKeyActionSeams.codeCursorBarOn(); }
+bool RefusedWhileRunning() { return gKeyActionSeams.refuseWhileRunning && gKeyActionSeams.refuseWhileRunning(); }
 
 void PostRequest(uint16_t request, intptr_t argument) {
   gRequestCode = request;
@@ -165,7 +166,7 @@ uint8_t RunKeyAction(int n, bool withCharacter) {
   }
   if (row.request != REQ_NONE) {
     if ((row.flags & kRequestNeedsPrefix) && !prefix) return 0;
-    if ((row.flags & kRefusedWhileRunning) && !RequireTargetStopped()) return 0;
+    if ((row.flags & kRefusedWhileRunning) && RefusedWhileRunning()) return 0;
     PostRequest(row.request, row.request == REQ_HELP ? gHelpContext : row.argument);
     return 0;
   }
@@ -188,7 +189,7 @@ uint8_t RunKeyAction(int n, bool withCharacter) {
       return 0;
     }
     if ((row.flags & kNoLetterWithPrefix) && prefix) return 0;
-    if ((row.flags & kRefusedWhileRunning) && !RequireTargetStopped()) return 0;
+    if ((row.flags & kRefusedWhileRunning) && RefusedWhileRunning()) return 0;
     return InjectLetter(row.letter);
   }
   if (row.flags & kBeepOtherwise) Beep();
@@ -200,7 +201,7 @@ void ExecuteRunRequest(int kind) {
     Beep();
     return;
   }
-  if (!RequireTargetStopped()) return;
+  if (RefusedWhileRunning()) return;
   const bool atCommandLine = gKeyMode == 1;
   gUseMessageBox = 1;
   gKeyMode = 0;

@@ -25,8 +25,10 @@ struct KeyActionSeams {
   void (*runRequest)(int kind) = nullptr;
   // Esc while the target runs: ask run control to stop it. Owner: run control.
   void (*stopRunningTarget)() = nullptr;
-  // The first key after a run message in the code view's top line redraws the code view.
-  // Owner: the code view.
+  // Refuses a key's action while the target runs: 1 after its status text. Owner: run control.
+  int (*refuseWhileRunning)() = nullptr;
+  // The first key after a run message in the status line redraws the code view. Owner: run
+  // control.
   void (*redrawAfterKey)() = nullptr;
 };
 extern KeyActionSeams gKeyActionSeams;

@@ -5,6 +5,7 @@
 #include "engine/async_requests.h"
 #include "engine/command_files.h"
 #include "engine/coroutine.h"
+#include "engine/engine_seams.h"
 #include "engine/engine_state.h"
 #include "engine/gui_events.h"
 #include "engine/host_services.h"
@@ -89,11 +90,22 @@ uint8_t DeliverCharacter() {
 int KeyHandOver(uint16_t status) {
   FlushLogFile();
   gInterpreterStatus = status;
-  if (status == kStatusIdle) ClearTimeoutStart();
   // An event that came while the engine yielded elsewhere (a playback delay) is taken at once:
   // the front end resumes an idle engine only with the next key, so the event would wait unseen.
   // A busy engine is resumed at every tick and must go on yielding for the window's sake.
-  if (status != kStatusIdle || (gKeyCode & 0x8000) == 0) YieldToGui();
+  const bool yields = status != kStatusIdle || (gKeyCode & 0x8000) == 0;
+  if (status == kStatusIdle) {
+    ClearTimeoutStart();
+    // While the engine waits, the user may edit a source file.
+    if (gEngineSeams.closeSourceFiles) gEngineSeams.closeSourceFiles();
+    // A run has recorded a trace that the History view has not shown yet.
+    if (yields && HistoryTraceState() == kHistoryTraceEnded && gRequestCode == REQ_NONE) {
+      gRequestCode = REQ_REFRESH_HISTORY;
+      gRequestArg1 = 1;
+      SetHistoryTraceState(kHistoryTraceIdle);
+    }
+  }
+  if (yields) YieldToGui();
   gInterpreterStatus = kStatusRunning;
   TakeQuitEvent();
   ExecuteAsyncRequest();

@@ -30,8 +30,9 @@ extern uint16_t gPollNesting;
 extern uint16_t gKeyPrefix;       // 2 after Ctrl-Q; the next key action sees 3
 extern uint16_t gKeyHint;         // legend last posted: 0 plain, 10 Ctrl, 20 Shift, 0x8000 both
 
-// Leaves status in gInterpreterStatus, yields, and takes the key the front end left.
-// Returns 1 when a character, a key code or an event came.
+// Leaves status in gInterpreterStatus, yields, and takes the key the front end left. An idle
+// wait (status 1) first lets go of the source files and has the History view rebuilt after a
+// run. Returns 1 when a character, a key code or an event came.
 int KeyHandOver(uint16_t status);
 // After a yield: the front end's quit, when it came, ends the engine here (saving its settings),
 // whatever the engine waited on; a wait that dropped the event would lose them.

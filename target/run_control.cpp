@@ -7,6 +7,7 @@
 #include "codeview/code_view.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/program_loading.h"
+#include "debuginfo/source_files.h"
 #include "debuginfo/source_navigation.h"
 #include "debuginfo/symbol_store.h"
 #include "engine/command_lexer.h"
@@ -64,6 +65,11 @@ bool gCursorWasShown = false;
 // A temporary break (G's, or the step-over break) counts only where SP is back at or above this.
 uint32_t gReturnSp = 0;
 bool gStoppedByItself = false;  // a suspension found the target stopped on its own
+
+// The run message the status line shows (busy, or why the target stopped): the first key after
+// it has the code view drawn again; the busy message's only once the target stands.
+enum class RunMessage : uint8_t { kNone, kRunning, kStopped };
+RunMessage gRunMessage = RunMessage::kNone;
 
 uint32_t Pc() { return gTargetRegs[kRowPc]; }
 uint32_t Sp() { return gTargetRegs[kRowSp]; }
@@ -143,6 +149,7 @@ bool gViewsStale = false;
 
 void CompleteStop(bool afterGo) {
   gViewsStale = true;
+  SetHistoryTraceState(kHistoryTraceEnded);
   if (afterGo) EndTraceStopWatch();
 }
 
@@ -165,7 +172,13 @@ void RunTargetAndWait(int mode) {
     return;
   }
   ChangeRunState(kRunRunning);
-  PostAskedHistoryRefresh();
+  // Asked for at start-up: the History view learns that the target runs.
+  if (HistoryTraceState() == kHistoryTraceRequested && gInConsole) {
+    SetHistoryTraceState(kHistoryTraceIdle);
+    gRequestCode = REQ_REFRESH_HISTORY;
+    gRequestArg1 = 1;
+    YieldToGui();
+  }
   gSysCallState = step ? 2 : 1;
   StartTarget(mode & 0xFF);
   bool requested = false;
@@ -233,6 +246,7 @@ int CheckBreakOnce() {
   } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
     gBusyShown = true;
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
+    gRunMessage = RunMessage::kRunning;
   }
   if (CheckTargetStopped()) {
     CompleteStop(true);
@@ -295,6 +309,15 @@ uint32_t CallReturnAddress(uint32_t pc) {
   return 0;
 }
 
+// Between steps: Esc or Ctrl-C ends a multi-step; a Ctrl-digit key runs its key action, and
+// Ctrl+0's asks for the end.
+bool StepBreakKey() {
+  const uint8_t c = ReadKey();
+  if (c == 3 || c == 27) return true;
+  if (c >= '0' && c <= '9' && (gKeyEvent.shift & kCtrlBit)) RunKeyAction(ControlCharacterAction(c), true);
+  return gActivity == kActivityStopRequested;
+}
+
 int SourceStep(bool stepOver) {
   gSourceStepState = 1;
   int stop = 0;
@@ -302,7 +325,7 @@ int SourceStep(bool stepOver) {
     stop = StepInstruction(stepOver);
     if (stop || gSourceStepState == 0x10) break;
     if (StartsSourceLine(Pc())) break;
-    if (CheckBreakKey()) break;
+    if (StepBreakKey()) break;
     gSourceStepState = 2;
   }
   gSourceStepState = 0;
@@ -350,6 +373,13 @@ void PollAtCaret() {
   } while (gRunState == kRunRunning && GetTicks() - start < kPollSliceMs);
 }
 
+void RedrawAfterKey() {
+  if (gRunMessage == RunMessage::kNone || gCurrentViewport != 0) return;
+  if (gRunMessage == RunMessage::kRunning && (gRunState & kRunRunning)) return;
+  gRunMessage = RunMessage::kNone;
+  RefreshCodeView();
+}
+
 void RequestStopFromWatchdog() { RequestTargetStop(); }
 bool StoppedForWatchdog() { return PollEmulatorStop() == 1; }
 
@@ -388,6 +418,16 @@ int CheckStopRequest() {
   if (gKeyMode == 0)
     while (uint8_t key = ReadKey())
       if (key == 27) ChangeActivity(kActivityStopRequested);
+  return 1;
+}
+
+void RequestMultiStepEnd() {
+  if (gActivity == kActivityStep) ChangeActivity(kActivityStopRequested);
+}
+
+int RefuseWhileRunning() {
+  if (!(gRunState & kRunRunning)) return 0;
+  ReportTextMessage(host::Cp932Literal("ﾀｰｹﾞｯﾄCPUは実行中です"));
   return 1;
 }
 
@@ -457,6 +497,7 @@ void ShowBreakMessage(bool quiet) {
   }
   if (text[0]) {
     ReportTextMessage(text);
+    gRunMessage = RunMessage::kStopped;
     // Why the target stopped stays in view until the next command: a HALT's stop looks
     // like a breakpoint's.
     gStatusHeld = 1;
@@ -507,7 +548,7 @@ void ExecuteStep(uint32_t count, int level, bool quiet) {
       }
     }
     if (stop || gBreakHitNumber || gActivity == kActivityStopRequested || gActivity == kActivityFrontEndStop) break;
-    if (i + 1 < count && CheckBreakKey()) break;
+    if (i + 1 < count && StepBreakKey()) break;
   }
   ShowBreakMessage(false);
   MarkBreakCommandDue();
@@ -626,6 +667,7 @@ void ExecuteGo(int flags) {
     if (!SetTemporaryBreak(address & ~1u)) return;
   }
   SetCodeCursor(false);
+  CloseSourceFiles();  // the user may edit them while the program runs
   gBreakHitNumber = 0;
   if (!temporary && !wait) {
     ChangeRunState(kRunStarting);
@@ -699,6 +741,7 @@ void ResetRunControl() {
   gSourceStepState = 0;
   gEmuRunning = 0;
   gMemoryAccessError = 0;
+  gRunMessage = RunMessage::kNone;
 }
 
 void InstallRunControl() {
@@ -710,4 +753,6 @@ void InstallRunControl() {
   gEngineSeams.targetStopped = StoppedForWatchdog;
   gKeyActionSeams.stopRunningTarget = RequestStopFromKey;
   gKeyActionSeams.runRequest = RunFromKey;
+  gKeyActionSeams.refuseWhileRunning = RefuseWhileRunning;
+  gKeyActionSeams.redrawAfterKey = RedrawAfterKey;
 }

@@ -31,6 +31,10 @@ int CheckTargetStopped();
 void FinishTargetStop();
 // 1 when a stop was asked for (Esc typed, or the stop word set).
 int CheckStopRequest();
+// A key's action while the target runs: 1 after the status text that says so, else 0.
+int RefuseWhileRunning();
+// Ctrl+0 while a step runs: the steps end after it.
+void RequestMultiStepEnd();
 // Esc while the target runs (or a target program's Esc): the next poll asks it to stop.
 void RequestStopFromKey();
 // The plug-in asks to stop the running target: the next poll asks the probe to stop it.

@@ -7,8 +7,6 @@ struct TargetSeams {
   // Owner: the plug-in interface. A change of the target's state (4 started, 104 stopped).
   void (*notifyPluginStatus)(int status) = nullptr;
 
-  // Owner: the trace readout. Have the history view refreshed at the next run.
-  void (*refreshHistoryAtNextRun)() = nullptr;
   // Owner: the watch table. Delete every watch.
   void (*deleteAllWatches)() = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
+#include "engine/host_services.h"
 #include "target/breakpoints.h"
 #include "target/config_file.h"
 #include "target/flash_buffers.h"
@@ -56,7 +57,7 @@ void StartUpTarget(int reset) {
   if (gInitPc.given) gTargetRegs[kRowPc] = gInitPc.value;
   if (gInitSp.given) gTargetRegs[kRowSp] = gInitSp.value;
   ArmTraceStopWatch();
-  CallSeam(gTargetSeams.refreshHistoryAtNextRun);
+  SetHistoryTraceState(kHistoryTraceRequested);
   SetCodeAddress(gTargetRegs[kRowPc], reset);
 }
 

@@ -18,7 +18,6 @@
 #include "engine/text_page.h"
 #include "target/probe_connection.h"
 #include "target/target_commands.h"
-#include "target/target_seams.h"
 #include "target/trace_lines.h"
 
 namespace {
@@ -35,7 +34,6 @@ struct PageCut {
   int shown = 0;
 };
 PageCut gPageCut;
-bool gHistoryRefreshAsked = false;
 
 char gFrameText[kFrameTextSize];
 
@@ -385,20 +383,8 @@ void FetchTraceHeader(char* buffer, size_t size, bool decoded) {
   EndLineCapture();
 }
 
-void AskHistoryRefreshAtNextRun() { gHistoryRefreshAsked = true; }
-
-void PostAskedHistoryRefresh() {
-  // Only the engine's own side can hand a request to the front end.
-  if (!gHistoryRefreshAsked || !gInConsole) return;
-  gHistoryRefreshAsked = false;
-  gRequestCode = REQ_REFRESH_HISTORY;
-  gRequestArg1 = 1;
-  YieldToGui();
-}
-
 void InstallTraceDisplay() {
   static constexpr CommandHandlerRow kHandlers[] = {{CMD_TD, TdCommand}};
   InstallCommandHandlers(kHandlers);
-  gTargetSeams.refreshHistoryAtNextRun = AskHistoryRefreshAtNextRun;
   gGuiOperationSeams.traceReadable = CanReadTrace;
 }

@@ -32,9 +32,4 @@ int FetchTraceLine(char* buffer, size_t size, bool decoded);
 // The column header of the History view's display kind.
 void FetchTraceHeader(char* buffer, size_t size, bool decoded);
 
-// Start-up asks for the History view's rebuild at the next run, which then posts it
-// (PostAskedHistoryRefresh): while the target runs the view shows that the trace is sampled.
-void AskHistoryRefreshAtNextRun();
-void PostAskedHistoryRefresh();
-
 void InstallTraceDisplay();

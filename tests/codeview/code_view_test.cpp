@@ -128,6 +128,28 @@ TEST_F(CodeViewTest, JumpHistoryKeepsThe32NewestPositions)
     EXPECT_EQ(GetCodeRow(CodeViewFirstRow()).value, base + 4);
 }
 
+TEST_F(CodeViewTest, ShiftPageKeysStepTheJumpHistory)
+{
+    const uint32_t walk = Symbol("walk"), main = Symbol("main");
+    Run("U walk");
+    Run("U main");
+    const auto top = [] { return GetCodeRow(CodeViewFirstRow()).value; };
+    ASSERT_EQ(top(), main);
+    ASSERT_TRUE(session_->TypeNamedKey("Shift+PgUp"));  // back
+    EXPECT_EQ(top(), walk);
+    EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
+    ASSERT_TRUE(session_->TypeNamedKey("Shift+PgUp"));  // the load's source position
+    EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+    ASSERT_TRUE(session_->TypeNamedKey("Shift+PgDn"));  // forward
+    ASSERT_TRUE(session_->TypeNamedKey("Shift+PgDn"));
+    EXPECT_EQ(top(), main);
+    // Nothing newer: a beep, the view stays.
+    const int beeps = session_->Beeps();
+    ASSERT_TRUE(session_->TypeNamedKey("Shift+PgDn"));
+    EXPECT_EQ(session_->Beeps(), beeps + 1);
+    EXPECT_EQ(top(), main);
+}
+
 // Line n of a file of the test data, as the source view shows it after its number.
 std::string DataLine(const char* name, int n)
 {

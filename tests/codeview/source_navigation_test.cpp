@@ -11,7 +11,10 @@
 #include "debuginfo/cursor_word.h"
 #include "debuginfo/watch_table.h"
 #include "engine/engine_state.h"
+#include "engine/run_state.h"
 #include "engine/text_page.h"
+#include "platform/host/host_text.h"
+#include "platform/probe/qmx_test_control.h"
 #include "target/breakpoints.h"
 #include "tests/codeview/dbg_program_fixture.h"
 
@@ -237,6 +240,31 @@ TEST_F(SourceNavigationTest, F9TogglesTheBreakpointOfTheCursorLine) {
   EXPECT_EQ(gBreakPointCount, 0);
   EXPECT_EQ(GetPageCell(12, SourceRow(51)), 7);
   EXPECT_EQ(Last(REQ_REFRESH_BREAKS).arg1, 0);
+}
+
+TEST_F(SourceNavigationTest, ActionsAtTheCursorAreRefusedWhileTheTargetRuns) {
+  const uint8_t loop[] = {0x85, 0x05};  // "br ." in external RAM
+  ASSERT_TRUE(qmx_test::LoadBytes(0x1FF000, loop, sizeof loop));
+  Run("_PC=1FF000");
+  Run("G");
+  ASSERT_EQ(gRunState, kRunRunning);
+  CursorOn(51, "results");  // G took the cursor bar away
+  const std::string refusal = host::Utf8ToCp932("ﾀｰｹﾞｯﾄCPUは実行中です");
+  // Break at the cursor, inspect, watch, and leaving the source view.
+  for (const char* key : {"F9", "Ctrl+I", "Ctrl+F7", "Ctrl+F3"}) {
+    session_->ClearRecords();
+    Key(key);
+    EXPECT_NE(std::find(session_->StatusTexts().begin(), session_->StatusTexts().end(), refusal),
+              session_->StatusTexts().end())
+        << key;
+  }
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_EQ(gWatchCount, 0);
+  EXPECT_EQ(gCodeViewMode, kCodeViewSource);
+  EXPECT_EQ(Last(REQ_OPEN_INSPECT).code, 0);
+  session_->TypeKey(27);
+  for (int i = 0; i < 100 && gRunState != kRunStopped; ++i) session_->Tick();
+  EXPECT_EQ(gRunState, kRunStopped);
 }
 
 TEST_F(SourceNavigationTest, TheModuleListSwitchesTheShownFile) {

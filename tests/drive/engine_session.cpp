@@ -154,7 +154,7 @@ void EngineSession::Pump() {
         !(busyKeys_.front().waitForHaltedTarget && gEmuRunning)) {
       gKeyChar = busyKeys_.front().character;
       gKeyCode = 0;
-      gKeyModifiers = 0;
+      gKeyModifiers = busyKeys_.front().modifiers;
       busyKeys_.erase(busyKeys_.begin());
     }
   }

@@ -57,10 +57,10 @@ class EngineSession : public host::UserServices {
   void Quit();
   // A key that the front end hands over the next time the engine looks for one while it is
   // busy (status 9): how a user presses Esc during a running macro.
-  void TypeKeyWhenBusy(uint8_t character) { busyKeys_.push_back({character, false}); }
+  void TypeKeyWhenBusy(uint8_t character, uint16_t modifiers = 0) { busyKeys_.push_back({character, modifiers, false}); }
   // The same, but only once the target stands halted (a program asking for a key through a
   // system call): a key at a poll of the running target would be taken by that poll.
-  void TypeKeyForHaltedTarget(uint8_t character) { busyKeys_.push_back({character, true}); }
+  void TypeKeyForHaltedTarget(uint8_t character) { busyKeys_.push_back({character, 0, true}); }
   // Types each line (UTF-8) with Enter; returns what the console showed meanwhile (UTF-8).
   std::string TypeLinesUtf8(std::initializer_list<std::string> lines);
   // Each byte as a key, then Enter.
@@ -130,6 +130,7 @@ class EngineSession : public host::UserServices {
   std::vector<std::string> statusTexts_;
   struct BusyKey {
     uint8_t character;
+    uint16_t modifiers;
     bool waitForHaltedTarget;
   };
   std::vector<BusyKey> busyKeys_;

@@ -12,12 +12,15 @@
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/run_drive.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {
+
+constexpr const char* kRefusedWhileRunning = "ﾀｰｹﾞｯﾄCPUは実行中です";
 
 // Actions that reached the views, with the prefix flag.
 std::vector<std::pair<int, bool>> gViewActions;
@@ -188,9 +191,10 @@ TEST_F(KeyInput, RunKeysStartTheirRunWithKeyModeOffAndAreRefusedWhileRunning) {
   EXPECT_EQ(gKeyMode, 1);
   ResetRunState();
   ChangeRunState(kRunRunning);
+  session_.ClearRecords();
   session_.TypeNamedKey("F5");
   EXPECT_EQ(runs.size(), 5u);
-  EXPECT_EQ(gStatusCode, 0x8015 + 7);  // "not available now"
+  EXPECT_EQ(session_.StatusTexts(), std::vector<std::string>{host::Utf8ToCp932(kRefusedWhileRunning)});
 }
 
 TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
@@ -215,12 +219,11 @@ TEST_F(KeyInput, InsertModeKeyIsRefusedWhileTheTargetRuns) {
     }
     session.TypeText("JB");  // no command begins with J
     session.TypeNamedKey("Left");
-    gStatusCode = 0;
-    int beeps = session.Beeps();
+    session.ClearRecords();
     session.TypeNamedKey("Ctrl+V");
     const bool refused = c.runState != kRunStopped;
-    EXPECT_EQ(session.Beeps(), beeps + (refused ? 1 : 0)) << c.shown;
-    EXPECT_EQ(gStatusCode, refused ? 0x8015 + 7 : 0) << c.shown;
+    const std::vector<std::string> refusal = {host::Utf8ToCp932(kRefusedWhileRunning)};
+    EXPECT_EQ(session.StatusTexts(), refused ? refusal : std::vector<std::string>{}) << c.shown;
     session.ClearTranscript();
     session.TypeLine("J");
     EXPECT_EQ(session.TranscriptUtf8(), std::string(c.shown) + "\n コマンド エラー\n>");

@@ -6,6 +6,8 @@
 
 #include "codeview/code_view.h"
 #include "engine/engine_state.h"
+#include "engine/key_input.h"
+#include "engine/text_page.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_text.h"
@@ -274,6 +276,90 @@ TEST_F(RunControlTest, StepCountEndsAtABreakpoint) {
   int refreshes = 0;
   for (size_t i = before; i < session_->Requests().size(); ++i) refreshes += session_->Requests()[i].code == REQ_REFRESH_VIEWS;
   EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RunControlTest, CtrlZeroEndsARunningMultiStep) {
+  HurriedClock clock;  // the steps look at the keyboard within a few steps
+  host::SetClock(&clock);
+  Place(kRam, kCountingLoop);
+  // A plain 0 is no break: all the steps run.
+  SetPc(kRam);
+  session_->TypeKeyWhenBusy('0');
+  Run("T 400");  // 0x400 steps
+  const uint32_t passes = gTargetRegs[10];
+  ASSERT_GT(passes, 100u);
+  SetPc(kRam);
+  session_->TypeKeyWhenBusy('0', kCtrlBit);
+  Run("T 400");
+  EXPECT_LT(gTargetRegs[10], passes / 4);
+  EXPECT_EQ(gRunState, kRunStopped);
+  // The request ends that multi-step only: three more steps are one more pass.
+  const uint32_t before = gTargetRegs[10];
+  Run("T 3");
+  EXPECT_EQ(gTargetRegs[10], before + 1);
+  host::SetClock(nullptr);
+}
+
+TEST_F(RunControlTest, TheFirstKeyAfterARunMessageDrawsTheCodeViewAgain) {
+  Place(kRam, kCountingLoop);
+  Place(kRam + 0x100, Br(0));
+  uint8_t& firstCell = gTextPage[CodeViewFirstRow() * kPageRowBytes];
+  // Why the target stopped: the next key draws the view again, the one after leaves it.
+  Run("BP 100004");
+  Run("G=100000");
+  ASSERT_EQ(gBreakHitNumber, 1);
+  const uint8_t drawn = firstCell;
+  for (bool redrawn : {true, false}) {
+    firstCell = '#';
+    session_->TypeKey(' ');
+    EXPECT_EQ(firstCell, redrawn ? drawn : '#') << redrawn;
+  }
+  session_->TypeKey('\b');
+  session_->TypeKey('\b');
+  // The busy message: not while the target runs.
+  Run("BC *");
+  session_->ClearRecords();
+  StartRun("G=100100");
+  for (int i = 0; i < 100 && session_->StatusTexts().empty(); ++i) session_->Tick();
+  ASSERT_EQ(Utf8(session_->StatusTexts().back().c_str()), "ターゲット実行中   ");  // without its leading blanks
+  ASSERT_EQ(gRunState, kRunRunning);
+  firstCell = '#';
+  session_->TypeKey(' ');
+  EXPECT_EQ(firstCell, '#');
+  session_->TypeKey('\b');
+  TypeEscAndSettle();
+}
+
+// The History view hears of a run's trace once the engine waits for a key again, once a run;
+// the first run after start-up tells it also that the target runs.
+TEST_F(RunControlTest, EveryStopHasTheHistoryViewRebuiltOnce) {
+  Place(kRam, kCountingLoop);
+  Run("BP 100004");
+  const auto refreshes = [&] {
+    int n = 0;
+    for (const auto& r : session_->Requests()) n += r.code == REQ_REFRESH_HISTORY;
+    session_->ClearRecords();
+    return n;
+  };
+  SetPc(kRam);
+  session_->ClearRecords();
+  Run("T");
+  EXPECT_EQ(refreshes(), 2);
+  struct Case {
+    const char* line;
+    int refreshes;
+  } cases[] = {{"T", 1}, {"T 5", 1}, {"G=100000", 1}, {"P", 1}, {"DB 100000", 0}};
+  for (const Case& c : cases) {
+    Run(c.line);
+    EXPECT_EQ(refreshes(), c.refreshes) << c.line;
+  }
+  // A stop found while the engine waits at the prompt.
+  Run("BC *");
+  Place(kRam + 0x100, Join({Nop(), Nop(), Nop(), Halt()}));
+  StartRun("G=100100");
+  for (int i = 0; i < 100 && gRunState != kRunStopped; ++i) session_->Tick();
+  ASSERT_EQ(gRunState, kRunStopped);
+  EXPECT_EQ(refreshes(), 1);
 }
 
 TEST_F(RunControlTest, AStopThatTheProbeDoesNotAnswerResetsTheTarget) {

@@ -308,20 +308,21 @@ TEST_F(NoBusTraceTest, TheTraceListsInstructionsOnly) {
 }
 
 // Start-up (and INIT) has the History view rebuilt once, at the next run's start.
-TEST_F(TraceDisplayTest, TheFirstRunAfterStartUpRefreshesTheHistoryView) {
+TEST_F(TraceDisplayTest, TheFirstRunAfterStartUpAndEveryStopRefreshTheHistoryView) {
   auto refreshes = [this] {
     const auto& r = session_->Requests();
     return std::count_if(r.begin(), r.end(), [](const auto& q) { return q.code == REQ_REFRESH_HISTORY; });
   };
+  // At the start of the first run, and after every stop.
   EXPECT_EQ(refreshes(), 0);
   Run("T");
-  EXPECT_EQ(refreshes(), 1);
-  Run("T");
-  EXPECT_EQ(refreshes(), 1);
-  Run("INIT");
-  EXPECT_EQ(refreshes(), 1);
-  Run("T");
   EXPECT_EQ(refreshes(), 2);
+  Run("T");
+  EXPECT_EQ(refreshes(), 3);
+  Run("INIT");
+  EXPECT_EQ(refreshes(), 3);
+  Run("T");
+  EXPECT_EQ(refreshes(), 5);
 }
 
 TEST_F(TraceDisplayTest, TimeTagText) {
