@@ -134,11 +134,16 @@ void UnloadDaxPlugin() {
 }
 
 int NotifyPluginStatus(int status) {
-  EnterGuiStack();
-  int result = gDaxEntries.notice(static_cast<uint16_t>(status));
-  LeaveGuiStack();
-  return result;
+  if (!gInConsole || !gDaxModule) return gDaxEntries.notice(static_cast<uint16_t>(status));
+  // The engine's stack is no place for the plug-in's frames: the front end makes the call from
+  // the program thread's own stack, where the engine's resume waits.
+  gRequestCode = REQ_PLUGIN_NOTICE;
+  gRequestArg1 = status;
+  YieldToGui();
+  return static_cast<int>(gRequestResult);
 }
+
+void DeliverPluginNotice() { gRequestResult = gDaxEntries.notice(static_cast<uint16_t>(gRequestArg1)); }
 
 int PluginRequestPump() {
   // Resuming the engine from inside itself would run it on its own stack twice.

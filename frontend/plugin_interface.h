@@ -14,8 +14,10 @@ constexpr const char* kPluginFileName = "daxdbg.so";
 int LoadDaxPlugin(const std::string& directory);
 // DaxExit, then the library is freed; the stand-in entries (which answer -1) come back.
 void UnloadDaxPlugin();
-// 4 started, 104 stopped, 80 loaded: the plug-in's answer, which nobody uses.
+// 4 started, 104 stopped, 80 loaded: the plug-in's answer, which nobody uses. Inside the engine
+// the call is handed to the front end as REQ_PLUGIN_NOTICE, which DeliverPluginNotice serves.
 int NotifyPluginStatus(int status);
+void DeliverPluginNotice();
 
 // Resumes the engine as the tick does until it has carried out the posted request: 0 done,
 // 1 given up after 1000 resumes. Inside the engine (a service called from a notice) or before

@@ -384,6 +384,12 @@ TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
   EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
 }
 
+TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_DEEP_NOTICE_PLUGIN), 0);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
+}
+
 TEST(PluginProgram, StartsNormallyBesideALibraryMissingAnEntry) {
   WriteProgramFiles(std::string(kLoadKeys) + ">run.log\nBP main\nG\n>\nEXIT\n", "");
   ASSERT_EQ(RunCopiedProgram(ORV_BROKEN_PLUGIN), 0);
