@@ -31,6 +31,5 @@ extern PluginRequest gPluginRequest;
 // (one being carried out does not count) or the code is no request. file: for PRQ_SHOW_SOURCE,
 // cut to whole characters.
 bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file = nullptr);
-
 // Inside the engine: carries out the pending request, if any, and clears the request word.
 void ExecuteAsyncRequest();

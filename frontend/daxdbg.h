@@ -14,9 +14,11 @@
  * return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
- * to the debugger's command engine and return when the engine has carried it out (or has not
- * done so after a while: the service still returns DAX_OK). Called inside DaxNtcStsChg they
- * return at once and the engine carries the request out when it next waits for a key. One
+ * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
+ * engine has carried it out. Where the engine cannot be run meanwhile (the call comes inside
+ * DaxInit or DaxNtcStsChg, or while the debugger shows a message box or dialog) the service
+ * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
+ * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
  * DAX_E_BUSY.
  *
@@ -41,6 +43,9 @@ extern "C" {
 #define DAX_E_WRITE_REGISTER 0x302u  /* the register could not be written (R0 and ECR never are) */
 #define DAX_E_RUNNING 0x402u         /* refused because the target runs */
 #define DAX_E_BUSY 0x403u            /* refused: an earlier request still waits for the engine */
+/* The request is left for the engine, which carries it out when it next waits for a key: the
+ * engine could not get to it before the service returned (see Requests). */
+#define DAX_QUEUED 0x404u
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
 #define DAX_UNSUPPORTED 0x1000u      /* service not supported */

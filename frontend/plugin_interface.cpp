@@ -1,6 +1,6 @@
 #include "frontend/plugin_interface.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -146,8 +146,10 @@ int NotifyPluginStatus(int status) {
 void DeliverPluginNotice() { gRequestResult = gDaxEntries.notice(static_cast<uint16_t>(gRequestArg1)); }
 
 int PluginRequestPump() {
-  // Resuming the engine from inside itself would run it on its own stack twice.
-  if (gInConsole || !gFrame || gFrame->Pumping() || !gWindowsBuilt) return 1;
+  // Resuming the engine from inside itself would run it on its own stack twice; while the front
+  // end serves one of its requests (a notice, a box) or a modal window waits for the user, the
+  // engine is not to be resumed either.
+  if (gInConsole || !gFrame || gFrame->Pumping() || !gWindowsBuilt || QApplication::activeModalWidget()) return 1;
   for (int i = 0; i < kPumpTicks; ++i) {
     // The tick's resume without its wait for the menus to catch up with a run's start or stop:
     // the request would wait for the window layer's idle time, which cannot come meanwhile.

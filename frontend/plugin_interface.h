@@ -19,10 +19,10 @@ void UnloadDaxPlugin();
 int NotifyPluginStatus(int status);
 void DeliverPluginNotice();
 
-// Resumes the engine as the tick does until it has carried out the posted request: 0 done,
-// 1 given up after 1000 resumes. Inside the engine (a service called from a notice) or before
-// the windows exist nothing can resume it: 1 at once, and the request waits for the engine's
-// next key poll.
+// Resumes the engine as the tick does until it has carried out the posted request:
+// 0 done, 1 given up after 1000 resumes. Inside the engine, while the front end serves one of its
+// requests (a notice, a box), while a modal window is open, or before the windows exist nothing
+// may resume it: 1 at once. Either way what is not done waits for the engine's next key poll.
 int PluginRequestPump();
 
 // The work on the program's thread: at once when called there; from another thread the caller

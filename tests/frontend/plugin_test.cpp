@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -104,11 +105,13 @@ class PluginTest : public ::testing::Test {
  protected:
   // The application with the sample plug-in loaded from program/; the key playback loads the
   // program.
-  void Start(const std::string& script) {
+  void Start(const std::string& script, const std::string& keys = kLoadKeys) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
-    WriteProgramFiles(kLoadKeys, script);
+    WriteProgramFiles(keys, script);
     PlaceLibrary(ORV_SAMPLE_PLUGIN);
+    app_.reset();  // the last case's, when a test starts the program again
+    closed_ = false;
     app_ = MakeProgram(&answers_, {"-KEY", "run.key"});
     ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
@@ -142,6 +145,10 @@ class PluginTest : public ::testing::Test {
   static bool ScriptEnded() {
     std::vector<std::string> lines = LogLines();
     return !lines.empty() && lines.back() == "end";
+  }
+  // A breakpoint at the address, until a minute has passed.
+  static bool BreakPointComes(uint32_t address) {
+    return WaitFor([=] { return gBreakPointCount == 1 && gBreakPoints[0].address == address; });
   }
   static uint32_t Symbol(const char* name) {
     uint32_t address = 0;
@@ -290,7 +297,7 @@ TEST_F(PluginTest, ARunningTargetRefusesAccessAndStopsOnRequest) {
   std::vector<std::string> lines = LogLines();
   auto stop = std::find(lines.begin(), lines.end(), "notice 104");
   ASSERT_NE(stop, lines.end());
-  EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x0"), lines.end()) << Shown();
+  EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x404"), lines.end()) << Shown();
   ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
   EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
 }
@@ -331,6 +338,35 @@ TEST_F(PluginTest, TheStopNoticeFindsTheTargetStoppedHoweverItStopped) {
   ASSERT_EQ(EmuInfo(info), QMX_OK);
   EXPECT_FALSE(info[QMX_INFO_FLAGS] & QMX_INFO_RUNNING);
   EXPECT_EQ(gRunState & kRunRunning, 0);
+}
+
+TEST_F(PluginTest, ARequestIsDoneWhenItsServiceSaysSoAndElseLeftForTheEngine) {
+  struct Case {
+    const char* keys;
+    const char* script;  // its request: a breakpoint at main
+    bool boxOpen;        // a message box of the debugger waits for the user meanwhile
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      // The playback waits a long while after the load: the break is there for the run.
+      {"*TM_MAX 1\nL dbg.elf\n*TM_MAX 30000\nREM\n", "wait load\nsym main\nbreak $\ngo\nwait stop\nreg 32\naddr $\n",
+       false, {"break $ = 0x0", "go = 0x0", "addr $ = 0x0 _main+0x0"}},
+      {kLoadKeys, "wait load\nsym main\non stop break $\nstep\nwait stop\n", false, {"break $ = 0x404"}},
+      {kLoadKeys, "wait load\nsym main\nbreak $\n", true, {"break $ = 0x404"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Start(c.script, c.keys);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+      QMessageBox box(QMessageBox::Information, "ORVENTA", "", QMessageBox::Ok, gFrame);
+      if (c.boxOpen) box.open();
+      ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+    }
+    for (const std::string& line : c.logged) EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+    EXPECT_TRUE(BreakPointComes(Symbol("main")));
+    Close();
+  }
 }
 
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
