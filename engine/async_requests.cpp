@@ -94,6 +94,10 @@ bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file) {
   return true;
 }
 
+void PostPluginRefresh(uint32_t code) {
+  if (code == PRQ_REDRAW || gPluginRequest.refresh == PRQ_NONE) gPluginRequest.refresh = code;
+}
+
 void ExecuteAsyncRequest() {
   if (const PluginRequestRow* row = FindRequest(gPluginRequest.code)) {
     gPluginRequest.code = PRQ_RUNNING;
@@ -108,5 +112,9 @@ void ExecuteAsyncRequest() {
     // Its own copy: a request posted while this one yields must not change its arguments.
     const PluginRequest request = gPluginRequest;
     row->carryOut(request);
+  }
+  if (const PluginRequestRow* row = FindRequest(gPluginRequest.refresh)) {
+    gPluginRequest.refresh = PRQ_NONE;
+    row->carryOut(gPluginRequest);
   }
 }

@@ -20,7 +20,8 @@
  * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
  * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
- * DAX_E_BUSY.
+ * DAX_E_BUSY. The view refresh that follows WriteMemory and WriteRegister is no request and
+ * refuses none.
  *
  * Out-parameters have the sizes given here; texts are cut to them on whole characters (code
  * page 932) and always NUL-terminated. A null out-pointer is not written.

@@ -154,7 +154,7 @@ int PluginRequestPump() {
     // The tick's resume without its wait for the menus to catch up with a run's start or stop:
     // the request would wait for the window layer's idle time, which cannot come meanwhile.
     PumpForFocusedTerminal();
-    if (gPluginRequest.code == PRQ_NONE) return 0;
+    if (gPluginRequest.code == PRQ_NONE && gPluginRequest.refresh == PRQ_NONE) return 0;
     if (!gFrame) return 1;
   }
   return 1;

@@ -19,7 +19,7 @@ void UnloadDaxPlugin();
 int NotifyPluginStatus(int status);
 void DeliverPluginNotice();
 
-// Resumes the engine as the tick does until it has carried out the posted request:
+// Resumes the engine as the tick does until it has carried out the posted request and refresh:
 // 0 done, 1 given up after 1000 resumes. Inside the engine, while the front end serves one of its
 // requests (a notice, a box), while a modal window is open, or before the windows exist nothing
 // may resume it: 1 at once. Either way what is not done waits for the engine's next key poll.

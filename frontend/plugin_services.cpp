@@ -32,9 +32,10 @@ uint32_t Request(uint32_t code, uint32_t argument, const char* file = nullptr) {
   return PluginRequestPump() == 0 ? DAX_OK : DAX_QUEUED;
 }
 
-// A refresh after a change: when another request still waits, the views follow with it.
+// The views follow a change; it does not hold up the plug-in's own requests.
 void Refresh(uint32_t code) {
-  if (PostPluginRequest(code, 0)) PluginRequestPump();
+  PostPluginRefresh(code);
+  PluginRequestPump();
 }
 
 // Target access under a recovery point of its own, so that an abort stays inside the service;

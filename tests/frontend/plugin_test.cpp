@@ -369,6 +369,20 @@ TEST_F(PluginTest, ARequestIsDoneWhenItsServiceSaysSoAndElseLeftForTheEngine) {
   }
 }
 
+TEST_F(PluginTest, AWriteInANoticeLeavesTheRequestWordToThePlugin) {
+  for (const char* write : {"write 0x100000 1", "setreg 1 5", "setreg 32 0x1FF000"}) {
+    SCOPED_TRACE(write);
+    Start(std::string("on stop ") + write + "\nwait load\nwait stop\nmemory 0x100000\n",
+          std::string(kLoadKeys) + "BP main\nG\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+    EXPECT_TRUE(Logged("memory 0x100000 = 0x0")) << Shown();
+    // The views followed the write all the same.
+    EXPECT_TRUE(WaitFor([] { return gPluginRequest.refresh == PRQ_NONE; }));
+    Close();
+  }
+}
+
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
   Start("");
   ASSERT_TRUE(PostPluginRequest(PRQ_REFRESH, 0));
