@@ -8,10 +8,12 @@
  *
  * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread. Services may be
  * called from there or from any thread of the plug-in: a call from another thread is carried
- * out on the debugger's thread while the caller waits. Never wait for one of your own threads
- * inside DaxNtcStsChg or DaxExit while that thread may be inside a service call, except that
- * DaxExit may join threads: from the moment DaxExit is called, service calls from other threads
- * return DAX_UNSUPPORTED at once.
+ * out on the debugger's thread while the caller waits. While DaxInit runs, calls from other
+ * threads return DAX_E_IN_INIT at once (the debugger's thread is inside DaxInit), so DaxInit may
+ * wait for a thread it starts; such a thread calls again once DaxInit has returned. Never wait
+ * for one of your own threads inside DaxNtcStsChg while that thread may be inside a service
+ * call. DaxExit may join threads: from the moment DaxExit is called, service calls from other
+ * threads return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
  * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
@@ -47,6 +49,7 @@ extern "C" {
 /* The request is left for the engine, which carries it out when it next waits for a key: the
  * engine could not get to it before the service returned (see Requests). */
 #define DAX_QUEUED 0x404u
+#define DAX_E_IN_INIT 0x405u         /* refused: called from another thread while DaxInit runs */
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
 #define DAX_UNSUPPORTED 0x1000u      /* service not supported */

@@ -52,7 +52,11 @@ std::mutex gCallMutex;
 std::condition_variable gCallDone;
 std::deque<std::shared_ptr<QueuedCall>> gQueuedCalls;
 std::shared_ptr<QueuedCall> gCallRunning;
-bool gAcceptCalls = false;
+// What a call from another thread is answered at once instead of being carried out: nothing
+// while the plug-in is loaded; DAX_E_IN_INIT while DaxInit runs (the program's thread could
+// not take the call before DaxInit returns, and DaxInit may be waiting for it); unsupported
+// while no plug-in is loaded and from DaxExit on.
+uint32_t gOtherThreadRefusal = DAX_UNSUPPORTED;
 std::thread::id gProgramThread;
 
 void RunQueuedCalls() {
@@ -81,7 +85,7 @@ void RunQueuedCalls() {
 void RefuseQueuedCalls() {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
-    gAcceptCalls = false;
+    gOtherThreadRefusal = DAX_UNSUPPORTED;
     for (const auto& call : gQueuedCalls) call->done = true;
     gQueuedCalls.clear();
     if (gCallRunning) gCallRunning->done = true;
@@ -117,9 +121,14 @@ int LoadDaxPlugin(const std::string& directory) {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     gProgramThread = std::this_thread::get_id();
-    gAcceptCalls = true;
+    gOtherThreadRefusal = DAX_E_IN_INIT;
   }
-  if (gDaxEntries.init(0, 0, &gDaxServiceTable) != 0) {
+  const int32_t refused = gDaxEntries.init(0, 0, &gDaxServiceTable);
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    gOtherThreadRefusal = DAX_OK;
+  }
+  if (refused != 0) {
     RefuseQueuedCalls();
     DropPlugin();
     return -1;
@@ -165,7 +174,8 @@ uint32_t RunOnProgramThread(const std::function<uint32_t()>& work) {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     if (std::this_thread::get_id() != gProgramThread) {
-      if (!gAcceptCalls || !QCoreApplication::instance()) return DAX_UNSUPPORTED;
+      if (gOtherThreadRefusal != DAX_OK) return gOtherThreadRefusal;
+      if (!QCoreApplication::instance()) return DAX_UNSUPPORTED;
       call->work = work;
       gQueuedCalls.push_back(call);
     }

@@ -25,6 +25,7 @@
  */
 #include <ctype.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -181,6 +182,9 @@ static int Wait(int event) {
 
 static void* RunScript(void* unused) {
   (void)unused;
+  /* Until DaxInit has returned, the debugger answers this thread's calls with DAX_E_IN_INIT. */
+  uint32_t answer;
+  while (gServices->Query(0, 0, &answer) == DAX_E_IN_INIT) sched_yield();
   for (int i = 0; i < gScriptLines; ++i) {
     const char* line = gScript[i];
     if (strncmp(line, "wait ", 5) == 0) {

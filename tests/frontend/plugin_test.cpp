@@ -440,6 +440,16 @@ TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {
   EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
 }
 
+TEST(PluginProgram, DaxInitMayWaitForAThreadThatCallsServices) {
+  WriteProgramFiles("*TM_MAX 1\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_INIT_CALLS_PLUGIN), 0);
+  // DaxInit's own calls are carried out, its request left for the engine; the thread's are
+  // refused at once.
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"init query = 0x0", "init state = 0x0", "init read = 0x0",
+                                                  "init memory = 0x404", "thread query = 0x405", "thread state = 0x405",
+                                                  "thread read = 0x405", "thread memory = 0x405"}));
+}
+
 TEST(PluginProgram, StartsNormallyBesideALibraryMissingAnEntry) {
   WriteProgramFiles(std::string(kLoadKeys) + ">run.log\nBP main\nG\n>\nEXIT\n", "");
   ASSERT_EQ(RunCopiedProgram(ORV_BROKEN_PLUGIN), 0);
