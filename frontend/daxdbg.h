@@ -56,8 +56,10 @@ extern "C" {
 
 /* Notices given to DaxNtcStsChg. */
 #define DAX_NOTICE_STARTED 4    /* the target was started (not for a system-call resume) */
-#define DAX_NOTICE_STOPPED 104  /* the target stopped */
-#define DAX_NOTICE_LOADED 80    /* a program was loaded */
+#define DAX_NOTICE_STOPPED 104  /* the target stopped; services find it stopped */
+/* A program load has ended, whether it succeeded or not: L, LS and LA typed or played, the File
+ * menu's Load and Reload, and the program named on the debugger's command line. */
+#define DAX_NOTICE_LOADED 80
 
 /* Register numbers: 0-31 are R0-R31, 32 is PC; 0x100 + n is system register n, of which the
  * target has 0 EIPC, 1 EIPSW, 2 FEPC, 3 FEPSW, 4 ECR, 5 PSW, 16 CTPC, 17 CTPSW and 20 CTBP. */

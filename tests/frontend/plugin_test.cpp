@@ -41,6 +41,10 @@ namespace {
 class Answering : public gui::Services {
  public:
   int MessageBox(QWidget*, const char*, const char*, unsigned) override { return 1; }
+  bool OpenFileName(QWidget*, const char*, const std::string&, std::string* chosen) override {
+    *chosen = "dbg.elf";
+    return true;
+  }
   int RunDialog(QDialog&) override { return 0; }
   void Help(const char*, int) override {}
   void Beep() override {}
@@ -105,23 +109,23 @@ class PluginTest : public ::testing::Test {
  protected:
   // The application with the sample plug-in loaded from program/; the key playback loads the
   // program.
-  void Start(const std::string& script, const std::string& keys = kLoadKeys) {
+  void Start(const std::string& script, const std::string& keys = kLoadKeys, const char* program = nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
     WriteProgramFiles(keys, script);
     PlaceLibrary(ORV_SAMPLE_PLUGIN);
     app_.reset();  // the last case's, when a test starts the program again
     closed_ = false;
-    app_ = MakeProgram(&answers_, {"-KEY", "run.key"});
+    std::vector<std::string> options = {"-KEY", "run.key"};
+    if (program) options.push_back(program);
+    app_ = MakeProgram(&answers_, options);
     ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
     ASSERT_EQ(LoadDaxPlugin(ProgramDir()), 0);
-    // Once the playback's L is through, the front end loads the program again, program only.
     ASSERT_TRUE(WaitFor([] {
       uint32_t main = 0;
       return gWindowsBuilt && gInterpreterStatus == kStatusIdle && LookupSymbolAddress("main", &main) == 1;
     }));
-    ASSERT_EQ(ExecuteGuiCommand("LP dbg.elf", GOP_LOAD), 0);
   }
   void TearDown() override {
     if (app_ && !closed_) Close();
@@ -327,7 +331,6 @@ TEST_F(PluginTest, TheStopNoticeFindsTheTargetStoppedHoweverItStopped) {
     calls += c.calls;
   }
   Start(script);
-  qmx_test::ClearJournal();
   ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
   // Each notice read the memory of a stopped target ("Hello")...
   std::vector<std::string> lines = LogLines();
@@ -383,6 +386,38 @@ TEST_F(PluginTest, AWriteInANoticeLeavesTheRequestWordToThePlugin) {
   }
 }
 
+TEST_F(PluginTest, EveryProgramLoadIsNoticedOnceItIsComplete) {
+  // In each notice the program's symbols are there already.
+  Start("on load sym main\n", "", "dbg.elf");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string symbolThere = "sym main = 0x0 " + Hex(Symbol("main"));
+  auto type = [](const char* line) { return [=] { QueueCommandText(line, 1); }; };
+  auto menu = [this](uint16_t id) {
+    return [=, this] {
+      app_->Frame()->UpdateCommandStates();  // as the menu's opening does
+      app_->Frame()->MenuAction(id)->trigger();
+    };
+  };
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"the program named on the command line", [] {}},
+      {"L", type("L dbg.elf\r")},
+      {"LS", type("LS dbg.elf\r")},
+      {"LA", type("LA dbg.elf\r")},
+      {"Reload", menu(407)},
+      {"File -> Load", menu(406)},
+  };
+  size_t count = 0;
+  for (const auto& [how, load] : loads) {
+    SCOPED_TRACE(how);
+    load();
+    ++count;
+    ASSERT_TRUE(WaitFor([&] { return Notices().size() == count; })) << Shown();
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), symbolThere)), count) << Shown();
+  }
+  EXPECT_EQ(Notices(), std::vector<std::string>(count, "notice 80"));
+}
+
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
   Start("");
   ASSERT_TRUE(PostPluginRequest(PRQ_REFRESH, 0));
@@ -431,13 +466,13 @@ TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "init");
   EXPECT_EQ(lines.back(), "exit");
-  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
 }
 
 TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {
   WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "");
   ASSERT_EQ(RunCopiedProgram(ORV_DEEP_NOTICE_PLUGIN), 0);
-  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
 }
 
 TEST(PluginProgram, DaxInitMayWaitForAThreadThatCallsServices) {
