@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -109,7 +110,12 @@ bool Resolve(const char* name, Entry& slot) {
 
 int LoadDaxPlugin(const std::string& directory) {
   if (gDaxModule) return 0;
-  gDaxModule = host::OpenLibrary(directory + kPluginFileName);
+  const std::string path = directory + kPluginFileName;
+  std::string refusal;
+  gDaxModule = host::OpenLibrary(path, &refusal);
+  // A library someone else could have replaced is no plug-in of this user's: say so, as a
+  // missing one is not.
+  if (!refusal.empty()) std::fprintf(stderr, "%s: plug-in not loaded: %s\n", path.c_str(), refusal.c_str());
   if (!gDaxModule) return -1;
   DaxEntries entries{};
   if (!Resolve("DaxInit", entries.init) || !Resolve("DaxExit", entries.exit) ||

@@ -10,7 +10,8 @@
 constexpr const char* kPluginFileName = "daxdbg.so";
 
 // 0 the plug-in is active; -1 none (no library, an entry point missing, DaxInit refused), and
-// no message. directory: where the library lies, with a final '/'.
+// no message; a library that another user could have replaced is refused with a line on
+// standard error. directory: where the library lies, with a final '/'.
 int LoadDaxPlugin(const std::string& directory);
 // DaxExit, then the library is freed; the stand-in entries (which answer -1) come back.
 void UnloadDaxPlugin();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "codeview/code_view.h"
@@ -65,9 +66,14 @@ void WriteProgramFiles(const std::string& keys, const std::string& script) {
 
 std::string ProgramDir() { return (fs::current_path() / "program").string() + "/"; }
 
+// Only its owner may write the library and its directory, whatever the umask.
 void PlaceLibrary(const char* library) {
   fs::create_directories("program");
   fs::copy_file(library, ProgramDir() + kPluginFileName, fs::copy_options::overwrite_existing);
+  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions("program", mode);
+  fs::permissions(ProgramDir() + kPluginFileName, mode);
 }
 
 std::vector<std::string> LogLines() {
@@ -445,6 +451,49 @@ TEST(PluginLoading, OnlyALibraryWithAllEntriesThatAcceptsIsLoaded) {
     EXPECT_EQ(NotifyPluginStatus(80), c.loaded);
     UnloadDaxPlugin();
     EXPECT_EQ(NotifyPluginStatus(80), -1);
+  }
+}
+
+// A library that a user other than the one running the program (or root) could have replaced.
+TEST(PluginLoading, ALibraryOthersMayReplaceIsRefusedSayingWhy) {
+  const std::string library = "program/daxdbg.so";
+  auto mode = [](const std::string& path, fs::perms perms) {
+    return [=] { fs::permissions(path, perms, fs::perm_options::add); };
+  };
+  auto owner = [](const std::string& path) { return [=] { ASSERT_EQ(::lchown(path.c_str(), 4242, 4242), 0); }; };
+  struct Case {
+    std::function<void()> change;  // of the library as placed
+    const char* refusal;           // nullptr: loaded
+    bool givesAway;                // needs root
+  };
+  const Case cases[] = {
+      {[] {}, nullptr, false},
+      {mode(library, fs::perms::others_write), "others may write it", false},
+      {mode(library, fs::perms::group_write), "others may write it", false},
+      {mode("program", fs::perms::others_write), "others may write its directory", false},
+      {mode("program", fs::perms::group_write | fs::perms::sticky_bit), "others may write its directory", false},
+      {[=] {
+         fs::create_directories("lib");
+         fs::rename(library, "lib/daxdbg.so");
+         fs::create_symlink(fs::current_path() / "lib/daxdbg.so", library);
+       },
+       "it is a symbolic link", false},
+      {owner(library), "another user owns it", true},
+      {owner("program"), "another user owns its directory", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal ? c.refusal : "loaded");
+    if (c.givesAway && ::geteuid() != 0) continue;  // only root may give a file to another user
+    TempDirectory directory;
+    WriteTestFile("daxdbg.cmd", "");
+    PlaceLibrary(ORV_SAMPLE_PLUGIN);
+    c.change();
+    testing::internal::CaptureStderr();
+    const int loaded = LoadDaxPlugin(ProgramDir());
+    const std::string said = testing::internal::GetCapturedStderr();
+    UnloadDaxPlugin();
+    EXPECT_EQ(loaded, c.refusal ? -1 : 0);
+    EXPECT_EQ(said, c.refusal ? ProgramDir() + kPluginFileName + ": plug-in not loaded: " + c.refusal + "\n" : "");
   }
 }
 
