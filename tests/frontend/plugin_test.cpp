@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -532,6 +533,24 @@ TEST(PluginProgram, DaxInitMayWaitForAThreadThatCallsServices) {
   EXPECT_EQ(LogLines(), (std::vector<std::string>{"init query = 0x0", "init state = 0x0", "init read = 0x0",
                                                   "init memory = 0x404", "thread query = 0x405", "thread state = 0x405",
                                                   "thread read = 0x405", "thread memory = 0x405"}));
+}
+
+// The README's build line for a plug-in's author, applied to the sample, gives a library that
+// the program loads and serves.
+TEST(PluginProgram, TheReadmesBuildLineMakesAPlugin) {
+  const fs::path repository = fs::path(ORV_SAMPLES).parent_path();
+  std::istringstream readme(ReadTestFile((repository / "README.md").string()));
+  std::string build;
+  for (std::string line; std::getline(readme, line);)
+    if (line.rfind("    cc ", 0) == 0) build = line;
+  ASSERT_NE(build.find("<this repository>"), std::string::npos) << build;
+  build.replace(build.find("<this repository>"), std::strlen("<this repository>"), repository.string());
+  build.replace(build.find("plugin.c"), std::strlen("plugin.c"), (repository / "samples/plugin/daxdbg_sample.c").string());
+  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "wait stop\nstate\n");
+  ASSERT_EQ(RunCopiedProgram("daxdbg.so"), 0);
+  EXPECT_TRUE(Logged("state = 0x0 0")) << Shown();
+  EXPECT_EQ(LogLines().back(), "exit");
 }
 
 TEST(PluginProgram, StartsNormallyBesideALibraryMissingAnEntry) {
