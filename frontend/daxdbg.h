@@ -2,11 +2,15 @@
  *
  * The plug-in is a shared library named "daxdbg.so" in the directory of the debugger's program
  * file (nowhere else is looked at). It exports the four entry points declared at the end with C
- * linkage; a library that lacks one of them is not loaded. At start-up the debugger calls
- * DaxInit with its table of services, tells the plug-in of target starts, stops and program
- * loads through DaxNtcStsChg, and calls DaxExit before it unloads the library at its end.
+ * linkage; a library that lacks one of them is not loaded. Nor is one that another user than
+ * the one running the debugger (or root) could replace: a symbolic link, a file another user
+ * owns or group or others may write, or one in such a directory (standard error says why). At
+ * start-up the debugger calls DaxInit with its table of services, tells the plug-in of target
+ * starts, stops and program loads through DaxNtcStsChg, and calls DaxExit before it unloads the
+ * library at its end.
  *
- * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread. Services may be
+ * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread, on that thread's
+ * own stack. Services may be
  * called from there or from any thread of the plug-in: a call from another thread is carried
  * out on the debugger's thread while the caller waits. While DaxInit runs, calls from other
  * threads return DAX_E_IN_INIT at once (the debugger's thread is inside DaxInit), so DaxInit may
