@@ -178,7 +178,6 @@ int LoadCoffOrElf(const char* path, uint16_t flags) {
 void LoadObjectFile(const char* path) {
   gDownloadFailed = 0;
   if (gLoadVariant == kLoadProgramOnly) {
-    if (gTargetSeams.notifyPluginStatus) gTargetSeams.notifyPluginStatus(kPluginProgramLoad);
     int r = RunReader(path, 0);
     if (r) {
       ReportReaderFailure(r);
@@ -277,4 +276,7 @@ void LoadProgramCommand() {
     gRequestCode = REQ_RESET_CODE_TWIN;
     YieldToGui();
   }
+  // Every load that read a file, however it went: the plug-in's symbols and addresses may have
+  // changed, and the program named at start-up comes this way too.
+  if (gTargetSeams.notifyPluginStatus) gTargetSeams.notifyPluginStatus(kPluginProgramLoad);
 }

@@ -94,19 +94,27 @@ bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file) {
   return true;
 }
 
+void PostPluginRefresh(uint32_t code) {
+  if (code == PRQ_REDRAW || gPluginRequest.refresh == PRQ_NONE) gPluginRequest.refresh = code;
+}
+
 void ExecuteAsyncRequest() {
-  const PluginRequestRow* row = FindRequest(gPluginRequest.code);
-  if (!row) return;
-  gPluginRequest.code = PRQ_RUNNING;
-  // The word is free again however the request ends, an abort to the command loop included;
-  // a word left at "running" would refuse every later request. A request posted meanwhile
-  // stays for the next poll.
-  struct Done {
-    ~Done() {
-      if (gPluginRequest.code == PRQ_RUNNING) gPluginRequest.code = PRQ_NONE;
-    }
-  } done;
-  // Its own copy: a request posted while this one yields must not change its arguments.
-  const PluginRequest request = gPluginRequest;
-  row->carryOut(request);
+  if (const PluginRequestRow* row = FindRequest(gPluginRequest.code)) {
+    gPluginRequest.code = PRQ_RUNNING;
+    // The word is free again however the request ends, an abort to the command loop included;
+    // a word left at "running" would refuse every later request. A request posted meanwhile
+    // stays for the next poll.
+    struct Done {
+      ~Done() {
+        if (gPluginRequest.code == PRQ_RUNNING) gPluginRequest.code = PRQ_NONE;
+      }
+    } done;
+    // Its own copy: a request posted while this one yields must not change its arguments.
+    const PluginRequest request = gPluginRequest;
+    row->carryOut(request);
+  }
+  if (const PluginRequestRow* row = FindRequest(gPluginRequest.refresh)) {
+    gPluginRequest.refresh = PRQ_NONE;
+    row->carryOut(gPluginRequest);
+  }
 }

@@ -24,6 +24,9 @@ struct PluginRequest {
   uint32_t code = PRQ_NONE;    // PluginRequestCode
   uint32_t argument = 0;       // the address, or the line of PRQ_SHOW_SOURCE
   char file[kPluginFileSize] = {};
+  // PRQ_REFRESH or PRQ_REDRAW after a write to the target, beside the request: a write never
+  // takes the request word from the plug-in's next request.
+  uint32_t refresh = PRQ_NONE;
 };
 extern PluginRequest gPluginRequest;
 
@@ -31,6 +34,9 @@ extern PluginRequest gPluginRequest;
 // (one being carried out does not count) or the code is no request. file: for PRQ_SHOW_SOURCE,
 // cut to whole characters.
 bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file = nullptr);
+// PRQ_REFRESH or PRQ_REDRAW; a redraw includes the refresh.
+void PostPluginRefresh(uint32_t code);
 
-// Inside the engine: carries out the pending request, if any, and clears the request word.
+// Inside the engine: carries out the pending request and then the pending refresh, if any, and
+// clears their words.
 void ExecuteAsyncRequest();

@@ -70,6 +70,9 @@ enum RequestCode : uint16_t {
   REQ_SCROLL_TO_PC = 26,
   REQ_REFRESH_HISTORY = 27,
   REQ_ACTIVATE_WINDOW = 28,
+  // Argument 1: a status for the plug-in, which the front end hands it from its own stack; its
+  // answer comes back in gRequestResult.
+  REQ_PLUGIN_NOTICE = 29,
   REQ_QUIT = 100,
 };
 

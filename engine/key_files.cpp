@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/async_requests.h"
 #include "engine/command_lexer.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
@@ -157,6 +158,8 @@ void WaitPlaybackTick(uint16_t status) {
   YieldToGui();
   gInterpreterStatus = kStatusRunning;
   TakeQuitEvent();
+  // A key poll like KeyHandOver's: the plug-in's requests are served while keys are played.
+  ExecuteAsyncRequest();
   if (gTickMarker != gMarkerSeen) {
     gMarkerSeen = gTickMarker;
     if (gPlaybackDelay < INT16_MAX) ++gPlaybackDelay;

@@ -18,7 +18,6 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
-#include "frontend/plugin_interface.h"
 #include "frontend/project_file.h"
 #include "frontend/target_views.h"
 #include "frontend/toolbar_dialogs.h"
@@ -35,7 +34,6 @@ namespace {
 constexpr int kStrFilterOut = 900, kStrFilterElf = 901;
 constexpr int kHelpContents = 1, kHelpSearch = -1;
 constexpr int kTickMilliseconds = 55;
-constexpr int kPluginProgramLoaded = 80;
 
 // Only the -XC and -XN dialects' compilers write .OUT files alone; GCC's and the plain
 // dialect's programs are ELF files, which "*.OUT" would hide.
@@ -56,7 +54,6 @@ void CmLoad(TMDIApp& app) {
   SetCurrentDir(current);
   if (!ok) return;
   app.LoadProgram(chosen.c_str(), false);
-  NotifyPluginStatus(kPluginProgramLoaded);  // whatever the load's outcome
 }
 
 void RunAction(uint16_t action) { PostInterpreterAction(action); }

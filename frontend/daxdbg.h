@@ -2,23 +2,32 @@
  *
  * The plug-in is a shared library named "daxdbg.so" in the directory of the debugger's program
  * file (nowhere else is looked at). It exports the four entry points declared at the end with C
- * linkage; a library that lacks one of them is not loaded. At start-up the debugger calls
- * DaxInit with its table of services, tells the plug-in of target starts, stops and program
- * loads through DaxNtcStsChg, and calls DaxExit before it unloads the library at its end.
+ * linkage; a library that lacks one of them is not loaded. Nor is one that another user than
+ * the one running the debugger (or root) could replace: a symbolic link, a file another user
+ * owns or group or others may write, or one in such a directory (standard error says why). At
+ * start-up the debugger calls DaxInit with its table of services, tells the plug-in of target
+ * starts, stops and program loads through DaxNtcStsChg, and calls DaxExit before it unloads the
+ * library at its end.
  *
- * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread. Services may be
+ * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread, on that thread's
+ * own stack. Services may be
  * called from there or from any thread of the plug-in: a call from another thread is carried
- * out on the debugger's thread while the caller waits. Never wait for one of your own threads
- * inside DaxNtcStsChg or DaxExit while that thread may be inside a service call, except that
- * DaxExit may join threads: from the moment DaxExit is called, service calls from other threads
- * return DAX_UNSUPPORTED at once.
+ * out on the debugger's thread while the caller waits. While DaxInit runs, calls from other
+ * threads return DAX_E_IN_INIT at once (the debugger's thread is inside DaxInit), so DaxInit may
+ * wait for a thread it starts; such a thread calls again once DaxInit has returned. Never wait
+ * for one of your own threads inside DaxNtcStsChg while that thread may be inside a service
+ * call. DaxExit may join threads: from the moment DaxExit is called, service calls from other
+ * threads return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
- * to the debugger's command engine and return when the engine has carried it out (or has not
- * done so after a while: the service still returns DAX_OK). Called inside DaxNtcStsChg they
- * return at once and the engine carries the request out when it next waits for a key. One
+ * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
+ * engine has carried it out. Where the engine cannot be run meanwhile (the call comes inside
+ * DaxInit or DaxNtcStsChg, or while the debugger shows a message box or dialog) the service
+ * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
+ * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
- * DAX_E_BUSY.
+ * DAX_E_BUSY. The view refresh that follows WriteMemory and WriteRegister is no request and
+ * refuses none.
  *
  * Out-parameters have the sizes given here; texts are cut to them on whole characters (code
  * page 932) and always NUL-terminated. A null out-pointer is not written.
@@ -41,14 +50,20 @@ extern "C" {
 #define DAX_E_WRITE_REGISTER 0x302u  /* the register could not be written (R0 and ECR never are) */
 #define DAX_E_RUNNING 0x402u         /* refused because the target runs */
 #define DAX_E_BUSY 0x403u            /* refused: an earlier request still waits for the engine */
+/* The request is left for the engine, which carries it out when it next waits for a key: the
+ * engine could not get to it before the service returned (see Requests). */
+#define DAX_QUEUED 0x404u
+#define DAX_E_IN_INIT 0x405u         /* refused: called from another thread while DaxInit runs */
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
 #define DAX_UNSUPPORTED 0x1000u      /* service not supported */
 
 /* Notices given to DaxNtcStsChg. */
 #define DAX_NOTICE_STARTED 4    /* the target was started (not for a system-call resume) */
-#define DAX_NOTICE_STOPPED 104  /* the target stopped */
-#define DAX_NOTICE_LOADED 80    /* a program was loaded */
+#define DAX_NOTICE_STOPPED 104  /* the target stopped; services find it stopped */
+/* A program load has ended, whether it succeeded or not: L, LS and LA typed or played, the File
+ * menu's Load and Reload, and the program named on the debugger's command line. */
+#define DAX_NOTICE_LOADED 80
 
 /* Register numbers: 0-31 are R0-R31, 32 is PC; 0x100 + n is system register n, of which the
  * target has 0 EIPC, 1 EIPSW, 2 FEPC, 3 FEPSW, 4 ECR, 5 PSW, 16 CTPC, 17 CTPSW and 20 CTBP. */

@@ -325,6 +325,9 @@ void OV_Frame::ServeRequest() {
     case REQ_REFRESH_VIEWS:
       RefreshViews();
       break;
+    case REQ_PLUGIN_NOTICE:
+      DeliverPluginNotice();
+      break;
     default:
       if (gFrameHooks.serveRequest) gFrameHooks.serveRequest(request);
       break;

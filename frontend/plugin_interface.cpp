@@ -1,7 +1,8 @@
 #include "frontend/plugin_interface.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,11 @@ std::mutex gCallMutex;
 std::condition_variable gCallDone;
 std::deque<std::shared_ptr<QueuedCall>> gQueuedCalls;
 std::shared_ptr<QueuedCall> gCallRunning;
-bool gAcceptCalls = false;
+// What a call from another thread is answered at once instead of being carried out: nothing
+// while the plug-in is loaded; DAX_E_IN_INIT while DaxInit runs (the program's thread could
+// not take the call before DaxInit returns, and DaxInit may be waiting for it); unsupported
+// while no plug-in is loaded and from DaxExit on.
+uint32_t gOtherThreadRefusal = DAX_UNSUPPORTED;
 std::thread::id gProgramThread;
 
 void RunQueuedCalls() {
@@ -81,7 +86,7 @@ void RunQueuedCalls() {
 void RefuseQueuedCalls() {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
-    gAcceptCalls = false;
+    gOtherThreadRefusal = DAX_UNSUPPORTED;
     for (const auto& call : gQueuedCalls) call->done = true;
     gQueuedCalls.clear();
     if (gCallRunning) gCallRunning->done = true;
@@ -105,7 +110,12 @@ bool Resolve(const char* name, Entry& slot) {
 
 int LoadDaxPlugin(const std::string& directory) {
   if (gDaxModule) return 0;
-  gDaxModule = host::OpenLibrary(directory + kPluginFileName);
+  const std::string path = directory + kPluginFileName;
+  std::string refusal;
+  gDaxModule = host::OpenLibrary(path, &refusal);
+  // A library someone else could have replaced is no plug-in of this user's: say so, as a
+  // missing one is not.
+  if (!refusal.empty()) std::fprintf(stderr, "%s: plug-in not loaded: %s\n", path.c_str(), refusal.c_str());
   if (!gDaxModule) return -1;
   DaxEntries entries{};
   if (!Resolve("DaxInit", entries.init) || !Resolve("DaxExit", entries.exit) ||
@@ -117,9 +127,14 @@ int LoadDaxPlugin(const std::string& directory) {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     gProgramThread = std::this_thread::get_id();
-    gAcceptCalls = true;
+    gOtherThreadRefusal = DAX_E_IN_INIT;
   }
-  if (gDaxEntries.init(0, 0, &gDaxServiceTable) != 0) {
+  const int32_t refused = gDaxEntries.init(0, 0, &gDaxServiceTable);
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    gOtherThreadRefusal = DAX_OK;
+  }
+  if (refused != 0) {
     RefuseQueuedCalls();
     DropPlugin();
     return -1;
@@ -134,20 +149,27 @@ void UnloadDaxPlugin() {
 }
 
 int NotifyPluginStatus(int status) {
-  EnterGuiStack();
-  int result = gDaxEntries.notice(static_cast<uint16_t>(status));
-  LeaveGuiStack();
-  return result;
+  if (!gInConsole || !gDaxModule) return gDaxEntries.notice(static_cast<uint16_t>(status));
+  // The engine's stack is no place for the plug-in's frames: the front end makes the call from
+  // the program thread's own stack, where the engine's resume waits.
+  gRequestCode = REQ_PLUGIN_NOTICE;
+  gRequestArg1 = status;
+  YieldToGui();
+  return static_cast<int>(gRequestResult);
 }
 
+void DeliverPluginNotice() { gRequestResult = gDaxEntries.notice(static_cast<uint16_t>(gRequestArg1)); }
+
 int PluginRequestPump() {
-  // Resuming the engine from inside itself would run it on its own stack twice.
-  if (gInConsole || !gFrame || gFrame->Pumping() || !gWindowsBuilt) return 1;
+  // Resuming the engine from inside itself would run it on its own stack twice; while the front
+  // end serves one of its requests (a notice, a box) or a modal window waits for the user, the
+  // engine is not to be resumed either.
+  if (gInConsole || !gFrame || gFrame->Pumping() || !gWindowsBuilt || QApplication::activeModalWidget()) return 1;
   for (int i = 0; i < kPumpTicks; ++i) {
     // The tick's resume without its wait for the menus to catch up with a run's start or stop:
     // the request would wait for the window layer's idle time, which cannot come meanwhile.
     PumpForFocusedTerminal();
-    if (gPluginRequest.code == PRQ_NONE) return 0;
+    if (gPluginRequest.code == PRQ_NONE && gPluginRequest.refresh == PRQ_NONE) return 0;
     if (!gFrame) return 1;
   }
   return 1;
@@ -158,7 +180,8 @@ uint32_t RunOnProgramThread(const std::function<uint32_t()>& work) {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     if (std::this_thread::get_id() != gProgramThread) {
-      if (!gAcceptCalls || !QCoreApplication::instance()) return DAX_UNSUPPORTED;
+      if (gOtherThreadRefusal != DAX_OK) return gOtherThreadRefusal;
+      if (!QCoreApplication::instance()) return DAX_UNSUPPORTED;
       call->work = work;
       gQueuedCalls.push_back(call);
     }

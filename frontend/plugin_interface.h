@@ -10,17 +10,20 @@
 constexpr const char* kPluginFileName = "daxdbg.so";
 
 // 0 the plug-in is active; -1 none (no library, an entry point missing, DaxInit refused), and
-// no message. directory: where the library lies, with a final '/'.
+// no message; a library that another user could have replaced is refused with a line on
+// standard error. directory: where the library lies, with a final '/'.
 int LoadDaxPlugin(const std::string& directory);
 // DaxExit, then the library is freed; the stand-in entries (which answer -1) come back.
 void UnloadDaxPlugin();
-// 4 started, 104 stopped, 80 loaded: the plug-in's answer, which nobody uses.
+// 4 started, 104 stopped, 80 loaded: the plug-in's answer, which nobody uses. Inside the engine
+// the call is handed to the front end as REQ_PLUGIN_NOTICE, which DeliverPluginNotice serves.
 int NotifyPluginStatus(int status);
+void DeliverPluginNotice();
 
-// Resumes the engine as the tick does until it has carried out the posted request: 0 done,
-// 1 given up after 1000 resumes. Inside the engine (a service called from a notice) or before
-// the windows exist nothing can resume it: 1 at once, and the request waits for the engine's
-// next key poll.
+// Resumes the engine as the tick does until it has carried out the posted request and refresh:
+// 0 done, 1 given up after 1000 resumes. Inside the engine, while the front end serves one of its
+// requests (a notice, a box), while a modal window is open, or before the windows exist nothing
+// may resume it: 1 at once. Either way what is not done waits for the engine's next key poll.
 int PluginRequestPump();
 
 // The work on the program's thread: at once when called there; from another thread the caller

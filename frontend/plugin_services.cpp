@@ -25,16 +25,17 @@ void Put(T* out, T value) {
 
 bool TargetRunning() { return gTargetStarted != 0; }
 
-// Hands the request to the engine and waits for it.
+// Hands the request to the engine and waits for it; when the engine cannot carry it out now,
+// it stays for the engine's next key poll.
 uint32_t Request(uint32_t code, uint32_t argument, const char* file = nullptr) {
   if (!PostPluginRequest(code, argument, file)) return DAX_E_BUSY;
-  PluginRequestPump();
-  return DAX_OK;
+  return PluginRequestPump() == 0 ? DAX_OK : DAX_QUEUED;
 }
 
-// A refresh after a change: when another request still waits, the views follow with it.
+// The views follow a change; it does not hold up the plug-in's own requests.
 void Refresh(uint32_t code) {
-  if (PostPluginRequest(code, 0)) PluginRequestPump();
+  PostPluginRefresh(code);
+  PluginRequestPump();
 }
 
 // Target access under a recovery point of its own, so that an abort stays inside the service;

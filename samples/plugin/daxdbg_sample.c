@@ -6,7 +6,8 @@
  * one command a line ('#' begins a comment):
  *
  *   wait load|start|stop      until that notice has come (each notice is waited for once)
- *   on load|start|stop CMD    CMD inside every such notice, on the debugger's thread
+ *   on load|start|stop CMD    CMD inside every such notice, on the debugger's thread (those at
+ *                             the top of the script hold from the start)
  *   query                     service 2
  *   read ADDR COUNT           3: the bytes read
  *   write ADDR BYTE...        4
@@ -25,6 +26,7 @@
  */
 #include <ctype.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +42,7 @@ static const DaxServiceTable* gServices;
 static FILE* gLog;
 static char gScript[kMaxLines][kLineSize];
 static int gScriptLines;
+static int gFirstLine; /* after the leading "on" lines, which DaxInit takes */
 static char gOnCommand[kEvents][kLineSize];
 
 static pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
@@ -179,9 +182,25 @@ static int Wait(int event) {
   return quit;
 }
 
+/* 1 when the line was an "on" line. */
+static int TakeOnCommand(const char* line) {
+  if (strncmp(line, "on ", 3) != 0) return 0;
+  char name[16] = "";
+  int skip = 0;
+  sscanf(line + 3, "%15s %n", name, &skip);
+  int event = EventOf(name);
+  pthread_mutex_lock(&gLock);
+  if (event >= 0) snprintf(gOnCommand[event], kLineSize, "%s", line + 3 + skip);
+  pthread_mutex_unlock(&gLock);
+  return 1;
+}
+
 static void* RunScript(void* unused) {
   (void)unused;
-  for (int i = 0; i < gScriptLines; ++i) {
+  /* Until DaxInit has returned, the debugger answers this thread's calls with DAX_E_IN_INIT. */
+  uint32_t answer;
+  while (gServices->Query(0, 0, &answer) == DAX_E_IN_INIT) sched_yield();
+  for (int i = gFirstLine; i < gScriptLines; ++i) {
     const char* line = gScript[i];
     if (strncmp(line, "wait ", 5) == 0) {
       int event = EventOf(line + 5);
@@ -190,15 +209,7 @@ static void* RunScript(void* unused) {
         continue;
       }
       if (Wait(event)) return NULL;
-    } else if (strncmp(line, "on ", 3) == 0) {
-      char name[16] = "";
-      int skip = 0;
-      sscanf(line + 3, "%15s %n", name, &skip);
-      int event = EventOf(name);
-      pthread_mutex_lock(&gLock);
-      if (event >= 0) snprintf(gOnCommand[event], kLineSize, "%s", line + 3 + skip);
-      pthread_mutex_unlock(&gLock);
-    } else {
+    } else if (!TakeOnCommand(line)) {
       Run(line);
     }
   }
@@ -230,6 +241,8 @@ DAX_EXPORT int32_t DaxInit(uintptr_t instance, uintptr_t reserved, const DaxServ
   gLog = fopen("daxdbg.log", "w");
   if (!gLog) return -1;
   gServices = services;
+  /* The first notice may come before the script's thread runs. */
+  while (gFirstLine < gScriptLines && TakeOnCommand(gScript[gFirstLine])) ++gFirstLine;
   Log("init");
   gThreadRuns = pthread_create(&gThread, NULL, RunScript, NULL) == 0;
   return 0;

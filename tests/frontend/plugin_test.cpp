@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "codeview/code_view.h"
@@ -40,6 +43,10 @@ namespace {
 class Answering : public gui::Services {
  public:
   int MessageBox(QWidget*, const char*, const char*, unsigned) override { return 1; }
+  bool OpenFileName(QWidget*, const char*, const std::string&, std::string* chosen) override {
+    *chosen = "dbg.elf";
+    return true;
+  }
   int RunDialog(QDialog&) override { return 0; }
   void Help(const char*, int) override {}
   void Beep() override {}
@@ -60,9 +67,14 @@ void WriteProgramFiles(const std::string& keys, const std::string& script) {
 
 std::string ProgramDir() { return (fs::current_path() / "program").string() + "/"; }
 
+// Only its owner may write the library and its directory, whatever the umask.
 void PlaceLibrary(const char* library) {
   fs::create_directories("program");
   fs::copy_file(library, ProgramDir() + kPluginFileName, fs::copy_options::overwrite_existing);
+  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions("program", mode);
+  fs::permissions(ProgramDir() + kPluginFileName, mode);
 }
 
 std::vector<std::string> LogLines() {
@@ -104,21 +116,23 @@ class PluginTest : public ::testing::Test {
  protected:
   // The application with the sample plug-in loaded from program/; the key playback loads the
   // program.
-  void Start(const std::string& script) {
+  void Start(const std::string& script, const std::string& keys = kLoadKeys, const char* program = nullptr) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
-    WriteProgramFiles(kLoadKeys, script);
+    WriteProgramFiles(keys, script);
     PlaceLibrary(ORV_SAMPLE_PLUGIN);
-    app_ = MakeProgram(&answers_, {"-KEY", "run.key"});
+    app_.reset();  // the last case's, when a test starts the program again
+    closed_ = false;
+    std::vector<std::string> options = {"-KEY", "run.key"};
+    if (program) options.push_back(program);
+    app_ = MakeProgram(&answers_, options);
     ASSERT_NE(app_, nullptr);
     app_->InitMainWindow();
     ASSERT_EQ(LoadDaxPlugin(ProgramDir()), 0);
-    // Once the playback's L is through, the front end loads the program again, program only.
     ASSERT_TRUE(WaitFor([] {
       uint32_t main = 0;
       return gWindowsBuilt && gInterpreterStatus == kStatusIdle && LookupSymbolAddress("main", &main) == 1;
     }));
-    ASSERT_EQ(ExecuteGuiCommand("LP dbg.elf", GOP_LOAD), 0);
   }
   void TearDown() override {
     if (app_ && !closed_) Close();
@@ -142,6 +156,10 @@ class PluginTest : public ::testing::Test {
   static bool ScriptEnded() {
     std::vector<std::string> lines = LogLines();
     return !lines.empty() && lines.back() == "end";
+  }
+  // A breakpoint at the address, until a minute has passed.
+  static bool BreakPointComes(uint32_t address) {
+    return WaitFor([=] { return gBreakPointCount == 1 && gBreakPoints[0].address == address; });
   }
   static uint32_t Symbol(const char* name) {
     uint32_t address = 0;
@@ -290,7 +308,7 @@ TEST_F(PluginTest, ARunningTargetRefusesAccessAndStopsOnRequest) {
   std::vector<std::string> lines = LogLines();
   auto stop = std::find(lines.begin(), lines.end(), "notice 104");
   ASSERT_NE(stop, lines.end());
-  EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x0"), lines.end()) << Shown();
+  EXPECT_NE(std::find(stop, lines.end(), "disasm 0x1FF000 = 0x404"), lines.end()) << Shown();
   ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
   EXPECT_EQ(gCodeViewMode, kCodeViewDisassembly);
 }
@@ -320,7 +338,6 @@ TEST_F(PluginTest, TheStopNoticeFindsTheTargetStoppedHoweverItStopped) {
     calls += c.calls;
   }
   Start(script);
-  qmx_test::ClearJournal();
   ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
   // Each notice read the memory of a stopped target ("Hello")...
   std::vector<std::string> lines = LogLines();
@@ -331,6 +348,81 @@ TEST_F(PluginTest, TheStopNoticeFindsTheTargetStoppedHoweverItStopped) {
   ASSERT_EQ(EmuInfo(info), QMX_OK);
   EXPECT_FALSE(info[QMX_INFO_FLAGS] & QMX_INFO_RUNNING);
   EXPECT_EQ(gRunState & kRunRunning, 0);
+}
+
+TEST_F(PluginTest, ARequestIsDoneWhenItsServiceSaysSoAndElseLeftForTheEngine) {
+  struct Case {
+    const char* keys;
+    const char* script;  // its request: a breakpoint at main
+    bool boxOpen;        // a message box of the debugger waits for the user meanwhile
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      // The playback waits a long while after the load: the break is there for the run.
+      {"*TM_MAX 1\nL dbg.elf\n*TM_MAX 30000\nREM\n", "wait load\nsym main\nbreak $\ngo\nwait stop\nreg 32\naddr $\n",
+       false, {"break $ = 0x0", "go = 0x0", "addr $ = 0x0 _main+0x0"}},
+      {kLoadKeys, "wait load\nsym main\non stop break $\nstep\nwait stop\n", false, {"break $ = 0x404"}},
+      {kLoadKeys, "wait load\nsym main\nbreak $\n", true, {"break $ = 0x404"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Start(c.script, c.keys);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+      QMessageBox box(QMessageBox::Information, "ORVENTA", "", QMessageBox::Ok, gFrame);
+      if (c.boxOpen) box.open();
+      ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+    }
+    for (const std::string& line : c.logged) EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+    EXPECT_TRUE(BreakPointComes(Symbol("main")));
+    Close();
+  }
+}
+
+TEST_F(PluginTest, AWriteInANoticeLeavesTheRequestWordToThePlugin) {
+  for (const char* write : {"write 0x100000 1", "setreg 1 5", "setreg 32 0x1FF000"}) {
+    SCOPED_TRACE(write);
+    Start(std::string("on stop ") + write + "\nwait load\nwait stop\nmemory 0x100000\n",
+          std::string(kLoadKeys) + "BP main\nG\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+    EXPECT_TRUE(Logged("memory 0x100000 = 0x0")) << Shown();
+    // The views followed the write all the same.
+    EXPECT_TRUE(WaitFor([] { return gPluginRequest.refresh == PRQ_NONE; }));
+    Close();
+  }
+}
+
+TEST_F(PluginTest, EveryProgramLoadIsNoticedOnceItIsComplete) {
+  // In each notice the program's symbols are there already.
+  Start("on load sym main\n", "", "dbg.elf");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string symbolThere = "sym main = 0x0 " + Hex(Symbol("main"));
+  auto type = [](const char* line) { return [=] { QueueCommandText(line, 1); }; };
+  auto menu = [this](uint16_t id) {
+    return [=, this] {
+      app_->Frame()->UpdateCommandStates();  // as the menu's opening does
+      app_->Frame()->MenuAction(id)->trigger();
+    };
+  };
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"the program named on the command line", [] {}},
+      {"L", type("L dbg.elf\r")},
+      {"LS", type("LS dbg.elf\r")},
+      {"LA", type("LA dbg.elf\r")},
+      {"Reload", menu(407)},
+      {"File -> Load", menu(406)},
+  };
+  size_t count = 0;
+  for (const auto& [how, load] : loads) {
+    SCOPED_TRACE(how);
+    load();
+    ++count;
+    ASSERT_TRUE(WaitFor([&] { return Notices().size() == count; })) << Shown();
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), symbolThere)), count) << Shown();
+  }
+  EXPECT_EQ(Notices(), std::vector<std::string>(count, "notice 80"));
 }
 
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
@@ -363,6 +455,49 @@ TEST(PluginLoading, OnlyALibraryWithAllEntriesThatAcceptsIsLoaded) {
   }
 }
 
+// A library that a user other than the one running the program (or root) could have replaced.
+TEST(PluginLoading, ALibraryOthersMayReplaceIsRefusedSayingWhy) {
+  const std::string library = "program/daxdbg.so";
+  auto mode = [](const std::string& path, fs::perms perms) {
+    return [=] { fs::permissions(path, perms, fs::perm_options::add); };
+  };
+  auto owner = [](const std::string& path) { return [=] { ASSERT_EQ(::lchown(path.c_str(), 4242, 4242), 0); }; };
+  struct Case {
+    std::function<void()> change;  // of the library as placed
+    const char* refusal;           // nullptr: loaded
+    bool givesAway;                // needs root
+  };
+  const Case cases[] = {
+      {[] {}, nullptr, false},
+      {mode(library, fs::perms::others_write), "others may write it", false},
+      {mode(library, fs::perms::group_write), "others may write it", false},
+      {mode("program", fs::perms::others_write), "others may write its directory", false},
+      {mode("program", fs::perms::group_write | fs::perms::sticky_bit), "others may write its directory", false},
+      {[=] {
+         fs::create_directories("lib");
+         fs::rename(library, "lib/daxdbg.so");
+         fs::create_symlink(fs::current_path() / "lib/daxdbg.so", library);
+       },
+       "it is a symbolic link", false},
+      {owner(library), "another user owns it", true},
+      {owner("program"), "another user owns its directory", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal ? c.refusal : "loaded");
+    if (c.givesAway && ::geteuid() != 0) continue;  // only root may give a file to another user
+    TempDirectory directory;
+    WriteTestFile("daxdbg.cmd", "");
+    PlaceLibrary(ORV_SAMPLE_PLUGIN);
+    c.change();
+    testing::internal::CaptureStderr();
+    const int loaded = LoadDaxPlugin(ProgramDir());
+    const std::string said = testing::internal::GetCapturedStderr();
+    UnloadDaxPlugin();
+    EXPECT_EQ(loaded, c.refusal ? -1 : 0);
+    EXPECT_EQ(said, c.refusal ? ProgramDir() + kPluginFileName + ": plug-in not loaded: " + c.refusal + "\n" : "");
+  }
+}
+
 // The program itself, copied beside a library.
 int RunCopiedProgram(const char* library) {
   fs::create_directories("program");
@@ -381,7 +516,41 @@ TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "init");
   EXPECT_EQ(lines.back(), "exit");
-  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 4", "notice 104"})) << Shown();
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
+}
+
+TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_DEEP_NOTICE_PLUGIN), 0);
+  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
+}
+
+TEST(PluginProgram, DaxInitMayWaitForAThreadThatCallsServices) {
+  WriteProgramFiles("*TM_MAX 1\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_INIT_CALLS_PLUGIN), 0);
+  // DaxInit's own calls are carried out, its request left for the engine; the thread's are
+  // refused at once.
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"init query = 0x0", "init state = 0x0", "init read = 0x0",
+                                                  "init memory = 0x404", "thread query = 0x405", "thread state = 0x405",
+                                                  "thread read = 0x405", "thread memory = 0x405"}));
+}
+
+// The README's build line for a plug-in's author, applied to the sample, gives a library that
+// the program loads and serves.
+TEST(PluginProgram, TheReadmesBuildLineMakesAPlugin) {
+  const fs::path repository = fs::path(ORV_SAMPLES).parent_path();
+  std::istringstream readme(ReadTestFile((repository / "README.md").string()));
+  std::string build;
+  for (std::string line; std::getline(readme, line);)
+    if (line.rfind("    cc ", 0) == 0) build = line;
+  ASSERT_NE(build.find("<this repository>"), std::string::npos) << build;
+  build.replace(build.find("<this repository>"), std::strlen("<this repository>"), repository.string());
+  build.replace(build.find("plugin.c"), std::strlen("plugin.c"), (repository / "samples/plugin/daxdbg_sample.c").string());
+  ASSERT_EQ(std::system(build.c_str()), 0) << build;
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "wait stop\nstate\n");
+  ASSERT_EQ(RunCopiedProgram("daxdbg.so"), 0);
+  EXPECT_TRUE(Logged("state = 0x0 0")) << Shown();
+  EXPECT_EQ(LogLines().back(), "exit");
 }
 
 TEST(PluginProgram, StartsNormallyBesideALibraryMissingAnEntry) {
