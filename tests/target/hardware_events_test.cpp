@@ -96,6 +96,14 @@ class DebugProgramEvents : public TargetSessionTest {
     for (const Frame& f : frames) out.push_back(f.address);
     return out;
   }
+  // An event break right after the nth execution of the instruction at `pc`, with every
+  // instruction up to it recorded.
+  void ExpectEventBreakAfter(const SteppedRun& run, uint32_t pc, int n) {
+    const size_t hit = run.Nth(pc, n);
+    EXPECT_EQ(LastStatus(), "Break by event");
+    EXPECT_EQ(Pc(), run.pcs[hit + 1]);
+    EXPECT_EQ(Addresses(Frames()), run.Prefix(hit));
+  }
 };
 
 TEST_F(DebugProgramEvents, ADataWriteBreakStopsRightAfterTheStoreToTheVariable) {
@@ -124,17 +132,12 @@ TEST_F(DebugProgramEvents, AnExecutionEventBreakStopsRightAfterTheInstructionAtI
   Run("EP IP1 _walk");
   Run("EV BRK IP1");
   RunToStop("G");
-  EXPECT_EQ(LastStatus(), "Break by event");
-  size_t hit = run.Nth(walk, 1);
-  EXPECT_EQ(Pc(), run.pcs[hit + 1]);
+  ExpectEventBreakAfter(run, walk, 1);
   EXPECT_EQ(gTargetRegs[6], 4u) << "the first call, walk(4)";
-  EXPECT_EQ(Addresses(Frames()), run.Prefix(hit)) << "recorded up to the instruction at the point";
   // The next go runs on to the next call.
   RunToStop("G");
-  hit = run.Nth(walk, 2);
-  EXPECT_EQ(Pc(), run.pcs[hit + 1]);
+  ExpectEventBreakAfter(run, walk, 2);
   EXPECT_EQ(gTargetRegs[6], 3u);
-  EXPECT_EQ(Addresses(Frames()), run.Prefix(hit));
 }
 
 TEST_F(DebugProgramEvents, ASequencedBreakStopsAtTheThirdPassAndAtEveryPassAfter) {
@@ -148,13 +151,10 @@ TEST_F(DebugProgramEvents, ASequencedBreakStopsAtTheThirdPassAndAtEveryPassAfter
   Run("L dbg.elf");
   Run("EV SSW4 IP1");  // a pass at every call
   RunToStop("G");
-  EXPECT_EQ(LastStatus(), "Break by event");
-  size_t hit = run.Nth(walk, 3);
-  EXPECT_EQ(Pc(), run.pcs[hit + 1]);
+  ExpectEventBreakAfter(run, walk, 3);
   EXPECT_EQ(gTargetRegs[6], 2u) << "the third call, walk(2)";
-  EXPECT_EQ(Addresses(Frames()), run.Prefix(hit));
   RunToStop("G");
-  EXPECT_EQ(Pc(), run.pcs[run.Nth(walk, 4) + 1]);
+  ExpectEventBreakAfter(run, walk, 4);
   EXPECT_EQ(gTargetRegs[6], 1u) << "the condition holds on";
 }
 
