@@ -36,6 +36,7 @@ struct SteppedRun {
 struct Frame {
   uint32_t number, address;
   uint16_t kind;
+  uint16_t code[2];
 };
 
 class DebugProgramEvents : public TargetSessionTest {
@@ -87,7 +88,8 @@ class DebugProgramEvents : public TargetSessionTest {
     while (EmuReadTraceEx2(raw) == QMX_OK) {
       const uint16_t kind = qmx::get_u16(raw, QMX_FRAME_KIND);
       if (qmx::get_u16(raw, QMX_FRAME_SIZE_CODE) == QMX_FRAME_FETCH_CODE)
-        frames.push_back({qmx::get_u32(raw, QMX_FRAME_NUMBER), qmx::get_u32(raw, QMX_FRAME_ADDRESS), kind});
+        frames.push_back({qmx::get_u32(raw, QMX_FRAME_NUMBER), qmx::get_u32(raw, QMX_FRAME_ADDRESS), kind,
+                          {qmx::get_u16(raw, QMX_FRAME_CODE), qmx::get_u16(raw, QMX_FRAME_CODE + 2)}});
     }
     return frames;
   }
@@ -229,6 +231,21 @@ TEST_F(DebugProgramEvents, AccessEventsBreakAfterTheStoreThatChangesTheVariable)
     EXPECT_EQ(Pc(), run.pcs[store + 1]);
     EXPECT_EQ(qmx_test::PeekWord(counter), 1u);
   }
+}
+
+TEST_F(DebugProgramEvents, GccsJumpToTheNextInstructionIsRecordedAsATakenBranch) {
+  RunToStop("G");
+  ASSERT_EQ(LastStatus(), "HALT instruction executed");
+  const std::vector<Frame> frames = Frames();
+  int jumps = 0;
+  for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    if (frames[i].code[0] != 0xFF80 || frames[i].code[1] != 0x0004) continue;  // jarl .+4, lp
+    ++jumps;
+    EXPECT_EQ(frames[i + 1].address, frames[i].address + 4);
+    EXPECT_TRUE(frames[i].kind == QMX_FRAME_BRANCH_TAKEN || frames[i].kind == QMX_FRAME_BRANCH_BOTH) << frames[i].number;
+    EXPECT_TRUE(frames[i + 1].kind == QMX_FRAME_BRANCH_TARGET || frames[i + 1].kind == QMX_FRAME_BRANCH_BOTH);
+  }
+  EXPECT_EQ(jumps, 9);
 }
 
 TEST_F(DebugProgramEvents, ATraceModeWithAStartAddressRecordsFromThere) {
