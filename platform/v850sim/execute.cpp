@@ -117,14 +117,7 @@ inline const Decoded* Machine::Fetch(uint32_t pc) {
   return FetchSlow(pc);
 }
 
-uint8_t Machine::ConditionalBranch(const Decoded& d, uint32_t pc, uint32_t next) const {
-  const uint8_t kind = recorded_branch_[d.op] & ~kConditionalBranch, none = kBranchNone;
-  if (kind == kBranchDispose) return d.r1 != 0 ? kind : none;
-  // A branch to the next instruction is taken too: Bcond then tells by its condition, on the
-  // flags it leaves as they were.
-  const bool taken = next != pc + d.len || (d.imm == d.len && (kConditions[sys_[kPsw] & 0x1F] >> d.cond) & 1);
-  return taken ? kind : none;
-}
+bool Machine::BranchConditionHolds(const Decoded& d) const { return (kConditions[sys_[kPsw] & 0x1F] >> d.cond) & 1; }
 
 // The instruction's frame, with the code bytes the decoder read.
 inline void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form) {
@@ -572,7 +565,8 @@ void Machine::RecordDataFrames(uint32_t number, uint64_t time) {
       uint64_t word = access.size;
       const Region* region = memory_.Find(access.address);
       if (region && region->kind == RegionKind::kIo) word |= 0x100;
-      trace_.Append() = {number, access.address, access.value | word << 32, time, kForms[k][access.write]};
+      trace_.Append() = {number, access.address, access.value | word << 32, time, kForms[k][access.write],
+                         kBranchNone, kBranchNone};
     }
   }
 }
@@ -582,7 +576,8 @@ void Machine::RecordDataFrames(uint32_t number, uint64_t time) {
 void Machine::RecordBusCycles(uint32_t pc, uint32_t number, uint64_t time) {
   auto push = [&](FrameForm form, uint32_t address, uint32_t data, uint8_t event, uint32_t status) {
     const uint64_t events = event | kBusExternalRam << 8 | uint32_t{kBusNoEvent} << 16;
-    trace_.Append() = {number, address, data | events << 16 | uint64_t{status} << 40, time, form};
+    trace_.Append() = {number, address, data | events << 16 | uint64_t{status} << 40, time, form, kBranchNone,
+                       kBranchNone};
   };
   if (OnExternalBus(pc)) {
     const uint8_t* code = code_bytes_ + (pc - code_base_);

@@ -126,12 +126,17 @@ class Machine {
   bool BeforeInstruction(uint32_t pc, bool first);
   // `time`: the cycle count when the instruction began.
   bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time);
-  // The branch this instruction took as the trace records it (none when not taken).
+  // The branch this instruction took as the trace records it (none when not taken). Bcond and
+  // DISPOSE may fall through; a jump to the next instruction is taken too.
   uint8_t TakenBranch(const Decoded& d, uint32_t pc, uint32_t next) const {
     const uint8_t kind = recorded_branch_[d.op];
-    return (kind & kBranchFlags) == kConditionalBranch ? ConditionalBranch(d, pc, next) : kind;
+    if ((kind & kBranchFlags) != kConditionalBranch) return kind;
+    const bool taken = next != pc + d.len || (d.op == kDispose && d.r1 != 0) ||
+                       (d.op == kBcond && d.imm == d.len && BranchConditionHolds(d));
+    return taken ? kind & ~kConditionalBranch : kBranchNone;
   }
-  uint8_t ConditionalBranch(const Decoded& d, uint32_t pc, uint32_t next) const;
+  // Bcond's condition, on the flags it leaves as they were.
+  bool BranchConditionHolds(const Decoded& d) const;
   void UpdateRecordedBranches();
   void RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form);
   void RecordFrames(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form);
