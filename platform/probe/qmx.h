@@ -178,14 +178,14 @@ inline constexpr size_t QMX_FRAME_NUMBER = 0;       // i32, rising from 1 after 
 inline constexpr size_t QMX_FRAME_ADDRESS = 4;      // PC, or data address of a data frame
 inline constexpr size_t QMX_FRAME_DATA = 8;         // data of a data frame
 inline constexpr size_t QMX_FRAME_KIND = 16;        // u16, QmxFrameKind
-inline constexpr size_t QMX_FRAME_SIZE_CODE = 18;   // u16: 4 instruction fetch, 0 data frames
+inline constexpr size_t QMX_FRAME_SIZE_CODE = 18;   // u16: 4 instruction fetch, 2 bus, 0 data frames
 inline constexpr size_t QMX_FRAME_BRANCH = 20;      // u16: low byte the branch taken here
                                                     // (kinds 10, 9), high byte the branch
                                                     // that led here (kinds 8, 9); QmxBranchKind
 inline constexpr size_t QMX_FRAME_ACCESS = 22;      // u16: bits 0-3 size in bytes, bit 8 I/O area
 inline constexpr size_t QMX_FRAME_MARKER = 24;      // u16 0
 inline constexpr size_t QMX_FRAME_EXTERNAL = 26;    // u16 0
-inline constexpr size_t QMX_FRAME_CODE = 32;        // up to four instruction halfwords
+inline constexpr size_t QMX_FRAME_CODE = 32;        // up to four instruction halfwords (bus: events)
 inline constexpr size_t QMX_FRAME_TIME_LOW = 48;    // 40-bit time tag, 100 ns units
 inline constexpr size_t QMX_FRAME_TIME_HIGH = 52;   // low 8 bits used
 enum QmxFrameKind : uint16_t {
@@ -204,7 +204,6 @@ enum QmxFrameKind : uint16_t {
 };
 inline constexpr uint16_t QMX_FRAME_FETCH_CODE = 4;
 inline constexpr uint16_t QMX_FRAME_ACCESS_IO = 0x100;
-// Index into the trace display's branch names.
 // Bus frames (kinds 256, 257), after the instruction's own frames with its number and time tag:
 // +4 address, +8 the 16 bits on the bus, +18 size code 2, +32 event indexes (byte 0 into name
 // block 0, byte 1 into block 1, byte 2 into block 2; 0xFF none), +72 status, +74 0.
@@ -220,6 +219,7 @@ enum QmxBusEvent : uint8_t {
 enum QmxBusStatus : uint16_t {
   QMX_BUS_STATUS_WRITE = 0x1, QMX_BUS_STATUS_FETCH = 0x2, QMX_BUS_STATUS_BYTE_ENABLES = 0xF0,
 };
+// Index into the trace display's branch names.
 enum QmxBranchKind : uint8_t {
   QMX_BRANCH_INT = 0, QMX_BRANCH_TRAP = 1, QMX_BRANCH_RETI = 2, QMX_BRANCH_JMP = 3,
   QMX_BRANCH_JR = 4, QMX_BRANCH_JARL = 5, QMX_BRANCH_BCNT = 6, QMX_BRANCH_BCOND = 7,
