@@ -135,7 +135,8 @@ inline void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t n
   arrived_by_ = taken;
 }
 
-bool Machine::Execute(uint64_t budget, bool skip_first) {
+template <bool kRecordOnly>
+bool Machine::Run(uint64_t budget, bool skip_first) {
   bool first = skip_first;
   halted_ = false;
   uint32_t* const r = reg_.data();
@@ -516,7 +517,9 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
       cycles_ += kCycles[d.op];
       --budget;
       bool after_stop = false;
-      if (after_ != kAfterNothing) [[unlikely]] {
+      if constexpr (kRecordOnly) {
+        RecordInstruction(pc, d, next, time, FrameForm::kInstruction);
+      } else if (after_ != kAfterNothing) [[unlikely]] {
         if (after_ == kAfterRecord) RecordInstruction(pc, d, next, time, FrameForm::kInstruction);
         else after_stop = AfterInstruction(pc, d, next, time);
       }
@@ -533,6 +536,12 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
     return true;
   }
   return false;
+}
+
+// When an instruction's frame is the only work after it, nothing in the loop changes that (only
+// AfterInstruction and the calls from outside change the modes): that loop is made apart.
+bool Machine::Execute(uint64_t budget, bool skip_first) {
+  return after_ == kAfterRecord ? Run<true>(budget, skip_first) : Run<false>(budget, skip_first);
 }
 
 void Machine::UpdateRecordedBranches() {

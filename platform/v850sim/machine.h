@@ -109,6 +109,9 @@ class Machine {
   // Work after an instruction: none, its trace frame alone, or everything through AfterInstruction.
   enum AfterWork : uint8_t { kAfterNothing, kAfterRecord, kAfterAll };
 
+  // The execution loop, made apart for runs whose only work after an instruction is its frame.
+  template <bool kRecordOnly>
+  bool Run(uint64_t budget, bool skip_first);
   const Decoded* Fetch(uint32_t pc);
   const Decoded* FetchSlow(uint32_t pc);
   void ResetDataCaches();
