@@ -1,6 +1,7 @@
-// Run control's cost. A long counting loop runs to its HALT once on the bare simulator and once
-// through the debugger (G typed at the console, the front end's ticks until the stop is shown):
-// the two items_per_second should stay within 10% of each other. T and P each time one step
+// Run control's cost. A long counting loop runs to its HALT on the bare simulator, with and
+// without recording the trace, and through the debugger (G typed at the console, the front end's
+// ticks until the stop is shown), which records it: G should stay within 1.3x of the bare
+// simulator's time with the trace on. T and P each time one step
 // with the stop shown and the views asked to refresh, at instruction level and, for P over a
 // call of dbg.elf, at source level (well under 16 ms is the goal).
 #include <benchmark/benchmark.h>
@@ -37,9 +38,10 @@ void PlaceProgram(v850sim::Machine& machine) {
   machine.memory().Write(kLeaf, leaf.data(), static_cast<uint32_t>(leaf.size()));
 }
 
-void BM_LongLoopOnTheSimulator(benchmark::State& state) {
+void LongLoopOnTheSimulator(benchmark::State& state, bool trace) {
   v850sim::Machine machine(v850sim::DefaultBoard());
   PlaceProgram(machine);
+  machine.SetTraceEnabled(trace);
   const uint64_t start = machine.instructions();
   for (auto _ : state) {
     machine.set_pc(kRam + 4);
@@ -49,6 +51,9 @@ void BM_LongLoopOnTheSimulator(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(machine.instructions() - start));
 }
+
+void BM_LongLoopOnTheSimulator(benchmark::State& state) { LongLoopOnTheSimulator(state, false); }
+void BM_LongLoopOnTheSimulatorTraceOn(benchmark::State& state) { LongLoopOnTheSimulator(state, true); }
 
 // An engine on the default board with the program placed, in a temporary directory.
 struct Debugger {
@@ -109,6 +114,7 @@ void BM_SourceStepOverLine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LongLoopOnTheSimulator)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLoopOnTheSimulatorTraceOn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongLoopUnderG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepInto)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepOverCall)->Unit(benchmark::kMicrosecond);

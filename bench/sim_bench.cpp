@@ -1,5 +1,6 @@
 // Speed of the simulator on compute-bound code: the algo test program run to its HALT
-// again and again. items_per_second is instructions per second.
+// again and again. items_per_second is instructions per second; recording the trace should
+// keep at least 0.7 of the speed without it.
 #include <benchmark/benchmark.h>
 
 #include "platform/v850sim/machine.h"

@@ -38,11 +38,20 @@ static_assert(Same(v850sim::kTraceException, QMX_TRC_EXP) && Same(v850sim::kTrac
               Same(v850sim::kTraceCtret, QMX_TRC_CTRET) && Same(v850sim::kTraceRead1, QMX_TRC_RD1) &&
               Same(v850sim::kTraceWrite1, QMX_TRC_WR1) && Same(v850sim::kTraceRead2, QMX_TRC_RD2) &&
               Same(v850sim::kTraceWrite2, QMX_TRC_WR2) && Same(v850sim::kTraceTrigger, QMX_TRC_TRG) &&
+              Same(v850sim::kTraceEventTrigger, QMX_TRC_TEUTRG) &&
               Same(v850sim::kTraceAll, QMX_TRC_ALL));
 static_assert(Same(v850sim::RegionKind::kRam, QMX_MAP_RAM) &&
               Same(v850sim::RegionKind::kFlash, QMX_MAP_FLASH) &&
               Same(v850sim::RegionKind::kIo, QMX_MAP_IO) &&
               Same(v850sim::RegionKind::kRom, QMX_MAP_ROM));
+static_assert(Same(v850sim::kActionBreak, QMX_ACTION_BREAK) &&
+              Same(v850sim::kActionSequencerClear, QMX_ACTION_SEQUENCER_CLEAR) &&
+              Same(v850sim::kActionSwitch1, QMX_ACTION_SWITCH_1) && Same(v850sim::kActionSwitch4, QMX_ACTION_SWITCH_4) &&
+              Same(v850sim::kActionTraceStart, QMX_ACTION_TRACE_START) &&
+              Same(v850sim::kActionTraceStop, QMX_ACTION_TRACE_STOP) &&
+              Same(v850sim::kActionSection, QMX_ACTION_TRACE_SECTION) &&
+              Same(v850sim::kActionExternalOutput, QMX_ACTION_EXTERNAL_OUTPUT) &&
+              Same(v850sim::kActionTrigger, QMX_ACTION_TRIGGER) && Same(v850sim::kAnyAsid, 0xFFFF));
 static_assert(Same(v850sim::kAccessExecute, QMX_ABP_EXECUTE) && Same(v850sim::kAccessRead, QMX_ABP_READ) &&
               Same(v850sim::kAccessWrite, QMX_ABP_WRITE) && Same(v850sim::kAccessAny, QMX_ABP_ANY) &&
               Same(v850sim::kCombineAfter, QMX_ABP_AFTER) && Same(v850sim::kCombineAnd, QMX_ABP_AND));
@@ -140,6 +149,7 @@ void StopAndClearTrace() {
   StopRun();
   p.machine->SetTraceEnabled(false);
   p.machine->ClearTrace();
+  p.machine->ResetSequencer();
   p.trace_open = false;
 }
 

@@ -178,14 +178,14 @@ inline constexpr size_t QMX_FRAME_NUMBER = 0;       // i32, rising from 1 after 
 inline constexpr size_t QMX_FRAME_ADDRESS = 4;      // PC, or data address of a data frame
 inline constexpr size_t QMX_FRAME_DATA = 8;         // data of a data frame
 inline constexpr size_t QMX_FRAME_KIND = 16;        // u16, QmxFrameKind
-inline constexpr size_t QMX_FRAME_SIZE_CODE = 18;   // u16: 4 instruction fetch, 0 data frames
+inline constexpr size_t QMX_FRAME_SIZE_CODE = 18;   // u16: 4 instruction fetch, 2 bus, 0 data frames
 inline constexpr size_t QMX_FRAME_BRANCH = 20;      // u16: low byte the branch taken here
                                                     // (kinds 10, 9), high byte the branch
                                                     // that led here (kinds 8, 9); QmxBranchKind
 inline constexpr size_t QMX_FRAME_ACCESS = 22;      // u16: bits 0-3 size in bytes, bit 8 I/O area
 inline constexpr size_t QMX_FRAME_MARKER = 24;      // u16 0
 inline constexpr size_t QMX_FRAME_EXTERNAL = 26;    // u16 0
-inline constexpr size_t QMX_FRAME_CODE = 32;        // up to four instruction halfwords
+inline constexpr size_t QMX_FRAME_CODE = 32;        // up to four instruction halfwords (bus: events)
 inline constexpr size_t QMX_FRAME_TIME_LOW = 48;    // 40-bit time tag, 100 ns units
 inline constexpr size_t QMX_FRAME_TIME_HIGH = 52;   // low 8 bits used
 enum QmxFrameKind : uint16_t {
@@ -204,7 +204,6 @@ enum QmxFrameKind : uint16_t {
 };
 inline constexpr uint16_t QMX_FRAME_FETCH_CODE = 4;
 inline constexpr uint16_t QMX_FRAME_ACCESS_IO = 0x100;
-// Index into the trace display's branch names.
 // Bus frames (kinds 256, 257), after the instruction's own frames with its number and time tag:
 // +4 address, +8 the 16 bits on the bus, +18 size code 2, +32 event indexes (byte 0 into name
 // block 0, byte 1 into block 1, byte 2 into block 2; 0xFF none), +72 status, +74 0.
@@ -220,6 +219,7 @@ enum QmxBusEvent : uint8_t {
 enum QmxBusStatus : uint16_t {
   QMX_BUS_STATUS_WRITE = 0x1, QMX_BUS_STATUS_FETCH = 0x2, QMX_BUS_STATUS_BYTE_ENABLES = 0xF0,
 };
+// Index into the trace display's branch names.
 enum QmxBranchKind : uint8_t {
   QMX_BRANCH_INT = 0, QMX_BRANCH_TRAP = 1, QMX_BRANCH_RETI = 2, QMX_BRANCH_JMP = 3,
   QMX_BRANCH_JR = 4, QMX_BRANCH_JARL = 5, QMX_BRANCH_BCNT = 6, QMX_BRANCH_BCOND = 7,
@@ -282,12 +282,14 @@ enum QmxAccessKind : uint16_t {
 inline constexpr uint16_t QMX_SIZE_ANY = 0xFFFF;
 
 // Kind 17: trace mode. Honoured: start mode with the start-address flag, the stop flag
-// with the stop address, the condition mask, the delay flag with the delay count.
-// Kept only: the trace mode, the TEU conditions, the ASIDs, the external trigger, the debug
-// and stop modes, the clock, the data-trace trigger bits and the word at +52.
+// with the stop address, the condition mask, the delay flag with the delay count, and the
+// TEU section bit (only instructions where TRSEC fires are recorded).
+// Kept only: the trace mode, the other TEU conditions, the ASIDs, the external trigger, the
+// debug and stop modes, the clock, the data-trace trigger bits and the word at +52.
 inline constexpr size_t QMX_TRC_MODE = 0;            // u16 0 real-time, 1 not
 inline constexpr size_t QMX_TRC_START_MODE = 2;      // u16 0 at once, 1 on a condition
 inline constexpr size_t QMX_TRC_TEU = 4;             // u16 bit 0 start, 1 stop, 2 section
+inline constexpr uint16_t QMX_TRC_TEU_SECTION = 0x4;
 inline constexpr size_t QMX_TRC_START_AT_ADDRESS = 6;  // u16
 inline constexpr size_t QMX_TRC_START_ASID = 8;      // u16
 inline constexpr size_t QMX_TRC_STOP_AT_ADDRESS = 10;  // u16
@@ -335,15 +337,30 @@ enum QmxEventCompare : uint16_t {
 };
 enum QmxEventAccess : uint16_t { QMX_EVA_READ = 1, QMX_EVA_WRITE = 2, QMX_EVA_ANY = 3 };
 
-// Kind 19: 16 action slots of 10 bytes {u16 IP, IR, AP, AR, SEQ masks}; +160 sequencer.
-// IRn is the range from execution point 2n-1 to 2n, ARn likewise for access points.
+// Kind 19: 16 action slots of 10 bytes {u16 IP, IR, AP, AR, SEQ masks}; +160 u16 sequencer on,
+// +162 u16 first switch (0 SW1 .. 3 SW4), +164 u16 pass count (0 counts as 1).
+// IRn is the range from execution point 2n-1 to 2n, ARn likewise for access points. A slot hits
+// when one of its points matches at an instruction; the sequencer's switches advance on the hits
+// of SSW1-SSW4 in turn and count a pass at SSW4; when the passes reach the count its condition
+// holds until SCLR hits. A slot with SEQ set (BRK, TRST, TRSP, TOUT, TRGP) fires only while the
+// condition holds; without points, at the instruction where it comes to hold. Firing takes effect
+// after the instruction: BRK stops the CPU (cause 171), TRST/TRSP start or stop recording, TRSEC
+// records the instruction in section mode (kind 17 TEU bit 2), TOUT counts an external output,
+// TRGP makes the instruction's frame a trigger frame.
 inline constexpr size_t QMX_EVA_SLOT_SIZE = 10;
 inline constexpr size_t QMX_EVA_IP = 0;
 inline constexpr size_t QMX_EVA_IR = 2;
 inline constexpr size_t QMX_EVA_AP = 4;
 inline constexpr size_t QMX_EVA_AR = 6;
 inline constexpr size_t QMX_EVA_SEQ = 8;
-enum QmxEventAction : uint32_t { QMX_ACTION_BREAK = 0, QMX_ACTION_TRACE_START = 6, QMX_ACTION_TRACE_STOP = 7 };
+inline constexpr size_t QMX_EVA_SEQUENCER = 160;
+inline constexpr size_t QMX_EVA_FIRST_SWITCH = 162;
+inline constexpr size_t QMX_EVA_PASS_COUNT = 164;
+enum QmxEventAction : uint32_t {
+  QMX_ACTION_BREAK = 0, QMX_ACTION_SEQUENCER_CLEAR = 1, QMX_ACTION_SWITCH_1 = 2, QMX_ACTION_SWITCH_2 = 3,
+  QMX_ACTION_SWITCH_3 = 4, QMX_ACTION_SWITCH_4 = 5, QMX_ACTION_TRACE_START = 6, QMX_ACTION_TRACE_STOP = 7,
+  QMX_ACTION_TRACE_SECTION = 8, QMX_ACTION_EXTERNAL_OUTPUT = 9, QMX_ACTION_TRIGGER = 10,
+};
 
 // Kind 20: +0 u16 execution points, +2 u16 access points.
 // Kind 54: +0 u16 emulation memory units, +2 u16 ROM probe (0 normal, 1 extended,

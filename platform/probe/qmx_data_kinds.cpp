@@ -58,6 +58,7 @@ v850sim::TraceSettings DecodeTraceMode(const uint8_t* block) {
   s.conditions = get_u32(block, QMX_TRC_CONDITIONS);
   s.delay = get_u16(block, QMX_TRC_DELAY_ENABLE) != 0;
   s.delay_count = get_u32(block, QMX_TRC_DELAY_COUNT);
+  s.section = (get_u16(block, QMX_TRC_TEU) & QMX_TRC_TEU_SECTION) != 0;
   return s;
 }
 
@@ -65,6 +66,7 @@ v850sim::EventPoint DecodeEventPoint(const uint8_t* e) {
   v850sim::EventPoint p;
   p.in_use = get_u16(e, QMX_EVP_IN_USE) != 0;
   p.address = get_u32(e, QMX_EVP_ADDRESS);
+  p.asid = get_u16(e, QMX_EVP_ASID);
   p.compare = get_u16(e, QMX_EVP_COMPARE);
   p.access = get_u16(e, QMX_EVP_ACCESS_KIND);
   p.data = get_u32(e, QMX_EVP_DATA);
@@ -85,6 +87,9 @@ v850sim::EventConfig DecodeEvents(const uint8_t* points, const uint8_t* actions)
     config.actions[i] = {get_u16(a, QMX_EVA_IP), get_u16(a, QMX_EVA_IR), get_u16(a, QMX_EVA_AP),
                          get_u16(a, QMX_EVA_AR), get_u16(a, QMX_EVA_SEQ)};
   }
+  config.sequencer = get_u16(actions, QMX_EVA_SEQUENCER) != 0;
+  config.first_switch = get_u16(actions, QMX_EVA_FIRST_SWITCH);
+  config.pass_count = get_u16(actions, QMX_EVA_PASS_COUNT);
   return config;
 }
 

@@ -58,6 +58,8 @@ void SetBusTraceFeature(bool present) {
   qmx_impl::ApplyBusTrace();
 }
 
+uint32_t ExternalOutputs() { return probe().machine->external_outputs(); }
+
 void FailCall(Call call, uint32_t code, uint32_t times) {
   probe().call_faults[static_cast<size_t>(call)] = {code, times};
 }

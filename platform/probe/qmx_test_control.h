@@ -59,6 +59,9 @@ void SetProbeInterfaces(uint32_t mask);
 // no bus frame is recorded, whatever kind 58 asks.
 void SetBusTraceFeature(bool present);
 
+// Times the external-output event (TOUT) has fired since the probe was made.
+uint32_t ExternalOutputs();
+
 // Faults. A failed call returns the code and has no effect.
 void FailCall(Call call, uint32_t code, uint32_t times = 1);
 void SetLinkLost(bool lost);        // every call but QmxGetErrorString gives 101

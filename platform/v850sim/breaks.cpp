@@ -78,4 +78,23 @@ bool EventAccessMatches(const EventPoint& point, uint32_t address, uint32_t size
   return point.data_compare == 1 ? !data_hit : data_hit;
 }
 
+void Sequencer::Reset(const EventConfig& config) {
+  state_ = std::min<unsigned>(config.first_switch, 3) + 1;
+  passes_ = 0;
+  reached_ = false;
+}
+
+void Sequencer::Advance(const EventConfig& config, uint32_t hits) {
+  if (!config.sequencer) return;
+  if (!reached_ && (hits >> (kActionSwitch1 + state_ - 1) & 1)) {
+    if (state_ < 4) {
+      ++state_;
+    } else {
+      state_ = std::min<unsigned>(config.first_switch, 3) + 1;
+      reached_ = ++passes_ >= std::max<uint32_t>(config.pass_count, 1);
+    }
+  }
+  if (hits >> kActionSequencerClear & 1) Reset(config);
+}
+
 }  // namespace v850sim

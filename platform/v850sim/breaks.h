@@ -57,9 +57,14 @@ struct AccessBreakConfig {
 
 enum EventCompare : uint16_t { kCmpEq = 0, kCmpLt, kCmpGt, kCmpOn, kCmpNe, kCmpGe, kCmpLe };
 
+// This CPU has no address-space register: its instructions run in ASID 0.
+constexpr uint16_t kCpuAsid = 0;
+constexpr uint16_t kAnyAsid = 0xFFFF;
+
 struct EventPoint {
   bool in_use = false;
   uint32_t address = 0;
+  uint16_t asid = kAnyAsid;
   uint16_t compare = kCmpEq;
   uint16_t access = 3;  // 1 read, 2 write, 3 any
   uint32_t data = 0;
@@ -69,19 +74,47 @@ struct EventPoint {
 };
 
 // Point masks of one event action: bit n-1 selects point n, IR/AR pair n the range
-// from point 2n-1 to point 2n.
+// from point 2n-1 to point 2n; seq non-zero: the action waits for the sequencer.
 struct EventAction {
   uint16_t ip = 0, ir = 0, ap = 0, ar = 0, seq = 0;
+  bool HasPoints() const { return (ip | ir | ap | ar) != 0; }
 };
 
 constexpr size_t kExecutionPoints = 16;
 constexpr size_t kAccessPoints = 8;
-constexpr size_t kActionBreak = 0, kActionTraceStart = 6, kActionTraceStop = 7;
+// Action slots: break, sequencer clear, the four sequencer switches, trace start, stop and
+// section, external output, trigger point.
+enum ActionSlot : unsigned {
+  kActionBreak = 0, kActionSequencerClear = 1, kActionSwitch1 = 2, kActionSwitch4 = 5, kActionTraceStart = 6,
+  kActionTraceStop = 7, kActionSection = 8, kActionExternalOutput = 9, kActionTrigger = 10, kActionSlots = 11,
+};
+// The actions that may wait for the sequencer.
+constexpr uint32_t kSequencedActions = 1u << kActionBreak | 1u << kActionTraceStart | 1u << kActionTraceStop |
+                                       1u << kActionExternalOutput | 1u << kActionTrigger;
 
 struct EventConfig {
   std::array<EventPoint, kExecutionPoints> execution{};
   std::array<EventPoint, kAccessPoints> access{};
   std::array<EventAction, 16> actions{};
+  bool sequencer = false;
+  uint16_t first_switch = 0;  // 0 SW1 .. 3 SW4
+  uint16_t pass_count = 0;    // 0 counts as 1
+};
+
+// The state of the event sequencer: switch k (1-4) waits for its action; when the last switch
+// has been passed the pass count times, the sequencer condition holds until a clear.
+class Sequencer {
+ public:
+  void Reset(const EventConfig& config);
+  // Moves on by the actions that hit at an instruction (bit n: slot n).
+  void Advance(const EventConfig& config, uint32_t hits);
+  // With the sequencer off the condition always holds.
+  bool Condition(const EventConfig& config) const { return !config.sequencer || reached_; }
+
+ private:
+  unsigned state_ = 1;
+  uint32_t passes_ = 0;
+  bool reached_ = false;
 };
 
 // The point's address compared with a PC or data address.

@@ -117,7 +117,26 @@ inline const Decoded* Machine::Fetch(uint32_t pc) {
   return FetchSlow(pc);
 }
 
-bool Machine::Execute(uint64_t budget, bool skip_first) {
+bool Machine::BranchConditionHolds(const Decoded& d) const { return (kConditions[sys_[kPsw] & 0x1F] >> d.cond) & 1; }
+
+// The instruction's frame, with the code bytes the decoder read.
+inline void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form) {
+  uint64_t code;
+  std::memcpy(&code, code_bytes_ + (pc - code_base_), 8);
+  const uint8_t taken = TakenBranch(d, pc, next);
+  TraceSlot& slot = trace_.Append();
+  slot.number = next_frame_++;
+  slot.address = pc;
+  slot.payload = code;
+  slot.time = time;
+  slot.form = form;
+  slot.taken = taken;
+  slot.arrived = arrived_by_;
+  arrived_by_ = taken;
+}
+
+template <bool kRecordOnly>
+bool Machine::Run(uint64_t budget, bool skip_first) {
   bool first = skip_first;
   halted_ = false;
   uint32_t* const r = reg_.data();
@@ -494,9 +513,16 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
       r[0] = 0;
       pc_ = next;
       ++instructions_;
+      const uint64_t time = cycles_;
       cycles_ += kCycles[d.op];
       --budget;
-      const bool after_stop = check_after_ && AfterInstruction(pc, d, next);
+      bool after_stop = false;
+      if constexpr (kRecordOnly) {
+        RecordInstruction(pc, d, next, time, FrameForm::kInstruction);
+      } else if (after_ != kAfterNothing) [[unlikely]] {
+        if (after_ == kAfterRecord) RecordInstruction(pc, d, next, time, FrameForm::kInstruction);
+        else after_stop = AfterInstruction(pc, d, next, time);
+      }
       if (after_stop || stop != 0) {
         break_status_ |= stop;
         halted_ = stop == kStopHalt;
@@ -512,77 +538,74 @@ bool Machine::Execute(uint64_t budget, bool skip_first) {
   return false;
 }
 
-void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
-  TraceRecord record;
-  record.number = next_frame_++;
-  record.address = pc;
-  record.size_code = 4;
-  record.time = cycles_ - kCycles[d.op];
-  uint8_t bytes[8] = {};
-  const uint32_t off = pc - code_base_;
-  if (off < code_size_ && code_size_ - off >= d.len) std::memcpy(bytes, code_region_->bytes.data() + off, d.len);
-  else if (memory_.Covered(pc, d.len)) memory_.Read(pc, bytes, d.len);
-  for (unsigned i = 0; i < d.len / 2u; ++i) record.code[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+// When an instruction's frame is the only work after it, nothing in the loop changes that (only
+// AfterInstruction and the calls from outside change the modes): that loop is made apart.
+bool Machine::Execute(uint64_t budget, bool skip_first) {
+  return after_ == kAfterRecord ? Run<true>(budget, skip_first) : Run<false>(budget, skip_first);
+}
 
-  uint8_t kind = BranchKindOf(d.op);
-  const uint32_t condition = TraceConditionOf(kind);
-  const bool taken = kind != kBranchNone && next != pc + d.len &&
-                     (condition == 0 || (trace_settings_.conditions & condition));
-  const bool arrived = arrived_by_ != kBranchNone;
-  record.kind = taken && arrived ? kFrameBranchBoth : taken ? kFrameBranchTaken : arrived ? kFrameBranchTarget : kFramePlain;
-  record.branch = static_cast<uint16_t>((taken ? kind : 0) | (arrived ? arrived_by_ << 8 : 0));
-  if (trigger_.trigger_enabled && pc == trigger_.trigger_address && (trace_settings_.conditions & kTraceTrigger))
-    record.kind = kFrameTrigger;
-  arrived_by_ = taken ? kind : static_cast<uint8_t>(kBranchNone);
-  trace_.Push(record);
-  for (const PendingData& data : pending_data_) {
-    TraceRecord frame;
-    frame.number = record.number;
-    frame.address = data.address;
-    frame.data = data.value;
-    frame.kind = data.kind;
-    frame.access = data.size;
-    const Region* region = memory_.Find(data.address);
-    if (region && region->kind == RegionKind::kIo) frame.access |= 0x100;
-    frame.time = record.time;
-    trace_.Push(frame);
+void Machine::UpdateRecordedBranches() {
+  for (size_t op = 0; op < kOpCount; ++op) {
+    const uint8_t kind = BranchKindOf(static_cast<Op>(op));
+    const uint32_t condition = TraceConditionOf(kind);
+    const bool recorded = kind != kBranchNone && (condition == 0 || (trace_settings_.conditions & condition));
+    const bool conditional = op == kBcond || op == kDispose;
+    recorded_branch_[op] = !recorded ? kBranchNone : conditional ? kind | kConditionalBranch : kind;
   }
-  pending_data_.clear();
-  if (bus_trace_) RecordBusCycles(record);
+}
+
+void Machine::RecordFrames(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form) {
+  RecordInstruction(pc, d, next, time, form);
+  const uint32_t number = next_frame_ - 1;
+  if (!accesses_.empty()) RecordDataFrames(number, time);
+  if (bus_trace_) RecordBusCycles(pc, number, time);
+}
+
+void Machine::RecordDataFrames(uint32_t number, uint64_t time) {
+  static constexpr FrameForm kForms[2][2] = {{FrameForm::kRead1, FrameForm::kWrite1},
+                                             {FrameForm::kRead2, FrameForm::kWrite2}};
+  static constexpr uint32_t kConditionBits[2][2] = {{kTraceRead1, kTraceWrite1}, {kTraceRead2, kTraceWrite2}};
+  for (const Access& access : accesses_) {
+    for (int k = 0; k < 2; ++k) {
+      const auto& dt = trigger_.data[k];
+      if (!dt.enabled || !(trace_settings_.conditions & kConditionBits[k][access.write])) continue;
+      const uint32_t dont_care = (dt.mask & 0x3FCu) | 3u;
+      if (((access.address ^ dt.address) & ~dont_care) != 0) continue;
+      uint64_t word = access.size;
+      const Region* region = memory_.Find(access.address);
+      if (region && region->kind == RegionKind::kIo) word |= 0x100;
+      trace_.Append() = {number, access.address, access.value | word << 32, time, kForms[k][access.write],
+                         kBranchNone, kBranchNone};
+    }
+  }
 }
 
 // The fetch, then each data access cut into the cycles of the 16-bit bus: a cycle carries the
 // bytes of one aligned halfword in their lanes.
-void Machine::RecordBusCycles(const TraceRecord& instruction) {
-  TraceRecord frame;
-  frame.number = instruction.number;
-  frame.time = instruction.time;
-  frame.size_code = kBusSizeCode;
-  auto push = [&](uint16_t kind, uint32_t address, uint32_t data, uint8_t event, uint16_t status) {
-    frame.kind = kind;
-    frame.address = address;
-    frame.data = data;
-    frame.code = {static_cast<uint16_t>(event | kBusExternalRam << 8), kBusNoEvent, 0, 0};
-    frame.status = status;
-    trace_.Push(frame);
+void Machine::RecordBusCycles(uint32_t pc, uint32_t number, uint64_t time) {
+  auto push = [&](FrameForm form, uint32_t address, uint32_t data, uint8_t event, uint32_t status) {
+    const uint64_t events = event | kBusExternalRam << 8 | uint32_t{kBusNoEvent} << 16;
+    trace_.Append() = {number, address, data | events << 16 | uint64_t{status} << 40, time, form, kBranchNone,
+                       kBranchNone};
   };
-  if (OnExternalBus(instruction.address))
-    push(kFrameBusFetch, instruction.address, instruction.code[0], kBusFetch, kBusStatusFetch | 3 * kBusStatusLane0);
-  for (const BusAccess& access : pending_bus_) {
+  if (OnExternalBus(pc)) {
+    const uint8_t* code = code_bytes_ + (pc - code_base_);
+    push(FrameForm::kBusFetch, pc, code[0] | code[1] << 8, kBusFetch, kBusStatusFetch | 3 * kBusStatusLane0);
+  }
+  for (const Access& access : accesses_) {
     uint32_t address = access.address, value = access.value;
     for (unsigned left = access.size; left != 0;) {
       const unsigned lane = address & 1, bytes = std::min(left, 2 - lane);
       if (OnExternalBus(address)) {
-        const uint16_t lanes = static_cast<uint16_t>((bytes == 2 ? 3 : 1) << lane);
-        push(kFrameBusData, address, (value & SizeMask(bytes)) << (8 * lane), access.write ? kBusWrite : kBusRead,
-             static_cast<uint16_t>((access.write ? kBusStatusWrite : 0) | lanes * kBusStatusLane0));
+        const uint32_t lanes = (bytes == 2 ? 3u : 1u) << lane;
+        push(FrameForm::kBusData, address, (value & SizeMask(bytes)) << (8 * lane), access.write ? kBusWrite : kBusRead,
+             (access.write ? kBusStatusWrite : 0) | lanes * kBusStatusLane0);
       }
       address += bytes;
       value >>= 8 * bytes;
       left -= bytes;
     }
   }
-  pending_bus_.clear();
 }
 
 }  // namespace v850sim

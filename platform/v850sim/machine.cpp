@@ -8,8 +8,8 @@ bool SystemRegisterExists(uint32_t number) { return number <= kPsw || (number >=
 
 Machine::Machine(const BoardConfig& board)
     : board_(board), memory_(board.regions), flash_(memory_), trace_(board.trace_capacity) {
-  pending_data_.reserve(32);
-  pending_bus_.reserve(32);
+  accesses_.reserve(32);
+  UpdateRecordedBranches();
   ResetCpu();
 }
 
@@ -59,10 +59,10 @@ const Decoded* Machine::FetchSlow(uint32_t pc) {
     Memory::PrepareCode(*region);
     ResetDataCaches();  // the store path must now see this region's code pages
   }
-  code_region_ = region;
   code_base_ = region->start;
   code_size_ = region->size;
   code_decoded_ = region->decoded.data();
+  code_bytes_ = region->bytes.data();
 
   uint8_t bytes[8] = {};
   uint32_t available = 0;
@@ -76,7 +76,12 @@ const Decoded* Machine::FetchSlow(uint32_t pc) {
   if (decoded.len > available) return nullptr;
   const uint32_t off = pc - region->start;
   if (off + decoded.len > region->size) {
-    scratch_ = decoded;  // runs over into the next region: not cached
+    // It runs over into the next region: not cached, and the next fetch takes this way again.
+    scratch_ = decoded;
+    std::memcpy(scratch_code_, bytes, sizeof scratch_code_);
+    code_base_ = pc;
+    code_size_ = 0;
+    code_bytes_ = scratch_code_;
     return &scratch_;
   }
   region->decoded[off >> 1] = decoded;
@@ -138,34 +143,43 @@ void Machine::ObserveAccess(uint32_t address, unsigned size, uint32_t value, boo
       ap_hits_ |= 1u << (8 + pair);
   }
 
-  if (recording_ && bus_trace_) pending_bus_.push_back({address, value, static_cast<uint16_t>(size), write});
-  if (recording_) {
-    static constexpr uint16_t kKinds[2][2] = {{kFrameRead1, kFrameWrite1}, {kFrameRead2, kFrameWrite2}};
-    static constexpr uint32_t kConditionBits[2][2] = {{kTraceRead1, kTraceWrite1}, {kTraceRead2, kTraceWrite2}};
-    for (int k = 0; k < 2; ++k) {
-      const auto& dt = trigger_.data[k];
-      if (!dt.enabled || !(trace_settings_.conditions & kConditionBits[k][write])) continue;
-      const uint32_t dont_care = (dt.mask & 0x3FCu) | 3u;
-      if (((address ^ dt.address) & ~dont_care) == 0)
-        pending_data_.push_back({address, value, static_cast<uint16_t>(size), kKinds[k][write]});
-    }
-  }
+  if (keep_accesses_) accesses_.push_back({address, value, static_cast<uint16_t>(size), write});
 }
 
 uint32_t Machine::ExecutionEventHits(uint32_t pc) const {
   uint32_t hits = 0;
   const auto& points = events_.execution;
   const unsigned count = std::min<unsigned>(board_.execution_points, kExecutionPoints);
-  for (unsigned i = 0; i < count; ++i)
-    if (points[i].in_use && EventAddressMatches(points[i], pc)) hits |= 1u << i;
+  for (unsigned i = 0; i < count; ++i) {
+    const EventPoint& p = points[i];
+    if (p.in_use && (p.asid == kAnyAsid || p.asid == kCpuAsid) && EventAddressMatches(p, pc)) hits |= 1u << i;
+  }
   for (unsigned pair = 0; 2 * pair + 1 < count; ++pair)
     if (EventRangeContains(points[2 * pair], points[2 * pair + 1], pc)) hits |= 1u << (16 + pair);
   return hits;
 }
 
-bool Machine::ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits) const {
-  return (action.ip & exec_hits & 0xFFFF) || (action.ir & (exec_hits >> 16)) || (action.ap & access_hits & 0xFF) ||
-         (action.ar & (access_hits >> 8));
+uint32_t Machine::FireEvents(uint32_t pc) {
+  const uint32_t exec_hits = ExecutionEventHits(pc);
+  uint32_t hits = 0;
+  for (unsigned slot = 0; slot < kActionSlots; ++slot) {
+    const EventAction& a = events_.actions[slot];
+    if ((a.ip & exec_hits & 0xFFFF) || (a.ir & (exec_hits >> 16)) || (a.ap & ap_hits_ & 0xFF) || (a.ar & (ap_hits_ >> 8)))
+      hits |= 1u << slot;
+  }
+  // The switches move first, so that an action waiting for the sequencer fires at the hit
+  // that makes its condition true.
+  const bool held = sequencer_.Condition(events_);
+  sequencer_.Advance(events_, hits);
+  const bool holds = sequencer_.Condition(events_);
+  uint32_t fired = hits;
+  for (unsigned slot = 0; slot < kActionSlots; ++slot) {
+    const EventAction& a = events_.actions[slot];
+    if (!(kSequencedActions >> slot & 1) || a.seq == 0) continue;
+    const bool fires = holds && ((hits >> slot & 1) || (!held && !a.HasPoints()));
+    fired = fires ? fired | 1u << slot : fired & ~(1u << slot);
+  }
+  return fired;
 }
 
 namespace {
@@ -205,33 +219,33 @@ bool Machine::BeforeInstruction(uint32_t pc, bool first) {
     break_status_ |= kStopAccessBreak;
     return true;
   }
-  const uint32_t exec_hits = ExecutionEventHits(pc);
-  if (exec_hits != 0) {
-    if (!first && ActionFires(events_.actions[kActionBreak], exec_hits, 0)) {
-      break_status_ |= kStopEventBreak;
-      return true;
-    }
-    if (ActionFires(events_.actions[kActionTraceStart], exec_hits, 0)) StartRecording();
-    if (ActionFires(events_.actions[kActionTraceStop], exec_hits, 0)) EndRecording();
-  }
   if (trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address &&
       pc == trace_settings_.start_address)
     StartRecording();
   return false;
 }
 
-bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
+bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time) {
   uint32_t stop = 0;
   if ((access_hit_[0] || access_hit_[1]) &&
       AccessBreakFires(access_breaks_, ie_hit_, access_hit_, false, after_hit_))
     stop |= kStopAccessBreak;
-  if (ap_hits_ != 0) {
-    if (ActionFires(events_.actions[kActionBreak], 0, ap_hits_)) stop |= kStopEventBreak;
-    if (ActionFires(events_.actions[kActionTraceStart], 0, ap_hits_)) StartRecording();
-    if (ActionFires(events_.actions[kActionTraceStop], 0, ap_hits_)) EndRecording();
-  }
+  const uint32_t fired = events_on_ ? FireEvents(pc) : 0;
+  auto fires = [fired](unsigned slot) { return (fired >> slot & 1) != 0; };
+  if (fires(kActionBreak)) stop |= kStopEventBreak;
+  if (fires(kActionExternalOutput)) ++external_outputs_;
+  if (fires(kActionTraceStart)) StartRecording();
+  if (fires(kActionTraceStop)) EndRecording();
   if (recording_) {
-    RecordInstruction(pc, d, next);
+    const uint32_t conditions = trace_settings_.conditions;
+    if (!trace_settings_.section || fires(kActionSection)) {
+      const bool trigger =
+          (trigger_.trigger_enabled && pc == trigger_.trigger_address && (conditions & kTraceTrigger)) ||
+          (fires(kActionTrigger) && (conditions & kTraceEventTrigger));
+      RecordFrames(pc, d, next, time, trigger ? FrameForm::kTrigger : FrameForm::kInstruction);
+    } else {
+      arrived_by_ = TakenBranch(d, pc, next);  // the next recorded frame shows how it was reached
+    }
     if (delaying_) {
       if (delay_left_ == 0 || --delay_left_ == 0) EndRecording();
     } else if (trace_settings_.stop_at_address && pc == trace_settings_.stop_address) {
@@ -250,8 +264,7 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next) {
 }
 
 void Machine::ForgetAccessHits() {
-  pending_data_.clear();
-  pending_bus_.clear();
+  accesses_.clear();
   access_hit_[0] = access_hit_[1] = false;
   ap_hits_ = 0;
 }
@@ -278,7 +291,8 @@ void Machine::SetTraceEnabled(bool on) {
       trace_enabled_ = true;
       trace_ended_ = false;
       delaying_ = false;
-      recording_ = !trace_settings_.start_on_condition;
+      // In section mode the trace-section event chooses what is recorded.
+      recording_ = !trace_settings_.start_on_condition || trace_settings_.section;
       arrived_by_ = kBranchNone;
     }
   } else {
@@ -299,6 +313,7 @@ void Machine::SetBusTrace(bool on) {
 
 void Machine::SetTraceSettings(const TraceSettings& settings) {
   trace_settings_ = settings;
+  UpdateRecordedBranches();
   UpdateModes();
 }
 
@@ -315,6 +330,7 @@ void Machine::SetAccessBreaks(const AccessBreakConfig& config) {
 
 void Machine::SetEvents(const EventConfig& config) {
   events_ = config;
+  sequencer_.Reset(events_);
   UpdateModes();
 }
 
@@ -324,19 +340,24 @@ void Machine::UpdateModes() {
     if (p.kind == kAccessExecute) execute_breaks = true;
     else if (p.kind != kAccessOff) data_breaks = true;
   }
-  bool exec_events = false, access_events = false;
-  for (size_t slot : {kActionBreak, kActionTraceStart, kActionTraceStop}) {
+  bool access_events = false;
+  events_on_ = false;
+  for (unsigned slot = 0; slot < kActionSlots; ++slot) {
     const EventAction& a = events_.actions[slot];
-    exec_events |= (a.ip | a.ir) != 0;
+    events_on_ |= a.HasPoints() || (events_.sequencer && a.seq != 0 && (kSequencedActions >> slot & 1));
     access_events |= (a.ap | a.ar) != 0;
   }
-  // Data-trace points and the bus trace record the accesses themselves.
-  const bool data_trace = recording_ && (trigger_.data[0].enabled || trigger_.data[1].enabled || bus_trace_);
-  watch_ = data_breaks || access_events || data_trace;
-  const bool trace_waits = trace_enabled_ && !recording_ && !trace_ended_ && trace_settings_.start_at_address;
-  before_extra_ = execute_breaks || exec_events || trace_waits;
+  const bool armed = trace_enabled_ && !trace_ended_;
+  keep_accesses_ = armed && (trigger_.data[0].enabled || trigger_.data[1].enabled || bus_trace_);
+  watch_ = data_breaks || access_events || keep_accesses_;
+  const bool trace_waits = armed && !recording_ && trace_settings_.start_at_address;
+  before_extra_ = execute_breaks || trace_waits;
   check_before_ = before_extra_ || !breakpoints_.empty();
-  check_after_ = watch_ || recording_;
+  // Recording alone takes the short way; anything that may stop, mark or end it the long one.
+  const bool recording_extras = trace_settings_.stop_at_address || trace_settings_.section || delaying_ ||
+                                trigger_.trigger_enabled || bus_trace_;
+  if (watch_ || events_on_ || (recording_ && recording_extras)) after_ = kAfterAll;
+  else after_ = recording_ ? kAfterRecord : kAfterNothing;
   ResetDataCaches();
 }
 

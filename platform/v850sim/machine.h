@@ -77,11 +77,15 @@ class Machine {
   bool halted() const { return halted_; }
   uint64_t instructions() const { return instructions_; }
 
-  // ---- breaks
+  // ---- breaks and events
   BreakpointSet& breakpoints() { return breakpoints_; }
   void BreakpointsChanged() { UpdateModes(); }
   void SetAccessBreaks(const AccessBreakConfig& config);
+  // New event settings; the sequencer starts again.
   void SetEvents(const EventConfig& config);
+  void ResetSequencer() { sequencer_.Reset(events_); }
+  // Times the external-output event has fired.
+  uint32_t external_outputs() const { return external_outputs_; }
 
   // ---- trace
   TraceBuffer& trace_buffer() { return trace_; }
@@ -96,17 +100,18 @@ class Machine {
   void SetBusTrace(bool on);
 
  private:
-  struct PendingData {
-    uint32_t address, value;
-    uint16_t size;
-    uint16_t kind;
-  };
-  struct BusAccess {
+  // A data access of the current instruction, kept for its trace frames.
+  struct Access {
     uint32_t address, value;
     uint16_t size;
     bool write;
   };
+  // Work after an instruction: none, its trace frame alone, or everything through AfterInstruction.
+  enum AfterWork : uint8_t { kAfterNothing, kAfterRecord, kAfterAll };
 
+  // The execution loop, made apart for runs whose only work after an instruction is its frame.
+  template <bool kRecordOnly>
+  bool Run(uint64_t budget, bool skip_first);
   const Decoded* Fetch(uint32_t pc);
   const Decoded* FetchSlow(uint32_t pc);
   void ResetDataCaches();
@@ -122,16 +127,32 @@ class Machine {
   void ForgetAccessHits();
 
   bool BeforeInstruction(uint32_t pc, bool first);
-  bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next);
-  void RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next);
-  void RecordBusCycles(const TraceRecord& instruction);
+  // `time`: the cycle count when the instruction began.
+  bool AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time);
+  // The branch this instruction took as the trace records it (none when not taken). Bcond and
+  // DISPOSE may fall through; a jump to the next instruction is taken too.
+  uint8_t TakenBranch(const Decoded& d, uint32_t pc, uint32_t next) const {
+    const uint8_t kind = recorded_branch_[d.op];
+    if ((kind & kBranchFlags) != kConditionalBranch) return kind;
+    const bool taken = next != pc + d.len || (d.op == kDispose && d.r1 != 0) ||
+                       (d.op == kBcond && d.imm == d.len && BranchConditionHolds(d));
+    return taken ? kind & ~kConditionalBranch : kBranchNone;
+  }
+  // Bcond's condition, on the flags it leaves as they were.
+  bool BranchConditionHolds(const Decoded& d) const;
+  void UpdateRecordedBranches();
+  void RecordInstruction(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form);
+  void RecordFrames(uint32_t pc, const Decoded& d, uint32_t next, uint64_t time, FrameForm form);
+  void RecordDataFrames(uint32_t number, uint64_t time);
+  void RecordBusCycles(uint32_t pc, uint32_t number, uint64_t time);
   bool OnExternalBus(uint32_t address) const {
     return address - board_.external_bus_start < board_.external_bus_size;
   }
   void StartRecording();
   void EndRecording();
+  // The actions that fire at this instruction (bit n: slot n); moves the sequencer on.
+  uint32_t FireEvents(uint32_t pc);
   uint32_t ExecutionEventHits(uint32_t pc) const;
-  bool ActionFires(const EventAction& action, uint32_t exec_hits, uint32_t access_hits) const;
 
   BoardConfig board_;
   Memory memory_;
@@ -146,10 +167,11 @@ class Machine {
   uint64_t instructions_ = 0;
   uint64_t cycles_ = 0;
 
-  // Code region of the last fetch.
+  // Code region of the last fetch; code_bytes_ + (pc - code_base_) are the fetched
+  // instruction's code bytes.
   uint32_t code_base_ = 0, code_size_ = 0;
   Decoded* code_decoded_ = nullptr;
-  Region* code_region_ = nullptr;
+  const uint8_t* code_bytes_ = nullptr;
   // Region of the last data load and of the last store (writable regions only); a size
   // of 0 sends every access through the slow path, as while accesses are watched.
   uint32_t load_base_ = 0, load_size_ = 0;
@@ -158,25 +180,36 @@ class Machine {
   uint8_t* store_data_ = nullptr;
   Region* store_region_ = nullptr;
 
-  // Per-instruction work beyond executing it: breakpoints, and the breaks, events and
-  // trace conditions tested before an instruction; data watches and recording after it.
+  // Per-instruction work beyond executing it: breakpoints, and the breaks and trace
+  // conditions tested before an instruction; breaks, events and recording after it.
   bool check_before_ = false;
   bool before_extra_ = false;
-  bool check_after_ = false;
-  bool watch_ = false;  // data accesses are observed
-  Decoded scratch_{};   // an instruction that runs over a region end
+  AfterWork after_ = kAfterNothing;
+  bool watch_ = false;         // data accesses are observed
+  bool keep_accesses_ = false;  // and kept for data-trace and bus frames
+  // An instruction that runs over a region end, and its code bytes.
+  Decoded scratch_{};
+  uint8_t scratch_code_[8] = {};
 
   BreakpointSet breakpoints_;
   AccessBreakConfig access_breaks_;
   EventConfig events_;
+  bool events_on_ = false;  // some action has points or waits for the sequencer
+  Sequencer sequencer_;
+  uint32_t external_outputs_ = 0;
   bool after_hit_ = false;         // AFTER: point 1 has hit
   bool ie_hit_[2] = {false, false};
   bool access_hit_[2] = {false, false};
   uint32_t ap_hits_ = 0;            // event access points hit by this instruction
+  std::vector<Access> accesses_;
 
   TraceBuffer trace_;
   TraceSettings trace_settings_;
   TriggerSettings trigger_;
+  // The branch kind each op records when taken (none where the trace conditions leave it out),
+  // with kConditionalBranch where the op may fall through.
+  static constexpr uint8_t kConditionalBranch = 0x40, kBranchFlags = 0xC0;
+  std::array<uint8_t, kOpCount> recorded_branch_{};
   bool trace_enabled_ = false;
   bool recording_ = false;
   bool trace_ended_ = false;  // the stop address or a trace-stop event ended recording
@@ -184,9 +217,7 @@ class Machine {
   bool delaying_ = false;
   uint32_t next_frame_ = 1;
   uint8_t arrived_by_ = kBranchNone;
-  std::vector<PendingData> pending_data_;
   bool bus_trace_ = false;
-  std::vector<BusAccess> pending_bus_;
 };
 
 }  // namespace v850sim

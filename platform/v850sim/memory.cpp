@@ -14,9 +14,9 @@ Memory::Memory(const std::vector<RegionSpec>& specs) {
     region.size = spec.size;
     region.sectors = spec.sectors;
     if (spec.kind == RegionKind::kFlash)
-      region.bytes.assign(spec.size, 0xFF);
+      region.bytes.assign(spec.size + kCodeSlack, 0xFF);
     else
-      region.bytes.resize(spec.size);
+      region.bytes.resize(spec.size + kCodeSlack);
     regions_.push_back(std::move(region));
   }
 }
@@ -99,7 +99,7 @@ void Memory::PrepareCode(Region& region) {
 void Memory::ResetIo() {
   for (Region& region : regions_) {
     if (region.kind != RegionKind::kIo) continue;
-    std::fill(region.bytes.begin(), region.bytes.end(), 0);
+    std::fill(region.bytes.begin(), region.bytes.begin() + region.size, 0);
     InvalidateCode(region, 0, region.size);
   }
 }

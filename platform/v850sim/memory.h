@@ -36,11 +36,15 @@ struct ZeroedAllocator {
   bool operator==(const ZeroedAllocator<U>&) const { return true; }
 };
 
+// The bytes of a region run this far past its end, so that the trace can copy an
+// instruction's code as one word wherever it lies.
+constexpr uint32_t kCodeSlack = 8;
+
 struct Region {
   RegionKind kind;
   uint32_t start;
   uint32_t size;
-  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bytes;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> bytes;  // size + kCodeSlack
   std::vector<uint32_t> sectors;
   // Decoded instructions by halfword offset, made when code first runs here; code_pages
   // marks the 256-byte pages that hold a decoded instruction, so that writes elsewhere

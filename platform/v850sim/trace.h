@@ -1,10 +1,13 @@
-// Trace memory: a ring of records, one per executed instruction plus data-trace hits.
+// Trace memory: a ring of compact frames, one per executed instruction plus data-trace
+// hits and bus cycles, read back as full records.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/v850sim/memory.h"
 
 namespace v850sim {
 
@@ -36,14 +39,16 @@ enum BranchKind : uint8_t {
 };
 
 // Trace conditions: which branches are recorded as branches, which data accesses the
-// two data-trace points record, and whether the trigger address marks its frame.
+// two data-trace points record, and whether the trigger address and the trigger event
+// mark their frames.
 enum TraceCondition : uint32_t {
   kTraceException = 0x2, kTraceReti = 0x4, kTraceJmp = 0x8, kTraceJr = 0x10, kTraceJarl = 0x20,
   kTraceCallt = 0x100, kTraceSwitch = 0x200, kTraceDispose = 0x400, kTraceCtret = 0x800,
   kTraceRead1 = 0x1000, kTraceWrite1 = 0x2000, kTraceRead2 = 0x4000, kTraceWrite2 = 0x8000,
-  kTraceTrigger = 0x10000, kTraceAll = 0x3FFFF,
+  kTraceTrigger = 0x10000, kTraceEventTrigger = 0x20000, kTraceAll = 0x3FFFF,
 };
 
+// A frame as the trace memory is read.
 struct TraceRecord {
   uint32_t number = 0;
   uint32_t address = 0;
@@ -57,28 +62,62 @@ struct TraceRecord {
   uint64_t time = 0;
 };
 
+// What a frame of the ring is; instruction frames take their kind from their branches.
+enum class FrameForm : uint8_t { kInstruction, kTrigger, kWrite1, kRead1, kWrite2, kRead2, kBusFetch, kBusData };
+
+// A frame as the ring holds it, written once while the CPU runs. The payload: instruction
+// frames the eight code bytes from the instruction's address (the length is decoded when the
+// frame is read); data frames the data, and the access word from bit 32; bus frames the 16 bits
+// on the bus, the event index bytes from bit 16 and the status word from bit 40.
+struct TraceSlot {
+  uint32_t number;
+  uint32_t address;
+  uint64_t payload;
+  uint64_t time;
+  FrameForm form;
+  uint8_t taken;    // instruction frames: the branch taken here, or kBranchNone
+  uint8_t arrived;  // and the branch that led here
+};
+static_assert(sizeof(TraceSlot) == 32);
+
 class TraceBuffer {
  public:
-  // The ring fills its reserved room as records come: an unused trace touches no memory.
-  explicit TraceBuffer(uint32_t capacity) : capacity_(capacity == 0 ? 1 : capacity) { ring_.reserve(capacity_); }
+  // The ring's memory is zeroed on demand: an unused trace touches no page.
+  explicit TraceBuffer(uint32_t capacity)
+      : capacity_(capacity == 0 ? 1 : capacity), slots_(capacity_), cursor_(slots_.data()), end_(cursor_ + capacity_) {}
+  TraceBuffer(const TraceBuffer&) = delete;
+  TraceBuffer& operator=(const TraceBuffer&) = delete;
 
   void Clear() {
-    ring_.clear();
-    head_ = 0;
-    lost_ = false;
+    cursor_ = slots_.data();
+    laps_ = 0;
   }
-  void Push(const TraceRecord& record);
+  // The slot the next frame goes to; past the capacity it is the oldest one's.
+  TraceSlot& Append() {
+    TraceSlot* slot = cursor_;
+    if (++cursor_ == end_) {
+      cursor_ = slots_.data();
+      ++laps_;
+    }
+    return *slot;
+  }
   // Records from the oldest; after the ring wrapped the first is an overflow marker
   // numbered one below the oldest record kept.
-  size_t Count() const { return ring_.size() + (lost_ ? 1 : 0); }
+  size_t Count() const { return Kept() + (Lost() ? 1 : 0); }
   TraceRecord At(size_t index) const;
   uint32_t capacity() const { return capacity_; }
 
  private:
+  size_t Next() const { return static_cast<size_t>(cursor_ - slots_.data()); }
+  uint64_t Written() const { return laps_ * capacity_ + Next(); }
+  size_t Kept() const { return laps_ == 0 ? Next() : capacity_; }
+  bool Lost() const { return Written() > capacity_; }
+
   uint32_t capacity_;
-  std::vector<TraceRecord> ring_;
-  size_t head_ = 0;  // oldest
-  bool lost_ = false;
+  std::vector<TraceSlot, ZeroedAllocator<TraceSlot>> slots_;
+  TraceSlot* cursor_;
+  TraceSlot* end_;
+  uint64_t laps_ = 0;
 };
 
 // Recording conditions of the trace mode block.
@@ -91,6 +130,7 @@ struct TraceSettings {
   uint32_t conditions = kTraceAll;
   bool delay = false;
   uint32_t delay_count = 0;
+  bool section = false;  // only instructions where the trace-section event fires are recorded
 };
 
 // The trigger address and the two data-trace conditions.

@@ -141,41 +141,29 @@ TEST_F(BreakTest, AccessBreakBlockIsKeptAsWritten) {
 
 class EventTest : public BreakTest {
  protected:
-  void SetPoint(bool execution, unsigned index, uint32_t address, uint16_t compare = QMX_EVC_EQ,
-                uint16_t access = QMX_EVA_ANY) {
-    uint8_t* p = points_ + (execution ? QMX_EVP_EXECUTION : QMX_EVP_ACCESS) + index * QMX_EVP_SIZE;
-    qmx::put_u16(p, QMX_EVP_IN_USE, 1);
-    qmx::put_u32(p, QMX_EVP_ADDRESS, address);
-    qmx::put_u16(p, QMX_EVP_COMPARE, compare);
-    qmx::put_u16(p, QMX_EVP_ACCESS_KIND, access);
-    qmx::put_u32(p, QMX_EVP_DATA_MASK, 0xFFFFFFFF);
-    qmx::put_u16(p, QMX_EVP_ACCESS_SIZE, QMX_SIZE_ANY);
-  }
-  void SetAction(unsigned slot, uint16_t ip, uint16_t ir, uint16_t ap, uint16_t ar) {
-    uint8_t* a = actions_ + slot * QMX_EVA_SLOT_SIZE;
-    qmx::put_u16(a, QMX_EVA_IP, ip);
-    qmx::put_u16(a, QMX_EVA_IR, ir);
-    qmx::put_u16(a, QMX_EVA_AP, ap);
-    qmx::put_u16(a, QMX_EVA_AR, ar);
-  }
-  void Apply() {
-    ASSERT_EQ(QmxSetDataEx(handle_, QMX_KIND_EVENT_POINTS, points_, QMX_EVENT_POINTS_SIZE), QMX_OK);
-    ASSERT_EQ(QmxSetDataEx(handle_, QMX_KIND_EVENT_ACTIONS, actions_, 0), QMX_OK);
-  }
-  uint8_t points_[QMX_EVENT_POINTS_SIZE] = {};
-  uint8_t actions_[QMX_EVENT_ACTIONS_SIZE] = {};
+  void Apply() { events_.Apply(handle_); }
+  EventBlocks events_;
 };
 
-TEST_F(EventTest, ExecutionPointBreaksBeforeTheInstruction) {
-  SetPoint(true, 2, kRam + 8);
-  SetAction(QMX_ACTION_BREAK, 1u << 2, 0, 0, 0);
+TEST_F(EventTest, ExecutionPointBreaksAfterTheInstruction) {
+  events_.SetPoint(true, 2, kRam + 8);
+  events_.SetAction(QMX_ACTION_BREAK, 1u << 2);
   Apply();
-  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 8));
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 10));
+  EXPECT_EQ(Reg(13), 1u) << "the add at the point ran";
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_HALT, kRam + 14));
+
+  // A run that starts at the point stops after its first instruction; so does a step.
+  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam + 8), QMX_OK);
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 10));
+  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam + 8), QMX_OK);
+  ASSERT_EQ(QmxStep(handle_), QMX_OK);
+  EXPECT_EQ(BreakStatus(), QMX_BRK_EVENT | QMX_BRK_STEP);
 }
 
 TEST_F(EventTest, PointsWithoutABreakActionDoNothing) {
-  SetPoint(true, 0, kRam + 8);
-  SetAction(QMX_ACTION_BREAK, 1u << 1, 0, 0, 0);
+  events_.SetPoint(true, 0, kRam + 8);
+  events_.SetAction(QMX_ACTION_BREAK, 1u << 1);
   Apply();
   EXPECT_EQ(RunToStop(), Stop(QMX_BRK_HALT, kRam + 14));
 }
@@ -185,47 +173,185 @@ TEST_F(EventTest, PointsBeyondTheResourcesAreIgnored) {
   ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_RESOURCES, resources, 0), QMX_OK);
   EXPECT_EQ(qmx::get_u16(resources, 0), 8u);
   EXPECT_EQ(qmx::get_u16(resources, 2), 4u);
-  SetPoint(true, 9, kRam + 8);
-  SetAction(QMX_ACTION_BREAK, 1u << 9, 0, 0, 0);
+  events_.SetPoint(true, 9, kRam + 8);
+  events_.SetAction(QMX_ACTION_BREAK, 1u << 9);
   Apply();
   EXPECT_EQ(RunToStop(), Stop(QMX_BRK_HALT, kRam + 14));
 }
 
 TEST_F(EventTest, AccessPointBreaksAfterTheAccess) {
-  SetPoint(false, 1, kVar + 3, QMX_EVC_EQ, QMX_EVA_READ);
-  SetAction(QMX_ACTION_BREAK, 0, 0, 1u << 1, 0);
+  events_.SetPoint(false, 1, kVar + 3, QMX_EVC_EQ, QMX_EVA_READ);
+  events_.SetAction(QMX_ACTION_BREAK, 0, 0, 1u << 1);
   Apply();
   EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 8));
 }
 
-TEST_F(EventTest, ComparisonsAndRanges) {
-  SetPoint(true, 0, kRam + 6, QMX_EVC_GT);
-  SetAction(QMX_ACTION_BREAK, 1, 0, 0, 0);
-  Apply();
-  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 8)) << "first PC above the point";
+struct PointCase {
+  const char* what;
+  void (*set)(EventBlocks&);
+  Stop stop;
+};
 
-  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam), QMX_OK);
-  std::fill(std::begin(points_), std::end(points_), 0);
-  SetPoint(true, 2, kRam + 5);
-  SetPoint(true, 3, kRam + 9);
-  SetAction(QMX_ACTION_BREAK, 0, 1u << 1, 0, 0);  // IR2: points 3 and 4
-  Apply();
-  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 8));
+void PrintTo(const PointCase& c, std::ostream* os) { *os << c.what; }
 
-  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam), QMX_OK);
-  std::fill(std::begin(points_), std::end(points_), 0);
-  SetPoint(false, 0, kVar + 1, QMX_EVC_EQ, QMX_EVA_WRITE);
-  SetPoint(false, 1, kVar + 3, QMX_EVC_EQ, QMX_EVA_WRITE);
-  SetAction(QMX_ACTION_BREAK, 0, 0, 0, 1);  // AR1: access points 1 and 2
+class EventPointMatch : public EventTest, public testing::WithParamInterface<PointCase> {};
+
+TEST_P(EventPointMatch, StopsAfterTheFirstMatchingInstruction) {
+  GetParam().set(events_);
   Apply();
-  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_HALT, kRam + 14)) << "the word write starts below the range";
+  EXPECT_EQ(RunToStop(), GetParam().stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contract, EventPointMatch,
+    testing::Values(
+        PointCase{"above the point",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 0, kRam + 6, QMX_EVC_GT);
+                    e.SetAction(QMX_ACTION_BREAK, 1);
+                  },
+                  {QMX_BRK_EVENT, kRam + 10}},
+        PointCase{"execution range IR2: points 3 and 4",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 2, kRam + 5);
+                    e.SetPoint(true, 3, kRam + 9);
+                    e.SetAction(QMX_ACTION_BREAK, 0, 1u << 1);
+                  },
+                  {QMX_BRK_EVENT, kRam + 10}},
+        PointCase{"a word write that starts below the access range AR1",
+                  [](EventBlocks& e) {
+                    e.SetPoint(false, 0, kVar + 1, QMX_EVC_EQ, QMX_EVA_WRITE);
+                    e.SetPoint(false, 1, kVar + 3, QMX_EVC_EQ, QMX_EVA_WRITE);
+                    e.SetAction(QMX_ACTION_BREAK, 0, 0, 0, 1);
+                  },
+                  {QMX_BRK_HALT, kRam + 14}},
+        PointCase{"the CPU's address space",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 0, kRam + 8, QMX_EVC_EQ, QMX_EVA_ANY, 0);
+                    e.SetAction(QMX_ACTION_BREAK, 1);
+                  },
+                  {QMX_BRK_EVENT, kRam + 10}},
+        PointCase{"another address space",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 0, kRam + 8, QMX_EVC_EQ, QMX_EVA_ANY, 5);
+                    e.SetAction(QMX_ACTION_BREAK, 1);
+                  },
+                  {QMX_BRK_HALT, kRam + 14}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// add 1, r13 at kRam (IP1 below), nop at kRam + 2 (IP2), br back.
+const Code kCountingLoop = Join({AddI5(1, 13), Nop(), Br(-4)});
+
+class SequencerTest : public EventTest {
+ protected:
+  void SetUp() override {
+    EventTest::SetUp();
+    LoadCode(kRam, kCountingLoop);
+    events_.SetPoint(true, 0, kRam);
+    events_.SetPoint(true, 1, kRam + 2);
+    qmx_test::SetRunBudgets(1000, 1000);
+  }
+  static constexpr uint16_t kIp1 = 1, kIp2 = 2, kSw4 = 3;
+};
+
+TEST_F(SequencerTest, TheBreakWaitsForThePassCount) {
+  events_.SetAction(QMX_ACTION_SWITCH_4, kIp1);
+  events_.SetAction(QMX_ACTION_BREAK, kIp1, 0, 0, 0, 1);
+  events_.SetSequencer(kSw4, 3);
+  Apply();
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2));
+  EXPECT_EQ(Reg(13), 3u) << "the third pass, not the first";
+  // The condition holds on: the next hit stops again.
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2));
+  EXPECT_EQ(Reg(13), 4u);
+
+  // Writing the actions starts the sequencer again; a pass count of 0 counts as 1.
+  events_.SetSequencer(kSw4, 0);
+  Apply();
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2));
+  EXPECT_EQ(Reg(13), 5u);
+
+  // Off, the condition always holds.
+  qmx::put_u16(events_.actions, QMX_EVA_SEQUENCER, 0);
+  events_.SetAction(QMX_ACTION_SWITCH_4, 0);
+  Apply();
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2));
+  EXPECT_EQ(Reg(13), 6u);
+}
+
+TEST_F(SequencerTest, SwitchesAdvanceInTurnAndABreakWithoutPointsFiresWhenTheConditionComesTrue) {
+  // From SW1: add (SSW1), nop (SSW2), add (SSW3), nop (SSW4) is one pass; SSW3 shares SSW1's
+  // point but counts only in its turn.
+  events_.SetAction(QMX_ACTION_SWITCH_1, kIp1);
+  events_.SetAction(QMX_ACTION_SWITCH_2, kIp2);
+  events_.SetAction(QMX_ACTION_SWITCH_3, kIp1);
+  events_.SetAction(QMX_ACTION_SWITCH_4, kIp2);
+  events_.SetAction(QMX_ACTION_BREAK, 0, 0, 0, 0, 1);
+  events_.SetSequencer(0, 2);
+  Apply();
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 4));
+  EXPECT_EQ(Reg(13), 4u) << "after the second pass's last switch";
+  // The condition holds on, but does not come true again.
+  qmx_test::SetRunBudgets(100, 0);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  EXPECT_TRUE(Running());
+  ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+
+  // From SW3 a pass is add (SSW3), nop (SSW4).
+  events_.SetSequencer(2, 1);
+  Apply();
+  qmx_test::SetRunBudgets(1000, 1000);
+  ASSERT_EQ(QmxSetReg(handle_, 13, 0), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam), QMX_OK);
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 4));
+  EXPECT_EQ(Reg(13), 1u);
+}
+
+TEST_F(SequencerTest, TheClearStartsTheSequenceAgain) {
+  // SSW4 at the add makes the condition true; SCLR at the nop clears it at once.
+  events_.SetAction(QMX_ACTION_SWITCH_4, kIp1);
+  events_.SetAction(QMX_ACTION_SEQUENCER_CLEAR, kIp2);
+  events_.SetAction(QMX_ACTION_BREAK, 0, 0, 0, 0, 1);
+  events_.SetSequencer(kSw4, 2);
+  Apply();
+  qmx_test::SetRunBudgets(100, 0);
+  ASSERT_EQ(QmxRun(handle_), QMX_OK);
+  EXPECT_TRUE(Running()) << "two passes never follow each other without a clear between";
+  ASSERT_EQ(QmxBreak(handle_), QMX_OK);
+
+  events_.SetSequencer(kSw4, 1);
+  Apply();
+  qmx_test::SetRunBudgets(1000, 1000);
+  ASSERT_EQ(QmxSetReg(handle_, 13, 0), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, QMX_REG_PC, kRam), QMX_OK);
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2));
+  EXPECT_EQ(RunToStop(), Stop(QMX_BRK_EVENT, kRam + 2)) << "cleared at the nop, true again at the add";
+  EXPECT_EQ(Reg(13), 2u);
+}
+
+TEST_F(SequencerTest, ExternalOutputsCountTheirFirings) {
+  events_.SetAction(QMX_ACTION_EXTERNAL_OUTPUT, kIp2);
+  events_.SetAction(QMX_ACTION_BREAK, kIp1);
+  Apply();
+  const uint32_t start = qmx_test::ExternalOutputs();
+  for (int i = 0; i < 3; ++i) RunToStop();
+  EXPECT_EQ(qmx_test::ExternalOutputs() - start, 2u) << "the nop ran twice between the three stops";
+
+  // Waiting for the sequencer: only from the second pass of the add on.
+  events_.SetAction(QMX_ACTION_SWITCH_4, kIp1);
+  events_.SetAction(QMX_ACTION_EXTERNAL_OUTPUT, kIp2, 0, 0, 0, 1);
+  events_.SetSequencer(kSw4, 2);
+  Apply();
+  const uint32_t counted = qmx_test::ExternalOutputs();
+  for (int i = 0; i < 3; ++i) RunToStop();
+  EXPECT_EQ(qmx_test::ExternalOutputs() - counted, 1u);
 }
 
 TEST_F(EventTest, TraceStartAndStopActions) {
-  SetPoint(true, 0, kRam + 4);
-  SetPoint(true, 1, kRam + 8);
-  SetAction(QMX_ACTION_TRACE_START, 1, 0, 0, 0);
-  SetAction(QMX_ACTION_TRACE_STOP, 2, 0, 0, 0);
+  events_.SetPoint(true, 0, kRam + 4);
+  events_.SetPoint(true, 1, kRam + 8);
+  events_.SetAction(QMX_ACTION_TRACE_START, 1);
+  events_.SetAction(QMX_ACTION_TRACE_STOP, 2);
   Apply();
   uint8_t mode[QMX_TRACE_MODE_SIZE];
   ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_TRACE_MODE, mode, 0), QMX_OK);

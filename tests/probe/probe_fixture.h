@@ -38,6 +38,41 @@ inline std::array<uint8_t, QMX_OPEN_RECORD_SIZE> OpenRecord() {
   return record;
 }
 
+// Event points and actions as data kinds 18 and 19 carry them.
+struct EventBlocks {
+  uint8_t points[QMX_EVENT_POINTS_SIZE] = {};
+  uint8_t actions[QMX_EVENT_ACTIONS_SIZE] = {};
+
+  void SetPoint(bool execution, unsigned index, uint32_t address, uint16_t compare = QMX_EVC_EQ,
+                uint16_t access = QMX_EVA_ANY, uint16_t asid = 0xFFFF) {
+    uint8_t* p = points + (execution ? QMX_EVP_EXECUTION : QMX_EVP_ACCESS) + index * QMX_EVP_SIZE;
+    qmx::put_u16(p, QMX_EVP_IN_USE, 1);
+    qmx::put_u32(p, QMX_EVP_ADDRESS, address);
+    qmx::put_u16(p, QMX_EVP_ASID, asid);
+    qmx::put_u16(p, QMX_EVP_COMPARE, compare);
+    qmx::put_u16(p, QMX_EVP_ACCESS_KIND, access);
+    qmx::put_u32(p, QMX_EVP_DATA_MASK, 0xFFFFFFFF);
+    qmx::put_u16(p, QMX_EVP_ACCESS_SIZE, QMX_SIZE_ANY);
+  }
+  void SetAction(unsigned slot, uint16_t ip, uint16_t ir = 0, uint16_t ap = 0, uint16_t ar = 0, uint16_t seq = 0) {
+    uint8_t* a = actions + slot * QMX_EVA_SLOT_SIZE;
+    qmx::put_u16(a, QMX_EVA_IP, ip);
+    qmx::put_u16(a, QMX_EVA_IR, ir);
+    qmx::put_u16(a, QMX_EVA_AP, ap);
+    qmx::put_u16(a, QMX_EVA_AR, ar);
+    qmx::put_u16(a, QMX_EVA_SEQ, seq);
+  }
+  void SetSequencer(uint16_t first_switch, uint16_t passes) {
+    qmx::put_u16(actions, QMX_EVA_SEQUENCER, 1);
+    qmx::put_u16(actions, QMX_EVA_FIRST_SWITCH, first_switch);
+    qmx::put_u16(actions, QMX_EVA_PASS_COUNT, passes);
+  }
+  void Apply(uint32_t handle) {
+    ASSERT_EQ(QmxSetDataEx(handle, QMX_KIND_EVENT_POINTS, points, QMX_EVENT_POINTS_SIZE), QMX_OK);
+    ASSERT_EQ(QmxSetDataEx(handle, QMX_KIND_EVENT_ACTIONS, actions, 0), QMX_OK);
+  }
+};
+
 class ProbeTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -245,6 +245,65 @@ TEST_F(TraceTest, TraceConditionsChooseWhatIsRecorded) {
   EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
 }
 
+TEST_F(TraceTest, ATakenBranchToTheNextInstructionIsStillTaken) {
+  // jarl .+4, lp; br .+2 (taken); bz .+2 (not taken: Z is clear); nop
+  RunTraced(Join({Jarl(4, 31), Br(2), Bcond(2, 2), Nop()}), 4);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0].kind, QMX_FRAME_BRANCH_TAKEN);
+  EXPECT_EQ(frames[0].branch, QMX_BRANCH_JARL);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_BRANCH_BOTH);
+  EXPECT_EQ(frames[1].branch, QMX_BRANCH_BCOND | QMX_BRANCH_JARL << 8);
+  EXPECT_EQ(frames[2].kind, QMX_FRAME_BRANCH_TARGET);
+  EXPECT_EQ(frames[2].branch, QMX_BRANCH_BCOND << 8);
+  EXPECT_EQ(frames[3].kind, QMX_FRAME_PLAIN);
+}
+
+// add 1, r10 at kRam; nop at kRam + 2; br back: the events below point at the nop and the br.
+const Code kEventLoop = Join({AddI5(1, 10), Nop(), Br(-4)});
+
+TEST_F(TraceTest, SectionModeRecordsOnlyWhereTheSectionEventFires) {
+  SetTraceMode([](uint8_t* b) {
+    qmx::put_u16(b, QMX_TRC_START_MODE, 1);
+    qmx::put_u16(b, QMX_TRC_TEU, QMX_TRC_TEU_SECTION);
+  });
+  EventBlocks events;
+  events.SetPoint(true, 0, kRam + 2);
+  events.SetPoint(true, 1, kRam + 4);
+  events.SetAction(QMX_ACTION_TRACE_SECTION, 0, 1);  // IR1
+  events.Apply(handle_);
+  RunTraced(kEventLoop, 9);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 6u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].number, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(frames[i].address, kRam + 2 + 2 * (i % 2));
+    // The nop is reached from the add left out, not from the br before it.
+    EXPECT_EQ(frames[i].kind, i % 2 ? QMX_FRAME_BRANCH_TAKEN : QMX_FRAME_PLAIN) << i;
+    EXPECT_EQ(frames[i].time_low, 3 * (i / 2) + 1 + i % 2) << "the instruction's own time";
+  }
+}
+
+TEST_F(TraceTest, TheTriggerEventMarksItsFrame) {
+  EventBlocks events;
+  events.SetPoint(true, 0, kRam + 2);
+  events.SetAction(QMX_ACTION_TRIGGER, 1);
+  events.Apply(handle_);
+  RunTraced(kEventLoop, 3);
+  auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].kind, QMX_FRAME_PLAIN);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_TRIGGER);
+  EXPECT_EQ(frames[2].kind, QMX_FRAME_BRANCH_TAKEN);
+
+  ASSERT_EQ(QmxInit(handle_), QMX_OK);
+  SetTraceMode([](uint8_t* b) { qmx::put_u32(b, QMX_TRC_CONDITIONS, QMX_TRC_ALL & ~QMX_TRC_TEUTRG); });
+  RunTraced(kEventLoop, 3);
+  frames = ReadAll();
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_PLAIN) << "the trace conditions leave the event trigger out";
+}
+
 class BusTraceTest : public TraceTest {
  protected:
   void EnableBusTrace() {
