@@ -124,14 +124,9 @@ inline void Machine::RecordInstruction(uint32_t pc, const Decoded& d, uint32_t n
   uint64_t code;
   std::memcpy(&code, code_bytes_ + (pc - code_base_), 8);
   const uint8_t taken = TakenBranch(d, pc, next);
-  TraceSlot& slot = trace_.Append();
-  slot.number = next_frame_++;
-  slot.address = pc;
-  slot.payload = code;
-  slot.time = time;
-  slot.form = form;
-  slot.taken = taken;
-  slot.arrived = arrived_by_;
+  // One whole-slot store: byte-wide member stores would make the compiler reload this
+  // machine's fields after each of them.
+  trace_.Append() = TraceSlot{next_frame_++, pc, code, time, form, taken, arrived_by_};
   arrived_by_ = taken;
 }
 
