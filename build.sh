@@ -3,8 +3,8 @@
 #   ./build.sh test    install what is missing, build into build/ and run the tests
 #   ./build.sh asan    the same with AddressSanitizer + UBSan, in build-asan/
 #   ./build.sh fuzz    build the libFuzzer targets with clang into build-fuzz/ and run each one
-#                      from its seed corpus for a bounded number of inputs (FUZZ_RUNS overrides)
-#                      and at most FUZZ_SECONDS (120) seconds
+#                      from its seed corpus for FUZZ_SECONDS (40) seconds, or for FUZZ_RUNS
+#                      inputs when that is set and they end sooner
 #   ./build.sh deps    only install the packages
 #   ./build.sh run [options]  install, build, prepare build/demo from samples/ and start the debugger
 set -euo pipefail
@@ -36,12 +36,12 @@ build_and_test() {
 
 # Each fuzz/corpus/<name> holds the seeds of build-fuzz/fuzz/fuzz_<name>. New inputs go to a
 # scratch corpus, so the seeds stay as they are; a crash leaves its input in build-fuzz/.
-# The targets that start an engine session for each input take a few hundred inputs a second,
-# the others thousands: they run fewer. Inputs may grow past libFuzzer's guess from the seeds
-# where length matters: long lines, deep nesting, files read through a window, -SD$ lists
-# (never below the longest seed, which libFuzzer would cut; 0 lets it guess).
-declare -A FUZZ_RUNS_OF=([command_file]=3000 [config_file]=5000 [startup_options]=5000 [key_events]=3000
-                      [memory_image]=3000)
+# Every target runs for its time: some faults show only after hundreds of thousands of inputs,
+# and the slow targets (an engine session for each input) get as long as the quick ones.
+# 22 targets at 40 seconds are about a quarter of an hour.
+# Inputs may grow past libFuzzer's guess from the seeds where length matters: long lines, deep
+# nesting, files read through a window, -SD$ lists (never below the longest seed, which libFuzzer
+# would cut; 0 lets it guess).
 declare -A FUZZ_MAX_LEN_OF=([command_file]=16384 [command_line]=4096 [config_file]=8192
                             [flash_device_file]=8192 [flash_mem_lines]=2048 [memory_image]=8192
                             [io_definitions]=16384
@@ -62,8 +62,8 @@ run_fuzzers() {
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=(-dict="$PWD/fuzz/$name.dict")
     echo "== fuzz_$name"
-    "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:-${FUZZ_RUNS_OF[$name]:-20000}}" -seed=1 \
-      -max_len="$max_len" -max_total_time="${FUZZ_SECONDS:-120}" \
+    "build-fuzz/fuzz/fuzz_$name" -runs="${FUZZ_RUNS:--1}" -seed=1 \
+      -max_len="$max_len" -max_total_time="${FUZZ_SECONDS:-40}" \
       -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/" -print_final_stats=1 \
       "${dict[@]}" "$scratch" "$seeds"
   done

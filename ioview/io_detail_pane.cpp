@@ -17,6 +17,7 @@
 #include "ioview/io_error.h"
 #include "ioview/io_input_dialog.h"
 #include "ioview/io_library.h"
+#include "ioview/io_preprocessor.h"
 #include "ioview/io_put_format.h"
 #include "ioview/io_window.h"
 #include "platform/gui/device_context.h"
@@ -41,7 +42,7 @@ constexpr int kNameColumn = 2, kSeparatorColumn = 17, kChoiceColumn = 20;
 // Popup items: string-table ids.
 constexpr uint16_t kStrRead = 1380, kStrWrite = 1381, kStrHelp = 1382, kStrPaneError = 1382;
 constexpr uint16_t kStrChangeAddress = 1389, kStrChangeData = 1390, kStrChangeValue = 1391;
-constexpr uint16_t kStrPageCopy = 1440, kStrLoad = 1441;
+constexpr uint16_t kStrPageCopy = 1440, kStrLoad = 1441, kStrNoSize = 1398;
 constexpr uint16_t kSeparator = 0xFFFF, kGreyed = 0x8000;
 constexpr const char* kNoChoiceText = "RFU/設定禁止";
 
@@ -50,11 +51,14 @@ enum ToggleId : uint16_t { kNoToggle = 0, kReadToggle = 1, kWriteToggle = 2 };
 int32_t Complement(int32_t color) { return (~color) & 0xFFFFFF; }
 
 IoNode& Current() { return CurrentIoRegister; }
-bool ValueKnown() { return !(Current().flags & kIoValueUnknown); }
+// A register the file gives no size has no value to show, read or write.
+bool HasSize() { return Current().size != 0; }
+bool ValueKnown() { return HasSize() && !(Current().flags & kIoValueUnknown); }
 void MakeValueKnown() { Current().flags &= static_cast<uint16_t>(~kIoValueUnknown); }
 bool IsRegister() { return gIoDetailState == 1 && !(Current().flags & kIoTextRecord); }
 bool IsTextRecord() { return gIoDetailState == 1 && (Current().flags & kIoTextRecord); }
-int RegisterBytes() { return Current().size == 1 || Current().size == 2 ? Current().size : 4; }
+// Without a size the register is laid out as a byte.
+int RegisterBytes() { return Current().size == 2 || Current().size == 4 ? Current().size : 1; }
 int RegisterBits() { return 8 * RegisterBytes(); }
 uint32_t SizeMask() { return RegisterBytes() == 4 ? 0xFFFFFFFF : (1u << RegisterBits()) - 1; }
 int BitColumn(int bit) {
@@ -74,9 +78,15 @@ std::string ValueText(uint32_t value) {
   return text;
 }
 
+// A value field without a put format shows its value in hexadecimal.
+const char* PutFormatOf(const IoItem& item) {
+  const char* format = IoStringText(item.putFormat);
+  return *format ? format : "%lX";
+}
+
 std::string FieldValueText(const IoItem& item) {
   char text[128];
-  FormatIoPutValue(IoStringText(item.putFormat), ExtractIoFieldValue(Current().value, item.mask), text, sizeof text);
+  FormatIoPutValue(PutFormatOf(item), ExtractIoFieldValue(Current().value, item.mask), text, sizeof text);
   return text;
 }
 
@@ -291,7 +301,8 @@ uint8_t TIOInfo::CellAttribute(int column, int row) const {
 // ---- Painting ----
 
 void TIOInfo::PaintPane(int mode) {
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   if (gIoPaneError != 0 || IoGetLastError(&value, &line) != kIoNoError) {
     PaintErrorLine();
     return;
@@ -311,7 +322,7 @@ void TIOInfo::PaintErrorLine() {
   image_.fill(gui::ColorFromRgbWord(backColor_));
   char text[512];
   if (gIoPaneError != 0) std::snprintf(text, sizeof text, "%s", LoadStringText(kStrPaneError + gIoPaneError));
-  else FormatIoErrorText(IoDefinitionFileName(), text, sizeof text);
+  else FormatIoErrorText(IoDefinitionFileName(), IoDefinitionPath(IoDefinitionFileName()).c_str(), text, sizeof text);
   gui::UDC dc(image_);
   dc.SelectFont(window_->Font());
   dc.SetTextColor(textColor_);
@@ -337,8 +348,23 @@ void TIOInfo::PaintGrid() {
   auto widthAt = [&](int row, int column) {
     return IsSjisLeadByte(text_[static_cast<size_t>(row * kIoGridColumns + column)]) && column + 1 < kIoGridColumns ? 2 : 1;
   };
+  auto colours = [&](uint8_t attribute) {
+    int32_t back = backColor_, fore = textColor_;
+    if (attribute == kIoHighlight) back = Complement(backColor_), fore = Complement(textColor_);
+    else if (attribute == kIoPressed) back = Complement(textColor_), fore = Complement(backColor_);
+    dc.SetBkColor(back);
+    dc.SetTextColor(fore);
+  };
   for (int row = scrollRow_; row < endRow; ++row) {
-    for (int column = scrollColumn_; column < endColumn;) {
+    // A double-byte character cut by the left edge shows as a blank, not as its trail byte.
+    int first = 0;
+    while (first < scrollColumn_) first += widthAt(row, first);
+    if (first > scrollColumn_) {
+      colours(attrs_[static_cast<size_t>(row * kIoGridColumns + scrollColumn_)]);
+      const QPoint at = CellPoint(scrollColumn_, row);
+      dc.TextCells(at.x(), at.y(), " ", 1);
+    }
+    for (int column = first; column < endColumn;) {
       const int base = row * kIoGridColumns;
       int width = widthAt(row, column);
       if (same(base + column, width)) {
@@ -352,11 +378,7 @@ void TIOInfo::PaintGrid() {
         if (attrs_[static_cast<size_t>(base + column)] != attribute || same(base + column, width)) break;
         column += width;
       }
-      int32_t back = backColor_, fore = textColor_;
-      if (attribute == kIoHighlight) back = Complement(backColor_), fore = Complement(textColor_);
-      else if (attribute == kIoPressed) back = Complement(textColor_), fore = Complement(backColor_);
-      dc.SetBkColor(back);
-      dc.SetTextColor(fore);
+      colours(attribute);
       const QPoint at = CellPoint(start, row);
       dc.TextCells(at.x(), at.y(), reinterpret_cast<const char*>(text_.get()) + base + start, column - start);
       dc.FillRect(QRect(at.x(), at.y() + textHeight, (column - start) * charWidth_, lineGap_), gui::UBrush(backColor_));
@@ -602,7 +624,9 @@ void TIOInfo::DrawGroup() {
 
 // ---- Typed values ----
 
-void TIOInfo::SetInputFormat(const char* getFormat) { inputFormat_ = ParseIoGetFormat(getFormat); }
+void TIOInfo::SetInputFormat(const IoItem& item) {
+  inputFormat_ = IoFieldInputFormat(IoStringText(item.getFormat), PutFormatOf(item), item.mask);
+}
 
 int TIOInfo::CheckTypedValue(const char* text) {
   if (textFieldInput_ >= 0) {
@@ -618,7 +642,7 @@ bool TIOInfo::RunInput(int column, int row, int width, const std::string& text, 
 }
 
 bool TIOInfo::RunNumberInput(int column, int row, int width, const std::string& text, uint32_t mask) {
-  inputFormat_ = IoInputFormat{16, 0, mask};
+  inputFormat_ = IoInputFormat{16, mask};
   return RunInput(column, row, width, text, width);
 }
 
@@ -643,19 +667,24 @@ void TIOInfo::EditAddress() {
   modified_ = 0;
 }
 
-void TIOInfo::EditData() {
+bool TIOInfo::EditData() {
+  if (!Sized()) return false;
   const int width = 2 * RegisterBytes() + 1;
-  if (!RunNumberInput(kValueColumn, kDataRow, width, ValueText(Current().value), SizeMask())) return;
+  const std::string shown = ValueKnown() ? ValueText(Current().value) : std::string(static_cast<size_t>(width - 1), '?');
+  if (!RunNumberInput(kValueColumn, kDataRow, width, shown, SizeMask())) return false;
   const uint32_t value = typedValue_ & SizeMask();
-  if ((Current().value & SizeMask()) != value) modified_ = 1;
+  if ((Current().value & SizeMask()) != value || !ValueKnown()) modified_ = 1;
   Current().value = value;
   MakeValueKnown();
+  return true;
 }
 
 void TIOInfo::EditValueField(IoItem& item) {
+  if (!Sized()) return;
   const std::string shown = FieldValueText(item);
-  SetInputFormat(IoStringText(item.getFormat));
-  const int width = Length(shown.c_str()) + 1;
+  SetInputFormat(item);
+  // Room for the largest value the field holds, typed in its radix.
+  const int width = std::max(Length(shown.c_str()), IoInputDigits(inputFormat_)) + 1;
   if (!RunInput(ChoiceColumn(), item.row, width, shown, width)) return;
   MakeValueKnown();
   const uint32_t value = InsertIoFieldValue(Current().value, item.mask, typedValue_);
@@ -672,6 +701,7 @@ void TIOInfo::EditTextField(IoItem& item) {
 }
 
 void TIOInfo::AfterChoice(IoItem& item) {
+  if (!Sized()) return;
   MakeValueKnown();
   const IoValue* c = IoGetValue(item.currentChoice);
   if (!c) return;
@@ -747,6 +777,25 @@ void TIOInfo::PageCopy() {
 
 void TIOInfo::UpdateWindow() { window_->UpdateView(true); }
 
+bool TIOInfo::Sized() {
+  if (HasSize()) return true;
+  gui::CurrentServices().MessageBox(this, LoadStringText(kStrNoSize), "I/O Window", host::kBoxIconExclamation | host::kBoxOk);
+  return false;
+}
+
+void TIOInfo::ReadRegister() {
+  if (!Sized()) return;
+  ForceReadCurrentIoRegister();
+  modified_ = 0;
+}
+
+// What is written is what the pane shows: a value nobody has seen is asked for first.
+void TIOInfo::WriteRegister() {
+  if (!Sized() || (!ValueKnown() && !EditData())) return;
+  WriteCurrentIoRegister();
+  modified_ = 0;
+}
+
 void TIOInfo::MoveToParent() {
   int line = 0;
   const uint32_t parent = GetIoParentAndLine(static_cast<uint16_t>(gIoLastNode), &line);
@@ -817,8 +866,10 @@ void TIOInfo::LButtonDown(QPoint p) {
           if (!Inside(column, ChoiceColumn(), Length(ShownChoiceText(*item).c_str()))) continue;
           SelectField(static_cast<int>(i));
           Redraw(0);
-          RunChoiceMenu(*item, &right);
-          AfterChoice(*item);
+          if (Sized()) {
+            RunChoiceMenu(*item, &right);
+            AfterChoice(*item);
+          }
           break;
         } else if (item->kind == kIoValueField) {
           if (!Inside(column, ChoiceColumn(), Length(FieldValueText(*item).c_str()))) continue;
@@ -841,9 +892,8 @@ void TIOInfo::LButtonUp(QPoint p) {
   canvas_->releaseMouse();
   const QPoint cell = CellAt(p);
   if (cell.y() == kDataRow && Inside(cell.x(), toggle == kReadToggle ? kReadColumn : kWriteColumn, 2)) {
-    if (toggle == kReadToggle) ForceReadCurrentIoRegister();
-    else WriteCurrentIoRegister();
-    modified_ = 0;
+    if (toggle == kReadToggle) ReadRegister();
+    else WriteRegister();
   }
   Redraw(0);
 }
@@ -870,7 +920,7 @@ void TIOInfo::LButtonDblClk(QPoint p) {
   } else if (IsRegister() && row == kDataRow) {
     const int bit = BitAtColumn(column);
     const IoItem* item = IoGetItem(Current().firstTextItem);
-    if (bit >= 0 && item && Current().itemCount && ((item->mask >> bit) & 1)) {
+    if (bit >= 0 && item && Current().itemCount && ((item->mask >> bit) & 1) && Sized()) {
       Current().value ^= 1u << bit;
       modified_ = 1;
       MakeValueKnown();
@@ -894,18 +944,11 @@ void TIOInfo::RButtonDown(QPoint p) {
                                       kSeparator, kStrPageCopy, kSeparator, kStrLoad});
   switch (chosen) {
     case 1: ShowFieldHelp(); break;
-    case 2:
-      ForceReadCurrentIoRegister();
-      modified_ = 0;
-      break;
-    case 3:
-      WriteCurrentIoRegister();
-      modified_ = 0;
-      break;
+    case 2: ReadRegister(); break;
+    case 3: WriteRegister(); break;
     case 4:
       EditAddress();
-      ForceReadCurrentIoRegister();
-      modified_ = 0;
+      ReadRegister();
       break;
     case 5: EditData(); break;
     case 6: PageCopy(); break;
@@ -964,6 +1007,8 @@ void TIOInfo::StepTextField(int key) {
     return;
   }
   SelectTextField(found);
+  const IoItem* field = IoGetItem(static_cast<uint32_t>(found));
+  ScrollToShow(false, key, field->column, field->row, field->width);
 }
 
 bool TIOInfo::KeyDown(int key, uint16_t modifiers) {
@@ -1017,8 +1062,13 @@ bool TIOInfo::KeyDown(int key, uint16_t modifiers) {
   if (!item) return false;
   if (key == Qt::Key_Up || key == Qt::Key_Down) {
     const int next = r.firstTextItem + (key == Qt::Key_Down ? 1 : -1);
-    if (next >= 0 && next < r.itemCount) SelectField(next);
-    else ScrollToShow(true, key, 0, 0, 0);
+    if (next >= 0 && next < r.itemCount) {
+      SelectField(next);
+      if (const IoItem* field = IoGetItem(static_cast<uint32_t>(next)))
+        ScrollToShow(false, key, scrollColumn_, field->row, 1);
+    } else {
+      ScrollToShow(true, key, 0, 0, 0);
+    }
     Redraw(0);
     return true;
   }
@@ -1030,8 +1080,10 @@ bool TIOInfo::KeyDown(int key, uint16_t modifiers) {
     item->currentChoice = static_cast<uint16_t>(v);
     AfterChoice(*item);
   } else if (item->kind == kIoFlagField) {
-    RunChoiceMenu(*item, nullptr);
-    AfterChoice(*item);
+    if (Sized()) {
+      RunChoiceMenu(*item, nullptr);
+      AfterChoice(*item);
+    }
   } else if (item->kind == kIoValueField) {
     const QPoint at = CellPoint(ChoiceColumn(), item->row + 1);
     if (RunPopupMenu(at, {kStrChangeValue}) == 1) EditValueField(*item);

@@ -51,7 +51,7 @@ class TIOInfo : public QWidget {
   void SetColors(int32_t text, int32_t back);
 
   // ---- Typed values (the input dialog's check) ----
-  void SetInputFormat(const char* getFormat);
+  void SetInputFormat(const IoItem& item);
   // 0 accepted (the value or text taken), 1 refused.
   int CheckTypedValue(const char* text);
   uint32_t TypedValue() const { return typedValue_; }
@@ -110,7 +110,8 @@ class TIOInfo : public QWidget {
   bool RunInput(int column, int row, int width, const std::string& text, int limit);
   bool RunNumberInput(int column, int row, int width, const std::string& text, uint32_t mask);
   void EditAddress();
-  void EditData();
+  // False when the dialog was left.
+  bool EditData();
   void EditValueField(IoItem& item);
   void EditTextField(IoItem& item);
   void SelectField(int index);
@@ -120,6 +121,10 @@ class TIOInfo : public QWidget {
   void ShowFieldHelp();
   void MoveToParent();
   void UpdateWindow();
+  // False, after telling the user, for a register without a size.
+  bool Sized();
+  void ReadRegister();
+  void WriteRegister();
 
   TIOWindow* window_;
   QWidget* canvas_;

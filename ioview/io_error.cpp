@@ -19,12 +19,12 @@ void SetIoError(uint16_t code, uint16_t value) {
   SetIoErrorAtLine(code, value, gIoReportLines ? IoLexerLine() : 0);
 }
 
-void SetIoErrorAtLine(uint16_t code, uint16_t value, uint16_t line) {
+void SetIoErrorAtLine(uint16_t code, uint16_t value, uint32_t line) {
   if (IoErrorRecorded()) return;
   gIoError = {code, value, line};
 }
 
-void FormatIoErrorText(const char* fileName, char* buffer, size_t size) {
+void FormatIoErrorText(const char* fileName, const char* path, char* buffer, size_t size) {
   if (size == 0) return;
   buffer[0] = 0;
   size_t used = 0;
@@ -32,7 +32,8 @@ void FormatIoErrorText(const char* fileName, char* buffer, size_t size) {
     if (n > 0) used += static_cast<size_t>(n);
     if (used >= size) used = size - 1;
   };
-  if (gIoError.line) append(FormatToBuffer(buffer, size, "%s:%d: ", fileName, gIoError.line));
+  if (gIoError.code == kIoFileMissing) append(FormatToBuffer(buffer, size, "%s: ", path));
+  if (gIoError.line) append(FormatToBuffer(buffer + used, size - used, "%s:%u: ", fileName, gIoError.line));
   if (gIoError.value) append(FormatToBuffer(buffer + used, size - used, "'%c' ", gIoError.value));
   FormatToBuffer(buffer + used, size - used, "%s", LoadStringText(kIoErrorTextBase + gIoError.code));
 }

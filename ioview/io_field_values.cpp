@@ -1,8 +1,10 @@
 #include "ioview/io_field_values.h"
 
+#include <bit>
 #include <cctype>
 
 #include "ioview/io_library.h"
+#include "ioview/io_put_format.h"
 
 uint32_t ExtractIoFieldValue(uint32_t value, uint32_t mask) {
   uint32_t field = 0, out = 1;
@@ -24,44 +26,28 @@ uint32_t InsertIoFieldValue(uint32_t value, uint32_t mask, uint32_t field) {
   return value;
 }
 
-namespace {
-
-bool TakeNumber(const char** p, uint32_t* number) {
-  if (!std::isdigit(static_cast<unsigned char>(**p))) return false;
-  uint32_t n = 0;
-  while (std::isdigit(static_cast<unsigned char>(**p))) {
-    if (n < 1000) n = n * 10 + static_cast<uint32_t>(**p - '0');
-    ++*p;
-  }
-  *number = n;
-  return true;
+IoInputFormat IoFieldInputFormat(const char* getFormat, const char* putFormat, uint32_t fieldMask) {
+  IoInputFormat f;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(getFormat ? *getFormat : 0)));
+  if (letter == 'H' || letter == 'D')
+    f.radix = letter == 'D' ? 10 : 16;
+  else
+    f.radix = IoPutFormatRadix(putFormat ? putFormat : "") == 10 ? 10 : 16;
+  const int bits = std::popcount(fieldMask);
+  f.mask = bits >= 32 ? 0xFFFFFFFF : (1u << bits) - 1;
+  return f;
 }
 
-}  // namespace
-
-IoInputFormat ParseIoGetFormat(const char* format) {
-  IoInputFormat f;
-  if (!format) return f;
-  const char* p = format;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  if (letter == 'H') f.radix = 16;
-  else if (letter == 'D') f.radix = 10;
-  else return f;
-  ++p;
-  uint32_t first, last;
-  if (*p++ != ':' || !TakeNumber(&p, &first) || *p++ != '-' || !TakeNumber(&p, &last)) return f;
-  if (last >= first && last < 32) {
-    f.shift = static_cast<uint16_t>(first);
-    const uint32_t width = last - first + 1;
-    f.mask = width >= 32 ? 0xFFFFFFFF : (1u << width) - 1;
-  }
-  return f;
+int IoInputDigits(const IoInputFormat& format) {
+  int digits = 1;
+  for (uint32_t rest = format.mask / static_cast<uint32_t>(format.radix); rest; rest /= static_cast<uint32_t>(format.radix)) ++digits;
+  return digits;
 }
 
 int CheckIoTypedValue(const IoInputFormat& format, const char* text, uint32_t* typed) {
   uint32_t value = 0;
   if (IoEvaluateValue(text, &value, format.radix) != 0) return 1;
-  if (value & ~(format.mask << format.shift)) return 1;
-  *typed = (value >> format.shift) & format.mask;
+  if (value & ~format.mask) return 1;
+  *typed = value;
   return 0;
 }

@@ -23,7 +23,7 @@ constexpr uint32_t kLongestKeyword = 7;
 struct PushedChar {
   int c;
   uint32_t position;
-  uint16_t line;
+  uint32_t line;
 };
 
 struct Lexer {
@@ -33,8 +33,9 @@ struct Lexer {
   uint32_t pushCount = 0;
   int current = ' ';
   uint32_t currentPosition = 0;
-  uint16_t currentLine = 1;
-  uint16_t line = 1;
+  uint32_t currentLine = 1;
+  uint32_t line = 1;
+  uint32_t previousTokenLine = 1;
   bool comment = false;  // the rest of the line after "//"
   bool readingToken = false;
 };
@@ -47,7 +48,7 @@ void TakeByte() {
 }
 
 // The next character and where it began. Line ends give no character.
-int ReadIoChar(uint32_t* position, uint16_t* line) {
+int ReadIoChar(uint32_t* position, uint32_t* line) {
   if (gLex.pushCount) {
     const PushedChar& p = gLex.pushed[--gLex.pushCount];
     *position = p.position;
@@ -74,7 +75,7 @@ int ReadIoChar(uint32_t* position, uint16_t* line) {
   return b;
 }
 
-void UnreadIoChar(int c, uint32_t position, uint16_t line) {
+void UnreadIoChar(int c, uint32_t position, uint32_t line) {
   if (gLex.pushCount < kPushBackSize) gLex.pushed[gLex.pushCount++] = {c, position, line};
 }
 
@@ -101,7 +102,7 @@ int SkipBlanksAndComments() {
     while (gLex.current == ' ') Advance();
     if (gLex.current != '/') return 0;
     uint32_t nextPosition;
-    uint16_t nextLine;
+    uint32_t nextLine;
     int next = ReadIoChar(&nextPosition, &nextLine);
     if (next == '/') {
       gLex.comment = true;
@@ -141,7 +142,7 @@ int ReadNumber() {
   t.kind = kIoNumber;
   if (gLex.current == '0') {
     uint32_t nextPosition;
-    uint16_t nextLine;
+    uint32_t nextLine;
     int next = ReadIoChar(&nextPosition, &nextLine);
     if (next == 'x' || next == 'X') {
       Advance();
@@ -232,12 +233,12 @@ void SeekIoLexer(uint32_t position) {
   gLex.reader.SeekTo(gIoTempFile, position);
 }
 
-void StartIoLexer() {
+void StartIoLexer(uint32_t firstLine) {
   gLex.pushCount = 0;
-  gLex.line = 1;
+  gLex.line = gLex.currentLine = gLex.previousTokenLine = firstLine;
+  gIoToken.line = firstLine;
   gLex.current = ' ';
   gLex.currentPosition = gLex.position;
-  gLex.currentLine = 1;
   gLex.comment = false;
   NextIoToken();
 }
@@ -245,6 +246,7 @@ void StartIoLexer() {
 int NextIoToken() {
   if (IoErrorRecorded()) return -1;
   IoToken& t = gIoToken;
+  gLex.previousTokenLine = t.line;
   t.start = gLex.currentPosition;
   t.length = 0;
   t.text[0] = 0;
@@ -257,10 +259,10 @@ int NextIoToken() {
 
 int ExpectIoToken(int character) {
   if (gIoToken.kind != character) {
-    SetIoError(kIoCharMissing, static_cast<uint16_t>(character));
+    SetIoErrorAtLine(kIoCharMissing, static_cast<uint16_t>(character), gIoReportLines ? gLex.previousTokenLine : 0);
     return -1;
   }
   return NextIoToken();
 }
 
-uint16_t IoLexerLine() { return gLex.readingToken ? gLex.line : gIoToken.line; }
+uint32_t IoLexerLine() { return gLex.readingToken ? gLex.line : gIoToken.line; }

@@ -42,7 +42,7 @@ struct IoToken {
   uint32_t number;
   uint32_t start;          // where reading for this token began
   uint32_t identPosition;  // an identifier's first character
-  uint16_t line;           // the line of its first character
+  uint32_t line;           // the line of its first character
 };
 extern IoToken gIoToken;
 
@@ -50,12 +50,13 @@ extern IoToken gIoToken;
 void EmptyIoLexerBuffer();
 // Reading starts over at position of the scratch file (the position counter takes it).
 void SeekIoLexer(uint32_t position);
-// Line 1, no push-back, no comment; reads the first token.
-void StartIoLexer();
+// Lines counted from firstLine (where reading starts), no push-back, no comment; reads the first
+// token.
+void StartIoLexer(uint32_t firstLine = 1);
 // The next token into gIoToken: 0, or -1 (nothing read) once an error is recorded.
 int NextIoToken();
 // The current token must be the character: then the next one is read (0); else error 5 with the
-// character (-1).
+// character (-1), on the line of the token it should have followed.
 int ExpectIoToken(int character);
 // The line an error is reported on: while a token is read the lexer's, else the token's.
-uint16_t IoLexerLine();
+uint32_t IoLexerLine();

@@ -86,10 +86,7 @@ int LoadIoDefinitions() {
   gRoot = 0;
   ResetIoStrings();
   ResetIoNodes();
-  if (OpenIoPreprocessor(IoDefinitionFileName()) == host::kFileError) {
-    SetIoErrorAtLine(kIoFileMissing, 0, 0);
-    return 0;
-  }
+  if (OpenIoPreprocessor(IoDefinitionFileName()) == host::kFileError) return 0;
   char cpu[32];
   FormatToBuffer(cpu, sizeof cpu, "CPUID_%04u 1", gTargetTypeCode);
   for (const char* name : {"ZO85R 1", static_cast<const char*>(cpu), (gProbeIoFlags & kMode256MFlag) ? "MODE256M 1" : "MODE256M 0"})
@@ -164,7 +161,7 @@ int IoSelectRegister(uint32_t lineOrNode, bool byNode) {
     }
     SeekIoLexer(node->filePosition);
     RewindIoStringsToMark();
-    StartIoLexer();
+    StartIoLexer(node->line);
     if (ParseIoDetail(node)) result = 0;
   });
   return result;
@@ -259,7 +256,7 @@ void WriteCurrentIoRegister() {
     r.value = IoReadTarget(r.address, r.size);
 }
 
-uint16_t IoGetLastError(uint16_t* value, uint16_t* line) {
+uint16_t IoGetLastError(uint16_t* value, uint32_t* line) {
   *value = gIoError.value;
   *line = gIoError.line;
   return gIoError.code;

@@ -57,7 +57,7 @@ void ForceReadCurrentIoRegister();
 void WriteCurrentIoRegister();
 
 // The recorded error's code (0 none), with its value and line.
-uint16_t IoGetLastError(uint16_t* value, uint16_t* line);
+uint16_t IoGetLastError(uint16_t* value, uint32_t* line);
 
 // The text shared by the text fields of text records: 8 characters, "12345678" at first.
 constexpr int kIoTextFieldSize = 8;

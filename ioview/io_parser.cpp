@@ -21,11 +21,32 @@ constexpr uint32_t kShortName = 15;  // field names longer than this widen the d
 bool gTreeMode = false;
 uint16_t gRow = 0;  // detail row of the next field
 
+// What the detail pass of one definition will store, counted by the tree pass so that a
+// definition too big for the detail stores is an error of the load, at its own line.
+struct DetailNeed {
+  uint32_t items = 0, choices = 0;
+  uint32_t bytes = 0, longest = 0;  // texts, each with its NUL
+  uint32_t line = 0;
+};
+DetailNeed gNeed, gMostText;  // the one being read, the one with the most text
+uint32_t gLongestText = 0;
+
 bool Is(int32_t kind) { return gIoToken.kind == kind; }
 
-int Fail() {
-  SetIoError(kIoSyntaxError, 0);
+int FailWith(uint16_t code) {
+  SetIoError(code, 0);
   return -1;
+}
+int Fail() { return FailWith(kIoSyntaxError); }
+
+void NeedText(uint32_t length) {
+  gNeed.bytes += length + 1;
+  gNeed.longest = std::max(gNeed.longest, length + 1);
+}
+// One more item, and a text of length (none when negative).
+int NeedItem(int64_t length) {
+  if (length >= 0) NeedText(static_cast<uint32_t>(length));
+  return ++gNeed.items > kIoMaxItems ? FailWith(kIoTooManyFields) : 0;
 }
 
 // Each step returns 0, or -1 once an error is recorded.
@@ -36,10 +57,10 @@ int Take(int32_t kind) { return Is(kind) ? Next() : Fail(); }
 
 uint32_t TextLength() { return static_cast<uint32_t>(std::strlen(gIoToken.text)); }
 
-// The current token's text into the pool; a full pool is a syntax error at this line.
+// The current token's text into the pool.
 int StoreText(uint32_t* handle) {
   *handle = AddIoString(gIoToken.text, TextLength());
-  return *handle ? 0 : Fail();
+  return *handle ? 0 : FailWith(kIoTooManyStrings);
 }
 
 // NUMBER, read into *value.
@@ -88,11 +109,12 @@ int ParseBitList(uint32_t* mask) {
     if (TakeNumber(&first) < 0) return -1;
     last = first;
     if (Is('-') && (Next() < 0 || TakeNumber(&last) < 0)) return -1;
-    const uint32_t low = std::min(first, last), high = std::max(first, last);
-    if (high - low >= 31)
+    const uint32_t low = std::min(first, last), span = std::max(first, last) - low;
+    // Counted, not compared with the last bit: a range may end at 4294967295.
+    if (span >= 31)
       *mask = 0xFFFFFFFF;
     else
-      for (uint32_t bit = low; bit <= high; ++bit) *mask |= 1u << (bit % 32);
+      for (uint32_t n = 0; n <= span; ++n) *mask |= 1u << ((low + n) % 32);
     if (!Is(',')) break;
     if (Next() < 0) return -1;
   }
@@ -156,10 +178,10 @@ int ParseAttribute(IoNode* node) {
   return Expect(';');
 }
 
-// A new item of the detail pass; a full table is a syntax error at this line.
+// A new item of the detail pass.
 int NewItem(IoItem** item, uint16_t kind) {
   *item = NewIoItem();
-  if (!*item) return Fail();
+  if (!*item) return FailWith(kIoTooManyFields);
   (*item)->kind = kind;
   return 0;
 }
@@ -176,6 +198,8 @@ int ParseFieldHead(IoNode* node, uint16_t kind, IoItem** item) {
     const uint32_t length = TextLength();
     if (length > kShortName)
       node->extraNameWidth = static_cast<uint16_t>(std::max<uint32_t>(node->extraNameWidth, length - kShortName));
+  } else if (NeedItem(TextLength()) < 0) {
+    return -1;
   }
   if (Next() < 0) return -1;
   return Expect('=');
@@ -188,18 +212,17 @@ int ParseTitles(IoItem* item) {
     if (Next() < 0 || Expect(':') < 0) return -1;
     if (!Is(kIoString)) return Fail();
     do {
-      if (item) {
-        if (packed.empty()) item->firstTitleRow = gRow;
-        packed += static_cast<char>(TextLength());
-        packed += gIoToken.text;
-        ++gRow;
-      }
+      if (packed.empty() && item) item->firstTitleRow = gRow;
+      packed += static_cast<char>(TextLength());
+      packed += gIoToken.text;
+      if (item) ++gRow;
       if (Next() < 0 || Expect(',') < 0) return -1;
     } while (Is(kIoString));
   }
+  if (gTreeMode && !packed.empty()) NeedText(static_cast<uint32_t>(packed.size()));
   if (item && !packed.empty()) {
     item->titles = AddIoString(packed.data(), static_cast<uint32_t>(packed.size()));
-    if (!item->titles) return Fail();
+    if (!item->titles) return FailWith(kIoTooManyStrings);
     item->row = gRow;
   }
   return 0;
@@ -224,9 +247,14 @@ int ParseFlagField(IoNode* node) {
     if (TakeNumber(&number) < 0 || Expect(':') < 0) return -1;
     if (!Is(kIoString)) return Fail();
     IoValue* choice = nullptr;
+    if (gTreeMode) {
+      NeedText(TextLength());
+      if (++gNeed.choices > kIoMaxValues) return FailWith(kIoTooManyChoices);
+    }
     if (item) {
       choice = NewIoValue();
-      if (!choice || StoreText(&choice->text) < 0) return Fail();
+      if (!choice) return FailWith(kIoTooManyChoices);
+      if (StoreText(&choice->text) < 0) return -1;
       choice->value = number;
       choice->row = gRow;
       choice->textOffset = textOffset;
@@ -252,11 +280,12 @@ int ParseValueField(IoNode* node) {
     if (!put && !Is(kIoKwGet)) return Fail();
     if (Next() < 0 || Expect(':') < 0) return -1;
     if (!Is(kIoBracket)) return Fail();
+    const std::string format = put ? KeepPutFormat(gIoToken.text) : std::string(gIoToken.text);
+    if (gTreeMode) NeedText(static_cast<uint32_t>(format.size()));
     if (item) {
       uint32_t* handle = put ? &item->putFormat : &item->getFormat;
-      std::string format = put ? KeepPutFormat(gIoToken.text) : std::string(gIoToken.text);
       *handle = AddIoString(format.data(), static_cast<uint32_t>(format.size()));
-      if (!*handle) return Fail();
+      if (!*handle) return FailWith(kIoTooManyStrings);
     }
     if (Next() < 0) return -1;
     if (!Is(',')) break;
@@ -295,8 +324,16 @@ int ParseFields(IoNode* node) {
 }
 
 // IDENT ':' STRING '=' '{' attributes '}' ',' '{' fields '}' ';'
+// The tree pass starts counting a definition's detail at its name.
+void StartDefinition(IoNode* node) {
+  node->filePosition = gIoToken.identPosition;
+  node->line = gIoToken.line;
+  gNeed = {};
+  gNeed.line = gIoToken.line;
+}
+
 int ParseRegister(IoNode* node) {
-  if (gTreeMode) node->filePosition = gIoToken.identPosition;
+  if (gTreeMode) StartDefinition(node);
   if (ParseHeading(node) < 0) return -1;
   while (!Is('}'))
     if (ParseAttribute(node) < 0) return -1;
@@ -312,6 +349,7 @@ int ParseRegister(IoNode* node) {
 int ParseTextItem(uint16_t* column, uint16_t* line) {
   IoItem* item = nullptr;
   if (Is(kIoString)) {
+    if (gTreeMode && NeedItem(TextLength()) < 0) return -1;
     if (!gTreeMode) {
       if (NewItem(&item, kIoLiteralText) < 0 || StoreText(&item->name) < 0) return -1;
       item->width = static_cast<uint16_t>(TextLength());
@@ -322,6 +360,7 @@ int ParseTextItem(uint16_t* column, uint16_t* line) {
     if (Next() < 0 || Expect('(') < 0 || TakeNumber(&number) < 0 || Expect(',') < 0) return -1;
     if (TakeNumber(&width) < 0) return -1;
     if (!Is(')')) return Expect(')');
+    if (gTreeMode && NeedItem(-1) < 0) return -1;
     if (!gTreeMode) {
       if (NewItem(&item, kind) < 0) return -1;
       item->textFieldNumber = static_cast<uint16_t>(number);
@@ -345,7 +384,7 @@ int ParseTextItem(uint16_t* column, uint16_t* line) {
 int ParseTextRecord(IoNode* node) {
   if (gTreeMode) {
     node->flags = kIoTextRecord;
-    node->filePosition = gIoToken.identPosition;
+    StartDefinition(node);
   }
   if (ParseHeading(node) < 0) return -1;
   uint16_t column = 1, line = 0;
@@ -372,6 +411,7 @@ int ParseDefinitionList(uint32_t parent, uint16_t depth);
 
 // '$' IDENT ':' STRING '=' '{' definitions ['}' ';']
 int ParseGroup(uint32_t index, uint16_t depth) {
+  if (depth + 1 > kMaxDepth) return Fail();  // at the '$' of the group one level too deep
   IoNode* node = IoGetNode(index);
   node->flags = kIoGroup;
   if (Next() < 0 || ParseHeading(node) < 0 || ParseDefinitionList(index, static_cast<uint16_t>(depth + 1)) < 0)
@@ -384,7 +424,6 @@ int ParseGroup(uint32_t index, uint16_t depth) {
 // One or more definitions, each with an optional help clause: groups and registers, and a text
 // record as the first one. The first node's index, or -1.
 int ParseDefinitionList(uint32_t parent, uint16_t depth) {
-  if (depth > kMaxDepth) return Fail();
   uint32_t first = 0, previous = 0;
   for (;;) {
     const bool textRecord = Is('%') && !first;
@@ -393,7 +432,7 @@ int ParseDefinitionList(uint32_t parent, uint16_t depth) {
       return static_cast<int>(first);
     }
     const uint32_t index = NewIoNode();
-    if (!index) return Fail();
+    if (!index) return FailWith(kIoTooManyNodes);
     IoNode* node = IoGetNode(index);
     node->depth = depth;
     if (!first) {
@@ -406,6 +445,10 @@ int ParseDefinitionList(uint32_t parent, uint16_t depth) {
     }
     int result = Is('$') ? ParseGroup(index, depth) : textRecord ? (Next() < 0 ? -1 : ParseTextRecord(node)) : ParseRegister(node);
     if (result < 0) return -1;
+    if (gTreeMode) {
+      if (gNeed.bytes > gMostText.bytes) gMostText = gNeed;
+      gLongestText = std::max(gLongestText, gNeed.longest);
+    }
     if (Is(kIoKwHelp)) {
       HelpText help;
       if (ParseHelpStrings(&help) < 0) return -1;
@@ -426,6 +469,8 @@ bool ParseIoFile() {
   gTreeMode = true;
   ResetIoNodes();
   gIoReportLines = 1;
+  gNeed = gMostText = {};
+  gLongestText = 0;
   StartIoLexer();
   if (!IoErrorRecorded()) {
     if (Is(kIoEnd))
@@ -434,6 +479,9 @@ bool ParseIoFile() {
       Fail();
   }
   MarkIoTreeStrings();
+  // The detail texts of the biggest definition must fit what the tree left of the pool.
+  if (!IoStringsFitAfterMark(gMostText.bytes, gLongestText))
+    SetIoErrorAtLine(kIoTooManyStrings, 0, gMostText.line);
   gTreeMode = false;
   return !IoErrorRecorded();
 }

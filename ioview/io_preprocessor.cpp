@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kReadBufferSize = 16384;
 constexpr uint32_t kWriteBufferSize = 16384;
-constexpr uint32_t kLineSize = 1024;  // longer lines are cut
+constexpr uint32_t kLineSize = 1024;  // a longer line is an error
 constexpr uint32_t kMaxSymbols = 100;
 constexpr uint32_t kSymbolTextSize = 8192;
 constexpr uint32_t kLevels = 100;
@@ -39,7 +39,8 @@ struct Input {
   IoFileReader<kReadBufferSize> reader;
   bool afterCr = false;
   char line[kLineSize];
-  uint16_t lineNumber = 0;
+  bool lineTooLong = false;
+  uint32_t lineNumber = 0;
 };
 Input gIn;
 
@@ -65,9 +66,11 @@ const char* SkipPpBlanks(const char* p) {
 // ---- Input lines ----
 
 // The next line into gIn.line without its line end: CR, CR LF or LF end a line, Ctrl-Z ends the
-// input; the last line counts also without a line end. False at the end of the input.
+// input; the last line counts also without a line end. False at the end of the input. A line
+// that does not fit is marked, not cut.
 bool ReadLine() {
   uint32_t n = 0;
+  gIn.lineTooLong = false;
   bool any = false;
   uint8_t c;
   while (gIn.reader.Peek(gIn.file, &c)) {
@@ -90,6 +93,7 @@ bool ReadLine() {
       return true;
     }
     if (n + 1 < kLineSize) gIn.line[n++] = static_cast<char>(c);
+    else gIn.lineTooLong = true;
   }
   if (!any) return false;
   gIn.line[n] = 0;
@@ -340,15 +344,16 @@ host::FileHandle OpenIoPreprocessor(const char* fileName) {
   gOut.fill = 0;
   gOut.failed = false;
   CloseIoTempFile();
-  const std::string path = std::string(gExeDirectory) + fileName;
-  gIn.file = OpenFileHandle(path.c_str(), 0);
+  gIn.file = OpenFileHandle(IoDefinitionPath(fileName).c_str(), 0);
   if (gIn.file == host::kFileError) {
     gIn.file = host::kNoFile;
+    SetIoErrorAtLine(kIoFileMissing, 0, 0);
     return host::kFileError;
   }
   gIoTempFile = host::CreateScratchFile();
   if (gIoTempFile == host::kFileError) {
     gIoTempFile = host::kNoFile;
+    SetIoErrorAtLine(kIoScratchFailed, 0, 0);
     CloseFileHandle(gIn.file);
     gIn.file = host::kNoFile;
     return host::kFileError;
@@ -356,15 +361,24 @@ host::FileHandle OpenIoPreprocessor(const char* fileName) {
   return gIoTempFile;
 }
 
+std::string IoDefinitionPath(const char* fileName) { return std::string(gExeDirectory) + fileName; }
+
 bool DefineIoSymbol(const char* text) { return DefineFromText(text); }
 
 bool RunIoPreprocessor() {
   Preprocessor run;
   bool ok = true;
-  while (ok && ReadLine()) ok = run.Line(gIn.line);
+  while (ok && ReadLine()) {
+    if (gIn.lineTooLong) {
+      SetIoErrorAtLine(kIoLineTooLong, 0, gIn.lineNumber);
+      ok = false;
+      break;
+    }
+    ok = run.Line(gIn.line);
+  }
   FlushOutput();
   if (ok && gOut.failed) {
-    SetIoErrorAtLine(kIoFileMissing, 0, 0);
+    SetIoErrorAtLine(kIoScratchFailed, 0, 0);
     ok = false;
   }
   CloseFileHandle(gIn.file);

@@ -9,8 +9,9 @@ namespace {
 bool IsWidthChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The number of integer conversions in format; -1 when it holds any other conversion.
-int CountIntegerConversions(const char* f) {
+// The number of integer conversions in format; -1 when it holds any other conversion. The letter
+// of the last one in *letter.
+int CountIntegerConversions(const char* f, char* letter = nullptr) {
   int count = 0;
   while (*f) {
     if (*f++ != '%') continue;
@@ -24,6 +25,7 @@ int CountIntegerConversions(const char* f) {
       for (++f; IsDigit(*f);) ++f;
     if (*f == 'l') ++f;
     if (!*f || !std::strchr("duoxX", *f)) return -1;
+    if (letter) *letter = *f;
     ++f;
     ++count;
   }
@@ -55,4 +57,10 @@ void FormatIoPutValue(const char* format, uint32_t value, char* buffer, size_t s
   gTargetStringFormat = 0;
   FormatToBuffer(buffer, size, format, value);
   gTargetStringFormat = saved;
+}
+
+int IoPutFormatRadix(const char* format) {
+  char letter = 0;
+  if (CountIntegerConversions(format, &letter) != 1) return 0;
+  return letter == 'd' || letter == 'u' ? 10 : letter == 'o' ? 8 : 16;
 }

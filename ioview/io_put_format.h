@@ -13,3 +13,7 @@ std::string KeepPutFormat(const char* format);
 // x, X, with '-' or '0', width and precision) and otherwise only "%%"; any other format is
 // shown as it stands.
 void FormatIoPutValue(const char* format, uint32_t value, char* buffer, size_t size);
+
+// The radix of the format's integer conversion: 10 for d and u, 8 for o, 16 for x and X; 0 when
+// it shows no value.
+int IoPutFormatRadix(const char* format);

@@ -137,3 +137,13 @@ void RewindIoStringsToMark() {
   gStrings.page = gMarkPage;
   gStrings.fill = gMarkFill;
 }
+
+bool IoStringsFitAfterMark(uint32_t bytes, uint32_t longest) {
+  // A text that does not fit the rest of a page starts the next one: each page holds at least
+  // its size less the longest text (and one).
+  if (longest > kIoPageBytes) return false;
+  const uint64_t rest = kIoPageBytes - gMarkFill;
+  uint64_t room = rest >= longest ? rest - longest + 1 : 0;
+  room += uint64_t{kIoPageSlots - 1 - gMarkPage} * (kIoPageBytes - longest + 1);
+  return bytes <= room;
+}

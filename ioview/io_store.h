@@ -26,6 +26,7 @@ struct IoNode {
   uint16_t firstChild;
   uint16_t back;            // previous sibling, or the parent of a first child
   uint32_t filePosition;    // where the definition's name begins in the preprocessed file
+  uint32_t line;            // and its line in the definition file
   uint16_t collapsed;       // a group's children are hidden
   uint16_t depth;           // 0 for the root list
   uint32_t helpPosition;    // 0: no help
@@ -122,3 +123,6 @@ char* IoGetString(uint32_t handle, char* buffer, uint32_t size);
 // The tree's strings end at the mark; every detail parse and help read starts after it.
 void MarkIoTreeStrings();
 void RewindIoStringsToMark();
+// Whether texts of bytes in all (each with its NUL), none longer than longest, surely fit after
+// the mark.
+bool IoStringsFitAfterMark(uint32_t bytes, uint32_t longest);

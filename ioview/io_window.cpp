@@ -214,6 +214,9 @@ void TIOWindow::RevealRemembered() {
   lineCount_ = static_cast<uint32_t>(std::max(0, IoRevealNode(gIoViewFlags & kIoViewNodeBits, &line)));
   savedTop_ = line > 0 ? static_cast<uint32_t>(line - 1) : 0;
   savedCursorRow_ = 0;
+  // The first size event takes the position from the live rows: they must hold it already.
+  top_ = savedTop_;
+  cursorRow_ = savedCursorRow_;
 }
 
 int TIOWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
@@ -36,7 +37,10 @@ namespace {
 // Popups, input dialogs and beeps answered the way a user would.
 class User : public gui_test::PopupUser {
  public:
-  int MessageBox(QWidget*, const char*, const char*, unsigned) override { return host::kAnswerOk; }
+  int MessageBox(QWidget*, const char* text, const char*, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
   // The input dialog: the text shown, then what the user does with it.
   int RunDialog(QDialog& dialog) override {
     auto* input = dynamic_cast<IOinputDialog*>(&dialog);
@@ -53,6 +57,7 @@ class User : public gui_test::PopupUser {
   std::function<void(gui::UDialog&)> find;  // the find dialog
   std::string shown;
   int beeps = 0;
+  std::vector<std::string> boxes;
 };
 
 // Types text into the dialog's edit field (all of it selected) and presses Enter.
@@ -80,6 +85,14 @@ class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSe
   void TearDown() override {
     Stop();
     gui::SetServices(nullptr);
+  }
+  // The program again on a definition file of these lines.
+  void RestartWith(const std::vector<std::string>& lines) {
+    Stop();
+    std::string text;
+    for (const std::string& line : lines) text += host::Utf8ToCp932(line) + "\r\n";
+    WriteTestFile("QOVNB85E.IO", text);
+    Start();
   }
   void Start() {
     // The definition file is read beside the program: here, the test's directory.
@@ -292,7 +305,8 @@ TEST_F(IoWindowTest, TypedValuesAreCheckedAgainstTheFieldAndTheRegisterSize) {
   Click(io, 12, 2);
   EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : A5 ");
   EXPECT_TRUE(io->Pane()->Modified());
-  // A value field with D:4-6 (VSWC's SUWH) takes 48 as 3 and refuses 15.
+  // A field's value is typed as it shows: VSWC's SUWH (bits 4-6, shown in decimal) takes 7 and
+  // refuses 8, which its bits cannot hold.
   Key(io, Qt::Key_Escape);
   Key(io, Qt::Key_Tab);
   Open(io, "BUS", "VSWC");
@@ -300,13 +314,25 @@ TEST_F(IoWindowTest, TypedValuesAreCheckedAgainstTheFieldAndTheRegisterSize) {
   beeps = user_.beeps;
   user_.choice = 1391;
   user_.answer = [&](IOinputDialog& d) {
-    Type(d, "15");
+    Type(d, "8");
     EXPECT_EQ(user_.beeps, beeps + 1);
-    Type(d, "48");
+    Type(d, "7");
   };
   Click(io, 20, 5);
-  EXPECT_EQ(PaneRow(io, 5).substr(0, 21), "  SUWH            : 3");
-  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 30 ");
+  EXPECT_EQ(PaneRow(io, 5).substr(0, 21), "  SUWH            : 7");
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 70 ");
+  // DBC0's BC (16 bits, %u) shows 0 and still takes 65535: the dialog has room for it.
+  Run("EW FFFFF088,0");
+  Key(io, Qt::Key_Escape);
+  Key(io, Qt::Key_Tab);
+  Open(io, "DMA", "DMA0");
+  Key(io, Qt::Key_Return);
+  CursorTo(io, LineOf(io, "DBC0"));
+  ASSERT_EQ(PaneRow(io, 4).substr(0, 21), "  BC              : 0");
+  user_.choice = 1391;
+  user_.answer = [](IOinputDialog& d) { Type(d, "65535"); };
+  Click(io, 20, 4);
+  EXPECT_EQ(PaneRow(io, 4).substr(0, 25), "  BC              : 65535");
 }
 
 TEST_F(IoWindowTest, TheSplitPositionSurvivesARestart) {
@@ -334,6 +360,114 @@ TEST_F(IoWindowTest, TheSplitPositionSurvivesARestart) {
   Start();
   EXPECT_EQ(gIoSplitPosition, kept);
   EXPECT_EQ(Io()->SplitPosition(), kept);
+}
+
+// A register the file gives no size shows no value and is neither read nor written; a
+// write-only register is written only with a value the user typed; a value field without a put
+// format shows its value in hexadecimal.
+TEST_F(IoWindowTest, NothingIsWrittenThatThePaneDidNotShow) {
+  RestartWith({
+      "NOSIZE:\"サイズなし\"={ address 0xFFFFF300; },{ value (0-7) \"V\"=put:[%02x]; };",
+      "WONLY:\"書込み専用\"={ size byte; address 0xFFFFF301; valid 0:N,0xFF; default 0x5A; },{ value (0-7) \"W\"=get:[H:0-7]; };",
+  });
+  Run("EB FFFFF300,11");
+  Run("EB FFFFF301,22");
+  TIOWindow* io = Io();
+  ASSERT_EQ(io->Lines(), 2u);
+  ASSERT_EQ(gIoDetailState, 1);
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : ?? ");
+  EXPECT_EQ(PaneRow(io, 4), "  V               : ???");
+  for (int toggle : {26, 22}) {
+    user_.boxes.clear();
+    Click(io, toggle, 2);
+    ASSERT_EQ(user_.boxes.size(), 1u) << toggle;
+    EXPECT_EQ(user_.boxes[0], "サイズが定義されていないレジスタです");
+  }
+  EXPECT_EQ(TargetByte("FFFFF300").substr(0, 12), "FFFFF300  11");
+  io = Io();
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : ?? ");
+
+  // WR on the write-only register asks for the value; leaving the dialog writes nothing.
+  Key(io, Qt::Key_Tab);
+  ASSERT_EQ(gIoPaneFocus, 0);
+  Key(io, Qt::Key_Down);
+  ASSERT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : ?? ");
+  user_.answer = [](IOinputDialog& d) { QTest::keyClick(d.Edit(), Qt::Key_Escape); };
+  Click(io, 22, 2);
+  EXPECT_EQ(user_.shown, "??");
+  EXPECT_EQ(TargetByte("FFFFF301").substr(0, 12), "FFFFF301  22");
+  io = Io();
+  user_.answer = [](IOinputDialog& d) { Type(d, "3C"); };
+  Click(io, 22, 2);
+  EXPECT_EQ(TargetByte("FFFFF301").substr(0, 12), "FFFFF301  3C");
+  io = Io();
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 3C ");
+  EXPECT_EQ(PaneRow(io, 4), "  W               : 3C");
+  // Its field's dialog opens on the shown value.
+  user_.choice = 1391;
+  user_.answer = [](IOinputDialog& d) { Type(d, "A5"); };
+  Click(io, 20, 4);
+  EXPECT_EQ(user_.shown, "3C");
+  EXPECT_EQ(PaneRow(io, 4), "  W               : A5");
+}
+
+// The keyboard's field is scrolled into view; a double-byte character cut by the pane's left
+// edge shows as a blank.
+TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {
+  std::vector<std::string> lines = {"MANY:\"" + std::string(60 * 3, ' ') + "\"={ size long; address 0xFFFFF100; },{"};
+  lines[0].replace(lines[0].find(' '), 60 * 3, [] {
+    std::string t;
+    for (int i = 0; i < 60; ++i) t += "サ";
+    return t;
+  }());
+  for (int i = 0; i < 30; ++i) lines.push_back("value (" + std::to_string(i) + ") \"F" + std::to_string(i) + "\"=put:[%d];");
+  lines.push_back("};");
+  RestartWith(lines);
+  TIOWindow* io = Io();
+  ASSERT_EQ(gIoDetailState, 1);
+  TIOInfo* pane = io->Pane();
+  Key(io, Qt::Key_Tab);
+  ASSERT_EQ(gIoPaneFocus, 1);
+  for (int i = 0; i < 29; ++i) Key(io, Qt::Key_Down);
+  EXPECT_EQ(CurrentIoRegister.firstTextItem, 29);
+  const int row = 4 + 29;
+  EXPECT_GT(pane->ScrollRow(), 0);
+  EXPECT_GE(pane->CellPoint(0, row).y(), 0);
+  EXPECT_LE(pane->CellPoint(0, row + 1).y(), pane->Canvas()->height());
+
+  // Two cells to the right: the title's first character (columns 1 and 2) is cut.
+  Key(io, Qt::Key_Right, Qt::ShiftModifier);
+  Key(io, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_EQ(pane->ScrollColumn(), 2);
+  for (int i = 0; i < 40; ++i) Key(io, Qt::Key_Up, Qt::ShiftModifier);
+  ASSERT_EQ(pane->ScrollRow(), 0);
+  QApplication::processEvents();
+  const QImage shot = pane->Canvas()->grab().toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < pane->LineHeight(); ++y)
+    for (int x = 0; x < pane->CharWidth(); ++x) colours.insert(shot.pixel(x, y));
+  EXPECT_EQ(colours.size(), 1u);
+  std::set<QRgb> next;  // the next character is drawn
+  for (int y = 0; y < pane->LineHeight(); ++y)
+    for (int x = pane->CharWidth(); x < 3 * pane->CharWidth(); ++x) next.insert(shot.pixel(x, y));
+  EXPECT_GT(next.size(), 1u);
+}
+
+// The selected register comes back after a restart, and is saved again as it was.
+TEST_F(IoWindowTest, TheSelectedRegisterSurvivesARestart) {
+  TIOWindow* io = Io();
+  Open(io, "DMA", "DMA1");
+  Key(io, Qt::Key_Return);
+  CursorTo(io, LineOf(io, "DBC1"));
+  const uint16_t node = gIoViewFlags & kIoViewNodeBits;
+  for (int restart = 0; restart < 2; ++restart) {
+    Stop();
+    Start();
+    io = Io();
+    EXPECT_EQ(Line(io, io->CursorLine()), "       DBC1") << restart;
+    EXPECT_EQ(gIoViewFlags & kIoViewNodeBits, node) << restart;
+    EXPECT_NE(PaneRow(io, 0).find("(DBC1)"), std::string::npos) << restart;
+  }
 }
 
 }  // namespace

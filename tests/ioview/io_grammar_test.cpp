@@ -16,11 +16,17 @@ std::string Text(uint32_t handle) { return host::Cp932ToUtf8(IoStringText(handle
 
 struct ErrorCase {
   std::vector<std::string> lines;
-  uint16_t code, value, line;
+  uint16_t code, value;
+  uint32_t line;
 };
 
 TEST(IoGrammar, ErrorsWithTheirLines) {
   const std::string longText(129, 'x');
+  std::vector<std::string> farDown(70000, "");
+  farDown.push_back("R:\"r\"={ size dword; },{ };");
+  // 101 groups, each on its own line, one in the other.
+  std::vector<std::string> deep(101, "$G:\"g\"={");
+  deep.push_back("R:\"r\"={ },{ };");
   const ErrorCase cases[] = {
       {{}, kIoNothingDefined, 0, 0},
       {{"// only comments", "#define X 1", "/* and", "more */"}, kIoNothingDefined, 0, 0},
@@ -37,17 +43,26 @@ TEST(IoGrammar, ErrorsWithTheirLines) {
       {{"R:\"r\"={ },{ flag (0) \"f\"=title:\"t\",; };"}, kIoSyntaxError, 0, 1},  // no choice
       {{"R:\"r\"={ },{ value (0) \"v\"=; };"}, kIoSyntaxError, 0, 1},
       {{"R:\"r\"={ address 0x; },{ };"}, kIoSyntaxError, 0, 1},
-      {{"R:\"r\"={ },{ };", "x"}, kIoCharMissing, ':', 3},  // the end of the file follows line 2
+      {{"R:\"r\"={ },{ };", "x"}, kIoCharMissing, ':', 2},  // the end of the file follows line 2
       {{"R:\"r\"={ },{ };", "  /"}, kIoSyntaxError, 0, 2},
       {{"R:\"r\"={ },{ };", "/* never closed", ""}, kIoSyntaxError, 0, 4},
       {{"%T:\"t\"={ \"a\" CR", "str(1,2)"}, kIoSyntaxError, 0, 3},
       {{"R:\"" + longText + "\"={ },{ };"}, kIoStringTooLong, 0, 1},
       {{"R:\"r\"={ },{", "value (0) \"v\"=put:[abc", "", ""}, kIoSyntaxError, 0, 5},
+      // Found by looking ahead: the line of the token at fault.
+      {{"R:\"r\"={ size byte", "},{ };"}, kIoCharMissing, ';', 1},
+      {deep, kIoSyntaxError, 0, 101},
+      // Line numbers past 65535.
+      {farDown, kIoSyntaxError, 0, 70001},
+      // A line that does not fit is not cut: its definition would be lost.
+      {{"R:\"r\"={ },{ };", std::string(1100, ' ') + "S:\"s\"={ },{ };", "T:\"t\"={ },{ };"}, kIoLineTooLong, 0, 2},
+      {{"R:\"r\"={ },{ };", "S:\"" + std::string(1020, 's') + "\"={ },{ };"}, kIoLineTooLong, 0, 2},
   };
   for (const ErrorCase& c : cases) {
     std::string where = c.lines.empty() ? "(empty)" : c.lines[0];
     EXPECT_EQ(LoadDefinitionLines(c.lines), 0) << where;
-    uint16_t value, line;
+    uint16_t value;
+    uint32_t line;
     EXPECT_EQ(IoGetLastError(&value, &line), c.code) << where;
     EXPECT_EQ(value, c.value) << where;
     EXPECT_EQ(line, c.line) << where;
@@ -58,10 +73,10 @@ TEST(IoGrammar, ErrorsWithTheirLines) {
 TEST(IoGrammar, ErrorText) {
   LoadDefinitionLines({"R:\"r\"={", "size byte }", ",{ };"});
   char text[200];
-  FormatIoErrorText("QOVNB85E.IO", text, sizeof text);
+  FormatIoErrorText("QOVNB85E.IO", "/dir/QOVNB85E.IO", text, sizeof text);
   EXPECT_EQ(host::Cp932ToUtf8(text), "QOVNB85E.IO:2: ';' がありません");
   LoadDefinitionLines({});
-  FormatIoErrorText("QOVNB85E.IO", text, sizeof text);
+  FormatIoErrorText("QOVNB85E.IO", "/dir/QOVNB85E.IO", text, sizeof text);
   EXPECT_EQ(host::Cp932ToUtf8(text), "対応するI/Oウインドウがありません");
 }
 
@@ -183,6 +198,31 @@ TEST(IoGrammar, DetailOfARegister) {
   EXPECT_EQ(host::Cp932ToUtf8(help), "二行");  // cut to the buffer
 }
 
+// Bit numbers count modulo 32; a range may run either way and end at the largest number.
+TEST(IoGrammar, BitLists) {
+  const struct {
+    const char* list;
+    uint32_t mask;
+  } cases[] = {
+      {"(7-4)", 0xF0},
+      {"(4-7)", 0xF0},
+      {"(0, 3)", 0x09},
+      {"(31-33)", 0x80000003},
+      {"(0-31)", 0xFFFFFFFF},
+      {"(40)", 0x100},
+      {"(0xFFFFFFFF)", 0x80000000},
+      {"(4294967294-4294967295)", 0xC0000000},
+      {"(4294967295-4294967264)", 0xFFFFFFFF},
+      {"(4294967295-0)", 0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadDefinitionLines({std::string("R:\"r\"={ size long; },{ flag ") + c.list + " \"f\"=0:\"a\",1:\"b\"; };"}), 1)
+        << c.list;
+    ASSERT_EQ(IoSelectRegister(1, true), 0) << c.list;
+    EXPECT_EQ(IoGetItem(0)->mask, c.mask) << c.list;
+  }
+}
+
 TEST(IoGrammar, DetailOfATextRecord) {
   ASSERT_EQ(LoadDefinitionLines({"%T:\"テキスト\"={ \"Name: \" str(1,8), CR \"Code \" strd(2,4) \"!\", ; };"}), 1);
   EXPECT_EQ(IoGetNode(1)->flags, kIoTextRecord);
@@ -210,35 +250,64 @@ TEST(IoGrammar, DetailOfATextRecord) {
   }
 }
 
-TEST(IoGrammar, FullTablesAreSyntaxErrorsAtTheirLine) {
+// A full store is named, at the line of what does not fit; what a register's detail needs is
+// checked as the file loads, so that selecting it cannot fail later.
+TEST(IoGrammar, FullStoresAreNamedAtTheirLine) {
+  uint16_t value;
+  uint32_t line;
   std::vector<std::string> lines(kIoMaxNodes - 1, "R:\"\"={ },{ };");
   EXPECT_EQ(LoadDefinitionLines(lines), static_cast<int>(kIoMaxNodes - 1));
   lines.push_back("LAST:\"\"={ },{ };");
   EXPECT_EQ(LoadDefinitionLines(lines), 0);
-  uint16_t value, line;
-  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoTooManyNodes);
   EXPECT_EQ(line, kIoMaxNodes);
+  char text[200];
+  FormatIoErrorText("QOVNB85E.IO", "", text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), "QOVNB85E.IO:8192: 定義が多過ぎます");
 
   // 16 pages of strings.
   std::vector<std::string> titles(4400, "R:\"" + std::string(120, 't') + "\"={ },{ };");
   EXPECT_EQ(LoadDefinitionLines(titles), 0);
-  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoTooManyStrings);
   EXPECT_GT(line, 4000);
 
-  // The choices of one register: the error comes with its selection.
+  // The choices of one register.
   std::vector<std::string> choices = {"R:\"r\"={ },{ flag (0) \"f\"="};
   choices.insert(choices.end(), kIoMaxValues, "0:\"\",");
   choices.push_back("1:\"\"; };");
-  EXPECT_EQ(LoadDefinitionLines(choices), 1);
-  EXPECT_EQ(IoSelectRegister(1, true), -1);
-  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(LoadDefinitionLines(choices), 0);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoTooManyChoices);
   EXPECT_EQ(line, kIoMaxValues + 2);
+
+  // The fields of one register.
+  std::vector<std::string> fields = {"R:\"r\"={ },{"};
+  fields.insert(fields.end(), kIoMaxItems, "value (0) \"v\"=get:[H:0-0];");
+  fields.push_back("};");
+  EXPECT_EQ(LoadDefinitionLines(fields), 1);
+  fields.insert(fields.end() - 1, "value (1) \"w\"=get:[H:0-0];");
+  EXPECT_EQ(LoadDefinitionLines(fields), 0);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoTooManyFields);
+  EXPECT_EQ(line, kIoMaxItems + 2);
+
+  // The texts of one register's fields, where the tree leaves too little of the pool for them.
+  std::vector<std::string> big = {"BIG:\"b\"={ },{"};
+  big.insert(big.end(), 500, "value (0) \"" + std::string(120, 'v') + "\"=put:[%x];");
+  big.push_back("};");
+  big.insert(big.end(), 3900, "R:\"" + std::string(120, 't') + "\"={ },{ };");
+  EXPECT_EQ(LoadDefinitionLines(big), 0);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoTooManyStrings);
+  EXPECT_EQ(line, 1);
+  big.erase(big.begin() + 250, big.begin() + 501);
+  ASSERT_EQ(LoadDefinitionLines(big), 3901);
+  EXPECT_EQ(IoSelectRegister(1, true), 0);
+  EXPECT_EQ(IoGetNode(1)->itemCount, 249);
 }
 
 TEST(IoGrammar, SelectingAGroupIsAnInternalError) {
   ASSERT_EQ(LoadDefinitionLines({"$G:\"g\"={ R:\"r\"={ },{ }; };"}), 1);
   EXPECT_EQ(IoSelectRegister(1, false), -1);
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoInternalError);
   EXPECT_EQ(IoCountLines(), 0);
 }

@@ -80,7 +80,8 @@ int CountCalls(qmx_test::Call call) {
 TEST_F(IoLibrary, BoardFileLoadsEveryDefinition) {
   EXPECT_EQ(IoDefinitionFileName(), std::string("QOVNB85E.IO"));
   ASSERT_EQ(LoadBoardFile(), 10);
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoNoError);
   EXPECT_EQ(VisibleLines(), (std::vector<std::string>{"INFO", "PORT", "BUS", "DMA", "INTC", "SYS", "TM0", "UART0",
                                                        "ADC", "WDT"}));
@@ -293,24 +294,34 @@ TEST_F(IoLibrary, FieldValuesAndTypedValues) {
     EXPECT_EQ(ExtractIoFieldValue(b.value, b.mask), b.field) << std::hex << b.value << " " << b.mask;
     EXPECT_EQ(InsertIoFieldValue(b.value, b.mask, b.inserted), b.into) << std::hex << b.value << " " << b.mask;
   }
+  // A value is typed as the field shows it, in its radix, and no larger than its bits hold.
   struct Typed {
-    const char* format;
+    const char* get;
+    const char* put;
+    uint32_t mask;
     const char* text;
     int refused;
     uint32_t typed;
+    int digits;  // of the largest value
   } typed[] = {
-      {"D:4-7", "48", 0, 3},     {"D:4-7", "15", 1, 0},       {"d:4-7", "240", 0, 15},
-      {"H:0-7", "FF", 0, 0xFF},  {"H:0-7", "1FF", 1, 0},      {"H:0-31", "FFFFFFFF", 0, 0xFFFFFFFF},
-      {"D:0-2", "7", 0, 7},      {"D:0-2", "8", 1, 0},        {"D:0-2", "x", 1, 0},
-      {"", "12", 0, 0x12},       {"D", "12", 0, 12},          {"D:7-4", "255", 0, 255},  // no range: all bits
-      {"H:3-40", "F", 0, 0xF},   {"Q:0-3", "10", 0, 0x10},
+      {"D:8-15", "%ld", 0xFF00, "100", 0, 100, 3},   {"D:8-15", "%ld", 0xFF00, "256", 1, 0, 3},
+      {"D:4-6", "%ld", 0x70, "7", 0, 7, 1},          {"D:4-6", "%ld", 0x70, "8", 1, 0, 1},
+      {"d:4-7", "%lX", 0xF0, "15", 0, 15, 2},        {"D:0-2", "%ld", 0x07, "x", 1, 0, 1},
+      {"H:0-7", "%ld", 0xFF, "FF", 0, 0xFF, 2},      {"H:0-7", "%ld", 0xFF, "1FF", 1, 0, 2},
+      {"H:0-31", "%ld", 0xFFFFFFFF, "FFFFFFFF", 0, 0xFFFFFFFF, 8},
+      {"", "%ld", 0x1F, "15", 0, 15, 2},             {"", "%4lX", 0xFF, "1F", 0, 0x1F, 2},
+      {"", "ANI%lu", 0xFFFFFFFF, "4294967295", 0, 0xFFFFFFFF, 10},
+      {"", "", 0x0A, "3", 0, 3, 1},                  {"", "", 0x0A, "4", 1, 0, 1},  // bits 1 and 3
+      {"Q:0-3", "%lu", 0xFF, "10", 0, 10, 3},        {"", "%lo", 0xFF, "10", 0, 0x10, 2},
   };
   for (const Typed& t : typed) {
     uint32_t value = 0;
     gErrorFlag = 0;
-    EXPECT_EQ(CheckIoTypedValue(ParseIoGetFormat(t.format), t.text, &value), t.refused) << t.format << " " << t.text;
+    const IoInputFormat format = IoFieldInputFormat(t.get, t.put, t.mask);
+    EXPECT_EQ(CheckIoTypedValue(format, t.text, &value), t.refused) << t.get << " " << t.put << " " << t.text;
     if (!t.refused) {
-      EXPECT_EQ(value, t.typed) << t.format << " " << t.text;
+      EXPECT_EQ(value, t.typed) << t.get << " " << t.put << " " << t.text;
     }
+    EXPECT_EQ(IoInputDigits(format), t.digits) << t.get << " " << t.put;
   }
 }

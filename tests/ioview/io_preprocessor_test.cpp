@@ -119,7 +119,8 @@ TEST(IoPreprocessor, LineEnds) {
       {"a\r\n\x1a" "b\r\n", {"a"}},  // Ctrl-Z ends the input
       {"a\x1a" "b\r\n", {"a"}},
       {"\r\n\r\n", {"", ""}},
-      {std::string(2000, 'x') + "\r\nb\r\n", {std::string(1023, 'x'), "b"}},  // cut, still one line
+      {std::string(1023, 'x') + "\r\nb\r\n", {std::string(1023, 'x'), "b"}},
+      {"a\r\n" + std::string(1024, 'x') + "\r\nb\r\n", {"a"}},  // too long: an error, nothing cut
   };
   for (const Case& c : cases) EXPECT_EQ(Preprocess(c.input), c.lines) << c.input.substr(0, 20);
 }
@@ -194,12 +195,13 @@ TEST(IoPreprocessor, FullNameTableEndsTheLoad) {
   EXPECT_EQ(LoadDefinitionLines(WithRegister(defines)), 1);
   defines.push_back("#define ONE_MORE 1");
   EXPECT_EQ(LoadDefinitionLines(WithRegister(defines)), 0);
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoSymbolAreaFull);
   EXPECT_EQ(line, 98);
   EXPECT_EQ(IoCountLines(), 0);
   char text[200];
-  FormatIoErrorText("QOVNB85E.IO", text, sizeof text);
+  FormatIoErrorText("QOVNB85E.IO", "", text, sizeof text);
   EXPECT_STREQ(text, "QOVNB85E.IO:98: Symbol Area Full");
 
   // The names' text has its own limit.
@@ -221,7 +223,8 @@ TEST(IoPreprocessor, NestingHasALimit) {
   };
   EXPECT_EQ(LoadDefinitionLines(nested(98)), 1);
   EXPECT_EQ(LoadDefinitionLines(nested(99)), 0);
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
   EXPECT_EQ(line, 99);
 }
@@ -246,16 +249,30 @@ TEST(IoPreprocessor, ScratchFileIsPrivateAndLeavesNothingBehind) {
   EXPECT_EQ(IoCountLines(), 0);
 }
 
-TEST(IoPreprocessor, MissingFileIsErrorOne) {
-  SetDefinitionDirectory(std::filesystem::current_path().string());
+TEST(IoPreprocessor, MissingFileIsErrorOneWithItsPath) {
+  const std::string directory = std::filesystem::current_path().string();
+  SetDefinitionDirectory(directory);
   EXPECT_EQ(IoLoadDefinitions(), 0);
-  uint16_t value, line;
+  uint16_t value;
+  uint32_t line;
   EXPECT_EQ(IoGetLastError(&value, &line), kIoFileMissing);
   EXPECT_EQ(line, 0);
   EXPECT_EQ(IoCountLines(), 0);
   char text[200];
-  FormatIoErrorText(IoDefinitionFileName(), text, sizeof text);
-  EXPECT_EQ(host::Cp932ToUtf8(text), "I/O定義ファイルが見つかりません");
+  FormatIoErrorText(IoDefinitionFileName(), IoDefinitionPath(IoDefinitionFileName()).c_str(), text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), directory + "/" + IoDefinitionFileName() + ": I/O定義ファイルが見つかりません");
+}
+
+TEST(IoPreprocessor, AScratchFileThatCannotBeMadeHasItsOwnError) {
+  setenv("TMP", "/nonexistent/directory", 1);
+  EXPECT_EQ(LoadDefinitionLines(WithRegister({})), 0);
+  unsetenv("TMP");
+  uint16_t value;
+  uint32_t line;
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoScratchFailed);
+  char text[200];
+  FormatIoErrorText(IoDefinitionFileName(), IoDefinitionPath(IoDefinitionFileName()).c_str(), text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), "作業ファイルが作成できません");
 }
 
 }  // namespace
