@@ -403,6 +403,9 @@ TEST_F(IoWindowTest, NothingIsWrittenThatThePaneDidNotShow) {
   io = Io();
   EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 3C ");
   EXPECT_EQ(PaneRow(io, 4), "  W               : 3C");
+  QApplication::processEvents();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(io->grab().save(ORV_ARTIFACTS "/io_window_write_only.png"));
   // Its field's dialog opens on the shown value.
   user_.choice = 1391;
   user_.answer = [](IOinputDialog& d) { Type(d, "A5"); };
