@@ -382,6 +382,8 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   const bool aggregate = typeClass == 0xC0;
   if (InPieces(r)) {
     if (!aggregate) return NoPlace(mode);
+    // Its members' places are not the whole's.
+    if (gValueSource.state == kValueSourcePending) gValueSource.state = kValueSourceNoPlace;
   } else if (mode != kFormatFetch && IsObject(r)) {
     RecordValueSource(r, address, inRegister);
   }

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "debuginfo/inspect_lines.h"
+#include "debuginfo/value_formatter.h"
 #include "debuginfo/watch_lines.h"
+#include "engine/console_output.h"
+#include "target/registers.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -62,20 +66,43 @@ TEST_F(O1LocationsTest, ValuesAgreeWithTheGnuDebugger) {
   }
 }
 
-// The Local view shows the pieces' members as ? does, and its child lines read each member
-// where its own piece is.
-TEST_F(O1LocationsTest, LocalViewOfAStructureInPieces) {
+// The Local view shows the pieces' members as ? does; an Inspect view of the whole names no place,
+// not that of its first member.
+TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
   StopAt(kCases[5]);
-  uint32_t top = 0;
-  uint16_t cursor = 0;
-  const int count = RefreshLocalLines(&top, &cursor);
-  std::string lines;
-  for (int n = 0; n < count; ++n) {
-    char text[200];
-    GetLocalLineText(text, static_cast<uint16_t>(n));
-    lines += std::string(text) + "\n";
-  }
+  auto localLines = [] {
+    uint32_t top = 0;
+    uint16_t cursor = 0;
+    const int count = RefreshLocalLines(&top, &cursor);
+    std::string lines;
+    for (int n = 0; n < count; ++n) {
+      char text[200];
+      GetLocalLineText(text, static_cast<uint16_t>(n));
+      lines += std::string(text) + "\n";
+    }
+    return lines;
+  };
+  std::string lines = localLines();
+  ValueRecord r;
+  char line[kCaptureBufferSize];
+  gCurrentScope = gTargetRegs[kRowPc];
+  FormatExpressionLine(0, r, line, "local");
+  EXPECT_STREQ(line, " (struct pair )local = {first=????,second=*00100124,gap= {2,????}}");
+  EXPECT_NE(gValueSource.state, kValueSourceRecorded);
   EXPECT_NE(lines.find("+local = {first=????,second=*00100124,gap= {2,????}}\n"), std::string::npos) << lines;
+  // Expanded, each member is a line of its own, read at its piece.
+  ToggleLocalLine(1, 3);  // local
+  localLines();
+  ToggleLocalLine(1, 6);  // local.gap
+  lines = localLines();
+  EXPECT_NE(lines.find(" -local = {first=????,second=*00100124,gap= {2,????}}\n"
+                       "    first = ????\n"
+                       "   +second = *00100124\n"
+                       "   -gap = {2,????}\n"
+                       "      [0] = 2 (0x2)\n"
+                       "      [1] = ????\n"),
+            std::string::npos)
+      << lines;
 }
 
 }  // namespace
