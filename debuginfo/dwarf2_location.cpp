@@ -23,36 +23,54 @@ bool IsSkippedOperation(uint8_t op) {
 
 bool ReadLocationExpression(const uint8_t* expression, uint32_t length, DwarfLocation& out) {
   DwarfCursor c(expression, expression + length);
+  DwarfPlace place = out;
+  bool placed = false;  // of the piece being read
+  std::vector<LocationPiece> pieces;
   while (!c.AtEnd()) {
     uint8_t op = c.U8();
     if (op == kOpAddr) {
-      out.kind = 3;
-      out.value = c.U32();
+      place.kind = 3;
+      place.value = c.U32();
+      placed = true;
     } else if (op == kOpConstu || op == kOpPlusUconst) {
-      out.value = ReadUleb128(c);
+      place.value = ReadUleb128(c);
     } else if (op == kOpConsts) {
-      out.value = static_cast<uint32_t>(ReadSleb128(c));
+      place.value = static_cast<uint32_t>(ReadSleb128(c));
     } else if (op >= kOpReg0 && op <= kOpReg31) {
-      out.kind = 5;
-      out.value = op - kOpReg0;
+      place.kind = 5;
+      place.value = op - kOpReg0;
+      placed = true;
     } else if (op == kOpRegx) {
-      out.kind = 5;
-      out.value = ReadUleb128(c);
+      place.kind = 5;
+      place.value = ReadUleb128(c);
+      placed = true;
     } else if (op >= kOpBreg0 && op <= kOpBreg31) {
-      out.baseRegister = op - kOpBreg0 + 1u;
-      out.value = static_cast<uint32_t>(ReadSleb128(c));
+      place.baseRegister = op - kOpBreg0 + 1u;
+      place.value = static_cast<uint32_t>(ReadSleb128(c));
+      placed = true;
     } else if (op == kOpFbreg) {
-      out.kind = 4;
-      out.baseRegister = 0;
-      out.value = static_cast<uint32_t>(ReadSleb128(c));
-      out.frameRelative = true;
+      place.kind = 4;
+      place.baseRegister = 0;
+      place.value = static_cast<uint32_t>(ReadSleb128(c));
+      place.frameRelative = true;
+      placed = true;
     } else if (op == kOpPiece) {
-      break;
+      // An empty description before a piece: that part of the object has no place.
+      pieces.push_back({ReadUleb128(c), placed, place});
+      place = DwarfPlace{};
+      placed = false;
     } else if (!IsSkippedOperation(op)) {
       return false;
     }
   }
-  return !c.failed;
+  if (c.failed) return false;
+  if (pieces.empty()) {
+    static_cast<DwarfPlace&>(out) = place;
+  } else {
+    static_cast<DwarfPlace&>(out) = DwarfPlace{kLocationInPieces};
+    out.pieces = std::move(pieces);
+  }
+  return true;
 }
 
 FrameBase FrameBaseFromLocation(const DwarfLocation& location) {
@@ -65,12 +83,21 @@ FrameBase FrameBaseFromLocation(const DwarfLocation& location) {
   return base;
 }
 
+namespace {
+
+void RebasePlace(DwarfPlace& place, const FrameBase& base) {
+  if (!place.frameRelative || !base.known) return;
+  place.baseRegister = base.baseRegister;
+  place.value += static_cast<uint32_t>(base.offset);
+  place.frameRelative = false;
+}
+
+}  // namespace
+
 DwarfLocation ApplyFrameBase(const DwarfLocation& location, const FrameBase& base) {
-  if (!location.frameRelative || !base.known) return location;
   DwarfLocation rebased = location;
-  rebased.baseRegister = base.baseRegister;
-  rebased.value = static_cast<uint32_t>(base.offset) + location.value;
-  rebased.frameRelative = false;
+  RebasePlace(rebased, base);
+  for (LocationPiece& piece : rebased.pieces) RebasePlace(piece.place, base);
   return rebased;
 }
 
@@ -102,6 +129,14 @@ bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, ui
 
 namespace {
 
+struct PieceSet {
+  uint32_t first;
+  uint32_t count;
+};
+// Ids are 1-based indexes of gPieceSets.
+std::vector<PieceSet> gPieceSets;
+std::vector<LocationPiece> gKeptPieces;
+
 struct KeptList {
   uint32_t scopeRecord;
   uint32_t first;
@@ -117,6 +152,24 @@ std::vector<LocationListEntry> gKeptEntries;
 void ClearVariableLocationLists() {
   gKeptLists.clear();
   gKeptEntries.clear();
+  gPieceSets.clear();
+  gKeptPieces.clear();
+}
+
+void KeepLocationPieces(DwarfLocation& location) {
+  gPieceSets.push_back({static_cast<uint32_t>(gKeptPieces.size()), static_cast<uint32_t>(location.pieces.size())});
+  gKeptPieces.insert(gKeptPieces.end(), location.pieces.begin(), location.pieces.end());
+  location.pieces.clear();
+  location.value = 0;
+  location.baseRegister = static_cast<uint32_t>(gPieceSets.size());
+}
+
+const LocationPiece* FindLocationPieces(uint32_t id, uint32_t* count) {
+  *count = 0;
+  if (id == 0 || id > gPieceSets.size()) return nullptr;
+  const PieceSet& set = gPieceSets[id - 1];
+  *count = set.count;
+  return gKeptPieces.data() + set.first;
 }
 
 void KeepVariableLocationList(uint32_t scopeRecord, const std::vector<LocationListEntry>& entries) {

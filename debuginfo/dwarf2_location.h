@@ -5,14 +5,29 @@
 #include <cstdint>
 #include <vector>
 
-// A location in the scope record's terms: kind 3 static (value = address), 4 frame-relative
+// A place in the scope record's terms: kind 3 static (value = address), 4 frame-relative
 // (value = offset from the frame pointer, or from register baseRegister - 1 when nonzero),
 // 5 register (value = register number).
-struct DwarfLocation {
+struct DwarfPlace {
   uint16_t kind = 4;
   uint32_t value = 0;
   uint32_t baseRegister = 0;
   bool frameRelative = false;  // the expression was DW_OP_fbreg
+};
+
+// One DW_OP_piece of an object: its next size bytes are at place, or nowhere.
+struct LocationPiece {
+  uint32_t size = 0;
+  bool placed = false;
+  DwarfPlace place;
+};
+
+// A variable's location: a place, or (kind kLocationInPieces) its object's parts one after the
+// other, in pieces until the reader keeps them (KeepLocationPieces) and then by the id of the
+// kept set in baseRegister.
+constexpr uint16_t kLocationInPieces = 7;
+struct DwarfLocation : DwarfPlace {
+  std::vector<LocationPiece> pieces;
 };
 
 // Evaluates a location expression into `out` (which keeps what the expression does not set).
@@ -43,10 +58,18 @@ struct LocationListEntry {
 bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, uint32_t unitBase,
                       std::vector<LocationListEntry>& out);
 
+// ---- Pieces kept for the variables made of them ----
+
+// Keeps the pieces of location (which must be in pieces) and makes the location refer to them.
+void KeepLocationPieces(DwarfLocation& location);
+// The kept set of that id; nullptr (and count 0) when there is none.
+const LocationPiece* FindLocationPieces(uint32_t id, uint32_t* count);
+
 // ---- Location lists kept with their variables ----
 // The reader keeps the list of each variable whose location is a list, keyed to its scope
 // record, so that a variable is read where it lives at the frame's program counter.
 
+// Also forgets the kept pieces.
 void ClearVariableLocationLists();
 // Keeps `entries` for the scope record `scopeRecord` (0-based).
 void KeepVariableLocationList(uint32_t scopeRecord, const std::vector<LocationListEntry>& entries);

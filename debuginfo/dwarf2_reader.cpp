@@ -19,6 +19,8 @@
 #include "debuginfo/type_strings.h"
 #include "engine/startup_options.h"
 
+static_assert(kLocationInPieces == kScopePieces);
+
 namespace {
 
 constexpr int kOk = 0;
@@ -71,6 +73,8 @@ struct OpenEntry {
   bool skipped = false;      // the entry and everything under it add nothing
   bool closesBlock = false;  // a nested block record that an end record closes
   bool isFunction = false;   // a subprogram with an address range (frame base scope)
+  bool abstractFunction = false;  // a subprogram without code: its variables go to its instances
+  uint32_t offset = 0;       // of the entry in the unit
   FrameBase frameBase;
   Building building = Building::kNothing;
   uint32_t typeIndex = 0;    // where the built string is stored
@@ -87,6 +91,13 @@ struct Declaration {
   std::string name;
   Optional32 type;
   bool external = false;
+};
+
+// Where a function with an abstract entry has code of its own: an inlined instance or an
+// out-of-line copy.
+struct ConcreteInstance {
+  uint32_t origin;  // unit offset of the abstract entry
+  uint32_t low, high;
 };
 
 struct UnitState {
@@ -109,6 +120,8 @@ class Dwarf2InfoReader {
   bool Reference(const DwarfValue& v, Optional32& out);
   int ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryOffset, EntryAttributes& a);
   int CloseEntry();
+  int AddInstanceStatics();
+  const OpenEntry* EnclosingAbstractFunction() const;
 
   int CompileUnit(EntryAttributes& a);
   int Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOffset, EntryAttributes& a);
@@ -144,6 +157,10 @@ class Dwarf2InfoReader {
   std::vector<OpenEntry> open_;
   std::unordered_map<uint32_t, Declaration> declarations_;
   std::vector<LocationListEntry> list_;
+  // Statics of the unit's abstract functions by the entry's offset, and the places they are
+  // instantiated; both are known only at the unit's end.
+  std::unordered_map<uint32_t, std::vector<ScopeRecord>> abstractStatics_;
+  std::vector<ConcreteInstance> instances_;
   uint32_t firstProgramType_ = kFirstTableType;
   bool xc_ = false, xg_ = false;
 };
@@ -255,6 +272,15 @@ int Dwarf2InfoReader::StoreType(uint32_t index, const std::string& text) {
 }
 
 OpenEntry* Dwarf2InfoReader::Parent() { return open_.empty() ? nullptr : &open_.back(); }
+
+// The abstract function whose own variable the entry being read is, if any.
+const OpenEntry* Dwarf2InfoReader::EnclosingAbstractFunction() const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (it->abstractFunction) return &*it;
+    if (it->tag == kTagSubprogram || it->tag == kTagInlinedSubroutine) return nullptr;
+  }
+  return nullptr;
+}
 
 const FrameBase* Dwarf2InfoReader::EnclosingFrameBase() const {
   for (auto it = open_.rbegin(); it != open_.rend(); ++it)
@@ -393,6 +419,7 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
     b.size = a.highPc.value - a.lowPc.value;
     if (AddScopeRecord(b)) return kReadStoreFull;
     open.closesBlock = true;
+    if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, a.lowPc.value, a.highPc.value});
     return kOk;
   }
   if (xg_ && hasRange && a.lowPc.value == 0) {
@@ -411,6 +438,7 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
   }
   if (!hasRange) {
     NoteDeclaration(entryOffset, a);
+    open.abstractFunction = true;
     return kOk;
   }
 
@@ -428,6 +456,7 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
   b.size = high - low;
   if (AddScopeRecord(b)) return kReadStoreFull;
   open.isFunction = true;
+  if (a.abstractOrigin.has && high > low) instances_.push_back({a.abstractOrigin.value, low, high});
   if (!ReadFrameBase(a, high, open.frameBase)) return kReadBadFormat;
   return GrowUnitRange(low, high);
 }
@@ -467,13 +496,20 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
     if (!ReadListAt(a.location.list.value)) return kReadBadFormat;
     if (list_.empty()) return kOk;  // nowhere at all
     hasList = true;
-    location = list_.front().location;
   }
   const FrameBase* frame = EnclosingFrameBase();
-  if (frame) {
-    location = ApplyFrameBase(location, *frame);
-    for (LocationListEntry& e : list_) e.location = ApplyFrameBase(e.location, *frame);
+  if (hasList) {
+    for (LocationListEntry& e : list_) {
+      if (frame) e.location = ApplyFrameBase(e.location, *frame);
+      if (e.location.kind == kScopePieces) KeepLocationPieces(e.location);
+    }
+    location = list_.front().location;
+  } else {
+    if (frame) location = ApplyFrameBase(location, *frame);
+    if (location.kind == kScopePieces) KeepLocationPieces(location);
   }
+  // Pieces belong to a function's variables; a file's static in pieces has no place here.
+  if (location.kind == kScopePieces && !frame) return kOk;
 
   if (a.external && location.kind == kScopeStatic) {
     // A nameless one (a compiler's own object) has no symbol to add.
@@ -493,6 +529,11 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   r.baseRegister = location.baseRegister;
   r.name = InternName(name.c_str());
   if (r.name == 0) return kReadStoreFull;
+  if (const OpenEntry* abstract = EnclosingAbstractFunction()) {
+    // Only a static has a place without an instance; it is seen where the function has code.
+    if (r.kind == kScopeStatic && !hasList) abstractStatics_[abstract->offset].push_back(r);
+    return kOk;
+  }
   uint32_t record = gScopeCount;
   if (AddScopeRecord(r)) return kReadStoreFull;
   if (hasList) KeepVariableLocationList(record, list_);
@@ -543,6 +584,7 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
                                  EntryAttributes& a) {
   OpenEntry open;
   open.tag = tag;
+  open.offset = entryOffset;
   open.skipped = InsideSkipped();
   int r = kOk;
   OpenEntry* parent = Parent();
@@ -711,6 +753,24 @@ int Dwarf2InfoReader::CloseEntry() {
   return r;
 }
 
+// Each instance of an abstract function with statics gets a block of its range holding them,
+// after the unit's other records: the innermost scope there, inside the instance's own blocks.
+int Dwarf2InfoReader::AddInstanceStatics() {
+  for (const ConcreteInstance& instance : instances_) {
+    auto statics = abstractStatics_.find(instance.origin);
+    if (statics == abstractStatics_.end()) continue;
+    ScopeRecord b{};
+    b.kind = kScopeBlock;
+    b.value = instance.low;
+    b.size = instance.high - instance.low;
+    if (AddScopeRecord(b)) return kReadStoreFull;
+    for (const ScopeRecord& r : statics->second)
+      if (AddScopeRecord(r)) return kReadStoreFull;
+    if (AddEndRecord()) return kReadStoreFull;
+  }
+  return kOk;
+}
+
 // ---- Entries and units ----
 
 int Dwarf2InfoReader::ReadEntry(DwarfCursor& c, uint32_t entryOffset) {
@@ -761,6 +821,8 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
   if (AllocLoaderTable(length + 4, kScaleUnit)) return kReadStoreFull;
   declarations_.clear();
   open_.clear();
+  abstractStatics_.clear();
+  instances_.clear();
   gLoaderWindow.cursor = const_cast<uint8_t*>(h.pos);
 
   uint32_t unitEnd = fileOffset + 4 + length;
@@ -780,6 +842,7 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
     int r = CloseEntry();
     if (r != kOk) return r;
   }
+  if (int r = AddInstanceStatics(); r != kOk) return r;
   next = unitOffset + 4 + length;
   return kOk;
 }

@@ -7,6 +7,7 @@
 #include "debuginfo/expression_lexer.h"
 #include "debuginfo/expression_operands.h"
 #include "debuginfo/object_access.h"
+#include "debuginfo/object_pieces.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_formatter.h"
 #include "engine/engine_state.h"
@@ -520,7 +521,7 @@ void Indirection(ValueRecord& r) {
 
 void AddressOf(ValueRecord& r) {
   if (EvaluateLevel(r, kLevelPrefixOperand)) return;
-  if (!IsObject(r) || StorageOf(r) == kStorageRegister) return FailEvaluation();
+  if (!IsObject(r) || StorageOf(r) == kStorageRegister || InPieces(r)) return FailEvaluation();
   uint32_t pointerType = MakePointerType(r.type, kPointerLetter4);
   if (!pointerType) return FailEvaluation(kEvalTypeTableFull);
   r.value = ResolveValueLocation(r, nullptr, nullptr);
@@ -536,6 +537,7 @@ void CastOperand(ValueRecord& r, const ValueRecord& cast) {
   if (EvaluateLevel(r, kLevelCastOperand)) return;
   if (IsObject(r)) {
     if (IsArrayType(r.type)) {
+      if (InPieces(r)) return FailEvaluation();
       r.value = ResolveValueLocation(r, nullptr, nullptr);
       MakeComputed(r, cast.classWord & kValueClassMask, cast.type);
       return;

@@ -27,6 +27,7 @@ enum StorageClass : uint16_t {
   kStorageFrame = 4,      // frame offset
   kStorageRegister = 5,   // register number
   kStorageGlobal = 6,     // memory: a global symbol or a dereferenced pointer
+  kStoragePieces = 7,     // parts in different places (object_pieces.h)
 };
 
 constexpr uint32_t kTypeInt = 2;

@@ -8,6 +8,7 @@
 #include "debuginfo/expression_lexer.h"
 #include "debuginfo/modules_lines.h"
 #include "debuginfo/object_access.h"
+#include "debuginfo/object_pieces.h"
 #include "debuginfo/source_position.h"
 #include "debuginfo/symbol_store.h"
 #include "debuginfo/type_strings.h"
@@ -272,7 +273,7 @@ int LookupVariableAddress(const char* name, uint32_t* address, uint32_t scope) {
   if (!n) n = FindStaticByName(name, scope);
   if (!n) return 0;
   CopyScopeRecord(r, n);
-  if (StorageOf(r) == kStorageRegister) return 0;
+  if (StorageOf(r) == kStorageRegister || InPieces(r)) return 0;
   *address = ResolveValueLocation(r, nullptr, nullptr);
   return 1;
 }
@@ -306,11 +307,12 @@ bool PlaceVariableAt(ValueRecord& r, uint32_t scopeRecord, uint32_t pc) {
       r.classWord = at.kind;
       r.location = at.value;
       r.baseRegister = at.baseRegister;
-      return true;
+      break;
     case VariableLocationAt::kNotAvailable:
       return false;
     case VariableLocationAt::kNoList:
       break;
   }
+  SettlePieces(r);
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "codeview/code_view.h"
 #include "debuginfo/expression_lexer.h"
+#include "debuginfo/object_pieces.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_command.h"
 #include "debuginfo/value_formatter.h"
@@ -113,6 +114,7 @@ void FormatArrayElementLine(uint16_t flags, ValueRecord& r, char* line, int32_t 
       elementSize = GetTypeSize(r.type);
     }
     r.location += static_cast<uint32_t>(index) * elementSize;
+    SettlePieces(r);
     ConsolePrintf("  [%ld] = ", index);
     FormatTypedValue(r, kFormatFull);
   });

@@ -102,8 +102,6 @@ uint32_t BlockVariablesEnd(uint32_t block) {
   return end;
 }
 
-bool IsVariableKind(uint16_t kind) { return kind >= kScopeStatic && kind <= kScopeOther; }
-
 bool ScopeNameIs(const ScopeRecord* r, const char* name) {
   char text[256];
   GetScopeName(r, text, sizeof text);

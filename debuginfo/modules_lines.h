@@ -44,8 +44,12 @@ static_assert(sizeof(LineEntry) == 16);
 
 enum ScopeKind : uint16_t {
   kScopeUnit = 1, kScopeBlock = 2, kScopeStatic = 3, kScopeFrame = 4, kScopeRegister = 5,
-  kScopeOther = 6, kScopeEnd = 255,
+  kScopeOther = 6,
+  kScopePieces = 7,  // a variable whose parts are in different places (base register: their id)
+  kScopeEnd = 255,
 };
+// Kinds 3 to 7: the records that are variables.
+inline bool IsVariableKind(uint16_t kind) { return kind >= kScopeStatic && kind <= kScopePieces; }
 constexpr uint32_t kChainedRange = 0xFFFFFFFF;  // value of a unit or block whose size is a chain
 
 struct ScopeRecord {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "debuginfo/modules_lines.h"
+#include "debuginfo/object_pieces.h"
 #include "debuginfo/type_strings.h"
 #include "debuginfo/value_formatter.h"
 #include "engine/engine_state.h"
@@ -162,6 +163,8 @@ int DereferenceValue(ValueRecord& r, int32_t index) {
   uint32_t offset = static_cast<uint32_t>(index) * GetTypeSize(element);
   if (isArray) {
     r.location += offset;
+  } else if (InPieces(r)) {
+    return 0;  // a pointer without one place
   } else {
     uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : ReadPointerStorage(r);
     r.classWord = kStorageGlobal;
@@ -170,6 +173,7 @@ int DereferenceValue(ValueRecord& r, int32_t index) {
   r.classWord &= kStorageMask;
   r.type = element;
   r.bitField = 0;
+  SettlePieces(r);
   return 1;
 }
 
@@ -276,6 +280,7 @@ int SelectMember(ValueRecord& r, const char* name) {
   }
   r.bitField = m.placement == MemberEntry::kBitField ? m.bitField : 0;
   r.type = m.type;
+  SettlePieces(r);
   return 1;
 }
 

@@ -62,8 +62,6 @@ ValueRecord ScopeVariable(const ScopeRecord* s) {
   return r;
 }
 
-bool IsListedKind(uint16_t kind) { return kind >= kScopeStatic && kind <= kScopeOther; }
-
 // The unit's own statics (blocks stepped over) that have a sized type.
 int PrintUnitStatics(uint32_t address, const char* pattern) {
   uint32_t unit = FindScopeOfKind(0, kScopeUnit, address);
@@ -147,7 +145,7 @@ int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc) {
   for (uint32_t n = block + 1; n < end; ++n) {
     const ScopeRecord* s = GetScopeRecord(n);
     if (s->kind == kScopeUnit || s->kind == kScopeEnd) break;
-    if (!IsListedKind(s->kind) || GetTypeSize(s->type) == 0) continue;
+    if (!IsVariableKind(s->kind) || GetTypeSize(s->type) == 0) continue;
     if (gArgumentMode && listed >= gArgumentCount) break;
     // A parameter keeps its position also where it has no place.
     const unsigned position = listed++;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "debuginfo/object_access.h"
+#include "debuginfo/object_pieces.h"
 #include "debuginfo/type_strings.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
@@ -194,7 +195,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
   uint32_t followed = FollowTypeReference(element);
   bool isBool = followed != kTypeNone && followed < kFirstTableType && (followed & kBaseKindMask) == kBaseBool &&
                 !(followed & kBasePointerBits);
-  if (size == 1 && !isBool) return PrintTargetString(address, total);
+  if (size == 1 && !isBool && !InPieces(r)) return PrintTargetString(address, total);
   ConsolePutChar('{');
   // An element without a size has no elements to show.
   uint32_t count = size ? total / size : 0;
@@ -206,6 +207,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
     e.type = element;
     e.bitField = 0;
     e.location = r.location + i * size;
+    SettlePieces(e);
     FormatTypedValue(e, kFormatCompact);
   }
   ConsolePutChar('}');
@@ -273,6 +275,12 @@ void FormatStructure(ValueRecord& r) {
   });
   if (noted) gAggregateInfo.count = members;
   ConsolePutChar('}');
+}
+
+// A part of an object in pieces that no piece places: not available.
+void NoPlace(uint16_t mode) {
+  if (mode == kFormatFetch) return FailEvaluation();
+  ConsolePutString("????");
 }
 
 // Scalars by arithmetic kind.
@@ -355,7 +363,7 @@ uint32_t ReadEnumValue(ValueRecord& r, uint32_t underlying) {
 void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   SuspendedAccessError suspended;
   int32_t typeClass = GetTypeClass(r);
-  if (gTypeIsReference) {
+  if (gTypeIsReference && !InPieces(r)) {
     // A reference: the object lies at the address the reference holds.
     uint32_t registerValue = 0;
     int16_t inRegister = 0;
@@ -371,7 +379,14 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
-  if (mode != kFormatFetch && IsObject(r)) RecordValueSource(r, address, inRegister);
+  const bool aggregate = typeClass == 0xC0;
+  if (InPieces(r)) {
+    if (!aggregate) return NoPlace(mode);
+    // Its members' places are not the whole's.
+    if (gValueSource.state == kValueSourcePending) gValueSource.state = kValueSourceNoPlace;
+  } else if (mode != kFormatFetch && IsObject(r)) {
+    RecordValueSource(r, address, inRegister);
+  }
 
   if (typeClass == -1) {  // a function
     if (mode != kFormatFetch) {
@@ -386,10 +401,11 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
     return PrintEnumValue(r.type, value, mode);
   }
   if (typeClass & 0x60) {
-    bool aggregate = typeClass == 0xC0;
-    if (!aggregate || mode != kFormatCompact) PrintPointerForm(r, typeClass, mode, address, registerValue, inRegister);
+    // An aggregate in pieces has no address: its parts follow.
+    const bool placed = !InPieces(r);
+    if (placed && (!aggregate || mode != kFormatCompact)) PrintPointerForm(r, typeClass, mode, address, registerValue, inRegister);
     if (!aggregate || mode == kFormatFetch) return;
-    ConsolePutChar(' ');
+    if (placed || mode != kFormatFull) ConsolePutChar(' ');
     if (IsArrayType(r.type)) return FormatArray(r, address);
     return FormatStructure(r);
   }
@@ -412,6 +428,7 @@ bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& 
   }
   v.location += m.offset;
   if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
+  SettlePieces(v);
   return true;
 }
 
@@ -521,6 +538,7 @@ void PrintTargetString(uint32_t address, uint32_t count) {
 }
 
 int AssignValue(ValueRecord& target, const ValueRecord& source) {
+  if (InPieces(target)) return 1;
   uint32_t value = source.value;
   uint16_t kind = GetValueArithmeticKind(target);
   uint32_t registerValue = 0;

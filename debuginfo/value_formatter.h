@@ -50,6 +50,7 @@ struct ValueSource {
 };
 constexpr int16_t kValueSourcePending = -1;
 constexpr int16_t kValueSourceRecorded = 1;
+constexpr int16_t kValueSourceNoPlace = 0;  // the value has no one place (its parts are apart)
 extern ValueSource gValueSource;
 
 void FormatTypedValue(ValueRecord& r, uint16_t mode);

@@ -315,6 +315,9 @@ void PrintLocation(const ValueRecord& r) {
     case kStorageRegister:
       ConsolePrintf("[%7s] ", gRegisterTable[r.location & 31].name);
       break;
+    case kStoragePieces:
+      ConsolePrintf("[%7s] ", "????");
+      break;
     default:
       ConsolePrintf("[%04x   ] ", r.location);
       break;

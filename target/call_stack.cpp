@@ -753,14 +753,13 @@ unsigned EntryArgumentRegister(uint32_t record)
     const uint32_t pc = gTargetRegs[kRowPc];
     // The parameters follow their function's block record at once; no scope search here, its
     // callers keep their found scope.
-    auto isVariable = [](const ScopeRecord* r) { return r->kind >= kScopeStatic && r->kind <= kScopeOther; };
     const ScopeRecord* own = GetScopeRecord(record);
-    if (!own || !isVariable(own)) return 0;
+    if (!own || !IsVariableKind(own->kind)) return 0;
     uint32_t block = record;
     unsigned position = 0;
     while (block > 0) {
         const ScopeRecord* r = GetScopeRecord(--block);
-        if (!isVariable(r)) break;
+        if (!IsVariableKind(r->kind)) break;
         if (GetTypeSize(r->type) != 0) ++position;
     }
     const ScopeRecord* b = GetScopeRecord(block);

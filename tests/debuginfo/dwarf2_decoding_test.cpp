@@ -128,7 +128,6 @@ TEST(Dwarf2Location, ExpressionsMapToScopeKinds) {
       {{0x5A}, 5, 10, 0, false},                                  // DW_OP_reg10
       {{0x90, 0x21}, 5, 33, 0, false},                            // DW_OP_regx 33
       {{0x23, 0x0C}, 4, 12, 0, false},                            // DW_OP_plus_uconst 12
-      {{0x56, 0x93, 0x04, 0x57}, 5, 6, 0, false},                 // a piece ends the expression
       {{0x96, 0x5B}, 5, 11, 0, false},                            // DW_OP_nop stepped over
   };
   for (const Case& c : cases) {
@@ -144,6 +143,28 @@ TEST(Dwarf2Location, ExpressionsMapToScopeKinds) {
   const Bytes refused[] = {{0x08, 0x01}, {0x92, 0x01, 0x00}, {0x03, 0x01}};  // const1u, bregx, cut addr
   for (const Bytes& e : refused)
     EXPECT_FALSE(ReadLocationExpression(e.data(), static_cast<uint32_t>(e.size()), l));
+}
+
+// walk()'s local in wt2-o1.elf: an empty piece, r6, r7 and another empty piece; each part keeps
+// its own place, and the variable's own place is none.
+TEST(Dwarf2Location, PiecesKeepEachPartsPlace) {
+  const Bytes expression{0x93, 0x04, 0x56, 0x93, 0x04, 0x57, 0x93, 0x04, 0x91, 0x78, 0x93, 0x04, 0x93, 0x04};
+  DwarfLocation l;
+  ASSERT_TRUE(ReadLocationExpression(expression.data(), static_cast<uint32_t>(expression.size()), l));
+  EXPECT_EQ(l.kind, kLocationInPieces);
+  ASSERT_EQ(l.pieces.size(), 5u);
+  EXPECT_FALSE(l.pieces[0].placed);
+  EXPECT_TRUE(l.pieces[1].placed);
+  EXPECT_EQ(l.pieces[1].place.kind, 5);
+  EXPECT_EQ(l.pieces[1].place.value, 6u);
+  EXPECT_EQ(l.pieces[2].place.value, 7u);
+  EXPECT_TRUE(l.pieces[3].place.frameRelative);  // DW_OP_fbreg -8, rebased with the frame base
+  EXPECT_FALSE(l.pieces[4].placed);
+  FrameBase base{true, 30, 16};
+  DwarfLocation rebased = ApplyFrameBase(l, base);
+  EXPECT_EQ(rebased.pieces[3].place.baseRegister, 30u);
+  EXPECT_EQ(rebased.pieces[3].place.value, 8u);
+  for (const LocationPiece& p : rebased.pieces) EXPECT_EQ(p.size, 4u);
 }
 
 // walk() in dbg.elf: frame base list sp+0, sp+8, sp+20, then r29+20; locals at fbreg -20 / -12.

@@ -1,0 +1,108 @@
+// Where GCC's -O1 puts variables, against what the GNU debugger prints at the same stops of two
+// programs (tests/debuginfo/data/wt1-o1.elf and wt2-o1.elf): a structure local that lives in
+// pieces across registers, and the statics of a function that exists only inlined.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "debuginfo/inspect_lines.h"
+#include "debuginfo/value_formatter.h"
+#include "debuginfo/watch_lines.h"
+#include "engine/console_output.h"
+#include "target/registers.h"
+#include "tests/target/target_session.h"
+
+namespace {
+
+struct O1Case {
+  const char* program;
+  const char* stop;  // breakpoint address
+  int hits;          // G runs until the breakpoint has been reached this often
+  const char* command;
+  const char* output;
+};
+
+constexpr const char* kNotFound = "\n Ｃの変数が見つかりません\n";
+
+constexpr O1Case kCases[] = {
+    // modify exists only as an abstract entry, inlined into main (wt1.c:99): its statics are
+    // seen inside the inlined body...
+    {"wt1-o1.elf", "10010E", 1, "? calls", "\n(int ) 0 (0x0)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? keep.xy[0]", "\n(short ) 9 (0x9)\n"},
+    // ...and nowhere else, not in h1, the function read just before it (wt1.c:111).
+    {"wt1-o1.elf", "10003E", 1, "? calls", kNotFound},
+    {"wt1-o1.elf", "10003E", 1, "? keep", kNotFound},
+    // walk(p, 2) at walk+48: local.first and local.gap[1] have no place, local.second is in r6
+    // and local.gap[0] in r7.
+    {"wt2-o1.elf", "100050", 3, "? depth", "\n(int ) 2 (0x2)\n"},
+    {"wt2-o1.elf", "100050", 3, "? local",
+     "\n(struct pair ) {first=????,second=*00100124,gap= {2,????}}\n"},
+    {"wt2-o1.elf", "100050", 3, "? local.second", "\n(struct node *) *00100124\n"},
+    {"wt2-o1.elf", "100050", 3, "? local.gap[0]", "\n(int ) 2 (0x2)\n"},
+    {"wt2-o1.elf", "100050", 3, "? local.first", kNotFound},
+    {"wt2-o1.elf", "100050", 3, "? local.gap[1]", kNotFound},
+    {"wt2-o1.elf", "100050", 3, "? &local", kNotFound},
+};
+
+class O1LocationsTest : public TargetSessionTest {
+ protected:
+  void StopAt(const O1Case& c) {
+    session_.reset();  // one engine at a time
+    qmx_test::ResetProbe();
+    session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
+    session_->Start();
+    WriteTestFile(c.program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + c.program));
+    Run(std::string("L ") + c.program);
+    Run(std::string("BP ") + c.stop);
+    for (int i = 0; i < c.hits; ++i) RunToStop("G");
+  }
+};
+
+TEST_F(O1LocationsTest, ValuesAgreeWithTheGnuDebugger) {
+  for (const O1Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.stop + ": " + c.command);
+    StopAt(c);
+    EXPECT_EQ(Run(c.command), c.output);
+  }
+}
+
+// The Local view shows the pieces' members as ? does; an Inspect view of the whole names no place,
+// not that of its first member.
+TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
+  StopAt(kCases[5]);
+  auto localLines = [] {
+    uint32_t top = 0;
+    uint16_t cursor = 0;
+    const int count = RefreshLocalLines(&top, &cursor);
+    std::string lines;
+    for (int n = 0; n < count; ++n) {
+      char text[200];
+      GetLocalLineText(text, static_cast<uint16_t>(n));
+      lines += std::string(text) + "\n";
+    }
+    return lines;
+  };
+  std::string lines = localLines();
+  ValueRecord r;
+  char line[kCaptureBufferSize];
+  gCurrentScope = gTargetRegs[kRowPc];
+  FormatExpressionLine(0, r, line, "local");
+  EXPECT_STREQ(line, " (struct pair )local = {first=????,second=*00100124,gap= {2,????}}");
+  EXPECT_NE(gValueSource.state, kValueSourceRecorded);
+  EXPECT_NE(lines.find("+local = {first=????,second=*00100124,gap= {2,????}}\n"), std::string::npos) << lines;
+  // Expanded, each member is a line of its own, read at its piece.
+  ToggleLocalLine(1, 3);  // local
+  localLines();
+  ToggleLocalLine(1, 6);  // local.gap
+  lines = localLines();
+  EXPECT_NE(lines.find(" -local = {first=????,second=*00100124,gap= {2,????}}\n"
+                       "    first = ????\n"
+                       "   +second = *00100124\n"
+                       "   -gap = {2,????}\n"
+                       "      [0] = 2 (0x2)\n"
+                       "      [1] = ????\n"),
+            std::string::npos)
+      << lines;
+}
+
+}  // namespace
