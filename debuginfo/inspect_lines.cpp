@@ -217,7 +217,9 @@ int ClassifyExpressionText(const char* text) {
 bool OpenInspectRequest(const char* text, uint32_t scope) {
   // The front end reads both while it serves the request.
   static char line[kCaptureBufferSize];
-  static char expression[kCaptureBufferSize];
+  static char expression[kExpressionTextSize];
+  // A cut text would name another object.
+  if (std::strlen(text) >= sizeof expression) return false;
   CopyString(expression, sizeof expression, text);
   gCurrentScope = scope;
   gErrorFlag = 0;

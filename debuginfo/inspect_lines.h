@@ -18,6 +18,8 @@ constexpr uint16_t kLineModelForm = 0x0080;
 constexpr uint16_t kLineDepthUnit = 0x1000;
 
 // Output buffers of the producers hold kCaptureBufferSize bytes (engine/console_output.h).
+// An expression that names a line's object, with its NUL, is at most this long.
+constexpr size_t kExpressionTextSize = 256;
 // The last child line's text without its leading line breaks and blanks (line-model form).
 extern char gElementText[200];
 // The code address whose scope the Inspect view's expressions are evaluated in.

@@ -139,6 +139,15 @@ bool PointedToType(uint32_t type, uint32_t* elementType, bool* isArray) {
   return false;
 }
 
+bool IsProcedurePointer(uint32_t type) {
+  uint32_t target = 0;
+  bool isArray = false;
+  if (!PointedToType(type, &target, &isArray) || isArray) return false;
+  uint32_t length = 0;
+  const uint8_t* s = TableTypeString(FollowTypeReference(target), &length);
+  return s && s[0] == kTypeProcedure;
+}
+
 bool IsArrayType(uint32_t type) {
   uint32_t length = 0;
   const uint8_t* s = TableTypeString(type, &length);
@@ -159,7 +168,8 @@ bool IsCastableObjectType(const ValueRecord& r) {
 int DereferenceValue(ValueRecord& r, int32_t index) {
   uint32_t element = 0;
   bool isArray = false;
-  if (!PointedToType(r.type, &element, &isArray)) return 0;
+  // A function is no object to be read through its pointer.
+  if (!PointedToType(r.type, &element, &isArray) || IsProcedurePointer(r.type)) return 0;
   uint32_t offset = static_cast<uint32_t>(index) * GetTypeSize(element);
   if (isArray) {
     r.location += offset;

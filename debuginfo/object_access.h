@@ -41,6 +41,8 @@ uint32_t ResolveValueLocation(const ValueRecord& r, uint32_t* registerValue, int
 // The element or pointed-to type of an array, a pointer type string whose target is a type index,
 // or a base type with pointer bits. False for anything else.
 bool PointedToType(uint32_t type, uint32_t* elementType, bool* isArray);
+// A pointer to a function.
+bool IsProcedurePointer(uint32_t type);
 bool IsArrayType(uint32_t type);
 // Bytes one step of a pointer to elementType moves; an element without a size moves by one byte.
 uint32_t ElementStepSize(uint32_t elementType);

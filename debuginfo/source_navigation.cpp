@@ -45,8 +45,6 @@ constexpr int kMaxListedModules = 16384;
 
 char gInspectText[kInspectTextSize];
 
-uint32_t Sp() { return gTargetRegs[kRowSp]; }
-
 bool SourceMode() { return gCodeViewMode == kCodeViewSource; }
 
 int CursorPageRow() { return CodeViewFirstRow() + CodeCursorRow(); }
@@ -302,14 +300,7 @@ void RunToCursorLine() {
     return;
   }
   CloseSourceFiles();
-  // A deeper instance of the function the target stands in does not stop it: the run ends in
-  // the frame the user looks at. At the function's first instruction the frame is not built yet.
-  uint32_t pcStart = 0, targetStart = 0, type = 0;
-  uint32_t frameSp = 0;
-  if (LookupFunctionFrameInfo(InstructionPc(), &pcStart, &type) && LookupFunctionFrameInfo(address, &targetStart, &type) &&
-      pcStart == targetStart && InstructionPc() != pcStart)
-    frameSp = Sp();
-  if (!RunToAddress(address, frameSp)) ReportStatus(kStatusNoBreakPoint, 1);
+  if (!RunToAddress(address)) ReportStatus(kStatusNoBreakPoint, 1);
   ResetFrameSelection();
 }
 

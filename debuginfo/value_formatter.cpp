@@ -163,7 +163,11 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
   uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : inRegister ? registerValue : ReadTargetDword(address);
   if (mode == kFormatFetch) return Fetched(pointer, kFetchedPointer);
   bool noted = gAggregateInfo.kind == kAggregateNone;
-  if (noted) {
+  if (noted && IsProcedurePointer(r.type)) {
+    // Nothing lies behind a function pointer to be shown: its line does not expand.
+    NoteAggregate(kAggregateScalar, 1);
+    noted = false;
+  } else if (noted) {
     NoteAggregate(kAggregatePointer, 1);
     gAggregateInfo.record = r;
   }

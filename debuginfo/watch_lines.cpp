@@ -30,6 +30,7 @@ uint16_t gLocalViewFlags = 0;
 namespace {
 
 constexpr MessageNumber MSG_TARGET_RUNNING = 125;
+constexpr MessageNumber MSG_LINES_MISSING = 126;
 // An expression this long is never expanded: its children's would not fit.
 constexpr size_t kLongestExpandable = 64;
 constexpr int kWatchMarkerColumn = 3;
@@ -39,6 +40,8 @@ constexpr int kHistoryLines = 10;
 
 // The model the builders write into.
 LineModel* gActive = nullptr;
+// Set when a builder had more lines than the model takes.
+bool gLinesLeftOut = false;
 
 // The level and flags of records, as a change of expansion puts them aside while new child lines
 // take their places.
@@ -171,6 +174,7 @@ bool ExpandAggregateLines(const AggregateInfo& info, const std::string& parent, 
   for (uint32_t n = 0; n < children; ++n) {
     if (gActive->count >= kModelBuildLimit) {
       overflow = true;
+      gLinesLeftOut = true;
       break;
     }
     char line[kModelTextSize] = {};
@@ -209,10 +213,14 @@ bool ExpandAggregateLines(const AggregateInfo& info, const std::string& parent, 
 // were with "???" for their values.
 void MarkPlaceholderLines(int at) {
   const uint8_t level = gActive->records[at].level;
-  while (gActive->count < kModelBuildLimit) {
+  while (gActive->count < kModelLines) {
     const int i = gActive->count;
     WatchLine& r = gActive->records[i];
     if (r.level <= level) break;
+    if (i >= kModelBuildLimit) {
+      gLinesLeftOut = true;
+      break;
+    }
     char* text = gActive->texts[i];
     const int column = kWatchMarkerColumn + 2 * (r.level - 1);
     if (column < kModelTextSize) {
@@ -229,16 +237,14 @@ void MarkPlaceholderLines(int at) {
   }
 }
 
-// The expression of a watch line: between the type's closing parenthesis and " =".
-void WatchLineExpression(const char* text, char* out) {
-  out[0] = 0;
-  const char* type = text + 4;
-  if (*type != '(') return;
-  const char* after = FindClosingBracket(type, '(', ')');
-  if (!after) return;
-  const char* end = std::strstr(after, " =");
-  const size_t n = end ? static_cast<size_t>(end - after) : std::strlen(after);
-  CopyWholeCharacters(out, std::min<size_t>(n + 1, kModelExpressionSize), after);
+// A full model's last line says that lines were left out, so that the user knows to collapse
+// something. Its record keeps its flags: they belong to a line that may come back into view.
+void NoteLinesLeftOut() {
+  if (!gLinesLeftOut || gActive->count >= kModelLines) return;
+  const int at = gActive->count++;
+  CopyString(gActive->texts[at], kModelTextSize, BoxText(LoadStringText(MSG_LINES_MISSING + 1)));
+  gActive->records[at].level = 0;
+  gActive->records[at].expression[0] = 0;
 }
 
 void GetLineText(const LineModel& model, char* out, uint16_t index) {
@@ -254,7 +260,7 @@ void GetLineText(const LineModel& model, char* out, uint16_t index) {
 }
 
 int ToggleLine(LineModel& model, int flag, uint16_t line) {
-  if (line >= model.count) return 0;
+  if (line >= model.count || line >= kModelBuildLimit) return 0;
   return RequestLineToggle(model.records[line], flag);
 }
 
@@ -273,8 +279,9 @@ void ChangeLocalFunction(uint32_t function, uint16_t lastCount, uint32_t* top, u
   }
   LocalHistoryEntry left;
   int kept = 0;
-  for (int i = 0; i < lastCount && kept < kHistoryLines; ++i) {
-    if (!gLocalLines.records[i].flags) continue;
+  // Only expansions are worth remembering: a collapsed aggregate line is valid again at once.
+  for (int i = 0; i < std::min<int>(lastCount, kModelBuildLimit) && kept < kHistoryLines; ++i) {
+    if (!(gLocalLines.records[i].flags & kLineExpanded)) continue;
     left.lines[kept] = static_cast<uint8_t>(i);
     left.flags[kept++] = gLocalLines.records[i].flags;
   }
@@ -343,9 +350,11 @@ uint16_t RefreshWatchLines() {
   }
   gActive = &gWatchLines;
   gActive->count = 0;
+  gLinesLeftOut = false;
   if (gPendingMessage) return 0;
   RunGuardedRegion(AfterAbort::Skip, [] {
-    for (int entry = 0; entry < gWatchCount && gActive->count < kModelBuildLimit; ++entry) {
+    int entry = 0;
+    for (; entry < gWatchCount && gActive->count < kModelBuildLimit; ++entry) {
       char line[kModelTextSize] = {};
       const int current = FormatWatchLine(line, entry);
       const AggregateInfo info = gAggregateInfo;
@@ -368,8 +377,8 @@ uint16_t RefreshWatchLines() {
         }
         r.flags |= kLinePlaceholder;
       }
-      char expression[kModelExpressionSize];
-      WatchLineExpression(line, expression);
+      // The line shows as much of the text as fits; the record keeps all of it.
+      const char* expression = gWatchTable[entry].IsExpression() ? text : "";
       AddLine(line, 1, expression);
       if (line[kWatchMarkerColumn] != '-') continue;
       if (current) {
@@ -380,7 +389,9 @@ uint16_t RefreshWatchLines() {
         MarkPlaceholderLines(at);
       }
     }
+    if (entry < gWatchCount) gLinesLeftOut = true;
   });
+  NoteLinesLeftOut();
   return gActive->count;
 }
 
@@ -389,6 +400,7 @@ uint16_t RefreshLocalLines(uint32_t* top, uint16_t* cursor) {
   const uint16_t lastCount = gLocalLines.count;
   gActive = &gLocalLines;
   gActive->count = 0;
+  gLinesLeftOut = false;
   gValuePrintMode = 0;
   if (gPendingMessage) return 0;
   SwitchViewport(7, 0);
@@ -402,6 +414,7 @@ uint16_t RefreshLocalLines(uint32_t* top, uint16_t* cursor) {
     PrintScopeChainVariables(pc, "");
   });
   SwitchViewport(0, 1);
+  NoteLinesLeftOut();
   gActive = nullptr;
   return gLocalLines.count;
 }
@@ -417,7 +430,10 @@ void ResetLineModels() {
 bool BuildingLocalLines() { return gActive == &gLocalLines; }
 
 void AddLocalVariableLine(ValueRecord& r, const char* name) {
-  if (gActive->count >= kModelBuildLimit) return;
+  if (gActive->count >= kModelBuildLimit) {
+    gLinesLeftOut = true;
+    return;
+  }
   char line[kModelTextSize] = {};
   {
     LineCapture capture(line);

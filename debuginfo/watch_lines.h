@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "debuginfo/expression_evaluator.h"
+#include "debuginfo/inspect_lines.h"
 
 constexpr int kModelLines = 160;
 constexpr int kModelBuildLimit = 159;
 constexpr int kModelTextSize = 200;
-constexpr int kModelExpressionSize = 256;
+constexpr int kModelExpressionSize = kExpressionTextSize;
 constexpr int kMaxExpansionDepth = 15;
 // Index bit of GetWatchLineText and GetLocalLineText: the line's expression text.
 constexpr uint16_t kExpressionTextIndex = 0x8000;

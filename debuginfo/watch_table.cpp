@@ -48,7 +48,8 @@ bool ParseMemoryWatch(WatchEntry& e) {
 
 bool ParseExpressionWatch(WatchEntry& e, const char* text) {
   while (*text == ' ' || *text == '\t') ++text;
-  if (!*text) return false;
+  // The line records keep the whole text: a longer one could not be inspected or expanded.
+  if (!*text || std::strlen(text) >= kModelExpressionSize) return false;
   const int16_t error = gErrorFlag;
   gEvalValidRange = {};
   ValueRecord r;

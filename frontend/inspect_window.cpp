@@ -59,6 +59,8 @@ size_t ChainIndex(const TOVWindow* view) {
 
 std::string ViewTitle() {
   std::string title = LoadStringText(kStrInspectTitle);
+  // A computed value has no place to name; what an earlier line recorded is not its place.
+  if (gValueSource.state != kValueSourceRecorded) return title;
   char suffix[32];
   if (gValueSource.registerFlag && gValueSource.registerNumber < kRegisterCount)
     FormatToBuffer(suffix, sizeof suffix, "(%s)", gRegisterTable[gValueSource.registerNumber].name);

@@ -682,11 +682,11 @@ void ExecuteGo(int flags) {
   FinishWaitedRun(quiet);
 }
 
-bool RunToAddress(uint32_t address, uint32_t frameSp) {
+bool RunToAddress(uint32_t address) {
   if (gRunState == kRunStopPending) FinishTargetStop();
   RefuseIfRunning();
   ForgetOldStopRequest();
-  gReturnSp = frameSp;
+  gReturnSp = 0;
   if (!SetTemporaryBreak(address & ~1u)) {
     gErrorFlag = 0;
     return false;

@@ -12,10 +12,9 @@ void StepOverCommand();  // P
 
 // flags 0x80 quiet, 0x81 quiet run to the return address.
 void ExecuteGo(int flags);
-// Runs to address as G does with a temporary break there; a stop there with SP below frameSp (a
-// deeper instance of a recursive function) runs on. The stop is shown quietly. False when the
-// break cannot be set (nothing runs then).
-bool RunToAddress(uint32_t address, uint32_t frameSp);
+// Runs to address as G does with a temporary break there: the first arrival stops, in whatever
+// frame. The stop is shown quietly. False when the break cannot be set (nothing runs then).
+bool RunToAddress(uint32_t address);
 // level 0 instruction step, 1 over calls, 2 source step, 3 source step over calls.
 void ExecuteStep(uint32_t count, int level, bool quiet);
 // 1 when stepping is to stop.

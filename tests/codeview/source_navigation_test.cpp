@@ -206,18 +206,26 @@ TEST_F(SourceNavigationTest, CtrlF9TypesTheInstructionOfTheDisassemblyCursorRow)
   EXPECT_EQ(session_->TranscriptUtf8(), "");
 }
 
-TEST_F(SourceNavigationTest, RunToTheCursorLineStopsInTheFrameItStartsFrom) {
-  CursorOn(34, "local");
-  Key("F7");
-  ASSERT_EQ(PcLine(), 34u);
-  EXPECT_NE(Run("? depth").find(" 4"), std::string::npos);
-
-  // walk(1) reaches line 37 first, from the deepest call back; the run goes on to walk(4)'s.
-  CursorOn(37, "local");
-  Key("F7");
-  ASSERT_EQ(PcLine(), 37u);
-  EXPECT_NE(Run("? depth").find(" 4"), std::string::npos);
-  EXPECT_EQ(gBreakPointCount, 0);
+TEST_F(SourceNavigationTest, RunToTheCursorLineStopsAtItsFirstExecutionInAnyFrame) {
+  struct Case {
+    uint32_t line;
+    const char* at;
+    const char* depth;
+  };
+  const Case cases[] = {
+      {34, "local", " 4"},
+      {34, "local", " 3"},      // the next call down
+      {39, "counter", " 0"},    // reached only in the deepest call
+      {37, "local", " 1"},      // walk(1) gets there first, on the way back
+      {41, "return", " 1"},
+  };
+  for (const Case& c : cases) {
+    CursorOn(c.line, c.at);
+    Key("F7");
+    ASSERT_EQ(PcLine(), c.line);
+    EXPECT_NE(Run("? depth").find(c.depth), std::string::npos) << c.line;
+    EXPECT_EQ(gBreakPointCount, 0);
+  }
 
   // A line without code: the status says so and the target does not run.
   const uint32_t pc = Pc();

@@ -2,12 +2,14 @@
 // fixture programs): each watch line shows what ? and D show for the same expression or range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "debuginfo/watch_lines.h"
 #include "debuginfo/watch_table.h"
+#include "platform/host/host_text.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -16,10 +18,15 @@ const std::string kData = ORV_DEBUGINFO_DATA;
 
 class Watches : public TargetSessionTest {
  protected:
-  void Load() {
+  void Load(const std::string& program = "dbg.elf") {
     Start();
-    WriteTestFile("dbg.elf", ReadTestFile(kData + "/dbg.elf"));
-    Run("L dbg.elf");
+    WriteTestFile(program, ReadTestFile(kData + "/" + program));
+    Run("L " + program);
+  }
+  std::string LocalLine(uint16_t n) {
+    char text[kModelTextSize];
+    GetLocalLineText(text, n);
+    return text;
   }
   // The watch model as the Watch view reads it.
   std::vector<std::string> WatchLines() {
@@ -99,6 +106,31 @@ TEST_F(Watches, RefusedAndDeletedWatchesTellWhy) {
   Run("W ?counter");
   Run("L dbg.elf");
   EXPECT_EQ(gWatchCount, 0);
+}
+
+TEST_F(Watches, ALongExpressionIsKeptWholeOrRefused) {
+  Load();
+  // Two texts alike for longer than a line shows: each line's record keeps its own whole text.
+  std::string sum = "counter";
+  while (sum.size() < 240) sum += " + counter";
+  const std::vector<std::string> texts = {sum + " + 1", sum + " + 2"};
+  for (const std::string& t : texts) EXPECT_EQ(Run("W ?" + t), "\n") << t.size();
+  const std::vector<std::string> lines = WatchLines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (uint16_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(lines[i].size(), static_cast<size_t>(kModelTextSize - 1));
+    char e[kModelExpressionSize];
+    GetWatchLineText(e, i | kExpressionTextIndex);
+    EXPECT_EQ(e, texts[i]);
+  }
+  // 255 characters fit; 256 do not.
+  std::string fits = sum;
+  fits.resize(kModelExpressionSize - 1, ' ');
+  fits.back() = '3';
+  fits[fits.size() - 3] = '+';
+  EXPECT_EQ(Run("W ?" + fits), "\n");
+  EXPECT_EQ(Run("W ?" + fits + "0"), "\n データ指定が誤りです\n");
+  EXPECT_EQ(gWatchCount, 3);
 }
 
 TEST_F(Watches, ExpandedLinesNestTheirMembersAndElementsAndKeepTheirState) {
@@ -203,6 +235,65 @@ TEST_F(Watches, LocalLinesComeBackExpandedWhenTheirFunctionIsEnteredAgain) {
   RefreshLocalLines(&top, &cursor);
   EXPECT_EQ(local(0), " -s = *00100390");
   EXPECT_EQ(top, 2u);
+}
+
+TEST_F(Watches, OnlyExpandedOrScrolledFunctionsTakeALocalHistoryEntry) {
+  // Every f0_N has a pointer local s: a collapsed aggregate line that is no reason to remember it.
+  Load("large.elf");
+  uint32_t top = 0;
+  uint16_t cursor = 0;
+  auto enter = [&](const std::string& function) {
+    Run("_PC=" + function);
+    const uint16_t n = RefreshLocalLines(&top, &cursor);
+    for (uint16_t i = 0; i < n; ++i)
+      if (LocalLine(i).substr(2, 4) == "s = ") return i;
+    ADD_FAILURE() << function;
+    return uint16_t{0};
+  };
+  const uint16_t s = enter("f0_23");
+  ASSERT_EQ(ToggleLocalLine(1, s), 1);
+  RefreshLocalLines(&top, &cursor);
+  ASSERT_EQ(LocalLine(s)[1], '-');
+  for (const char* other : {"f0_22", "f0_21", "f0_20", "f0_19", "f0_18", "f0_17"})
+    EXPECT_EQ(LocalLine(enter(other))[1], '+') << other;
+  EXPECT_EQ(LocalLine(enter("f0_23"))[1], '-');
+}
+
+TEST_F(Watches, AFunctionPointerIsAPlainValue) {
+  Load("large.elf");
+  EXPECT_EQ(Run("W ?shapes0_0[0].on_draw"), "\n");
+  Run("W ?shapes0_0[0]");
+  std::vector<std::string> lines = WatchLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 4), " 1| ") << lines[0];
+  EXPECT_EQ(ToggleWatchLine(1, 0), 0);
+  // As a member too: the structure's line expands, its function pointer's does not.
+  ASSERT_EQ(ToggleWatchLine(1, 1), 1);
+  lines = WatchLines();
+  const auto member = std::find_if(lines.begin() + 2, lines.end(),
+                                   [](const std::string& l) { return l.find("on_draw = ") != std::string::npos; });
+  ASSERT_NE(member, lines.end());
+  EXPECT_EQ(member->substr(0, 6), "      ") << *member;
+  EXPECT_EQ(ToggleWatchLine(1, static_cast<uint16_t>(member - lines.begin())), 0);
+  EXPECT_EQ(Run("? *shapes0_0[0].on_draw").find("fnction"), std::string::npos);
+}
+
+TEST_F(Watches, AFullModelSaysThatLinesAreMissing) {
+  Load("wt2-o1.elf");
+  for (const char* e : {"big", "nodes", "heads"}) EXPECT_EQ(Run(std::string("W ?") + e), "\n") << e;
+  ASSERT_EQ(WatchLines().size(), 3u);
+  ASSERT_EQ(ToggleWatchLine(1, 0), 1);
+  const std::vector<std::string> lines = WatchLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kModelLines));
+  EXPECT_EQ(lines[kModelBuildLimit - 1].substr(0, 12), "      [157] ");
+  EXPECT_EQ(host::Cp932ToUtf8(lines.back()), "･･･ 表示しきれない行があります ･･･");
+  EXPECT_EQ(ToggleWatchLine(1, kModelBuildLimit), 0);
+  char e[kModelExpressionSize];
+  GetWatchLineText(e, kModelBuildLimit | kExpressionTextIndex);
+  EXPECT_STREQ(e, "");
+  // Collapsed again, every watch has its line and nothing is said.
+  ASSERT_EQ(ToggleWatchLine(1, 0), 1);
+  EXPECT_EQ(WatchLines().size(), 3u);
 }
 
 TEST_F(Watches, DefinitionsAreUsedInExpressionsAndSurviveARestart) {

@@ -108,6 +108,37 @@ TEST_F(Messages, StatusWordByClass) {
   EXPECT_EQ(gEmuErrorFlag, 0);
 }
 
+// Every status message that the system reports has its text: the status word leads to a string
+// of the table (class 1: status text n is string n + 721; class 0: message n is string n + 1).
+TEST_F(Messages, EveryReportedStatusHasItsText) {
+  struct Case {
+    int n, statusClass;
+    const char* text;  // nullptr: any text
+  } cases[] = {
+      {1, 1, "検索文字列が見つかりませんでした"},
+      {2, 1, "ｲﾝｽﾍﾟｸﾄできません"},
+      {3, 1, "ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません"},
+      {4, 1, "ｳｫｯﾁ登録できません"},
+      {7, 1, "現在使用できないコマンドです"},
+      {8, 1, nullptr},
+      {10, 1, nullptr},
+      {11, 1, "電源断がありました"},
+      {12, 5, "トレースが終了しました。ブレークをしてください"},
+      {1, 0, "\n データ指定が誤りです"},
+      {108, 0, "バス／アドレス／マップエラー"},
+  };
+  for (const Case& c : cases) {
+    ReportStatus(c.n, c.statusClass);
+    const int id = (gStatusCode & 0x8000) ? (gStatusCode & 0xFFF) + 700 : (gStatusCode & 0x4000) ? -1 : gStatusCode;
+    const std::string text = host::Cp932ToUtf8(id < 0 ? gMessageText : LoadStringText(id));
+    EXPECT_FALSE(text.empty()) << c.n << "/" << c.statusClass;
+    if (c.text) {
+      EXPECT_EQ(text, c.text) << c.n << "/" << c.statusClass;
+    }
+  }
+  gStatusCode = 0;
+}
+
 TEST_F(Messages, StatusTextsWaitForTheFrontEnd) {
   SetCommandHandler(CMD_FS, [] { ReportTextMessage("\n  hello"); });
   session_.Start();

@@ -241,6 +241,19 @@ TEST_F(InspectWindowTest, TheTwentySecondViewIsRefused) {
   EXPECT_EQ(gInspectChain.size(), kMaxInspectViews);
 }
 
+TEST_F(InspectWindowTest, AComputedValueNamesNoPlaceInItsTitle) {
+  TInsWindow* shape = InspectAt("shapes[1]");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(host::Cp932ToUtf8(gui::ToCp932(shape->windowTitle())), "ｲﾝｽﾍﾟｸﾄ(@00100378)");
+  TInsWindow* sum = InspectAt("counter + 1");
+  ASSERT_NE(sum, shape);
+  EXPECT_EQ(host::Cp932ToUtf8(gui::ToCp932(sum->windowTitle())), "ｲﾝｽﾍﾟｸﾄ");
+  EXPECT_EQ(sum->Lines(), 1u);
+  TInsWindow* local = InspectAt("depth");  // walk's argument, in a register or the frame
+  ASSERT_NE(local, sum);
+  EXPECT_NE(host::Cp932ToUtf8(gui::ToCp932(local->windowTitle())), "ｲﾝｽﾍﾟｸﾄ");
+}
+
 TEST_F(InspectWindowTest, AnArrayOfEmptyElementsHasItsHeaderAlone) {
   gAggregateInfo = {};
   gAggregateInfo.kind = kAggregateArray;

@@ -16,12 +16,15 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/run_state.h"
+#include "engine/text_routines.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/history_window.h"
+#include "frontend/inspect_window.h"
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
@@ -314,6 +317,26 @@ TEST_F(ListViewsTest, AWatchAddedAtTheConsoleComesUpInTheWatchViewWithItsMembers
   EXPECT_EQ(watch->Lines(), 0u);
   Key(watch, Qt::Key_F3);
   EXPECT_EQ(user_.beeps, beeps + 2);
+}
+
+TEST_F(ListViewsTest, InspectInTheWatchViewTakesTheWholeOfALongExpression) {
+  std::string sum = "counter";
+  while (sum.size() < 240) sum += " + counter";
+  // Longer than a console row: added as the Watch view's dialog adds it.
+  ASSERT_TRUE(Run("W ?counter"));
+  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kWatchKind; }));
+  CopyString(gStartupOptions, kStartupOptionsSize, sum.c_str());
+  PostInterpreterAction(GEV_ADD_WATCH);
+  gActiveMainWindow->PumpInterpreter();
+  ASSERT_EQ(gWatchCount, 2);
+  auto* watch = Show<TWatchWindow>(kWatchKind);
+  ASSERT_TRUE(TickUntil([&] { return watch->Lines() == 2u; }));
+  Key(watch, Qt::Key_Down);
+  Key(watch, Qt::Key_I, Qt::ControlModifier);
+  ASSERT_TRUE(TickUntil([] { return !gInspectChain.empty(); }));
+  auto* view = dynamic_cast<TInsWindow*>(gInspectChain.back());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Expression(), sum);
 }
 
 TEST(BackTraceView, ALineShorterThanTheColumnsReadIsReadAsBlanks) {
