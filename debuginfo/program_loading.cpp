@@ -55,14 +55,18 @@ bool BeginsWithNoCase(const char* text, const char* prefix) {
   return true;
 }
 
+bool OpensAsNamed(const char* path) {
+  host::FileHandle h = OpenFileHandle(path, 0);
+  if (h <= 0) return false;
+  CloseFileHandle(h);
+  return true;
+}
+
 bool CanOpen(const char* name) {
   char full[kProgramFileNameSize];
   CopyString(full, sizeof full, name);
   PrefixSourceDirectory(full, sizeof full);
-  host::FileHandle h = OpenFileHandle(full, 0);
-  if (h <= 0) return false;
-  CloseFileHandle(h);
-  return true;
+  return OpensAsNamed(full);
 }
 
 // The file a typed name stands for, by its extension.
@@ -98,8 +102,21 @@ int RunReader(const char* path, uint16_t flags) {
   return gReaderResult;
 }
 
-void ReportReaderFailure(int result) {
-  ReportError(static_cast<MessageNumber>(result + 42));
+void ReportReaderFailure(int result, const char* path) {
+  if (result == kReadNoFile) {
+    // The file with the directory it was looked for in.
+    char shown[2 * kProgramFileNameSize];
+    if (path[0] == '/' || path[0] == '\\') {
+      CopyString(shown, sizeof shown, path);
+    } else {
+      char directory[256];
+      GetCurrentDir(directory);
+      FormatToBuffer(shown, sizeof shown, "%s/%s", directory, path);
+    }
+    ReportErrorNaming(MSG_FILE_NOT_FOUND, shown);
+  } else {
+    ReportError(static_cast<MessageNumber>(result + 42));
+  }
   gErrorFlag = 0;
   gLoadResult = 1;
 }
@@ -180,17 +197,13 @@ void LoadObjectFile(const char* path) {
   if (gLoadVariant == kLoadProgramOnly) {
     int r = RunReader(path, 0);
     if (r) {
-      ReportReaderFailure(r);
+      ReportReaderFailure(r, path);
       return;
     }
   } else {
     SaveBreakPoints(true);
     if (gLoadVariant != kLoadAdd) ResetDebugInformation();
     int r = RunReader(path, kElfReadDebugInfo);
-    if (r) {
-      if (r == kReadStoreFull) gDebugInfoTruncated = 1;
-      ReportReaderFailure(r);
-    }
     ClearBreakPoints();
     SysCallHookOff();
     gStatusCode = 0;
@@ -200,6 +213,11 @@ void LoadObjectFile(const char* path) {
     AccessBreakSettings(nullptr, 0, SETTINGS_REARM, 0);
     EventSettings(nullptr, 0, SETTINGS_REARM, 0);
     gInConsole = inConsole;
+    // Told after the status is cleared, so that the front end still has the failure's text.
+    if (r) {
+      if (r == kReadStoreFull) gDebugInfoTruncated = 1;
+      ReportReaderFailure(r, path);
+    }
     if (gLoadResult == 0 && !gProgressCancel) {
       if (gTargetSeams.deleteAllWatches) gTargetSeams.deleteAllWatches();
       gHaveLineTables = gModuleCount != 0;
@@ -209,6 +227,7 @@ void LoadObjectFile(const char* path) {
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);
   if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
+  if (gLoadVariant != kLoadProgramOnly && gLoadResult == 0 && !gProgressCancel) RestoreProjectBreakPoints();
   ShowLoadedProgram(gHaveLineTables);
   RequestRefresh();
 }
@@ -222,10 +241,12 @@ void LoadProgramCommand() {
   const bool fromFrontEnd = gGuiCommandFlag != 0;
   gLoadVariant = GetLoadVariant();
   SkipBlanks();
+  bool namedAtStart = false;
   if (*gLexPos) {
     TakeProgramFileName(gLexPos);
   } else if (gProgramNamed && !gProgramFileName[0]) {
-    TakeProgramFileName(gProgramText);  // the program named at start-up
+    TakeProgramFileName(gProgramText);
+    namedAtStart = true;
   }
   if (!gProgramNamed) {
     if (!gProgramFileName[0]) {
@@ -246,7 +267,9 @@ void LoadProgramCommand() {
   char name[kProgramFileNameSize];
   CopyString(name, sizeof name, gProgramFileName);
   ChooseFile(name, sizeof name);
-  PrefixSourceDirectory(name, sizeof name);
+  // The start's own directory (-D) holds the program named at start before the directory the
+  // project kept from an earlier load.
+  if (!(namedAtStart && OpensAsNamed(name))) PrefixSourceDirectory(name, sizeof name);
   if (loadLine) {
     ConsolePutString("Load ");
     ConsolePutString(name);

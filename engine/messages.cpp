@@ -74,6 +74,21 @@ void ReportError(MessageNumber n) {
   gErrorFlag = 1;
 }
 
+void ReportErrorNaming(MessageNumber n, const char* name) {
+  char text[kMessageTextSize];
+  FormatToBuffer(text, sizeof text, "%s : %s", LoadMessageText(n), name);
+  gErrorFlag = 1;
+  if (!gInConsole) {
+    // The front end that asked shows the engine's own text.
+    CopyString(gMessageText, sizeof gMessageText, text);
+    gStatusCode = 0x4000;
+  } else if (gUseMessageBox) {
+    ShowErrorBox(0, text);
+  } else {
+    ConsolePutString(text);
+  }
+}
+
 void ShowMessage(MessageNumber n) {
   if (gInConsole) ConsolePutString(LoadMessageText(n));
 }

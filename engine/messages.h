@@ -13,6 +13,8 @@ bool IsMessageNumber(int n);
 const char* LoadStringText(int id);
 
 void ReportError(MessageNumber n);
+// Message n followed by the name it is about (a file, with its directory).
+void ReportErrorNaming(MessageNumber n, const char* name);
 void ShowMessage(MessageNumber n);
 [[noreturn]] void AbortCommand(MessageNumber n);
 [[noreturn]] void AbortInternalError();

@@ -128,10 +128,10 @@ class SetupColorDialog : public TDialog {
     }
     std::memcpy(gWindowLayouts, layouts_, sizeof layouts_);
     done(1);
-    if (TOVWindow* w = gWindowTable[kind_]) w->RepaintAll();
+    if (TOVWindow* w = gWindowTable[kind_]) w->TakeColours();
     if (kind_ == kCodeKind)
       for (int k : {kCode1Kind, kCommandKind})
-        if (TOVWindow* w = gWindowTable[k]) w->RepaintAll();
+        if (TOVWindow* w = gWindowTable[k]) w->TakeColours();
   }
 
   WindowLayout layouts_[kColourKinds];

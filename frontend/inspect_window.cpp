@@ -97,6 +97,8 @@ TInsWindow::TInsWindow(gui::UMDIClient* client, const char* title, QPoint at, co
   }
   if (RangeKind(snapshot_.kind) && expression_ == gLastRangeExpression && gLastRangeLineCount) lines = gLastRangeLineCount;
   lineCount_ = lines;
+  // The bar starts on the first element or member: the header row never carries it.
+  if (lines > 1) cursorRow_ = savedCursorRow_ = 1;
 
   gui::ResponseTable& c = Commands();
   auto always = [](gui::CommandEnabler& ce) { ce.Enable(true); };

@@ -47,6 +47,7 @@ class TMemoWindow : public TOVWindow {
   void SetFont(const gui::LogicalFont& font) override;
   // The layout's colours and font on the control.
   void ApplyLayoutLook();
+  void TakeColours() override { ApplyLayoutLook(); }
 
  private:
   TEditMemo* editor_;

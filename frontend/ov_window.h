@@ -87,6 +87,8 @@ class TOVWindow : public gui::UMDIChild {
   void DrawTextRows(QImage& image, const char* text, const uint8_t* attrs, int firstRow, int endRow,
                     int firstColumn, int endColumn, int stride, bool highlight);
   void RepaintAll() { RepaintClient(); }
+  // The record's colours taken on at once (the colour dialog's OK).
+  virtual void TakeColours() { RepaintAll(); }
 
   // ---- Operations the derived windows give their own form ----
   // Line (1-based) of the window's whole content for search and copy; false past the end.

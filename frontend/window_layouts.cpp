@@ -1,6 +1,9 @@
 #include "frontend/window_layouts.h"
 
 #include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine_state.h"
@@ -21,6 +24,13 @@ void Place(TOVWindow* w, int left, int top, int width, int height) {
   r.left = left, r.top = top, r.right = left + width, r.bottom = top + height;
   r.showState = 4;
   w->SyncPlacement();
+}
+
+// The register view's width up to the end of its values (a label of 16 and eight digits after
+// the first column).
+int RegisterValuesWidth(TOVWindow* w) {
+  constexpr int kValueEndColumn = 1 + 16 + 8 + 1;
+  return kValueEndColumn * w->CharWidth() + w->width() - w->ClientSize().width();
 }
 
 void RestoreMaximisedCurrent() {
@@ -59,6 +69,8 @@ void TMDICltNEW::Tile() {
   }
   int W = viewport()->width() - 2, H = viewport()->height() - 2;
   StoreClientRecord(W, H);
+  // The icons keep their row below the windows.
+  H -= IconRowsHeight();
   int x = 0, next = 0;
   for (int col = 0; col < columns && next < n; ++col) {
     int width, count;
@@ -85,7 +97,8 @@ void TMDICltNEW::Tile() {
       TOVWindow* w = list[static_cast<size_t>(next)];
       int h = (i == count - 1) ? H - y : rowHeight;
       if (codeFirst && i > 0) h = (i == count - 1) ? H - y : (H - H * 2 / (count + 1)) / (count - 1);
-      if (w->Kind() == kRegisterKind && count > 1 && i + 1 < count) {
+      // The register view shares its row only where half the column still shows its values.
+      if (w->Kind() == kRegisterKind && count > 1 && i + 1 < count && width / 2 >= RegisterValuesWidth(w)) {
         int regHeight = count == 2 ? H : std::min(2 * rowHeight, H - y);
         Place(w, x, y, width / 2, regHeight);
         ++next, ++i;
@@ -110,11 +123,24 @@ void TMDICltNEW::keyPressEvent(QKeyEvent* event) {
 void TMDICltNEW::Cascade() {
   CloseInspectWindows();
   RestoreMaximisedCurrent();
-  for (TOVWindow* w : gWindowTable)
-    if (w && !w->isMinimized()) w->Layout().resizeByte = 0;
-  cascadeSubWindows();
+  std::vector<TOVWindow*> list;
+  for (QMdiSubWindow* child : subWindowList(QMdiArea::StackingOrder))
+    if (auto* w = dynamic_cast<TOVWindow*>(child); w && !w->isMinimized() && !w->isHidden()) list.push_back(w);
+  const int W = viewport()->width() - 2, H = viewport()->height() - 2;
+  StoreClientRecord(W, H);
+  if (list.empty()) return;
+  // Each window one caption lower and to the right of the one below it, the topmost last; the
+  // steps start again at the corner once a window would be smaller than half the client.
+  const int step = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, list.front()));
+  const int area = H - IconRowsHeight();
+  const int steps = std::min(static_cast<int>(list.size()), std::max(1, std::min(W, area) / 2 / step + 1));
+  const int width = W - (steps - 1) * step, height = area - (steps - 1) * step;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const int offset = static_cast<int>(i) % steps * step;
+    list[i]->Layout().resizeByte = 0;
+    Place(list[i], offset, offset, width, height);
+  }
   ArrangeIcons();
-  StoreClientRecord(viewport()->width() - 2, viewport()->height() - 2);
 }
 
 void ScaleWindowLayouts(gui::UMDIClient* client) {

@@ -17,7 +17,7 @@ const MenuRow kMainMenu[] = {
     {1, 409, "貼り付け(&P)\tShift+Ins", 0},
     {1, 410, "ﾍﾟｰｼﾞ複写(&C)\tCtrl+Ins", 0},
     {0, 0, "検索(&S)", 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
     {0, 0, "表示(&V)", 0},
     {1, 32040, "ｽﾃｰﾀｽﾊﾞｰ(&S)", kMenuChecked},
@@ -80,7 +80,7 @@ const MenuRow kMemoryMenu[] = {
     {1, 439, "ｱﾄﾞﾚｽ設定(&A)..\tA , F7", 0},
     {1, 440, "ﾃﾞｰﾀ変更(&E)..\tE , F6", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -95,7 +95,7 @@ const MenuRow kWatchMenu[] = {
     {1, 472, "取り消し(&C)\tDel", 0},
     {1, 473, "全て取り消し(&l)\tF3", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -108,7 +108,7 @@ const MenuRow kLocalMenu[] = {
     {1, 0, nullptr, 0},
     {1, 476, "ｵﾌｾｯﾄ(&O)\tF9", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -125,7 +125,7 @@ const MenuRow kRegisterMenu[] = {
     {1, 460, "ｼﾝﾎﾞﾙ表示(&S)\tF6", 0},
     {1, 489, "ｼｽﾃﾑﾚｼﾞｽﾀ表示(&0)", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -135,7 +135,7 @@ const MenuRow kStackMenu[] = {
     {1, 470, "ｼﾝﾎﾞﾙ表示(&S)\tF6", 0},
     {1, 471, "ｱﾄﾞﾚｽ表示(&A)\tF7", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -158,7 +158,7 @@ const MenuRow kBackTraceMenu[] = {
     {1, 468, "ｿｰｽ(&S)\tF9", 0},
     {1, 469, "ｱﾄﾞﾚｽ(&A)\tF7", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -183,7 +183,7 @@ const MenuRow kMemoMenu[] = {
     {0, 0, "ﾒﾓ(&E)", 0},
     {1, 409, "貼り付け(&P)\tShift+Ins", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -202,7 +202,7 @@ const MenuRow kHistoryMenu[] = {
     {1, 516, "ｲﾍﾞﾝﾄ設定(&E)..", 0},
     {1, 517, "ｲﾍﾞﾝﾄﾎﾟｲﾝﾄ(&P)..", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
 };
 
@@ -225,7 +225,7 @@ const MenuRow kCommandMenu[] = {
     {1, 0, nullptr, 0},
     {1, 409, "貼り付け(&P)\tShift+Ins", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
     {1, 0, nullptr, 0},
     {1, 406, "ﾛｰﾄﾞ(&L)..", 0},
@@ -236,12 +236,12 @@ const MenuRow kCommandMenu[] = {
 const MenuRow kCodeMenu[] = {
     {0, 0, "ｺｰﾄﾞ(&C)", 0},
     {1, 445, "表示切り替え(&S)\tF3", 0},
-    {1, 446, "行番号(&L)..\tCtrl+QL", 0},
+    {1, 446, "行番号(&L)..\tCtrl+Q Ctrl+L", 0},
     {1, 447, "ﾓｼﾞｭｰﾙ(&M)..\tF1", 0},
     {1, 0, nullptr, 0},
-    {1, 448, "先頭(&T)\tCtrl+QR", 0},
-    {1, 449, "最後(&B)\tCtrl+QC", 0},
-    {1, 450, "PC位置(&P)\tCtrl+QP", 0},
+    {1, 448, "先頭(&T)\tCtrl+Q Ctrl+R", 0},
+    {1, 449, "最後(&B)\tCtrl+Q Ctrl+C", 0},
+    {1, 450, "PC位置(&P)\tCtrl+Q Ctrl+P", 0},
     {1, 0, nullptr, 0},
     {1, 451, "ﾌｧｲﾙ固定(&S)", 0},
     {1, 452, "関数固定(&F)", 0},
@@ -250,7 +250,7 @@ const MenuRow kCodeMenu[] = {
     {1, 422, "ｳｫｯﾁ(&W)\tCtrl+W", 0},
     {1, 423, "ｲﾝｽﾍﾟｸﾄ(&I)\tF6 , Ctrl+I", 0},
     {1, 0, nullptr, 0},
-    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+QF", 0},
+    {1, 482, "文字列の検索..(&F)\tF4 , Ctrl+Q Ctrl+F", 0},
     {1, 483, "次を検索(&N)\tCtrl+F4 , Ctrl+L", 0},
     {1, 0, nullptr, 0},
     {1, 412, "ｶﾑ(&C)\tF7", 0},

@@ -402,13 +402,16 @@ int SaveBreakPoints(bool quiet) {
   return 0;
 }
 
-void LoadBreakPoints() {
-  if (gSavedBreakText.empty()) {
-    ReportError(MSG_COMMAND_ERROR);
-    return;
-  }
+namespace {
+
+// The project file's points wait for the first program loaded after it.
+bool gProjectBreaksWaiting = false;
+
+// Each line of the saved text fed to BP, with the output off; the first refusal's message
+// number + 1, 0 when every line became a point.
+int ReplaySavedBreakText() {
   std::string text = gSavedBreakText;
-  int refused = 0;  // the first refusal's message number + 1
+  int refused = 0;
   gOutputOn = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -447,14 +450,32 @@ void LoadBreakPoints() {
   }
   gOutputOn = 1;
   gErrorFlag = 0;
-  if (refused) ReportError(static_cast<MessageNumber>(refused - 1));
+  return refused;
+}
+
+}  // namespace
+
+void LoadBreakPoints() {
+  if (gSavedBreakText.empty()) {
+    ReportError(MSG_COMMAND_ERROR);
+    return;
+  }
+  if (int refused = ReplaySavedBreakText()) ReportError(static_cast<MessageNumber>(refused - 1));
   RefreshBreakViews(1);
   ListBreakPoints();
+}
+
+void RestoreProjectBreakPoints() {
+  if (!gProjectBreaksWaiting) return;
+  gProjectBreaksWaiting = false;
+  // A load is no place for a refusal: a point the program has no place for is left out.
+  ReplaySavedBreakText();
 }
 
 std::string TransferBreakSettingsText(const char* text) {
   if (text && *text) {
     gSavedBreakText = text;
+    gProjectBreaksWaiting = true;
     return gSavedBreakText;
   }
   // An empty table keeps the text saved before (or read from the project file).

@@ -64,6 +64,8 @@ void ListBreakPoints();
 // Quiet: no message and no heading. 0 saved, 1 nothing to save.
 int SaveBreakPoints(bool quiet);
 void LoadBreakPoints();
+// The points the project file kept, set again once: by the first program loaded after it.
+void RestoreProjectBreakPoints();
 // A text from the project file is kept; without one, the table is saved quietly and its text
 // returned ("" when there is none).
 std::string TransferBreakSettingsText(const char* text);

@@ -1,5 +1,6 @@
 #include "target/register_view.h"
 
+#include "debuginfo/symbol_store.h"
 #include "engine/console_output.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
@@ -10,7 +11,6 @@
 #include "target/registers.h"
 
 RegisterViewLayout gRegisterViewLayout = {-1};
-const char* (*gRegisterSymbolText)(uint32_t value) = nullptr;
 
 namespace {
 
@@ -34,8 +34,8 @@ void PrintGeneralLine(int row) {
     ConsolePrintf(" *[%08lx]", word);
     if (gRegViewFlags & kRegViewDecimal) ConsolePrintf("(%11ld)", word);
   }
-  if ((gRegViewFlags & kRegViewSymbol) && !(gRunState & kRunRunning) && gRegisterSymbolText) {
-    if (const char* symbol = gRegisterSymbolText(value)) ConsolePrintf(" %s", symbol);
+  if ((gRegViewFlags & kRegViewSymbol) && !(gRunState & kRunRunning)) {
+    if (const char* symbol = AddressToSymbolText(value, true)) ConsolePrintf(" %s", symbol);
   }
 }
 

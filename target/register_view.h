@@ -9,10 +9,6 @@ struct RegisterViewLayout {
 };
 extern RegisterViewLayout gRegisterViewLayout;
 
-// The symbol shown after a value (the symbol display option); the symbol store fills it in.
-// Unset, or nullptr for a value, nothing is shown.
-extern const char* (*gRegisterSymbolText)(uint32_t value);
-
 int CountRegisterWindowLines();
 // The line's text in buffer (at least kCaptureBufferSize bytes); an empty text for a line that
 // does not exist or whose printing was aborted part way (then what was printed so far).

@@ -128,7 +128,11 @@ void UMDIClient::ShowScrollBarsAsNeeded() {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void UMDIClient::ArrangeIcons(bool onTop) {
+void UMDIClient::ArrangeIcons(bool onTop) { LayIcons(true, onTop); }
+
+int UMDIClient::IconRowsHeight() const { return viewport()->height() - LayIcons(false, false); }
+
+int UMDIClient::LayIcons(bool place, bool onTop) const {
   int width = viewport()->width(), bottom = viewport()->height();
   int x = 0, rowHeight = 0;
   for (QMdiSubWindow* w : subWindowList(QMdiArea::CreationOrder)) {
@@ -139,11 +143,12 @@ void UMDIClient::ArrangeIcons(bool onTop) {
       bottom -= rowHeight;
       rowHeight = 0;
     }
-    w->move(x, bottom - size.height());
+    if (place) w->move(x, bottom - size.height());
     if (onTop) w->raise();
     x += size.width();
     rowHeight = std::max(rowHeight, size.height());
   }
+  return bottom - rowHeight;
 }
 
 // ---- UControlBar ----

@@ -81,9 +81,16 @@ class UMDIClient : public QMdiArea {
   // The icons of the minimised (shown) children in rows along the bottom edge, left to right
   // in creation order; onTop: above the other windows too (the user asked for them).
   void ArrangeIcons(bool onTop = false);
+  // The height the rows of icons take at the bottom edge (0 without minimised children).
+  int IconRowsHeight() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Lays the icons out in rows from the bottom edge, moving them when place is set; the top of
+  // the highest row.
+  int LayIcons(bool place, bool onTop) const;
 };
 
 // A bar of command buttons and separators (a command id per button; -1 a separator).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,8 +215,10 @@ TEST_F(ProgramLoadingTest, SymbolNamesOutsideTheirTableAreDropped) {
 
 TEST_F(ProgramLoadingTest, MissingFilesAndNames) {
   EXPECT_EQ(Run("L"), std::string("\n\n ") + kNoFile + "\n");
+  // A file that is not there is named with its directory.
   std::string out = Run("L nothere.elf");
-  EXPECT_NE(out.find(std::string("\n ") + kNoFile + "\n\rError"), std::string::npos) << out;
+  const std::string named = std::string("\n ") + kNoFile + " : " + std::filesystem::current_path().string() + "/nothere.elf";
+  EXPECT_NE(out.find(named + "\n\rError"), std::string::npos) << out;
   EXPECT_STREQ(gProgramFileName, "");
 }
 

@@ -310,6 +310,26 @@ TEST_F(DialogsTest, TheColourDialogChangesTheCodeWindowsAndTheProjectFileKeepsIt
   EXPECT_NE(ProjectLine("Code Window=").find(",4863,"), std::string::npos) << ProjectLine("Code Window=");
 }
 
+TEST_F(DialogsTest, TheMemosColoursChangeAtOnce) {
+  auto* memo = dynamic_cast<TMemoWindow*>(Show(kMemoKind));
+  ASSERT_NE(memo, nullptr);
+  struct Case {
+    int slot;  // the entry of the memo's background (0) or text (1)
+    QPalette::ColorRole role;
+  };
+  for (Case c : {Case{0, QPalette::Base}, Case{1, QPalette::Text}}) {
+    SCOPED_TRACE(c.slot);
+    user_.act = [&](QDialog& d) {
+      ControlOf<QListWidget>(d, 103)->setCurrentRow(2 * kMemoKind + c.slot);
+      for (int bar : {100, 101, 102}) ControlOf<QScrollBar>(d, bar)->setValue(bar == 101 ? 0x80 : 0x10);
+      Click(d, kOk);
+    };
+    app_->Frame()->Commands().Run(400);
+    EXPECT_EQ(gWindowLayouts[kMemoKind].colors[c.slot], 0x108010);
+    EXPECT_EQ(memo->Editor()->palette().color(c.role), QColor(0x10, 0x80, 0x10));
+  }
+}
+
 // The font dialog offers the faces whose half-width characters share one width (the window
 // font among them, which Qt's own monospace filter misses) and gives the current window the
 // chosen face and size; the memo and the terminal windows come out on top with it, the I/O

@@ -89,9 +89,15 @@ TEST_F(InspectWindowTest, DrillsIntoAStructureAPointerMemberAndItsElements) {
   EXPECT_EQ(Row(shape, 5), "  (char *)name = *0010030C \"second\"");
   // As high as its lines need (at most 20 rows).
   EXPECT_EQ(shape->Rows(), 7);
+  // It opens with the cursor bar on the first member, drawn inverted there only.
+  EXPECT_EQ(shape->CursorRow(), 1);
+  const QImage shot = shape->focusProxy()->grab().toImage();
+  auto background = [&](int row) { return qGray(shot.pixel(shape->CharWidth() / 2, row * shape->LineHeight() + 1)); };
+  EXPECT_LT(background(1), 128);
+  for (int row : {0, 2}) EXPECT_GT(background(row), 128) << row;
 
   // The name member: its view shows the string's characters and their NUL.
-  for (int i = 0; i < 5; ++i) Key(shape, Qt::Key_Down);
+  for (int i = 0; i < 4; ++i) Key(shape, Qt::Key_Down);
   EXPECT_EQ(shape->CursorRow(), 5);
   Key(shape, Qt::Key_Return);
   TInsWindow* name = Last();
@@ -104,7 +110,7 @@ TEST_F(InspectWindowTest, DrillsIntoAStructureAPointerMemberAndItsElements) {
   EXPECT_EQ(Row(name, 7), "  [6] = '\\0'     0 (0x0)");
 
   // Its third character by I: a scalar, one row; I on its header is refused.
-  for (int i = 0; i < 3; ++i) Key(name, Qt::Key_Down);
+  for (int i = 0; i < 2; ++i) Key(name, Qt::Key_Down);
   Key(name, Qt::Key_I);
   TInsWindow* third = Last();
   ASSERT_EQ(gInspectChain.size(), 3u);
@@ -171,7 +177,7 @@ TEST_F(InspectWindowTest, AChangedMemberReachesMemory) {
   gWindowHooks.runInspectChangeDialog = [](TOVWindow* view) {
     return static_cast<TInsWindow*>(view)->AssignValue("-7") != 0;
   };
-  for (int i = 0; i < 2; ++i) Key(shape, Qt::Key_Down);
+  Key(shape, Qt::Key_Down);
   ASSERT_EQ(shape->CursorRow(), 2);  // corner: an aggregate, nothing to change
   user_.beeps = 0;
   Key(shape, Qt::Key_C);

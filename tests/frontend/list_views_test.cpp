@@ -179,6 +179,28 @@ TEST_F(ListViewsTest, AfterAStopTheViewsShowWhatTheConsoleCommandsPrint) {
   EXPECT_TRUE(app_->Frame()->grab().save(ORV_ARTIFACTS "/list_views_at_stop.png"));
 }
 
+TEST_F(ListViewsTest, F6InTheRegisterViewShowsTheSymbolOfEachValueAndHidesItAgain) {
+  for (std::string line : {"_R6=100110", "_R7=100168", "_R8=3"}) ASSERT_TRUE(Run(line)) << Shown();
+  auto* regs = Show<TRegWindow>(kRegisterKind);
+  struct Case {
+    uint32_t line;
+    const char* value;
+    const char* symbol;  // after the value and its two blanks while the symbols are shown
+  };
+  const Case cases[] = {{6, "00100110", "   _main"}, {7, "00100168", "   _main+58"}, {8, "00000003", ""}};
+  auto shown = [&](const Case& c) {
+    std::string line = Line(regs, c.line);
+    line.erase(line.find_last_not_of(' ') + 1);
+    size_t at = line.find(c.value);
+    return at == std::string::npos ? "no value: " + line : line.substr(at + std::strlen(c.value));
+  };
+  for (bool on : {true, false}) {
+    Key(regs, Qt::Key_F6);
+    EXPECT_EQ((gRegViewFlags & kRegViewSymbol) != 0, on);
+    for (const Case& c : cases) EXPECT_EQ(shown(c), on ? c.symbol : "") << c.line;
+  }
+}
+
 TEST_F(ListViewsTest, AValueTypedInTheRegisterViewReachesTheTarget) {
   auto* regs = Show<TRegWindow>(kRegisterKind);
   for (int i = 0; i < 6; ++i) Key(regs, Qt::Key_Down);

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "debuginfo/program_loading.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
@@ -25,6 +28,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_text.h"
+#include "target/breakpoints.h"
 #include "target/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/command_window_session.h"
@@ -45,8 +49,13 @@ class Answering : public gui::Services {
     int pid;
     return host::StartProcess(program, arguments, directory, &pid) && host::WaitForProcess(pid);
   }
+  bool OpenFileName(QWidget*, const char*, const std::string&, std::string* chosen) override {
+    *chosen = file;
+    return !file.empty();
+  }
   std::vector<std::string> boxes;
   std::function<void()> whileShown;  // what the event loop does while the box is up
+  std::string file;                  // what the file dialog is answered with
 };
 
 void UseThisDirectoryForTheLock() {
@@ -67,6 +76,7 @@ int RunProgram(const std::string& args, std::string* errors) {
 
 class MainWindow : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
+  using CommandWindowSession::Run;  // not the test's own Run
   void TearDown() override { EndProgram(); }
   Answering answers_;
 };
@@ -288,6 +298,150 @@ TEST_F(MainWindow, TheProgramNamedOnTheCommandLineIsLoadedAtTheFirstPaint) {
   std::string errors;
   EXPECT_EQ(RunProgram("-KEY run-it.key dbg.elf", &errors), 0) << errors;
   EXPECT_NE(ReadTestFile("t.log").find("(int ) 0 (0x0)"), std::string::npos) << ReadTestFile("t.log");
+}
+
+// A program loaded from another folder leaves that folder in the project: the next start with
+// -D and a program name still takes the program from its own directory, names the file it
+// could not find, and sets the saved breakpoint again once the program is loaded.
+TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgram) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  const std::string start = std::filesystem::current_path().string(), other = start + "/other";
+  std::filesystem::create_directory(other);
+  WriteTestFile("other/dbg-o1.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg-o1.elf"));
+  auto quit = [&] {
+    app_->Frame()->close();
+    EndProgram();
+    return ReadTestFile("QOVNB85EX.XPJ");
+  };
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_));
+  answers_.file = other + "/dbg-o1.elf";
+  app_->Frame()->MenuAction(406)->trigger();
+  ASSERT_TRUE(Run("BP main"));
+  std::string saved = quit();
+  EXPECT_NE(saved.find("%BRK\r\nE main,1\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("%DIR\r\n" + other + "\r\n"), std::string::npos) << saved;
+
+  struct Case {
+    const char* what;
+    bool programHere;  // dbg.elf in the -D directory
+    std::vector<std::string> boxes;
+    int points;
+  };
+  const Case cases[] = {
+      {"the program in neither folder", false,
+       {"ﾛｰﾄﾞｴﾗｰ: 指定ファイルがありません : " + other + "/dbg.elf", "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}, 0},
+      {"the program in the start's folder", true, {"Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.programHere) std::filesystem::rename("dbg.elf", "aside.elf");
+    answers_.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "dbg.elf"}));
+    EXPECT_STREQ(gProgramFileName, c.programHere ? "dbg.elf" : "");
+    EXPECT_EQ(gBreakPointCount, c.points);
+    std::string row = Line(Show<TSubWindow>(kBreakKind), 1);
+    if (c.points) {
+      EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
+    }
+    saved = quit();
+    EXPECT_EQ(answers_.boxes, c.boxes);
+    // The saved point is kept while its program is missing.
+    EXPECT_NE(saved.find("%BRK\r\nE main,1\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("%DIR\r\n" + (c.programHere ? start : other) + "\r\n"), std::string::npos) << saved;
+    if (!c.programHere) std::filesystem::rename("aside.elf", "dbg.elf");
+  }
+}
+
+// The windows of the sample that are open, and the icons of those that are minimised.
+struct OpenAndIcons {
+  std::vector<TOVWindow*> open;
+  std::vector<QRect> icons;
+};
+// A Window menu item chosen with the mouse: the menu's title on the bar, then the item.
+void ChooseFromWindowMenu(OV_Frame* frame, uint16_t id) {
+  QMenuBar* bar = frame->menuBar();
+  for (QAction* title : bar->actions())
+    if (title->text().toStdString() == "ｳｲﾝﾄﾞｳ(&W)") {
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+      QMenu* popup = title->menu();
+      ASSERT_TRUE(popup->isVisible());
+      QAction* item = gui::FindMenuItem(popup, id);
+      ASSERT_NE(item, nullptr);
+      QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
+      return;
+    }
+  ADD_FAILURE() << "no Window menu";
+}
+
+OpenAndIcons WindowsOf(gui::UMDIClient* client) {
+  OpenAndIcons out;
+  for (gui::UMDIChild* c : client->Children())
+    if (auto* w = dynamic_cast<TOVWindow*>(c); w && !w->isHidden()) {
+      if (w->isMinimized())
+        out.icons.push_back(w->geometry());
+      else
+        out.open.push_back(w);
+    }
+  return out;
+}
+
+TEST_F(MainWindow, CascadedWindowsKeepAUsableSizeAndTheirRecordsHoldIt) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_));
+  OV_Frame* frame = app_->Frame();
+  ChooseFromWindowMenu(frame, 24361);
+  QApplication::processEvents();
+  const QSize client = frame->Client()->viewport()->size();
+  OpenAndIcons shown = WindowsOf(frame->Client());
+  ASSERT_GE(shown.open.size(), 5u);
+  std::vector<QPoint> corners;
+  for (TOVWindow* w : shown.open) {
+    SCOPED_TRACE(w->Kind());
+    const QRect r = w->geometry();
+    EXPECT_GE(r.width(), client.width() / 2);
+    EXPECT_GE(r.height(), client.height() / 3);
+    EXPECT_LE(r.right(), client.width());
+    for (const QRect& icon : shown.icons) EXPECT_FALSE(r.intersects(icon)) << icon.y() << " " << r.bottom();
+    EXPECT_EQ(std::count(corners.begin(), corners.end(), r.topLeft()), 0);
+    corners.push_back(r.topLeft());
+  }
+  QApplication::processEvents();
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(frame->grab().save(ORV_ARTIFACTS "/cascaded.png"));
+  // The records, which the quit writes into the project file with a display, hold the
+  // cascaded rectangles (offscreen the file's own places are kept).
+  for (TOVWindow* w : shown.open) {
+    const WindowLayout& l = w->Layout();
+    EXPECT_EQ(QRect(QPoint(l.left, l.top), QPoint(l.right - 1, l.bottom - 1)), w->geometry()) << w->Kind();
+  }
+}
+
+TEST_F(MainWindow, TiledWindowsLeaveTheIconsTheirRowAndTheRegisterViewItsValues) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_));
+  OV_Frame* frame = app_->Frame();
+  ChooseFromWindowMenu(frame, 24362);
+  QApplication::processEvents();
+  OpenAndIcons shown = WindowsOf(frame->Client());
+  ASSERT_FALSE(shown.icons.empty());
+  for (TOVWindow* w : shown.open)
+    for (const QRect& icon : shown.icons) EXPECT_FALSE(w->geometry().intersects(icon)) << w->Kind();
+  // A label of 16 and eight digits after the first column.
+  TOVWindow* regs = gWindowTable[kRegisterKind];
+  ASSERT_FALSE(regs->isMinimized());
+  EXPECT_GE(regs->Columns(), 1 + 16 + 8);
+  // The stack view beside or below it keeps its words too ("SP+ 4 : " and eight digits).
+  EXPECT_GE(gWindowTable[kStackKind]->Columns(), 8 + 8);
+  EXPECT_FALSE(regs->geometry().intersects(gWindowTable[kStackKind]->geometry()));
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(frame->grab().save(ORV_ARTIFACTS "/tiled.png"));
 }
 
 TEST_F(MainWindow, ADamagedProjectFileOrOneWithoutCodeWindowsStillRunsItsPlayback) {

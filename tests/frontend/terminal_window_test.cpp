@@ -52,6 +52,7 @@ class Answering : public gui::Services {
   }
   // A dialog is answered with Enter: what it offers first is taken.
   int RunDialog(QDialog& dialog) override {
+    ++dialogs;
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Return);
     return dialog.result();
@@ -80,6 +81,7 @@ class Answering : public gui::Services {
   std::vector<int> answers;  // in turn; OK once they run out
   std::vector<Popup> popups;
   uint16_t choice = 0;
+  int dialogs = 0;
 };
 
 class TerminalWindowTest : public ::testing::Test, protected gui_test::CommandWindowSession {
@@ -555,6 +557,22 @@ TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatL
   EXPECT_EQ(barAttribute(), 15);
   QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, margin);
   EXPECT_NE(barAttribute(), 15);
+}
+
+// DBGUTIL.C has fewer lines than the code window has rows.
+TEST_F(TerminalWindowTest, ClicksAndDragsWorkInASourceFileShorterThanTheCodeWindow) {
+  StopAt("BP scale");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  int row = RowWithBar(code, 96);
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(code->CopyRowText(row), "0007|{");
+  ASSERT_GT(code->Rows(), 14);
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, CellPoint(code, 10, row + 3));
+  EXPECT_TRUE(CodeCursorBarOn());
+  EXPECT_EQ(CodeCursorRow(), row + 3);
 }
 
 bool AnswerCounter(TOVWindow*, char* text, int size) {
@@ -1071,13 +1089,44 @@ TEST_F(TerminalWindowTest, TheDisplayModeItemNamesTheOtherModeAndChoosingItSwitc
   RightClick(code, 1);
   ASSERT_EQ(answers_.popups.size(), 1u);
   EXPECT_EQ(answers_.popups[0].items.at(445).text, "ｱｾﾝﾌﾞﾗ(&A)\tF3");
-  EXPECT_EQ(answers_.popups[0].items.at(446).text, "行番号(&L)..\tCtrl+QL");
+  EXPECT_EQ(answers_.popups[0].items.at(446).text, "行番号(&L)..\tCtrl+Q Ctrl+L");
   ASSERT_TRUE(TickUntil([] { return gCodeViewMode == kCodeViewDisassembly && gInterpreterStatus == kStatusIdle; }));
   answers_.choice = 0;
   RightClick(code, 1);
   ASSERT_EQ(answers_.popups.size(), 2u);
   EXPECT_EQ(answers_.popups[1].items.at(445).text, "ｿｰｽ(&S)\tF3");
-  EXPECT_EQ(answers_.popups[1].items.at(446).text, "ｱﾄﾞﾚｽ(&A)..\tCtrl+QL");
+  EXPECT_EQ(answers_.popups[1].items.at(446).text, "ｱﾄﾞﾚｽ(&A)..\tCtrl+Q Ctrl+L");
+}
+
+// The keys a code window item shows are the keys that do it, pressed as written.
+TEST_F(TerminalWindowTest, TheCodeMenusTwoStrokeKeysArePressedAsTheyAreWritten) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  RightClick(code, 1);
+  ASSERT_EQ(answers_.popups.size(), 1u);
+  const auto& items = answers_.popups[0].items;
+  struct Case {
+    uint16_t id;
+    const char* keys;
+    std::function<bool()> done;
+  };
+  const Case cases[] = {
+      {448, "Ctrl+Q, Ctrl+R", [&] { return code->CopyRowText(0).rfind("0001|", 0) == 0; }},
+      {449, "Ctrl+Q, Ctrl+C", [&] { return code->CopyRowText(0).rfind("0001|", 0) != 0; }},
+      {450, "Ctrl+Q, Ctrl+P", [&] { return RowWithBar(code, 96) >= 0; }},
+      {446, "Ctrl+Q, Ctrl+L", [&] { return answers_.dialogs == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string& text = items.at(c.id).text;
+    const QKeySequence written = QKeySequence::fromString(QString::fromStdString(text.substr(text.find('\t') + 1)).replace(" ", ", "));
+    EXPECT_EQ(written, QKeySequence::fromString(c.keys)) << text;
+    ASSERT_FALSE(c.done());
+    QTest::keySequence(code->focusProxy(), written);
+    EXPECT_TRUE(TickUntil([&] { return c.done() && gInterpreterStatus == kStatusIdle; }));
+  }
 }
 
 TEST_F(TerminalWindowTest, CtrlRightClickInACodeWindowMovesTheCursorThereAndOpensTheRunPopup) {
