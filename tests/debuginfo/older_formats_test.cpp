@@ -190,6 +190,16 @@ TEST_P(OlderFormatTest, BreakpointLocalsCallStackAndSourceSteps) {
   EXPECT_EQ(Run("? tota*,_main"), "\n(int )total = 40016 (0x9C50)\n");
 }
 
+// A static function's frame lists its parameters: its typed label wins over the ELF symbol of
+// the same code, which has no type.
+TEST_P(OlderFormatTest, AStaticFunctionsFrameListsItsParameters) {
+  Load();
+  Run("BP 10002E");  // area's first line past its prologue (COFF's label is not seen from _start)
+  Run("G");
+  std::string k = Run("K");
+  EXPECT_NE(k.find("area+E(s=*00100360)\n"), std::string::npos) << k;
+}
+
 // The code is GCC's: run to the end, it leaves the results the GNU simulator gave.
 TEST_P(OlderFormatTest, TheProgramRunsToItsResults) {
   Load();
