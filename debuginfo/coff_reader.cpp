@@ -110,6 +110,7 @@ class CoffReader {
   int ReadCoffLines(uint32_t startLine);
   int SymbolAt(uint32_t index, CoffSymbol& s);
   std::string GetCoffSymbolName(const CoffSymbol& s, bool keepUnderscore);
+  std::string StringTableName(uint32_t offset);
   int ConvertCoffType(uint16_t type, const CoffSymbol& s, uint32_t& out);
   int TagIndex(uint32_t symbolIndex, uint32_t& out);
   int OnSymbol(const CoffSymbol& s, uint32_t& next);
@@ -128,7 +129,8 @@ class CoffReader {
 
   // File header.
   uint32_t sectionCount_ = 0, symbolOffset_ = 0, symbolCount_ = 0, optionalSize_ = 0;
-  uint32_t stringTable_ = 0;
+  uint32_t stringTable_ = 0, stringTableSize_ = 0;
+  bool badName_ = false;  // a name offset past the string table
   std::vector<LineRange> lineRanges_;
 
   // Symbol window: kSymbolGroup entries from first_.
@@ -175,6 +177,7 @@ int CoffReader::ReadCoffHeader() {
     tableSize = Le32(size);
     if (!InsideFile(stringTable_, tableSize)) return kReadBadFormat;
   }
+  stringTableSize_ = tableSize;
   SetStringTable(stringTable_, tableSize);
   return kOk;
 }
@@ -219,10 +222,18 @@ int CoffReader::SymbolAt(uint32_t index, CoffSymbol& s) {
   return kOk;
 }
 
+std::string CoffReader::StringTableName(uint32_t offset) {
+  if (offset >= stringTableSize_) {
+    badName_ = true;
+    return std::string();
+  }
+  return ReadStringTableEntry(offset);
+}
+
 std::string CoffReader::GetCoffSymbolName(const CoffSymbol& s, bool keepUnderscore) {
   std::string name;
   if (Le32(s.entry) == 0) {
-    name = ReadStringTableEntry(Le32(s.entry + 4));
+    name = StringTableName(Le32(s.entry + 4));
   } else {
     name.assign(reinterpret_cast<const char*>(s.entry), strnlen(reinterpret_cast<const char*>(s.entry), 8));
   }
@@ -230,8 +241,8 @@ std::string CoffReader::GetCoffSymbolName(const CoffSymbol& s, bool keepUndersco
   return keepUnderscore ? name : WithoutUnderscore(name);
 }
 
-// The type index given to the tag or typedef at a symbol index; a slot still empty gets the
-// next free index at once.
+// The type index given to the tag at a symbol index; a slot still empty gets the next free
+// index at once.
 int CoffReader::TagIndex(uint32_t symbolIndex, uint32_t& out) {
   uint32_t* slot = symbolIndex < symbolCount_ ? GetLoaderTableEntry(symbolIndex) : nullptr;
   if (!slot) return kReadBadFormat;
@@ -316,7 +327,7 @@ int CoffReader::BeginUnit(const CoffSymbol& s) {
   EndUnit();
   std::string name;
   if (const uint8_t* aux = s.Aux()) {
-    if (Le32(aux) == 0) name = ReadStringTableEntry(Le32(aux + 4));
+    if (Le32(aux) == 0) name = StringTableName(Le32(aux + 4));
     else name.assign(reinterpret_cast<const char*>(aux), strnlen(reinterpret_cast<const char*>(aux), 14));
   }
   unitName_ = name;
@@ -534,16 +545,14 @@ int CoffReader::EndOfTag(uint32_t& next) {
   return r;
 }
 
+// Nothing refers to a typedef, so it takes no loader-table slot: two symbol entries share one,
+// and a typedef's would clobber the slot of a tag right after it.
 int CoffReader::Typedef(const CoffSymbol& s) {
   uint32_t type = 0;
   if (int r = ConvertCoffType(s.Type(), s, type)) return r;
-  uint32_t* slot = GetLoaderTableEntry(s.index);
-  if (!slot) return kReadBadFormat;
   std::string t;
   AppendTypeLeaf(t, kLeafType, type);
-  uint32_t index = NewTypeIndex();
-  *slot = index;
-  return StoreTypeString(index, t);
+  return StoreTypeString(NewTypeIndex(), t);
 }
 
 int CoffReader::OnSymbol(const CoffSymbol& s, uint32_t& next) {
@@ -581,6 +590,7 @@ int CoffReader::ReadCoffSymbols() {
     if (int r = SymbolAt(i, s)) return r;
     uint32_t next = i + 1 + s.auxCount;
     if (int r = OnSymbol(s, next)) return r;
+    if (badName_) return kReadBadFormat;
     i = next;
   }
   EndUnit();

@@ -48,7 +48,7 @@ enum Dwarf1Attribute : uint16_t {
   kD1UserDefType = 0x007, kD1ModUserDefType = 0x008, kD1SubscrData = 0x00A, kD1ByteSize = 0x00B,
   kD1BitOffset = 0x00C, kD1BitSize = 0x00D, kD1ElementList = 0x00F, kD1StmtList = 0x010, kD1LowPc = 0x011,
   kD1HighPc = 0x012, kD1MemberOf = 0x014, kD1CompDir = 0x01B, kD1AbstractOrigin = 0x02B, kD1Virtual = 0x030,
-  kD1BodyBegin = 0x840, kD1BodyEnd = 0x850,
+  kD1BodyBegin = 0x804, kD1BodyEnd = 0x805,  // GNU extensions
 };
 
 enum Dwarf1Form : uint8_t {
@@ -467,8 +467,7 @@ int Dwarf1Reader::Enumeration(const Dwarf1Entry& e) {
   AppendNameLeaf(t, e.name);
   DwarfCursor c(e.elements, e.elements + e.elementsLength);
   while (!c.AtEnd()) {
-    uint32_t value = size == 1 ? static_cast<uint32_t>(static_cast<int8_t>(c.U8()))
-                   : size == 2 ? static_cast<uint32_t>(static_cast<int16_t>(c.U16())) : c.U32();
+    uint32_t value = c.U32();  // 4 bytes whatever the enumeration's size
     const char* name = c.CString();
     if (c.failed) return kReadBadFormat;
     if (t.size() >= kMaxEnumString) continue;
@@ -731,15 +730,17 @@ int AddLineEntries(uint32_t tableOffset, uint32_t from, uint32_t to, bool xcwRul
   if (length < kLineHeaderSize || length > lines.size - tableOffset || from < kLineHeaderSize || from > to)
     return kReadBadFormat;
   to = std::min(to, length);
-  uint8_t group[kLineGroup * kLineEntrySize];
+  // One entry more than a group is read: the end test looks at the entry after a line 0.
+  uint8_t group[(kLineGroup + 1) * kLineEntrySize];
   for (uint32_t at = from; at + kLineEntrySize <= to;) {
-    uint32_t n = std::min(kLineGroup, (to - at) / kLineEntrySize);
-    if (!ReadExactly(1, lines.offset + tableOffset + at, group, n * kLineEntrySize)) return kReadBadFormat;
+    uint32_t left = (to - at) / kLineEntrySize;
+    uint32_t n = std::min(kLineGroup, left), read = std::min(kLineGroup + 1, left);
+    if (!ReadExactly(1, lines.offset + tableOffset + at, group, read * kLineEntrySize)) return kReadBadFormat;
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* e = group + i * kLineEntrySize;
       uint32_t line = GetLittle(e, 4);
       if (line == 0) {
-        bool nextWithoutPosition = i + 1 < n && GetLittle(e + kLineEntrySize + 4, 2) == kNoPosition;
+        bool nextWithoutPosition = i + 1 < read && GetLittle(e + kLineEntrySize + 4, 2) == kNoPosition;
         if (!xcwRule || !nextWithoutPosition) return kOk;
         continue;
       }
@@ -752,6 +753,7 @@ int AddLineEntries(uint32_t tableOffset, uint32_t from, uint32_t to, bool xcwRul
 
 int Dwarf1Reader::ReadDwarf1Lines(uint32_t offset, const char* name) {
   const ElfFileSection& lines = gElfSections.lines;
+  if (lines.size == 0) return kOk;  // without ".line" the units keep all but their lines
   uint8_t header[kLineHeaderSize];
   if (lines.size < kLineHeaderSize || offset > lines.size - kLineHeaderSize ||
       !ReadExactly(1, lines.offset + offset, header, sizeof header))

@@ -300,7 +300,7 @@ int BeginModule(const char* fileName, const char* directory) {
 
 int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   if (!gWork.open) return 1;
-  line &= 0xFFFF;
+  if (line > 0xFFFF) return 0;  // the table keeps 16 bits: such a line is left out, never wrapped
   if (line == gWork.lastLine) return 0;
   ModuleRecord* m = GetModuleRecord(gCurrentModule);
   if (gWork.count == gWork.linePageCount * kLineEntriesPerPage) {

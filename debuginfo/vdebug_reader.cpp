@@ -84,7 +84,7 @@ class VdebugReader {
   int ReadVdebugAttributes(DwarfCursor& c, VdebugRecord& r);
   int TypeOf(const VdebugRecord& r, uint32_t& type);
   int IndexOf(uint32_t offset, uint32_t& out);
-  std::string Name(const VdebugRecord& r) { return r.name.has ? ReadStringTableEntry(r.name.value) : ""; }
+  std::string Name(const VdebugRecord& r);
   int Act(const VdebugRecord& r, uint32_t& next);
   int SourceFile(const VdebugRecord& r);
   int Function(const VdebugRecord& r);
@@ -96,6 +96,7 @@ class VdebugReader {
   int PassTwo(const VdebugRecord& r, uint32_t& next);
   int SkipNestedType(uint32_t offset, uint32_t& next);
   int StoreAt(const VdebugRecord& r, const std::string& text);
+  int ParametersToPointers();
 
   std::vector<uint8_t> section_;
   uint32_t unitRecord_ = 0;
@@ -104,6 +105,10 @@ class VdebugReader {
   uint32_t blockLevel_ = 0;
   std::vector<uint32_t> blocks_;  // open nested blocks
   std::vector<OpenType> types_;
+  uint32_t namesSize_ = 0;
+  bool badName_ = false;  // a name offset past ".vdbstrtab"
+  // Parameters' scope records: an array type becomes a pointer once every type is known.
+  std::vector<uint32_t> parameterRecords_;
 };
 
 // ---- Records ----
@@ -167,6 +172,15 @@ int VdebugReader::TypeOf(const VdebugRecord& r, uint32_t& type) {
     if (type < kFirstTableType) return kReadStoreFull;
   }
   return kOk;
+}
+
+std::string VdebugReader::Name(const VdebugRecord& r) {
+  if (!r.name.has) return std::string();
+  if (r.name.value >= namesSize_) {
+    badName_ = true;
+    return std::string();
+  }
+  return ReadStringTableEntry(r.name.value);
 }
 
 int VdebugReader::StoreAt(const VdebugRecord& r, const std::string& text) {
@@ -244,20 +258,7 @@ int VdebugReader::Variable(const VdebugRecord& r) {
     return kOk;
   }
   ScopeRecord s{r.kind, r.value, type, 0, 0, 0, 0};
-  if (r.tag == kTagParameter) {
-    if (functionLevel_ > 0) ++parameters_;
-    // An array parameter is a pointer to its element.
-    uint32_t length = 0;
-    const uint8_t* t = GetTypeString(type, &length);
-    uint32_t size = 0;
-    uint16_t at = t && length && t[0] == kTypeArray ? ReadTypeSizeLeaf(t, length, &size) : 0;
-    if (at && at + 5u <= length && t[at] == kLeafType) {
-      std::string pointer{static_cast<char>(kTypePointer), static_cast<char>(kPointerLetter4)};
-      pointer.append(reinterpret_cast<const char*>(t + at), 5);
-      s.type = NewTypeIndex();
-      if (StoreTypeString(s.type, pointer)) return kReadStoreFull;
-    }
-  }
+  if (r.tag == kTagParameter && functionLevel_ > 0) ++parameters_;
   if (r.tag == kTagVariable && functionLevel_ == 0) {
     if (gLastBlockRecord != 0 && AddEndRecord()) return kReadStoreFull;
     // A file's variable relative to a register: its address is offset by the register's value.
@@ -270,7 +271,25 @@ int VdebugReader::Variable(const VdebugRecord& r) {
   name = WithoutUnderscore(name);
   if (name.empty()) return kOk;
   s.name = InternName(name.c_str());
+  if (r.tag == kTagParameter) parameterRecords_.push_back(gScopeCount);
   return s.name == 0 || AddScopeRecord(s) ? kReadStoreFull : kOk;
+}
+
+// An array parameter is a pointer to its element; its array type may be described after it.
+int VdebugReader::ParametersToPointers() {
+  for (uint32_t n : parameterRecords_) {
+    ScopeRecord* s = GetScopeRecord(n);
+    uint32_t length = 0, size = 0;
+    const uint8_t* t = s ? GetTypeString(s->type, &length) : nullptr;
+    uint16_t at = t && length && t[0] == kTypeArray ? ReadTypeSizeLeaf(t, length, &size) : 0;
+    if (!at || at + 5u > length || t[at] != kLeafType) continue;
+    std::string pointer{static_cast<char>(kTypePointer), static_cast<char>(kPointerLetter4)};
+    pointer.append(reinterpret_cast<const char*>(t + at), 5);
+    uint32_t index = NewTypeIndex();
+    if (StoreTypeString(index, pointer)) return kReadStoreFull;
+    GetScopeRecord(n)->type = index;
+  }
+  return kOk;
 }
 
 // ---- Structures and enumerations ----
@@ -434,8 +453,8 @@ int VdebugReader::ReadRecord(uint32_t offset, uint32_t& next) {
   r.end = next = offset + length;
   c.end = section_.data() + r.end;
   if (int e = ReadVdebugAttributes(c, r)) return e;
-  if (!types_.empty() && types_.back().pass == 2) return PassTwo(r, next);
-  return Act(r, next);
+  int e = !types_.empty() && types_.back().pass == 2 ? PassTwo(r, next) : Act(r, next);
+  return e == kOk && badName_ ? kReadBadFormat : e;
 }
 
 int VdebugReader::Run() {
@@ -444,9 +463,10 @@ int VdebugReader::Run() {
   if (!ReadSectionBytes(s.entries, section_)) return kReadBadFormat;
   if (AllocLoaderTable(s.entries.size / kRecordAlignment + 1, kScaleVdebug)) return kReadStoreFull;
   SetStringTable(s.debugNames.offset, s.debugNames.size);
+  namesSize_ = s.debugNames.size;
   for (uint32_t offset = 0, next = 0; offset < section_.size(); offset = next)
     if (int e = ReadRecord(offset, next)) return e;
-  return kOk;
+  return ParametersToPointers();
 }
 
 }  // namespace

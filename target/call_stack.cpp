@@ -474,7 +474,9 @@ bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type)
     if (block >= 2) {
         const ScopeRecord* label = GetScopeRecord(block - 2);
         const ScopeRecord* body = GetScopeRecord(block - 1);
-        if (!found || body->value > *start) {
+        // Where both name the same code, an untyped symbol gives way to the typed label.
+        const bool typedLabel = label->kind == kScopeStatic && label->value == body->value && label->type >= 512;
+        if (!found || body->value > *start || (body->value == *start && *type == 0 && typedLabel)) {
             *start = body->value;
             *type = label->type >= 512 ? label->type : 0;
             found = true;

@@ -45,6 +45,18 @@ class CoffReaderTest : public TargetSessionTest {
   std::string good_;
 };
 
+// File offset of the symbol entry whose name is in the string table.
+size_t LongNameEntry(const std::string& coff, const std::string& name) {
+  uint32_t at = described::LittleAt(coff, 8, 4), count = described::LittleAt(coff, 12, 4);
+  size_t strings = at + 18 * count, offset = coff.find(name + '\0', strings) - strings;
+  for (uint32_t i = 0; i < count; i += 1 + static_cast<uint8_t>(coff[at + 18 * i + 17])) {
+    size_t e = at + 18 * i;
+    if (described::LittleAt(coff, e, 4) == 0 && described::LittleAt(coff, e + 4, 4) == offset) return e;
+  }
+  ADD_FAILURE() << name;
+  return 0;
+}
+
 TEST_F(CoffReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
   const size_t symbols = described::LittleAt(good_, 8, 4);
   const size_t strings = symbols + 18 * described::LittleAt(good_, 12, 4);
@@ -66,6 +78,7 @@ TEST_F(CoffReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"x_endndx that is not forward", {{area + 18 + 4, std::string(4, '\0')}, {bf + 18 + 12, std::string(4, '\0')}}},
       {"an end of structure without its tag", {{SymbolEntry(good_, ".0fake") + 16, std::string("\x00", 1)}}},
       {"a bit field 0 bits wide", {{field + 18 + 6, std::string("\x00\x00", 2)}}},
+      {"a name past the string table", {{LongNameEntry(good_, "_counter_ptr") + 4, std::string("\x00\x00\x10\x00", 4)}}},
   };
   ExpectDamagedCopiesRefused(good_, damages, [&](const std::string& bytes) { return LoadBytes(bytes); });
   // Cut inside the symbol table.
@@ -83,6 +96,24 @@ TEST_F(CoffReaderTest, TagsNestedDeeperThanTheLimitAreRefused) {
   for (int i = 0; i < 37; ++i) bytes[SymbolEntry(bytes, ".eos", i) + 16] = 0;
   EXPECT_NE(LoadBytes(bytes).find(kBadFormatMessage), std::string::npos);
   EXPECT_TRUE(StoreIsEmpty());
+}
+
+// Two symbol entries share a loader-table slot: a typedef without an auxiliary entry takes none,
+// so the tag right after it keeps the index that an earlier pointer to it was given.
+TEST_F(CoffReaderTest, ATypedefBeforeATagLeavesEarlierPointersTheirType) {
+  using described::Base;
+  using described::Type;
+  Program p;
+  p.types = {{Type::kBase, Base::kInt, -1, {}, "", 4, {}, {}},
+             {Type::kPointer, Base::kInt, 4, {}, "", 4, {}, {}},
+             {Type::kStruct, Base::kInt, -1, {}, "a", 4, {{"pb", 1, 0}}, {}},
+             {Type::kTypedef, Base::kInt, 0, {}, "count_t", 4, {}, {}},  // at an even symbol index
+             {Type::kStruct, Base::kInt, -1, {}, "b", 4, {{"x", 0, 0}}, {}}};
+  p.sections = {{".data", 0x100400, std::string("\x04\x04\x10\x00\x07\x00\x00\x00", 8)}};
+  p.units = {{"t.c", "", 0, 0, {}, {{"a", 2, 0x100400}, {"b", 4, 0x100404}}}};
+  p.entry = 0x100400;
+  ASSERT_NE(LoadBytes(described::WriteCoff(p)).find("Complete"), std::string::npos);
+  EXPECT_EQ(Run("? *a.pb"), "\n(struct b ) @00100404 {x=7}\n");
 }
 
 // A ".file" whose unit gets no local symbol leaves no unit record; its globals stay.

@@ -132,10 +132,12 @@ size_t CoffWriter::AddTyped(const std::string& name, uint32_t value, int16_t sec
   return at;
 }
 
-// The structures, unions and enumerations with their members, then the typedefs.
+// The structures, unions and enumerations with their members, and the typedefs, in the order
+// of the types.
 void CoffWriter::AddTags() {
   for (size_t n = 0; n < p_.types.size(); ++n) {
     const Type& t = p_.types[n];
+    if (t.kind == Type::kTypedef) AddTyped(t.name, 0, kDebugSection, kTypedef, t.target);
     if (t.kind != Type::kStruct && t.kind != Type::kUnion && t.kind != Type::kEnum) continue;
     bool isEnum = t.kind == Type::kEnum;
     uint8_t tagClass = isEnum ? kEnumTag : t.kind == Type::kUnion ? kUnionTag : kStructTag;
@@ -165,8 +167,6 @@ void CoffWriter::AddTags() {
     Add({".eos", t.size, kDebugSection, 0, kEndOfStruct, {end}});
     Set32(symbols_[tag].aux[0], 12, nextIndex_);
   }
-  for (size_t n = 0; n < p_.types.size(); ++n)
-    if (p_.types[n].kind == Type::kTypedef) AddTyped(p_.types[n].name, 0, kDebugSection, kTypedef, p_.types[n].target);
 }
 
 void CoffWriter::AddBlockVariables(const std::vector<Variable>& variables, uint8_t storageClass) {

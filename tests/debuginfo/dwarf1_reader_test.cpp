@@ -14,6 +14,7 @@
 #include "tests/debuginfo/damaged_copies.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/debuginfo/dwarf1_writer.h"
+#include "tests/debuginfo/elf_builder.h"
 #include "tests/target/target_session.h"
 
 namespace {
@@ -198,6 +199,95 @@ TEST_F(Dwarf1ReaderTest, ModifiedTypesAndParametersWithoutAPlace) {
     EXPECT_EQ(r->kind, kScopeRegister) << names[i];
     EXPECT_EQ(r->value, 6 + i) << names[i];  // the third in register 8
   }
+}
+
+// Under -XG the body's end corrects a subroutine's range that does not cover it, or that is far
+// longer than the body; the GNU attributes carry it.
+TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
+  StartWith("-XG");
+  struct Case {
+    uint32_t high, size;
+  } cases[] = {
+      {0x100020, 0x20},  // the range ends before the body
+      {0x100040, 0x30},  // the body is 10/16 of the range: kept
+      {0x100080, 0x20},  // the body is less than 10/16 of the range
+  };
+  for (const Case& c : cases) {
+    std::string function = HandMade::Name("f") + HandMade::Word(0x0055, 7) + HandMade::Word(0x0111, 0x100010) +
+                           HandMade::Word(0x0121, c.high) + HandMade::Word(0x8041, 0x100012) +
+                           HandMade::Word(0x8051, 0x100030);
+    ASSERT_EQ(LoadBytes(HandMade().Build(HandMade::Entry(0x06, function))).find(kBadFormatMessage), std::string::npos);
+    uint32_t block = FindInnermostScope(0x100012);
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(GetScopeRecord(block - 1)->size, c.size) << std::hex << c.high;
+  }
+}
+
+// An enumeration of 1 or 2 bytes keeps its names: each constant of the element list is 4 bytes.
+TEST_F(Dwarf1ReaderTest, SmallEnumerationsKeepTheirNames) {
+  StartWith("-XG");
+  for (uint32_t size : {1u, 2u, 4u}) {
+    HandMade h;
+    h.globals = {{"_e", 0x100400}};
+    std::string elements;
+    for (auto [value, name] : {std::pair<uint32_t, const char*>{1, "ONE"}, {0xFFFFFFFF, "MINUS"}}) {
+      Put32(elements, value);
+      elements += std::string(name) + '\0';
+    }
+    size_t enumeration = HandMade::Unit().size();
+    std::string children = HandMade::Entry(0x04, HandMade::Name("small") + HandMade::Word(0x00B6, size) +
+                                                     HandMade::Block(0x00F3, elements));
+    children += HandMade::Entry(0x07, HandMade::Name("e") + HandMade::Word(0x0072, static_cast<uint32_t>(enumeration)) +
+                                          HandMade::Address(0x100400));
+    ASSERT_EQ(LoadBytes(h.Build(children)).find(kBadFormatMessage), std::string::npos);
+    const uint8_t one[] = {1, 0, 0, 0};
+    ASSERT_TRUE(qmx_test::LoadBytes(0x100400, one, size));
+    EXPECT_EQ(Run("? e"), "\n(enum small ) ONE  (1)\n") << size;
+  }
+}
+
+// Without ".line" a unit loses its lines only.
+TEST_F(Dwarf1ReaderTest, AMissingLineSectionLeavesTheRestOfTheUnits) {
+  StartWith("-XG");
+  std::string elf = described::WriteDwarf1Elf(program_);
+  size_t name = elf.find(std::string(".line\0", 6));
+  ASSERT_NE(name, std::string::npos);
+  elf.replace(name, 5, ".none");
+  ASSERT_EQ(LoadBytes(elf).find(kBadFormatMessage), std::string::npos);
+  EXPECT_EQ(gModuleCount, 0);
+  EXPECT_EQ(Run("? counter"), "\n(int ) 0 (0x0)\n");
+  EXPECT_NE(FindInnermostScope(0x1000A6), 0u);
+}
+
+// Under -XCW a line 0 ends a table only when the entry after it has a position; the entry after
+// the last of a group of 409 is looked at too.
+TEST_F(Dwarf1ReaderTest, XcwLineTablesGoOnPastALineZeroAtAGroupsEnd) {
+  StartWith("-XCW");
+  std::string table;
+  Put32(table, 0);
+  Put32(table, 0x100000);
+  auto entry = [&](uint32_t line, uint16_t position, uint32_t offset) {
+    Put32(table, line);
+    Put16(table, position);
+    Put32(table, offset);
+  };
+  for (uint32_t i = 0; i < 408; ++i) entry(i + 1, 0, i * 2);
+  entry(0, 0, 0x400);  // the last of the first group
+  entry(999, 0xFFFF, 0x400);
+  entry(0, 0, 0x500);
+  described::Set32(table, 0, static_cast<uint32_t>(table.size()));
+  std::string unit = HandMade::Word(0x0012, 0) + HandMade::Name("xcw.c") + HandMade::Word(0x0111, 0x100000) +
+                     HandMade::Word(0x0121, 0x101000) + HandMade::Word(0x0106, 0);
+  std::string debug = HandMade::Entry(0x11, unit);
+  described::Set32(debug, 6 + 2, static_cast<uint32_t>(debug.size()));
+  ElfBuilder b;
+  b.Add(".text", 0x100000, std::string(0x1000, '\0'), 6);
+  b.Add(".debug", 0, debug, 0);
+  b.Add(".line", 0, table, 0);
+  ASSERT_EQ(LoadBytes(b.Build()).find(kBadFormatMessage), std::string::npos);
+  uint32_t line = 0;
+  ASSERT_NE(AddressToLine(0x100400, &line), nullptr);
+  EXPECT_EQ(line, 999u);
 }
 
 // The source information splits a unit's table by file: rows of an included file go to its own

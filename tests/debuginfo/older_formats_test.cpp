@@ -190,6 +190,35 @@ TEST_P(OlderFormatTest, BreakpointLocalsCallStackAndSourceSteps) {
   EXPECT_EQ(Run("? tota*,_main"), "\n(int )total = 40016 (0x9C50)\n");
 }
 
+// A static function's frame lists its parameters: its typed label wins over the ELF symbol of
+// the same code, which has no type.
+TEST_P(OlderFormatTest, AStaticFunctionsFrameListsItsParameters) {
+  Load();
+  Run("BP 10002E");  // area's first line past its prologue (COFF's label is not seen from _start)
+  Run("G");
+  std::string k = Run("K");
+  EXPECT_NE(k.find("area+E(s=*00100360)\n"), std::string::npos) << k;
+}
+
+// The line table keeps 16 bits: a line above 65,535 is left out, never wrapped round to 0 or to
+// a small number.
+TEST_P(OlderFormatTest, LinesPastTheTablesRangeAreLeftOut) {
+  described::Function& area = program_.units[0].functions[0];
+  ASSERT_GE(area.rows.size(), 3u);
+  area.rows[0].line = 65530;
+  area.rows[1].line = 65535;
+  for (size_t i = 2; i < area.rows.size(); ++i) area.rows[i].line = static_cast<uint32_t>(65534 + i);
+  WriteTestFile(GetParam().file, GetParam().write(program_));
+  ASSERT_NE(Load().find("Complete"), std::string::npos);
+  EXPECT_EQ(LineOf(area.rows[1].address), 65535u);
+  for (size_t i = 2; i < area.rows.size(); ++i) {
+    EXPECT_EQ(LineOf(area.rows[i].address), 0u) << i;  // no entry of its own
+    EXPECT_EQ(gFoundLine, 65535u) << i;                // the line at or below it
+  }
+  const described::Row& next = program_.units[0].functions[1].rows[0];
+  EXPECT_EQ(LineOf(next.address), next.line);
+}
+
 // The code is GCC's: run to the end, it leaves the results the GNU simulator gave.
 TEST_P(OlderFormatTest, TheProgramRunsToItsResults) {
   Load();

@@ -104,6 +104,7 @@ TEST_F(VdebugReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"a value past its record", {{vdebug + 2, std::string("\x08\x00", 2)}}},
       {"a type past the section", {{alias + 14, std::string("\x00\x00\x10\x00", 4)}}},
       {"a line section of no whole entries", {{vline + 20, shorter}}},
+      {"a name past its string table", {{vdebug + 8, std::string("\x00\x00\x10\x00", 4)}}},
       {"a line marker in no unit", {{described::LittleAt(good, vline + 16, 4) + 4, std::string("\x00\x00\x20\x00", 4)}}},
   };
   ExpectDamagedCopiesRefused(good, damages, [&](const std::string& bytes) { return LoadBytes(bytes); });
@@ -143,6 +144,28 @@ TEST_F(VdebugReaderTest, AFileVariableRelativeToARegister) {
   gTargetRegs[4] = 0x100400;
   gTargetRegs[kRowPc] = 0x100012;
   EXPECT_EQ(Run("? based"), "\n(int ) 1234 (0x4D2)\n");
+}
+
+// A parameter's array type is a pointer to its element, whether the array's record comes before
+// the parameter's or after it.
+TEST_F(VdebugReaderTest, AnArrayParameterIsAPointer) {
+  for (bool arrayFirst : {true, false}) {
+    Records r;
+    r.Add(22, r.Name("arr.c"));
+    const std::string array = Records::Half(20, 7) + Records::Word(5, 10);
+    size_t before = arrayFirst ? r.Add(2, array) : 0;
+    r.Function("f", 0x100010);
+    r.Add(19, "");
+    size_t parameter = r.Add(10, r.Name("arr") + Records::Word(44, static_cast<uint32_t>(before)) +
+                                     std::string("\x18\x00\x00\x03\x08\x00\x00\x00", 8));
+    r.Add(5, Records::Word(4, 0x100010) + Records::Word(5, 0x10));
+    r.Add(7, "");
+    if (!arrayFirst) described::Set32(r.bytes, parameter + 14, static_cast<uint32_t>(r.Add(2, array)));
+    ASSERT_EQ(LoadBytes(r.Build()).find(kBadFormatMessage), std::string::npos);
+    gTargetRegs[kRowPc] = 0x100012;
+    std::string out = Run("? arr");
+    EXPECT_EQ(out.substr(0, 8), "\n(int *)") << arrayFirst << out;
+  }
 }
 
 // Line markers: one at address 1 is passed over, the first real one lies in the second unit,
