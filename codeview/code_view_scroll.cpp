@@ -292,11 +292,14 @@ void Click(int column, int row) {
       return;
     }
     const CodeRow entry = GetCodeRow(row);
-    if (entry.value == 0 || column + gCodeViewScrollColumn - kMarkColumns >= static_cast<int>(SourceLineLength(entry.value)))
-      return;
+    if (entry.value == 0) return;
+    // Past the end of a short line the click still takes the line: the mark goes to its last
+    // character, so short and blank lines can be chosen for F7 and F9.
+    const int length = static_cast<int>(SourceLineLength(entry.value));
+    const int last = kMarkColumns + std::max(0, length - 1 - gCodeViewScrollColumn);
     HideCursorMark();
     SetCodeCursorRow(row - first);
-    SetCodeCursorColumn(static_cast<uint16_t>(column));
+    SetCodeCursorColumn(static_cast<uint16_t>(std::min(column, last)));
     ShowCursorMark();
     return;
   }

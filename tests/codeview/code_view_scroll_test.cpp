@@ -306,8 +306,17 @@ TEST_F(CodeScrollTest, ClicksMoveTheCursorAndTheMarginTogglesABreakpoint) {
   EXPECT_EQ(CodeCursorColumn(), 10);
   EXPECT_EQ(Mark(4), kCursorMarkAttribute);
   EXPECT_EQ(Mark(0), kMarkAttribute);
-  Click(60, first_ + 5);  // beyond the text of line 6
-  EXPECT_EQ(CodeCursorRow(), 4);
+  // Past the end of line 6 (20 characters) the cursor takes the row and the line's last
+  // character; on the blank line 3 the first text column.
+  struct PastEnd {
+    int row, column;
+  };
+  for (const PastEnd c : {PastEnd{5, 24}, PastEnd{2, 5}}) {
+    Click(60, first_ + c.row);
+    EXPECT_EQ(CodeCursorRow(), c.row);
+    EXPECT_EQ(CodeCursorColumn(), c.column) << c.row;
+  }
+  Click(10, first_ + 4);
 
   // The margin of walk's first line: a breakpoint there, the row under the breakpoint bar.
   const uint32_t walk = Symbol("walk");
