@@ -29,7 +29,6 @@ uint16_t gLocalViewFlags = 0;
 
 namespace {
 
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 // An expression this long is never expanded: its children's would not fit.
 constexpr size_t kLongestExpandable = 64;
 constexpr int kWatchMarkerColumn = 3;

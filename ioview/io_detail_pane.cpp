@@ -13,6 +13,7 @@
 
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "frontend/frame.h"
 #include "frontend/ov_window.h"
 #include "ioview/io_error.h"
 #include "ioview/io_input_dialog.h"
@@ -841,8 +842,12 @@ void TIOInfo::LButtonUp(QPoint p) {
   canvas_->releaseMouse();
   const QPoint cell = CellAt(p);
   if (cell.y() == kDataRow && Inside(cell.x(), toggle == kReadToggle ? kReadColumn : kWriteColumn, 2)) {
-    if (toggle == kReadToggle) ForceReadCurrentIoRegister();
-    else WriteCurrentIoRegister();
+    if (toggle == kReadToggle) {
+      ForceReadCurrentIoRegister();
+    } else {
+      WriteCurrentIoRegister();
+      RefreshViewsAfterWrite(kIoKind);
+    }
     modified_ = 0;
   }
   Redraw(0);
@@ -900,6 +905,7 @@ void TIOInfo::RButtonDown(QPoint p) {
       break;
     case 3:
       WriteCurrentIoRegister();
+      RefreshViewsAfterWrite(kIoKind);
       modified_ = 0;
       break;
     case 4:
