@@ -29,7 +29,6 @@ uint16_t gLocalViewFlags = 0;
 
 namespace {
 
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 constexpr MessageNumber MSG_LINES_MISSING = 126;
 // An expression this long is never expanded: its children's would not fit.
 constexpr size_t kLongestExpandable = 64;

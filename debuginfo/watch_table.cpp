@@ -26,7 +26,6 @@ namespace {
 
 constexpr MessageNumber MSG_WATCH_DUPLICATE = 50;
 constexpr MessageNumber MSG_WATCH_FULL = 107;
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 
 int Refuse(int source, MessageNumber n) {
   if (source == kWatchFromCommand) ReportError(n);

@@ -28,6 +28,7 @@ constexpr MessageNumber MSG_DISK_FULL = 40;
 constexpr MessageNumber MSG_DEBUG_AREA_FULL = 45;
 constexpr MessageNumber MSG_NOT_REGISTERED = 66;
 constexpr MessageNumber MSG_BUS_ERROR = 108;
+constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 constexpr MessageNumber MSG_INTERNAL_ERROR = 114;
 
 // String numbers used directly (status texts from 700, system messages from 800).

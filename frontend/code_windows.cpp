@@ -218,8 +218,9 @@ void TCODEWindow::AddCommands() {
 
 void TCODEWindow::PumpInterpreter() {
   TMainWindow::PumpInterpreter();
-  // The engine went back to the console: so does the keyboard.
-  if (!CodeCursorBarOn() && gCurrentKind != kCommandKind)
+  // The engine went back to the console: so does the keyboard. Not while it only yields during
+  // a go's first poll: activating a window then would stop the target it has just started.
+  if (!CodeCursorBarOn() && gCurrentKind != kCommandKind && !(gInterpreterStatus & kStatusTargetRuns))
     ActivateWindowKind(kCommandKind);
 }
 

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "codeview/code_view.h"
@@ -19,6 +20,7 @@
 #include "frontend/code_windows.h"
 #include "frontend/combo_history.h"
 #include "frontend/front_command_line.h"
+#include "frontend/inspect_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/memo_window.h"
 #include "frontend/ov_window.h"
@@ -338,6 +340,17 @@ void RefreshViews() {
   if (!gWindowsBuilt || !gWindowHooks.updateView) return;
   for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 10})
     if (TOVWindow* w = gWindowTable[kind]; w && !w->Minimised()) gWindowHooks.updateView(w, 1);
+}
+
+void RefreshViewsAfterWrite(int writerKind) {
+  static constexpr uint8_t kShowingValues[] = {kWatchKind, kMemoryKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind, kIoKind};
+  uint8_t kinds[std::size(kShowingValues) + 1];
+  size_t n = 0;
+  for (uint8_t kind : kShowingValues)
+    if (kind != writerKind) kinds[n++] = kind;
+  kinds[n] = 0xFF;
+  RedrawInspectWindows();
+  RefreshWindowKinds(kinds);
 }
 
 void ShowHelpContext(int helpIndex) {

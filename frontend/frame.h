@@ -75,6 +75,9 @@ extern char gHelpFilePath[256];
 
 // Update of the list views after a stop or a load.
 void RefreshViews();
+// After a view of kind writerKind wrote to the target: the Inspect views and the other views
+// that show target values.
+void RefreshViewsAfterWrite(int writerKind);
 void ShowHelpContext(int helpIndex);
 // The frame's tick: counts ticks, moves the playback marker, resumes the engine and steps the
 // windows' mouse states.

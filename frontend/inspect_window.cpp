@@ -287,9 +287,7 @@ int TInsWindow::AssignValue(const char* text) {
   ElementText(&expression, &line);
   std::string assignment = "(" + expression + ")=" + text;
   if (!EvaluateAssignment(assignment.c_str())) return 0;
-  RedrawInspectWindows();
-  static constexpr uint8_t kChanged[] = {kWatchKind, kMemoryKind, kRegisterKind, kStackKind, kLocalKind, 0xFF};
-  RefreshWindowKinds(kChanged);
+  RefreshViewsAfterWrite(kInspectKind);
   return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/scroll_back_ring.h"
 #include "engine/sjis.h"
 #include "engine/text_page.h"
+#include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
@@ -602,13 +603,14 @@ void PostInterpreterAction(uint16_t action) {
   if (gFrame) QTimer::singleShot(0, gFrame, [] { FrameTick(); });
 }
 
-void ForceBreakTarget() {
+void ForceBreakTarget(bool anyRun) {
   static bool trying = false;  // the pump below may activate windows, which come back here
   if (trying) return;
   trying = true;
   uint32_t start = host::TickCount();
+  auto runs = [anyRun] { return anyRun ? TargetBusy() : (gInterpreterStatus & kStatusTargetRuns) != 0; };
   // Inside a resume (a request being served) the engine cannot be resumed to take the Esc.
-  while ((gInterpreterStatus & kStatusTargetRuns) && gActiveMainWindow && gFrame && !gFrame->Pumping() &&
+  while (runs() && gActiveMainWindow && gFrame && !gFrame->Pumping() &&
          !ConsoleCoroutineEnded() && !gPendingMessage && !(gFatalExit & 1)) {
     gKeyChar = kEsc;
     gKeyCode = 0;

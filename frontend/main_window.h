@@ -103,5 +103,6 @@ void RepaintDirtyText();
 // Run-control actions 1 step, 2 trace, 3 go, 4 break, 5 come, 6 return, 7 breakpoint, or a
 // GuiEvent (bit 15 set); the next tick hands it to the engine.
 void PostInterpreterAction(uint16_t action);
-// Stops a running target before the user switches windows (at most 10 seconds of trying).
-void ForceBreakTarget();
+// Stops a running target before the user switches windows (at most 10 seconds of trying): a run
+// the engine waits for, and with anyRun also a go that left the console free meanwhile.
+void ForceBreakTarget(bool anyRun = false);

@@ -291,6 +291,7 @@ int TMemoryWindow::WriteData(uint32_t address, const char* entered, std::string*
   if (ExecuteGuiCommand(entered, GOP_ENTER_VALUES) != 0) return 1;
   const uint32_t written = static_cast<uint32_t>(gRequestResult);
   if (written == 0) return 1;
+  RefreshViewsAfterWrite(kMemoryKind);
   if (address != cursorAddress_ && !SetAddress(address, 0)) return 1;
   for (uint32_t i = 0, steps = std::max<uint32_t>(written / dump_.unitSize, 1); i < steps; ++i) MoveRight();
   CursorAddress(addressText, data);

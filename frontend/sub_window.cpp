@@ -61,10 +61,20 @@ TSubWindow::TSubWindow(gui::UMDIClient* client, uint16_t kind, const char* title
 
 // ---- Lines ----
 
+bool TSubWindow::SaysTargetRuns() const { return showsStoppedState_ && (gRunState & kRunRunning); }
+
+bool TSubWindow::RowShown(int row) const {
+  return row >= 0 && (SaysTargetRuns() ? row == 0 : top_ + static_cast<uint32_t>(row) < lineCount_);
+}
+
 int TSubWindow::GetLine(uint16_t, uint32_t line, std::string& text) {
   if (gPendingMessage) {
     text = BoxText(LoadStringText(gPendingMessage & 0x7FFF));
     if (text.size() > kViewLineMax) text.resize(kViewLineMax);
+    return 1;
+  }
+  if (SaysTargetRuns()) {
+    text = BoxText(LoadMessageText(MSG_TARGET_RUNNING));
     return 1;
   }
   if (line >= lineCount_) {
@@ -83,7 +93,7 @@ bool TSubWindow::GetLine(int line, std::string& text) {
 std::string TSubWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
   std::string text;
   int attribute = kLineHidden;
-  if (row >= 0 && top_ + static_cast<uint32_t>(row) < lineCount_)
+  if (RowShown(row))
     attribute = GetLine(static_cast<uint16_t>(row), top_ + static_cast<uint32_t>(row), text);
   if (attribute == kLineHidden) text.clear();
   if (attrs) attrs->assign(std::max(text.size(), static_cast<size_t>(Columns())), static_cast<uint8_t>(attribute));
@@ -152,7 +162,7 @@ void TSubWindow::DrawRow(int row) {
   {
     gui::UDC dc(Image());
     dc.SelectFont(Font());
-    if (top_ + static_cast<uint32_t>(row) < lineCount_) DrawLine(dc, row);
+    if (RowShown(row)) DrawLine(dc, row);
     else if (!Selecting()) dc.FillRect(QRect(0, row * lh, Columns() * CharWidth(), lh), gui::UBrush(Layout().colors[0]));
   }
   InvalidateRect(QRect(0, row * lh, Image().width(), lh));
@@ -166,7 +176,7 @@ void TSubWindow::Redraw(QImage& image) {
   {
     gui::UDC dc(image);
     dc.SelectFont(Font());
-    for (int row = 0; row < end && top_ + static_cast<uint32_t>(row) < lineCount_; ++row) {
+    for (int row = 0; row < end && RowShown(row); ++row) {
       DrawLine(dc, row);
       drawn = row + 1;
     }
@@ -195,6 +205,7 @@ void TSubWindow::SetThumb() {
 }
 
 void TSubWindow::UpdateView(bool force) {
+  shownRunning_ = (gRunState & kRunRunning) != 0;
   cursorRow_ = savedCursorRow_;
   top_ = savedTop_;
   const uint32_t rows = static_cast<uint32_t>(std::max(1, Rows()));
@@ -577,7 +588,7 @@ void TSubWindow::EvSize(QSize client) {
 }
 
 void TSubWindow::EvActivate(bool active) {
-  if (active) ForceBreakTarget();
+  if (active) ForceBreakTarget(true);  // a view shows the stopped target
   active_ = active ? 1 : 0;
   if (barRow_ && lineCount_) DrawRow(barRow_ - 1);  // the bar in its new colours
   TOVWindow::EvActivate(active);

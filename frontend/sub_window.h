@@ -83,6 +83,8 @@ class TSubWindow : public TOVWindow {
   // The row (0-based) where the cursor bar was drawn last, -1 none.
   int BarRow() const { return static_cast<int>(barRow_) - 1; }
   bool ViewActive() const { return active_ != 0; }
+  // Whether the last update found the target running.
+  bool ShownRunning() const { return shownRunning_; }
   bool ScrollBarShown() const { return (scrollState_ & 2) != 0; }
 
   // ---- TOVWindow ----
@@ -139,8 +141,14 @@ class TSubWindow : public TOVWindow {
   uint16_t scrollState_ = 0;  // 0 never set; 3 range set and the bar shown
   uint16_t ctrlQ_ = 0;
   uint16_t headerRows_ = 0;
+  // The view shows the stopped target's state: while the target runs it only says so.
+  bool showsStoppedState_ = false;
 
  private:
+  bool shownRunning_ = false;
+  bool SaysTargetRuns() const;
+  // Whether a row of the window shows a line.
+  bool RowShown(int row) const;
   void ScrollBy(int action, int position);
 };
 

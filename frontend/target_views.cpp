@@ -59,6 +59,7 @@ int LineAttribute(const TSubWindow* view, uint16_t row) { return row == view->Cu
 
 TRegWindow::TRegWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TSubWindow(client, kind, title) {
   setObjectName("RegWindow");
+  showsStoppedState_ = true;
   auto stopped = [](gui::CommandEnabler& ce) { ce.Enable(Stopped()); };
   auto stepable = [this](gui::CommandEnabler& ce) { ce.Enable(Stopped() && cursorText_ != "F"); };
   gui::ResponseTable& c = Commands();
@@ -96,6 +97,7 @@ void TRegWindow::Change(int action) {
   }
   if (action == 0) UpdateView(true);  // the dialog may have changed any row it shows
   else RedrawAfterMove(CursorRow(), TopLine());
+  RefreshViewsAfterWrite(kRegisterKind);
 }
 
 void TRegWindow::SelectRow(uint16_t flags, QPoint p) {
@@ -112,6 +114,7 @@ void TRegWindow::KeyF9() { FlipFlag(kRegViewDecimal); }
 
 TStackWindow::TStackWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TSubWindow(client, kind, title) {
   setObjectName("StackWindow");
+  showsStoppedState_ = true;
   lineCount_ = kStackViewLines;
   auto repaint = [this] { RepaintNow(); };
   AddFlagCommand(Commands(), 470, gStackViewFlags, kStackShowSymbol, repaint);
@@ -150,6 +153,7 @@ std::string BackTraceLine(uint32_t line) {
 
 TBtraceWindow::TBtraceWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TSubWindow(client, kind, title) {
   setObjectName("BtraceWindow");
+  showsStoppedState_ = true;
   Commands().On(423, [this] { JumpToFrame(); }, [this](gui::CommandEnabler& ce) { ce.Enable(Stopped() && Lines() != 0); });
   auto repaint = [this] { RepaintNow(); };
   AddFlagCommand(Commands(), 468, gBtraceViewFlags, kBtraceShowSource, repaint);
@@ -204,7 +208,7 @@ void TBtraceWindow::EvChar(int c) {
 
 void TBtraceWindow::EvActivate(bool active) {
   if (active) {
-    ForceBreakTarget();
+    ForceBreakTarget(true);
     lineCount_ = CountBackTrace();
   }
   TSubWindow::EvActivate(active);

@@ -13,6 +13,7 @@
 #include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
+#include "frontend/sub_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "target/registers.h"
@@ -33,7 +34,7 @@ constexpr uint16_t kStatusWarningBit = 0x2000;
 struct TickState {
   bool uiReady = false;
   bool idleUpdatePosted = false;
-  uint16_t lastStatus = 0;
+  bool lastBusy = false;
   uint16_t boxGuard = 0;  // the message whose box is open
   uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
   int statusTicksLeft = 0;
@@ -229,11 +230,18 @@ void TerminalTick() {
     ShowPendingMessage();
     if (runFailure || !gFrame) return;
   }
-  if (((gInterpreterStatus ^ gTick.lastStatus) & kStatusTargetRuns) && gInterpreterStatus != kNoYieldStatus) {
-    gTick.lastStatus = gInterpreterStatus;
+  // A go leaves the console free while the target runs: the run state, not only the engine's
+  // wait for the target, decides what the bars offer.
+  if (const bool busy = TargetBusy(); busy != gTick.lastBusy && gInterpreterStatus != kNoYieldStatus) {
+    gTick.lastBusy = busy;
     gTick.uiReady = false;
     RequestIdleEnable();
   }
+  // The views of the stopped state say that the target runs, and show that state again when
+  // it stops.
+  for (int kind : {kWatchKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind})
+    if (auto* view = dynamic_cast<TSubWindow*>(gWindowTable[kind]); view && view->ShownRunning() != TargetExecuting())
+      view->UpdateView(true);
   PumpForFocusedTerminal();
   if (!gFrame) return;
   if (!ShowStatusMessage()) ShowHint();

@@ -171,6 +171,7 @@ void TWatchWindow::EvChar(int c) {
 
 TLocalWindow::TLocalWindow(gui::UMDIClient* client, uint16_t kind, const char* title) : TSubWindow(client, kind, title) {
   setObjectName("LocalWindow");
+  showsStoppedState_ = true;
   gui::ResponseTable& c = Commands();
   auto withLines = [this](gui::CommandEnabler& ce) { ce.Enable(Stopped() && Lines() > 0); };
   c.On(423, [this] { Inspect(); }, withLines);

@@ -13,6 +13,7 @@
 
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "frontend/frame.h"
 #include "frontend/ov_window.h"
 #include "ioview/io_error.h"
 #include "ioview/io_input_dialog.h"
@@ -793,6 +794,7 @@ void TIOInfo::ReadRegister() {
 void TIOInfo::WriteRegister() {
   if (!Sized() || (!ValueKnown() && !EditData())) return;
   WriteCurrentIoRegister();
+  RefreshViewsAfterWrite(kIoKind);
   modified_ = 0;
 }
 

@@ -33,7 +33,6 @@ constexpr MessageNumber MSG_BAD_ADDRESS = 0;
 constexpr MessageNumber MSG_BAD_DATA = 1;
 constexpr MessageNumber MSG_NO_SUCH_SETTING = 13;
 constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 
 // The settings' word for their break points (clear in mode 6, ask in mode 7), and the access
 // break request for both points.

@@ -25,7 +25,6 @@ constexpr MessageNumber MSG_SEARCH_NOT_FOUND = 28;
 constexpr MessageNumber MSG_COMPARE_START = 29;
 constexpr MessageNumber MSG_COMPARE_END = 30;
 constexpr MessageNumber MSG_COMPARE_OK = 31;
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 constexpr uint32_t kMovePiece = 256;
 constexpr uint32_t kComparePiece = 1024;
 constexpr uint32_t kSearchWindow = 1024;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 
 struct PortLayout {
   uint16_t type;

@@ -46,7 +46,6 @@ namespace {
 constexpr MessageNumber MSG_BAD_ADDRESS = 0;
 constexpr MessageNumber MSG_BAD_DATA = 1;
 constexpr MessageNumber MSG_BAD_FORMAT = 2;
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 constexpr MessageNumber MSG_TARGET_BUSY = 89;
 
 constexpr int kUnansweredPolls = 10;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr MessageNumber MSG_BAD_ADDRESS = 0;
-constexpr MessageNumber MSG_TARGET_RUNNING = 125;
 constexpr uint32_t kFailure = 0xFFFFFFFF;
 
 host::FileHandle gHostFiles[kSysCallFiles];

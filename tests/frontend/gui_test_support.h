@@ -86,6 +86,22 @@ inline std::string PlaceWindow(std::string project, const char* key, const char*
   return project;
 }
 
+// The sample project with the list views beside the code and command windows, none minimised.
+inline std::string ViewsBesideCode(std::string project) {
+  const struct {
+    const char* key;
+    const char* place;
+  } places[] = {
+      {"Watch Window=", "[0,300,350,580],0,1"},      {"Local Window=", "[350,300,700,580],0,2"},
+      {"Code Window=", "[0,0,560,300],0,7"},         {"Command Window=", "[0,300,700,580],0,13"},
+      {"Register Window=", "[560,0,800,300],0,8"},   {"Stack Window=", "[800,0,990,150],0,9"},
+      {"Back Trace Window=", "[800,150,990,300],0,10"}, {"Break Window=", "[700,300,990,420],0,11"},
+      {"Memory Window=", "[700,420,990,580],0,12"},
+  };
+  for (const auto& p : places) project = PlaceWindow(project, p.key, p.place);
+  return project;
+}
+
 // A user's answer to a dialog: the first field's text is read into *shown and replaced by typed,
 // then OK is pressed. The dialog's result.
 inline int TypeIntoDialog(QDialog& dialog, const std::string& typed, std::string* shown) {

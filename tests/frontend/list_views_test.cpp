@@ -68,28 +68,12 @@ class User : public gui_test::PopupUser {
   int beeps = 0;
 };
 
-// The sample layout with the views of this test beside the code and command windows.
-std::string Layout(std::string project) {
-  const struct {
-    const char* key;
-    const char* place;
-  } places[] = {
-      {"Watch Window=", "[0,300,350,580],0,1"},      {"Local Window=", "[350,300,700,580],0,2"},
-      {"Code Window=", "[0,0,560,300],0,7"},         {"Command Window=", "[0,300,700,580],0,13"},
-      {"Register Window=", "[560,0,800,300],0,8"},   {"Stack Window=", "[800,0,990,150],0,9"},
-      {"Back Trace Window=", "[800,150,990,300],0,10"}, {"Break Window=", "[700,300,990,420],0,11"},
-      {"Memory Window=", "[700,420,990,580],0,12"},
-  };
-  for (const auto& p : places) project = gui_test::PlaceWindow(project, p.key, p.place);
-  return project;
-}
-
 class ListViewsTest : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
   void SetUp() override {
     gui_test::UseTestScreen();
-    WriteDemoFiles(Layout(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
+    WriteDemoFiles(gui_test::ViewsBesideCode(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
     ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
     for (std::string line : {"L dbg.elf", "BP walk", "G", "G"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }

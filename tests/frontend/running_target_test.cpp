@@ -1,0 +1,209 @@
+// The windows around a run of the demo program offscreen, driven by keys and clicks: the tool
+// bar follows the run state, a write in one view shows in the others, a running target is
+// stopped before another window takes over and its views say that it runs, and a new program
+// leaves no frame of the last one behind.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/run_state.h"
+#include "frontend/app_commands.h"
+#include "frontend/frame.h"
+#include "frontend/main_window.h"
+#include "frontend/memory_window.h"
+#include "frontend/target_views.h"
+#include "frontend/watch_views.h"
+#include "platform/gui/mdi_frame.h"
+#include "platform/gui/template_dialog.h"
+#include "platform/host/host_services.h"
+#include "platform/host/host_text.h"
+#include "tests/drive/temp_directory.h"
+#include "tests/frontend/command_window_session.h"
+#include "tests/frontend/gui_test_support.h"
+
+namespace {
+
+// Dialogs answered by typing, boxes and beeps counted.
+class User : public gui_test::PopupUser {
+ public:
+  int MessageBox(QWidget*, const char* text, const char* caption, unsigned) override {
+    boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
+    return host::kAnswerOk;
+  }
+  // The test acts in the dialog, or the first field is typed into and OK pressed.
+  int RunDialog(QDialog& dialog) override {
+    std::function<void(QDialog&)> now;
+    now.swap(act);
+    if (!now) return gui_test::TypeIntoDialog(dialog, typed, &shown);
+    now(dialog);
+    if (dialog.isVisible()) dialog.done(0);  // closed by its close box
+    return dialog.result();
+  }
+  std::function<void(QDialog&)> act;
+  void Beep() override { ++beeps; }
+  std::vector<std::string> boxes;
+  std::string typed, shown;
+  int beeps = 0;
+};
+
+class RunningTarget : public ::testing::Test, protected gui_test::CommandWindowSession {
+ protected:
+  using CommandWindowSession::Run;  // not the test's own Run
+  void SetUp() override {
+    gui_test::UseTestScreen();
+    WriteDemoFiles(gui_test::ViewsBesideCode(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ")));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
+    for (std::string line : {"L dbg.elf", "BP walk", "G", "BC *"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+  }
+  // The target stopped on a branch to itself: a go from there never ends.
+  void StopOnEndlessLoop() {
+    for (std::string line : {"EW 180000,0585", "_PC=180000"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+  }
+  void TearDown() override { EndProgram(); }
+
+  static bool Running() { return (gRunState & kRunRunning) != 0; }
+  // A few ticks with nothing else: no menu is opened.
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  // The tool bar's button of a command.
+  static QToolButton* Button(uint16_t command) {
+    for (gui::UControlBar* bar : gFrame->findChildren<gui::UControlBar*>())
+      if (QAction* a = bar->ButtonAction(command)) return qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    return nullptr;
+  }
+  // Go, Trace and Step enabled and Break greyed when stopped; the other way round when running.
+  static std::string BarState() {
+    std::string state;
+    for (uint16_t command : {411, 413, 414, 416}) {
+      QToolButton* b = Button(command);
+      state += std::to_string(command) + (b && b->isEnabled() ? "+ " : "- ");
+    }
+    return state;
+  }
+  static std::string Row(TSubWindow* view, int row) { return host::Cp932ToUtf8(view->CopyRowText(row)); }
+
+  User user_;
+};
+
+constexpr char kStoppedBar[] = "411+ 413+ 414+ 416- ";
+constexpr char kRunningBar[] = "411- 413- 414- 416+ ";
+
+TEST_F(RunningTarget, TheToolBarFollowsEveryRunAndItsBreakStopsARunawayTarget) {
+  const struct {
+    const char* how;
+    std::function<void()> go;
+  } starts[] = {
+      {"F5 in the code window", [this] { Key(Show(kCodeKind), Qt::Key_F5); }},
+      {"G at the console", [this] {
+         Show(kCommandKind);
+         TypeLine("G");
+       }},
+      {"the bar's Go", [] { QTest::mouseClick(Button(411), Qt::LeftButton); }},
+  };
+  ASSERT_NE(Button(416), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
+  Ticks(3);
+  EXPECT_EQ(BarState(), kStoppedBar);
+  for (const auto& start : starts) {
+    start.go();
+    ASSERT_TRUE(TickUntil([] { return Running(); })) << start.how;
+    Ticks(3);
+    EXPECT_EQ(BarState(), kRunningBar) << start.how;
+    QTest::mouseClick(Button(416), Qt::LeftButton);
+    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; })) << start.how;
+    Ticks(3);
+    EXPECT_EQ(BarState(), kStoppedBar) << start.how;
+  }
+}
+
+TEST_F(RunningTarget, AWriteInTheMemoryOrRegisterViewShowsAtOnceInTheOtherViews) {
+  for (std::string line : {"W ?results", "W ?counter", "W ?depth"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+  auto* watch = dynamic_cast<TWatchWindow*>(gWindowTable[kWatchKind]);
+  ASSERT_TRUE(TickUntil([&] { return watch->Lines() == 3u; })) << Shown();
+  const struct {
+    const char* how;
+    std::function<void()> write;
+    TSubWindow* view;
+    const char* shown;
+  } writes[] = {
+      {"the Memory view's entry dialog", [this] {
+         auto* memory = Show<TMemoryWindow>(kMemoryKind);
+         QTest::keyClicks(memory->focusProxy(), "d");
+         user_.act = [](QDialog& d) {
+           auto& dialog = dynamic_cast<gui::UDialog&>(d);
+           qobject_cast<QComboBox*>(dialog.Control(100))->setEditText("results");
+           qobject_cast<QComboBox*>(dialog.Control(102))->setEditText("12345678");
+           QTest::mouseClick(qobject_cast<QAbstractButton*>(dialog.Control(10)), Qt::LeftButton, {}, QPoint(8, 6));
+         };
+         Key(memory, Qt::Key_E);
+       }, watch, "{12345678,"},
+      {"the Register view's Enter", [this] {
+         auto* regs = Show<TRegWindow>(kRegisterKind);
+         Key(regs, Qt::Key_PageUp);
+         for (int i = 0; i < 6; ++i) Key(regs, Qt::Key_Down);
+         user_.typed = "2A";  // r6 holds walk's depth
+         Key(regs, Qt::Key_Return);
+       }, watch, "depth = 42"},
+  };
+  auto shows = [](TSubWindow* view, const std::string& text) {
+    for (int row = 0; row < view->Rows(); ++row)
+      if (Row(view, row).find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const auto& w : writes) {
+    ASSERT_FALSE(shows(w.view, w.shown)) << w.how;
+    w.write();
+    EXPECT_TRUE(shows(w.view, w.shown)) << w.how << ": " << Row(w.view, 0);
+  }
+}
+
+TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheStoppedStateSaySoMeanwhile) {
+  ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
+  const int views[] = {kWatchKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind};
+  const std::string running = "ターゲット実行中は使用できません";
+  const struct {
+    Qt::Key key;
+    int kind;
+  } switches[] = {
+      {Qt::Key_W, kWatchKind}, {Qt::Key_M, kMemoryKind}, {Qt::Key_R, kRegisterKind}, {Qt::Key_S, kStackKind},
+      {Qt::Key_L, kLocalKind}, {Qt::Key_T, kBtraceKind}, {Qt::Key_B, kBreakKind},
+  };
+  for (const auto& s : switches) {
+    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_TRUE(TickUntil([] { return Running(); })) << s.kind;
+    Ticks(2);
+    for (int kind : views)
+      EXPECT_EQ(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind << " ";
+    Key(gWindowTable[gCurrentKind], s.key, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(gCurrentKind, s.kind);
+    EXPECT_FALSE(Running()) << s.kind;
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; }));
+    for (int kind : views)
+      EXPECT_NE(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind;
+  }
+  // Started from the Watch view, the target runs on with the view current; Ins there says that
+  // it cannot add a watch now.
+  auto* watch = Show<TWatchWindow>(kWatchKind);
+  Key(watch, Qt::Key_F5);
+  ASSERT_TRUE(TickUntil([] { return Running(); }));
+  EXPECT_EQ(gCurrentKind, kWatchKind);
+  Key(watch, Qt::Key_Insert);
+  Ticks(3);
+  EXPECT_EQ(gFrame->StatusText().toStdString(), "現在使用できないコマンドです");
+  EXPECT_TRUE(Running());
+  QTest::mouseClick(Button(416), Qt::LeftButton);
+  ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+}
+
+}  // namespace
