@@ -153,6 +153,9 @@ void TraceStepWithEveryWindowDrawn(benchmark::State& state) {
     for (int kind : {kCommandKind, kCodeKind, kCode1Kind})
       if (auto* w = dynamic_cast<TMainWindow*>(gWindowTable[kind])) w->EvPaint(w->Image());
     benchmark::ClobberMemory();
+    state.PauseTiming();
+    qmx_test::ClearJournal();  // the test probe's record of its calls, which the program's probe has not
+    state.ResumeTiming();
   }
   state.counters["windows"] = program.Shown();
 }
@@ -175,6 +178,7 @@ void MemoryViewPageDown(benchmark::State& state) {
     QTest::keyClick(memory->focusProxy(), Qt::Key_PageDown);
     state.PauseTiming();
     memory->SetAddress(address, 0);  // back, so that every page starts from the same place
+    qmx_test::ClearJournal();
     state.ResumeTiming();
   }
 }
@@ -194,6 +198,7 @@ void ViewPageDown(benchmark::State& state) {
     QTest::keyClick(view->focusProxy(), Qt::Key_PageDown);
     state.PauseTiming();
     QTest::keyClick(view->focusProxy(), Qt::Key_PageUp);
+    qmx_test::ClearJournal();
     state.ResumeTiming();
   }
 }
