@@ -26,7 +26,6 @@
 #include "frontend/sub_window.h"
 #include "frontend/window_layouts.h"
 #include "platform/probe/qmx_test_control.h"
-#include "platform/v850sim/machine.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 
@@ -73,13 +72,7 @@ class EveryWindowOpen {
     }
     gFrame->KillTimer(1);
     TypeLine("L dbg.elf");
-    // The ring full: the program from its start again and again with the trace on.
-    v850sim::Machine& target = qmx_test::Target();
-    target.SetTraceEnabled(true);
-    for (int run = 0; run < 100 && target.trace_buffer().Count() <= target.trace_buffer().capacity(); ++run) {
-      TypeLine("_PC=100000");
-      TypeLine("G");
-    }
+    FillTraceRing([this](const char* line) { TypeLine(line); });
     for (const char* line : {"_PC=100000", "BP area", "G", "W ?shapes[1]", "W ?matrix"}) TypeLine(line);
     // Expanded: the first watch and in the local view the structure s points to; in the I/O
     // view every group.
