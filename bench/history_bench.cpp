@@ -18,7 +18,6 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "platform/probe/qmx_test_control.h"
-#include "platform/v850sim/machine.h"
 #include "target/trace_frames.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
@@ -58,12 +57,7 @@ class FullRingShown {
     }
     gFrame->KillTimer(1);
     TypeLine("L dbg.elf");
-    v850sim::Machine& target = qmx_test::Target();
-    target.SetTraceEnabled(true);
-    for (int run = 0; run < 100 && target.trace_buffer().Count() <= target.trace_buffer().capacity(); ++run) {
-      TypeLine("_PC=100000");
-      TypeLine("G");
-    }
+    FillTraceRing([this](const char* line) { TypeLine(line); });
     history->showNormal();
     history->resize(760, 620);  // 36 rows
     ActivateWindowKind(kHistoryKind);

@@ -1,5 +1,5 @@
 // From process start to the first painted main window, offscreen, in a copy of the sample
-// directory (the sample project and configuration). The goal: under 300 ms.
+// directory (the sample project and configuration). The goal: under 150 ms.
 //
 // StartToFirstPaint: each iteration starts this program again as a child, which starts the
 // debugger as its main() does, runs events until the main window's first paint has built the

@@ -7,11 +7,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace gui {
+
+class CellGlyphs;
 
 QColor ColorFromRgbWord(int32_t bgr);
 int32_t RgbWordFromColor(const QColor& color);
@@ -32,10 +36,13 @@ class UFont {
   int CharWidth() const { return charWidth_; }
   int Ascent() const { return ascent_; }
   const LogicalFont& Logical() const { return logical_; }
+  // The font's characters shaped once, for every later drawing of them.
+  CellGlyphs& Glyphs() const { return *glyphs_; }
 
  private:
   LogicalFont logical_;
   QFont font_;
+  std::shared_ptr<CellGlyphs> glyphs_;
   int lineHeight_ = 16, charWidth_ = 8, ascent_ = 12;
 };
 
@@ -64,6 +71,8 @@ class UDC {
   QPainter painter_;
   const UFont* font_ = nullptr;
   QColor text_ = Qt::black, back_ = Qt::white;
+  QList<quint32> batchGlyphs_;
+  QList<QPointF> batchPositions_;
 };
 
 // A device context over a window's retained image.

@@ -11,6 +11,7 @@
 #include "frontend/subsystem_startup.h"
 #include "platform/gui/gui_services.h"
 #include "platform/probe/qmx_test_control.h"
+#include "platform/v850sim/machine.h"
 
 // The application object with the subsystems installed and the command-line words taken, ready
 // for InitMainWindow; services answer its boxes and dialogs. Null when the words are refused.
@@ -32,4 +33,16 @@ inline std::unique_ptr<TMDIApp> MakeProgram(gui::Services* services, const std::
 inline bool UntilWindowsBuilt() {
   for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
   return gWindowsBuilt == 1;
+}
+
+// The trace on and the loaded program run from its start again and again until the trace ring
+// has wrapped; typeLine(text) types a console line and waits for the engine.
+template <class TypeLine>
+void FillTraceRing(TypeLine typeLine) {
+  v850sim::Machine& target = qmx_test::Target();
+  target.SetTraceEnabled(true);
+  for (int run = 0; run < 100 && target.trace_buffer().Count() <= target.trace_buffer().capacity(); ++run) {
+    typeLine("_PC=100000");
+    typeLine("G");
+  }
 }
