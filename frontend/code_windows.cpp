@@ -323,6 +323,11 @@ void TCODEWindow::EvLButtonDblClk(QPoint p, uint16_t modifiers) {
 void TCODEWindow::BeginSelection() { PostEvent(GEV_SELECTION_BEGIN); }
 void TCODEWindow::EndSelection() { PostEvent(GEV_SELECTION_END); }
 
+int TCODEWindow::TextColumnOffset() {
+  const bool source = Live() ? SourceShown() : hasSaved_ && saved_.mode == kCodeViewSource;
+  return source ? 5 : 0;
+}
+
 int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address) {
   TCODEWindow* active = gActiveMainWindow;
   TCODEWindow* twin = active ? active->Twin() : nullptr;

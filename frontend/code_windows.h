@@ -48,6 +48,8 @@ class TCODEWindow : public TMainWindow {
   QMenu* ContextPopup(QPoint p, uint16_t modifiers) override;
   void BeginSelection() override;
   void EndSelection() override;
+  // Source rows begin with the line number and bar columns, which a selection leaves out.
+  int TextColumnOffset() override;
 
  private:
   friend int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address);

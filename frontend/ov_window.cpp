@@ -198,7 +198,6 @@ void TOVWindow::EvSize(QSize client) {
 // ---- Drawing ----
 
 void TOVWindow::EvPaint(QImage& image) {
-  image_ = &image;
   {
     gui::UDC dc(image);
     dc.FillRect(image.rect(), gui::UBrush(layout_->colors[0]));
@@ -287,7 +286,7 @@ std::string TOVWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
 }
 
 void TOVWindow::DrawSelectedRow(int row, int firstColumn, int endColumn) {
-  if (!image_ || row < 0 || row >= rows_) return;
+  if (Image().isNull() || row < 0 || row >= rows_) return;
   std::vector<uint8_t> attrs;
   std::string text = CopyRowText(row, &attrs);
   text.resize(static_cast<size_t>(columns_), ' ');
@@ -300,9 +299,9 @@ void TOVWindow::DrawSelectedRow(int row, int firstColumn, int endColumn) {
   int stride = static_cast<int>(text.size());
   firstColumn = std::clamp(firstColumn, 0, columns_);
   endColumn = std::clamp(endColumn, firstColumn, columns_);
-  DrawTextRows(*image_, t.data(), a.data(), row, row + 1, 0, firstColumn, stride, false);
-  DrawTextRows(*image_, t.data(), a.data(), row, row + 1, firstColumn, endColumn, stride, true);
-  DrawTextRows(*image_, t.data(), a.data(), row, row + 1, endColumn, columns_, stride, false);
+  DrawTextRows(Image(), t.data(), a.data(), row, row + 1, 0, firstColumn, stride, false);
+  DrawTextRows(Image(), t.data(), a.data(), row, row + 1, firstColumn, endColumn, stride, true);
+  DrawTextRows(Image(), t.data(), a.data(), row, row + 1, endColumn, columns_, stride, false);
 }
 
 int TOVWindow::CharClass(uint8_t c) {

@@ -137,7 +137,6 @@ class TOVWindow : public gui::UMDIChild {
   // The most rows the window shows, however tall it is.
   void LimitRows(int most) { mostRows_ = most; }
 
-  QImage* image_ = nullptr;
   std::vector<std::string> ownText_;
   std::vector<std::vector<uint8_t>> ownAttrs_;
 

@@ -575,6 +575,69 @@ TEST_F(TerminalWindowTest, ClicksAndDragsWorkInASourceFileShorterThanTheCodeWind
   EXPECT_EQ(CodeCursorRow(), row + 3);
 }
 
+TEST_F(TerminalWindowTest, ADragInACodeWindowShowsItsSelectionWhileHeldAndCopiesItAtButtonUp) {
+  StopAt("BP scale");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  QWidget* canvas = code->focusProxy();
+  auto rgb = [](int32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+  const int32_t back = rgb(code->Layout().colors[0] & 0xFFFFFF), fore = rgb(code->Layout().colors[1] & 0xFFFFFF);
+  auto colour = [&](size_t column, int row) {
+    QImage shot = code->widget()->grab().toImage();
+    return static_cast<int32_t>(shot.pixel(static_cast<int>(column) * code->CharWidth() + 1, row * code->LineHeight() + 1) & 0xFFFFFF);
+  };
+  // Pressed on one cell, held past the hold time, then moved to another.
+  auto drag = [&](int column, int row, int toColumn, int toRow) {
+    QTest::mousePress(canvas, Qt::LeftButton, {}, CellPoint(code, column, row));
+    gTickCount += 5;
+    WindowTick();
+    QTest::mouseMove(canvas, CellPoint(code, toColumn, toRow));
+  };
+  auto release = [&](int column, int row) {
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, CellPoint(code, column, row));
+    QApplication::processEvents();
+  };
+  const int row = RowWithBar(code, 96) + 1;
+  ASSERT_EQ(code->CopyRowText(row), "0008|    int result = v;");
+  ASSERT_EQ(code->CopyRowText(row + 1), "0009|    calls++;");
+
+  // Along one row: the word under the drag shows inverted while held and is copied.
+  drag(14, row, 15, row);
+  EXPECT_EQ(colour(13, row), fore);
+  EXPECT_EQ(colour(12, row), back);
+  EXPECT_EQ(colour(19, row), back);
+  release(15, row);
+  EXPECT_EQ(gui::ClipboardText(), "result");
+
+  // Down a row: both rows inverted while held; whole rows without the line numbers and bars
+  // are copied, and the rows are drawn plain again.
+  drag(10, row, 10, row + 1);
+  EXPECT_EQ(colour(6, row), fore);
+  EXPECT_EQ(colour(6, row + 1), fore);
+  EXPECT_EQ(colour(6, row + 2), back);
+  std::filesystem::create_directories(ORV_ARTIFACTS);
+  EXPECT_TRUE(code->widget()->grab().save(ORV_ARTIFACTS "/code_window_drag.png"));
+  release(10, row + 1);
+  EXPECT_EQ(gui::ClipboardText(), "    int result = v;\r\n    calls++;\r\n");
+  EXPECT_EQ(colour(6, row), back);
+  EXPECT_EQ(colour(6, row + 1), back);
+
+  // Disassembly rows are copied whole.
+  code->Commands().Run(445);
+  ASSERT_TRUE(TickUntil([] { return gCodeViewMode == kCodeViewDisassembly && gInterpreterStatus == kStatusIdle; }));
+  QApplication::processEvents();
+  const std::string first = code->CopyRowText(2), second = code->CopyRowText(3);
+  ASSERT_NE(first.find(' '), std::string::npos);
+  ASSERT_NE(second.find(' '), std::string::npos);
+  drag(1, 2, 1, 3);
+  EXPECT_EQ(colour(first.find(' '), 2), fore);
+  EXPECT_EQ(colour(second.find(' '), 3), fore);
+  release(1, 3);
+  EXPECT_EQ(gui::ClipboardText(), first + "\r\n" + second + "\r\n");
+}
+
 bool AnswerCounter(TOVWindow*, char* text, int size) {
   std::snprintf(text, static_cast<size_t>(size), "counter");
   return true;
