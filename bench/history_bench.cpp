@@ -18,7 +18,7 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/trace_frames.h"
+#include "target/trace/trace_frames.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/probe/qmx_test_control.h"
-#include "target/flash_buffers.h"
+#include "target/flash/flash_buffers.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
 

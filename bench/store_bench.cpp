@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 #include "platform/probe/qmx_test_control.h"
 #include "tests/debuginfo/store_fixture.h"
 #include "tests/drive/engine_session.h"

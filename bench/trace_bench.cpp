@@ -13,9 +13,9 @@
 #include "engine/run_state.h"
 #include "platform/probe/qmx_test_control.h"
 #include "platform/v850sim/machine.h"
-#include "target/trace_display.h"
-#include "target/trace_frames.h"
-#include "target/trace_lines.h"
+#include "target/trace/trace_display.h"
+#include "target/trace/trace_frames.h"
+#include "target/trace/trace_lines.h"
 #include "tests/drive/engine_session.h"
 #include "tests/drive/temp_directory.h"
 

@@ -8,7 +8,7 @@
 #include "codeview/disassembler.h"
 #include "codeview/line_assembler.h"
 #include "codeview/number_text.h"
-#include "debuginfo/expression_evaluator.h"
+#include "debuginfo/expressions/expression_evaluator.h"
 #include "engine/command_files.h"
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
@@ -18,8 +18,8 @@
 #include "engine/line_executor.h"
 #include "engine/messages.h"
 #include "engine/text_routines.h"
-#include "target/memory_access.h"
-#include "target/memory_entry.h"
+#include "target/memory/memory_access.h"
+#include "target/memory/memory_entry.h"
 
 namespace {
 

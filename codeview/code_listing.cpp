@@ -6,9 +6,9 @@
 #include "codeview/disassembler.h"
 #include "codeview/line_assembler.h"
 #include "codeview/number_text.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/source_files.h"
-#include "debuginfo/source_position.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/source_files.h"
+#include "debuginfo/expressions/source_position.h"
 #include "engine/command_lexer.h"
 #include "engine/console_input.h"
 #include "engine/console_output.h"
@@ -17,9 +17,9 @@
 #include "engine/messages.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
-#include "target/memory_access.h"
-#include "target/probe_connection.h"
-#include "target/registers.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/probe_connection.h"
+#include "target/probe/registers.h"
 
 uint32_t gCodeViewAddress = 0;
 

@@ -5,8 +5,8 @@
 
 #include "codeview/code_listing.h"
 #include "codeview/disassembler.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/source_files.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/source_files.h"
 #include "engine/console_output.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
@@ -14,9 +14,9 @@
 #include "engine/messages.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
-#include "target/breakpoints.h"
-#include "target/registers.h"
-#include "target/run_control.h"
+#include "target/run/breakpoints.h"
+#include "target/probe/registers.h"
+#include "target/run/run_control.h"
 
 uint16_t gCodeViewMode = kCodeViewNone;
 uint16_t gCodeViewKind = kViewKindDisassembly;

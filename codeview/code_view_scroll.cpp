@@ -9,9 +9,9 @@
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "codeview/disassembler.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/source_navigation.h"
-#include "debuginfo/source_files.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/navigation/source_navigation.h"
+#include "debuginfo/store/source_files.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
 #include "engine/engine_state.h"
@@ -21,10 +21,10 @@
 #include "engine/messages.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
-#include "target/breakpoints.h"
-#include "target/memory_access.h"
-#include "target/registers.h"
-#include "target/run_control.h"
+#include "target/run/breakpoints.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/registers.h"
+#include "target/run/run_control.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "codeview/code_view_state.h"
 
 #include "codeview/code_listing.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/source_files.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/source_files.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/coroutine.h"
 #include "engine/scroll_back_ring.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 
 namespace {
 

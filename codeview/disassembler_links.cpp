@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "engine/engine_state.h"
-#include "target/memory_access.h"
-#include "target/registers.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/registers.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "engine/gui_commands.h"
 #include "engine/messages.h"
 #include "engine/text_routines.h"
-#include "target/breakpoints.h"
-#include "target/memory_access.h"
-#include "target/memory_entry.h"
-#include "target/registers.h"
-#include "target/run_control.h"
+#include "target/run/breakpoints.h"
+#include "target/memory/memory_access.h"
+#include "target/memory/memory_entry.h"
+#include "target/probe/registers.h"
+#include "target/run/run_control.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "codeview/disassembler.h"
 #include "codeview/number_text.h"
-#include "debuginfo/expression_evaluator.h"
+#include "debuginfo/expressions/expression_evaluator.h"
 #include "engine/engine_state.h"
 #include "engine/text_routines.h"
 

@@ -22,7 +22,7 @@ struct EngineSeams {
   void (*afterDispatch)() = nullptr;
   // After a built-in command called by name: the symbol store sorts its address index.
   void (*afterBuiltin)() = nullptr;
-  // Before every command line: the read cache. Owner: target/target_install.cpp, where the
+  // Before every command line: the read cache. Owner: target/session/target_install.cpp, where the
   // evaluator mode and the source reader's line mode join it.
   void (*beforeLine)() = nullptr;
   // A line name=value: the register one-line form; false when the name is no register.
@@ -55,16 +55,16 @@ struct EngineSeams {
   // One byte of target memory for the formatter's target strings; -1 when it cannot be read.
   int (*readTargetByte)(uint32_t address) = nullptr;
   // Scrolling down past the console's newest line continues the last listing by one line.
-  // Owner: target/target_install.cpp, which dispatches to the memory dump or the trace listing.
+  // Owner: target/session/target_install.cpp, which dispatches to the memory dump or the trace listing.
   void (*continueListing)() = nullptr;
   // Time-out watchdog: ask the target to stop, test whether it has, reset the probe.
   void (*requestTargetStop)() = nullptr;
   bool (*targetStopped)() = nullptr;
   void (*resetEmulator)() = nullptr;
   // Writes every modified flash sector back (flags as the flash buffer takes them).
-  // Owner: target/target_install.cpp.
+  // Owner: target/session/target_install.cpp.
   void (*flushFlash)(int flags) = nullptr;
-  // The probe's banner line, the last line of the console banner. Owner: target/target_install.cpp.
+  // The probe's banner line, the last line of the console banner. Owner: target/session/target_install.cpp.
   void (*printProbeBanner)() = nullptr;
   // Start-up: the code view in disassembly mode at the code address, drawn once. Owner: the
   // code view.

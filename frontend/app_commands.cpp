@@ -4,8 +4,8 @@
 #include <QCursor>
 #include <cstring>
 
-#include "debuginfo/program_loading.h"
-#include "debuginfo/source_files.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/store/source_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/host_services.h"
@@ -25,9 +25,9 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
-#include "target/flash_buffers.h"
-#include "target/progress.h"
-#include "target/target_commands.h"
+#include "target/flash/flash_buffers.h"
+#include "target/probe/progress.h"
+#include "target/events/target_commands.h"
 
 namespace {
 

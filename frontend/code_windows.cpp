@@ -5,9 +5,9 @@
 
 #include "codeview/code_view.h"
 #include "codeview/code_view_scroll.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/source_navigation.h"
-#include "debuginfo/watch_table.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/navigation/source_navigation.h"
+#include "debuginfo/lines/watch_table.h"
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"

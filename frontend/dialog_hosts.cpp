@@ -6,8 +6,8 @@
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
-#include "target/option_dialog.h"
-#include "target/progress.h"
+#include "target/events/option_dialog.h"
+#include "target/probe/progress.h"
 
 namespace {
 

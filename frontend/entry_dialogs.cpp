@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "codeview/code_view.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"
 #include "engine/gui_commands.h"

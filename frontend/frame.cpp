@@ -31,10 +31,10 @@
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/flash_buffers.h"
-#include "target/probe_connection.h"
-#include "target/system_calls.h"
-#include "target/target_commands.h"
+#include "target/flash/flash_buffers.h"
+#include "target/probe/probe_connection.h"
+#include "target/run/system_calls.h"
+#include "target/events/target_commands.h"
 
 OV_Frame* gFrame = nullptr;
 char gHelpFilePath[256] = {};

@@ -13,12 +13,12 @@
 #include "frontend/frame.h"
 #include "frontend/project_file.h"
 #include "platform/gui/mdi_frame.h"
-#include "target/option_tables.h"
-#include "target/probe_connection.h"
-#include "target/trace_display.h"
-#include "target/trace_lines.h"
-#include "target/trace_address_settings.h"
-#include "target/trace_mode_settings.h"
+#include "target/events/option_tables.h"
+#include "target/probe/probe_connection.h"
+#include "target/trace/trace_display.h"
+#include "target/trace/trace_lines.h"
+#include "target/events/trace_address_settings.h"
+#include "target/events/trace_mode_settings.h"
 
 namespace {
 

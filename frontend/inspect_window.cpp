@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debuginfo/inspect_lines.h"
+#include "debuginfo/lines/inspect_lines.h"
 #include "engine/command_files.h"
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
@@ -18,7 +18,7 @@
 #include "frontend/code_windows.h"
 #include "frontend/main_window.h"
 #include "platform/gui/gui_services.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 
 uint16_t gInspectRadix = 16;
 std::string gLastRangeExpression;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debuginfo/value_formatter.h"
+#include "debuginfo/expressions/value_formatter.h"
 #include "frontend/sub_window.h"
 
 // Radix of every Inspect view's values (10 or 16).

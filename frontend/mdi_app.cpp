@@ -27,8 +27,8 @@
 #include "frontend/watch_views.h"
 #include "frontend/window_layouts.h"
 #include "frontend/main_window.h"
-#include "target/flash_buffers.h"
-#include "target/progress.h"
+#include "target/flash/flash_buffers.h"
+#include "target/probe/progress.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_environment.h"
 #include "platform/host/host_files.h"
@@ -36,7 +36,7 @@
 #include "platform/host/host_library.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/target_seams.h"
+#include "target/probe/target_seams.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/run_state.h"
 #include "frontend/frame.h"
 #include "frontend/project_file.h"
-#include "target/memory_values.h"
+#include "target/memory/memory_values.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "frontend/combo_history.h"
 #include "frontend/sub_window.h"
-#include "target/memory_dump.h"
+#include "target/memory/memory_dump.h"
 
 class TMemoryWindow : public TSubWindow {
  public:

@@ -11,7 +11,7 @@
 #include "frontend/combo_history.h"
 #include "platform/gui/gui_services.h"
 #include "resources/button_images.h"
-#include "target/progress.h"
+#include "target/probe/progress.h"
 
 TOVWindow* gWindowTable[kDebuggerWindowKinds] = {};
 uint16_t gCurrentKind = kCommandKind;

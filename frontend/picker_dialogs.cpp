@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <cstring>
 
-#include "debuginfo/source_files.h"
-#include "debuginfo/source_navigation.h"
+#include "debuginfo/store/source_files.h"
+#include "debuginfo/navigation/source_navigation.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/formatter.h"

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/async_requests.h"
 #include "engine/coroutine.h"
 #include "engine/engine_state.h"
 #include "engine/text_routines.h"
 #include "frontend/plugin_interface.h"
-#include "target/memory_access.h"
-#include "target/probe_run.h"
-#include "target/registers.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/probe_run.h"
+#include "target/probe/registers.h"
 
 namespace {
 

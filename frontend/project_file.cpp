@@ -7,8 +7,8 @@
 
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
-#include "debuginfo/source_files.h"
-#include "debuginfo/watch_lines.h"
+#include "debuginfo/store/source_files.h"
+#include "debuginfo/lines/watch_lines.h"
 #include "engine/formatter.h"
 #include "engine/messages.h"
 #include "platform/host/host_environment.h"
@@ -16,10 +16,10 @@
 #include "platform/host/host_files.h"
 #include "platform/host/host_services.h"
 #include "engine/coroutine.h"
-#include "target/breakpoints.h"
-#include "target/probe_connection.h"
-#include "target/register_commands.h"
-#include "target/target_commands.h"
+#include "target/run/breakpoints.h"
+#include "target/probe/probe_connection.h"
+#include "target/memory/register_commands.h"
+#include "target/events/target_commands.h"
 
 WindowLayout gWindowLayouts[kWindowKinds];
 uint16_t gToolBarFlags = 0;

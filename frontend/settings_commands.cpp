@@ -7,12 +7,12 @@
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "platform/gui/mdi_frame.h"
-#include "target/environment_settings.h"
-#include "target/event_settings.h"
-#include "target/option_tables.h"
-#include "target/target_commands.h"
-#include "target/trace_address_settings.h"
-#include "target/trace_mode_settings.h"
+#include "target/events/environment_settings.h"
+#include "target/events/event_settings.h"
+#include "target/events/option_tables.h"
+#include "target/events/target_commands.h"
+#include "target/events/trace_address_settings.h"
+#include "target/events/trace_mode_settings.h"
 
 namespace {
 

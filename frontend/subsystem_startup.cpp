@@ -2,9 +2,9 @@
 
 #include "codeview/codeview_install.h"
 #include "codeview/disassembler_links.h"
-#include "debuginfo/debuginfo_seams.h"
+#include "debuginfo/navigation/debuginfo_seams.h"
 #include "frontend/version_info.h"
-#include "target/target_install.h"
+#include "target/session/target_install.h"
 
 void InstallSubsystems() {
   InstallDebugInfoSeams();

@@ -18,11 +18,11 @@
 #include "frontend/project_file.h"
 #include "frontend/settings_commands.h"
 #include "platform/gui/gui_services.h"
-#include "target/access_break_settings.h"
-#include "target/breakpoints.h"
-#include "target/call_stack.h"
-#include "target/register_commands.h"
-#include "target/register_view.h"
+#include "target/events/access_break_settings.h"
+#include "target/run/breakpoints.h"
+#include "target/run/call_stack.h"
+#include "target/memory/register_commands.h"
+#include "target/memory/register_view.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "frontend/sub_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 
 namespace {
 

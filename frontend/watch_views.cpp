@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debuginfo/watch_lines.h"
-#include "debuginfo/watch_table.h"
+#include "debuginfo/lines/watch_lines.h"
+#include "debuginfo/lines/watch_table.h"
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
@@ -16,7 +16,7 @@
 #include "frontend/main_window.h"
 #include "frontend/project_file.h"
 #include "platform/gui/gui_services.h"
-#include "target/memory_access.h"
+#include "target/memory/memory_access.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // written as COFF (tests/debuginfo/coff_writer.h), whole and cut down.
 #include <cstdio>
 
-#include "debuginfo/coff_reader.h"
-#include "debuginfo/loader_files.h"
-#include "debuginfo/program_loading.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/readers/coff_reader.h"
+#include "debuginfo/readers/loader_files.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/store/symbol_store.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

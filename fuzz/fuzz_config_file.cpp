@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "fuzz/fuzz_support.h"
-#include "target/config_file.h"
+#include "target/session/config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EnterCleanDirectory();

@@ -6,14 +6,14 @@
 // (tests/debuginfo/dwarf1_writer.h) in this layout.
 #include <algorithm>
 
-#include "debuginfo/dwarf1_reader.h"
-#include "debuginfo/elf_reader.h"
-#include "debuginfo/loader_files.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/program_loading.h"
-#include "debuginfo/source_info_reader.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/readers/dwarf1_reader.h"
+#include "debuginfo/readers/elf_reader.h"
+#include "debuginfo/readers/loader_files.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/readers/source_info_reader.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "engine/startup_options.h"
 #include "fuzz/fuzz_support.h"
 

@@ -7,13 +7,13 @@
 // type the readers stored is sized, which walks each type string.
 #include <algorithm>
 
-#include "debuginfo/dwarf2_line.h"
-#include "debuginfo/dwarf2_reader.h"
-#include "debuginfo/elf_reader.h"
-#include "debuginfo/loader_files.h"
-#include "debuginfo/program_loading.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/readers/dwarf2_line.h"
+#include "debuginfo/readers/dwarf2_reader.h"
+#include "debuginfo/readers/elf_reader.h"
+#include "debuginfo/readers/loader_files.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,9 +4,9 @@
 // business); after every input, refused or not, the store must answer lookups.
 #include <cstdio>
 
-#include "debuginfo/elf_reader.h"
-#include "debuginfo/program_loading.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/readers/elf_reader.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/store/symbol_store.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

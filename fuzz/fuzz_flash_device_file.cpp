@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "target/flash_device_files.h"
+#include "target/flash/flash_device_files.h"
 
 namespace {
 constexpr size_t kNameLimit = 128;

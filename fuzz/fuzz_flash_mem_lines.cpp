@@ -8,9 +8,9 @@
 
 #include "engine/engine_state.h"
 #include "fuzz/fuzz_support.h"
-#include "target/config_file.h"
-#include "target/flash_areas.h"
-#include "target/flash_buffers.h"
+#include "target/session/config_file.h"
+#include "target/flash/flash_areas.h"
+#include "target/flash/flash_buffers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "frontend/project_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host/host_services.h"
-#include "target/breakpoints.h"
+#include "target/run/breakpoints.h"
 
 namespace {
 

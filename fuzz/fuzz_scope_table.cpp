@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 #include "tests/debuginfo/store_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A source file as the code view and the U command read it: every line in turn, then a jump back
 // and one to the start, so that the remembered line offsets are used, and a file in UTF-8 is
 // converted line by line.
-#include "debuginfo/source_files.h"
+#include "debuginfo/store/source_files.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

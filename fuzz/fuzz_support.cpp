@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "engine/engine_state.h"
 #include "platform/host/host_clock.h"
 #include "platform/probe/qmx_test_control.h"

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "debuginfo/store_dump_command.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/store/store_dump_command.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "engine/console_output.h"
 #include "tests/debuginfo/store_fixture.h"
 

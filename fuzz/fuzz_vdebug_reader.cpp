@@ -5,12 +5,12 @@
 // layout.
 #include <algorithm>
 
-#include "debuginfo/elf_reader.h"
-#include "debuginfo/loader_files.h"
-#include "debuginfo/program_loading.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
-#include "debuginfo/vdebug_reader.h"
+#include "debuginfo/readers/elf_reader.h"
+#include "debuginfo/readers/loader_files.h"
+#include "debuginfo/readers/program_loading.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
+#include "debuginfo/readers/vdebug_reader.h"
 #include "engine/startup_options.h"
 #include "fuzz/fuzz_support.h"
 

@@ -13,9 +13,9 @@
 #include "ioview/io_lexer.h"
 #include "ioview/io_parser.h"
 #include "ioview/io_preprocessor.h"
-#include "target/probe_connection.h"
-#include "target/probe_options.h"
-#include "target/registers.h"
+#include "target/probe/probe_connection.h"
+#include "target/probe/probe_options.h"
+#include "target/probe/registers.h"
 
 IoNode CurrentIoRegister = {};
 

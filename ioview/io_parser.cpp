@@ -7,7 +7,7 @@
 #include "ioview/io_error.h"
 #include "ioview/io_lexer.h"
 #include "ioview/io_put_format.h"
-#include "target/config_file.h"
+#include "target/session/config_file.h"
 
 namespace {
 

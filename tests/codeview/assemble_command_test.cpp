@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codeview/line_assembler.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "tests/target/target_session.h"
 
 namespace {

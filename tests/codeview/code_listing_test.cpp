@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "codeview/code_listing.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/text_page.h"
-#include "target/memory_access.h"
-#include "target/registers.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/registers.h"
 #include "tests/debuginfo/store_fixture.h"
 #include "tests/target/target_session.h"
 #include "tests/v850sim/program_image.h"

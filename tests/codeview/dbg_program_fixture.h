@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "codeview/code_view.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/text_page.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/target/target_session.h"
 

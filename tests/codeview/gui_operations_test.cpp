@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codeview/code_view_state.h"
-#include "debuginfo/modules_lines.h"
+#include "debuginfo/store/modules_lines.h"
 #include "engine/async_requests.h"
 #include "engine/coroutine.h"
 #include "engine/engine_seams.h"
@@ -16,7 +16,7 @@
 #include "engine/gui_commands.h"
 #include "engine/key_input.h"
 #include "engine/text_page.h"
-#include "target/breakpoints.h"
+#include "target/run/breakpoints.h"
 #include "tests/codeview/dbg_program_fixture.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "codeview/code_view.h"
-#include "debuginfo/cursor_word.h"
-#include "debuginfo/watch_table.h"
+#include "debuginfo/navigation/cursor_word.h"
+#include "debuginfo/lines/watch_table.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "engine/text_page.h"
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/breakpoints.h"
+#include "target/run/breakpoints.h"
 #include "tests/codeview/dbg_program_fixture.h"
 
 namespace {

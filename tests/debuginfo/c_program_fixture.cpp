@@ -3,15 +3,15 @@
 #include <cstring>
 #include <vector>
 
-#include "debuginfo/expression_evaluator.h"
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/object_access.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/expressions/expression_evaluator.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/expressions/object_access.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "engine/engine_state.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/memory_access.h"
-#include "target/registers.h"
+#include "target/memory/memory_access.h"
+#include "target/probe/registers.h"
 #include "tests/debuginfo/store_fixture.h"
 
 namespace c_program {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debuginfo/expression_evaluator.h"
+#include "debuginfo/expressions/expression_evaluator.h"
 #include "tests/target/target_session.h"
 
 namespace c_program {

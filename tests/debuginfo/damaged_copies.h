@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
 
 struct Damage {
   const char* what;

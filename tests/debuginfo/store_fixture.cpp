@@ -4,9 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "debuginfo/modules_lines.h"
-#include "debuginfo/symbol_store.h"
-#include "debuginfo/type_strings.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
 #include "engine/startup_options.h"
 
 namespace store_fixture {

@@ -2,7 +2,7 @@
 // ".vdebug" records (a source-file record per unit, the types as structure, enumeration, array
 // and alias records, functions with their parameters and locals inside block records, statics
 // and globals), their names in ".vdbstrtab", and ".vline" entries counted from a marker at each
-// function's start. The record layout is the one debuginfo/vdebug_reader.h reads.
+// function's start. The record layout is the one debuginfo/readers/vdebug_reader.h reads.
 #pragma once
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debuginfo/source_navigation.h"
+#include "debuginfo/navigation/source_navigation.h"
 #include "engine/command_files.h"
 #include "engine/console_main.h"
 #include "engine/text_page.h"
@@ -14,9 +14,9 @@
 #include "engine/messages.h"
 #include "frontend/subsystem_startup.h"
 #include "platform/host/host_text.h"
-#include "target/config_file.h"
-#include "target/probe_connection.h"
-#include "target/probe_run.h"
+#include "target/session/config_file.h"
+#include "target/probe/probe_connection.h"
+#include "target/probe/probe_run.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {

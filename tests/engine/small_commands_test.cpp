@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codeview/code_listing.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/small_commands.h"
 #include "platform/host/host_clock.h"

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "debuginfo/program_loading.h"
+#include "debuginfo/readers/program_loading.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "engine/host_services.h"

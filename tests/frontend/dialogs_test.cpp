@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "frontend/code_windows.h"
 #include "frontend/combo_history.h"

@@ -14,7 +14,7 @@
 #include "frontend/project_file.h"
 #include "platform/host/host_text.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/trace_frames.h"
+#include "target/trace/trace_frames.h"
 #include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "debuginfo/value_formatter.h"
-#include "debuginfo/watch_table.h"
+#include "debuginfo/expressions/value_formatter.h"
+#include "debuginfo/lines/watch_table.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/inspect_window.h"

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "debuginfo/program_loading.h"
+#include "debuginfo/readers/program_loading.h"
 #include "engine/engine_state.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
@@ -28,8 +28,8 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_text.h"
-#include "target/breakpoints.h"
-#include "target/flash_buffers.h"
+#include "target/run/breakpoints.h"
+#include "target/flash/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/command_window_session.h"
 #include "tests/frontend/program_in_process.h"

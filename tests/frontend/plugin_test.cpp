@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "codeview/code_view.h"
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/async_requests.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
@@ -30,9 +30,9 @@
 #include "frontend/plugin_services.h"
 #include "platform/gui/gui_services.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/breakpoints.h"
-#include "target/probe_calls.h"
-#include "target/registers.h"
+#include "target/run/breakpoints.h"
+#include "target/probe/probe_calls.h"
+#include "target/probe/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 

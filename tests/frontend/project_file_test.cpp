@@ -8,12 +8,12 @@
 #include "engine/command_files.h"
 #include "engine/engine_state.h"
 #include "frontend/front_command_line.h"
-#include "debuginfo/source_files.h"
+#include "debuginfo/store/source_files.h"
 #include "frontend/project_file.h"
-#include "target/target_commands.h"
+#include "target/events/target_commands.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/breakpoints.h"
+#include "target/run/breakpoints.h"
 #include "tests/drive/temp_directory.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "platform/probe/byte_codec.h"
 #include "platform/probe/qmx.h"
 #include "platform/probe/qmx_test_control.h"
-#include "target/access_break_settings.h"
-#include "target/option_tables.h"
-#include "target/trace_mode_settings.h"
+#include "target/events/access_break_settings.h"
+#include "target/events/option_tables.h"
+#include "target/events/trace_mode_settings.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/program_in_process.h"
 

@@ -18,7 +18,7 @@
 #include <map>
 
 #include "codeview/code_view.h"
-#include "debuginfo/watch_table.h"
+#include "debuginfo/lines/watch_table.h"
 #include "engine/engine_state.h"
 #include "engine/messages.h"
 #include "engine/scroll_back_ring.h"
@@ -33,7 +33,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"

@@ -22,7 +22,7 @@
 #include "frontend/window_layouts.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_text.h"
-#include "target/option_dialog.h"
+#include "target/events/option_dialog.h"
 #include "tests/frontend/gui_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "debuginfo/symbol_store.h"
+#include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "ioview/io_error.h"
 #include "ioview/io_field_values.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "resources/dialog_templates.h"
-#include "target/option_dialog.h"
+#include "target/events/option_dialog.h"
 
 class FakeDialog : public DialogControls {
  public:

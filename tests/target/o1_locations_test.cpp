@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "debuginfo/inspect_lines.h"
-#include "debuginfo/value_formatter.h"
-#include "debuginfo/watch_lines.h"
+#include "debuginfo/lines/inspect_lines.h"
+#include "debuginfo/expressions/value_formatter.h"
+#include "debuginfo/lines/watch_lines.h"
 #include "engine/console_output.h"
-#include "target/registers.h"
+#include "target/probe/registers.h"
 #include "tests/target/target_session.h"
 
 namespace {

@@ -1,0 +1,51 @@
+#include "debuginfo/expressions/object_pieces.h"
+
+#include "debuginfo/readers/dwarf2_location.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/expressions/object_access.h"
+#include "debuginfo/store/type_strings.h"
+
+namespace {
+
+constexpr uint32_t kRegisterSize = 4;
+
+// The piece after `a` holds the bytes that follow a's.
+bool Continues(const LocationPiece& a, const LocationPiece& b) {
+  if (!b.placed || a.place.kind != b.place.kind) return false;
+  if (a.place.kind == kScopeRegister) return a.size == kRegisterSize && b.place.value == a.place.value + 1;
+  return a.place.baseRegister == b.place.baseRegister && b.place.value == a.place.value + a.size;
+}
+
+bool IsAggregate(uint32_t type) {
+  MemberWalk walk;
+  return IsArrayType(type) || walk.Begin(type);
+}
+
+}  // namespace
+
+void SettlePieces(ValueRecord& r) {
+  if (!InPieces(r)) return;
+  uint32_t count = 0;
+  const LocationPiece* pieces = FindLocationPieces(r.baseRegister, &count);
+  const uint64_t start = r.location, end = start + GetTypeSize(r.type);
+  if (end == start) return;
+  uint64_t at = 0;  // offset of piece i in the variable
+  uint32_t i = 0;
+  while (i < count && at + pieces[i].size <= start) at += pieces[i++].size;
+  if (i == count || !pieces[i].placed) return;
+  for (uint64_t reach = at + pieces[i].size, j = i; reach < end; reach += pieces[j].size) {
+    if (++j == count || !Continues(pieces[j - 1], pieces[j])) return;
+  }
+  const DwarfPlace& place = pieces[i].place;
+  const uint32_t delta = static_cast<uint32_t>(start - at);
+  if (place.kind == kScopeRegister) {
+    // A register holds a scalar from its low byte on; an aggregate's members settle one by one.
+    if (delta != 0 || IsAggregate(r.type)) return;
+    r.location = place.value;
+    r.baseRegister = 0;
+  } else {
+    r.location = place.value + delta;
+    r.baseRegister = place.baseRegister;
+  }
+  r.classWord = static_cast<uint16_t>((r.classWord & kValueClassMask) | place.kind);
+}

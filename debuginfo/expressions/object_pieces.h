@@ -1,0 +1,15 @@
+// Objects whose parts live in different places: a variable described in pieces. Each part is
+// read where the piece that holds it lives; a part that no piece places has no place at all and
+// is shown as not available, never read from memory.
+#pragma once
+
+#include "debuginfo/expressions/expression_evaluator.h"
+
+// The object is (a part of) a variable in pieces: its location is the byte offset in the
+// variable, its base register the id of the variable's pieces.
+inline bool InPieces(const ValueRecord& r) { return StorageOf(r) == kStoragePieces; }
+
+// Moves an object in pieces to the place of the piece that holds all of it (or of a run of pieces
+// that continue one another). It stays in pieces when the pieces split it, as a structure whose
+// members lie in several registers, or when a part of it has no place.
+void SettlePieces(ValueRecord& r);

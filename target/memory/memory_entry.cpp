@@ -1,0 +1,139 @@
+#include "target/memory/memory_entry.h"
+
+#include "engine/command_lexer.h"
+#include "engine/console_output.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/line_executor.h"
+#include "engine/messages.h"
+#include "target/memory/memory_access.h"
+#include "target/memory/memory_blocks.h"
+#include "target/memory/memory_values.h"
+
+uint32_t gEnterAddress = 0;
+
+namespace {
+
+constexpr MessageNumber MSG_VERIFY = 8;
+
+struct EntryLayout {
+  uint16_t type;
+  const char* header;
+  const char* format;  // integer types: text, octal, signed decimal, hex
+};
+constexpr EntryLayout kLayouts[] = {
+    {'B', "asc oct  dec hex data", "'%1s' %03lo %4ld %02lx"},
+    {'W', " asc   oct    dec  hex   data", "'%2s' %06lo %6ld %04lx"},
+    {'D', "  asc      oct         dec       hex       data", "'%4s' %011lo %11ld %08lx"},
+    {'S', "       float            data", nullptr},
+    {'L', "             float                data", nullptr},
+    {'T', "             float                data", nullptr},
+};
+
+const EntryLayout& LayoutOf(uint16_t type) {
+  for (const EntryLayout& l : kLayouts)
+    if (l.type == type) return l;
+  return kLayouts[0];
+}
+
+void PrintCurrentValue(uint32_t address, uint16_t type) {
+  ConsolePrintf("\n%08lx ", address);
+  const int size = UnitSizeOf(type);
+  if (IsFloatType(type)) {
+    char text[48];
+    FormatFloatUnit(text, sizeof text, size == 4 ? ReadTargetDword(address) : ReadTargetDouble(address), size);
+    ConsolePutNumberField(text);
+  } else {
+    uint32_t value = size == 1 ? ReadTargetByte(address) : size == 2 ? ReadTargetWord(address) : ReadTargetDword(address);
+    const int32_t shown = SignedUnit(value, size);
+    uint8_t bytes[4];
+    PutLittle(bytes, value, size);
+    char text[8];
+    FormatTextColumn(bytes, size, text);
+    ConsolePrintf(LayoutOf(type).format, text, value, shown, value);
+  }
+  ConsolePutString("  ");
+}
+
+void WriteUnit(uint32_t address, uint16_t type, uint64_t unit) {
+  switch (UnitSizeOf(type)) {
+    case 1: WriteVerifyTargetByte(address, static_cast<uint8_t>(unit)); break;
+    case 2: WriteVerifyTargetWord(address, static_cast<uint16_t>(unit)); break;
+    case 4: WriteVerifyTargetDword(address, static_cast<uint32_t>(unit)); break;
+    default: WriteTargetDouble(address, unit); break;
+  }
+}
+
+}  // namespace
+
+uint32_t WriteEnteredValues(uint32_t address, uint16_t type, bool* failed) {
+  *failed = true;
+  ValueList values;
+  gErrorFlag = 0;
+  if (!ParseValueList(type, values)) {
+    ReportError(MSG_DATA_ERROR);
+    return address;
+  }
+  const int size = UnitSizeOf(type);
+  for (int i = 0; i < values.count; ++i) {
+    gErrorFlag = 0;
+    WriteUnit(address, type, values.units[i]);
+    if (gErrorFlag) {
+      ReportError(MSG_VERIFY);
+      return address;
+    }
+    address += static_cast<uint32_t>(size);
+  }
+  *failed = false;
+  RefreshViewsAfterChange();
+  return address;
+}
+
+void EnterCommand() {
+  SkipCommandName(1);
+  const uint16_t type = ReadTypeLetter("BWDSLT");
+  gErrorFlag = 0;
+  SkipBlanks();
+  uint32_t address = gEnterAddress;
+  if (*gLexPos != 0 && *gLexPos != ',') address = GetArgument();
+  if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
+  if (gActivity && !CheckMemoryMap(address)) {
+    gMemoryAccessError = 0;
+    ConsolePutChar('\n');
+    AbortCommand(MSG_BUS_ERROR);
+  }
+  gEnterAddress = address;
+  SkipBlanks();
+  bool failed = false;
+  if (*gLexPos == ',') {
+    ++gLexPos;
+    gEnterAddress = WriteEnteredValues(address, type, &failed);
+    return;
+  }
+  if (*gLexPos != 0) AbortCommand(MSG_ADDRESS_ERROR);
+
+  const uint32_t size = static_cast<uint32_t>(UnitSizeOf(type));
+  ConsolePrintf("\naddress  %s", LayoutOf(type).header);
+  for (;;) {
+    gEnterAddress = address;
+    PrintCurrentValue(address, type);
+    if (!NextInputLine()) return;
+    gLexPos = SkipBlanksFrom(gCommandLine);
+    if (*gLexPos == 0) {
+      address += size;
+    } else if (*gLexPos == '.') {
+      return;
+    } else if (*gLexPos == '/') {
+      ++gLexPos;
+      gErrorFlag = 0;
+      uint32_t to = GetArgument();
+      if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
+      address = to;
+    } else if (*gLexPos == '-' && SkipBlanksFrom(gLexPos + 1)[0] == 0) {
+      address -= size;
+    } else {
+      address = WriteEnteredValues(address, type, &failed);
+      if (failed) return;
+    }
+  }
+}

@@ -1,0 +1,3 @@
+#include "target/probe/target_seams.h"
+
+TargetSeams gTargetSeams;

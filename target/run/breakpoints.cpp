@@ -1,0 +1,592 @@
+#include "target/run/breakpoints.h"
+
+#include <cstring>
+
+#include "codeview/code_view.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
+#include "engine/command_lexer.h"
+#include "engine/console_output.h"
+#include "engine/console_pager.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/host_services.h"
+#include "engine/messages.h"
+#include "target/events/access_break_settings.h"
+#include "target/events/event_resources.h"
+#include "target/events/event_settings.h"
+#include "target/events/option_tables.h"
+#include "target/probe/probe_breaks.h"
+#include "target/probe/probe_run.h"
+#include "target/run/run_control.h"
+
+BreakPointEntry gBreakPoints[kMaxBreakPoints + 1];
+uint16_t gBreakPointCount = 0;
+uint16_t gBreakHitNumber = 0;
+uint16_t gBreakViewRow = 0;
+std::string gSavedBreakText;
+
+namespace {
+
+constexpr MessageNumber MSG_BAD_ADDRESS = 0;
+constexpr MessageNumber MSG_BAD_DATA = 1;
+constexpr MessageNumber MSG_NO_SUCH_SETTING = 13;
+constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
+
+// The settings' word for their break points (clear in mode 6, ask in mode 7), and the access
+// break request for both points.
+constexpr uint32_t kHardwareClear = 2;
+constexpr uint32_t kAllHardwareBreaks = 0xFFFFFFFF;
+
+bool gTemporarySet = false;
+uint16_t gCommandDue = 0;
+std::string gCommandCopy;
+
+void Arm(uint32_t address) { AcquireProbeBreak(address, kOwnerUser); }
+void Disarm(uint32_t address) { ReleaseProbeBreak(address, kOwnerUser); }
+
+void RefuseWhileTargetRuns() {
+  if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
+}
+
+// The BP operands at gLexPos: address[,pass][,command text]. False when they do not read, with
+// the number of the message that says why (not shown yet: BL reports after its quiet reading).
+bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal) {
+  gErrorFlag = 0;
+  *address = GetArgument();
+  // The probe breaks at even addresses only: an odd point would never be the one hit.
+  if (gErrorFlag || (*address & 1)) {
+    *refusal = MSG_BAD_ADDRESS;
+    return false;
+  }
+  *pass = 1;
+  *command = nullptr;
+  SkipBlanks();
+  if (*gLexPos == ',') {
+    ++gLexPos;
+    SkipBlanks();
+    if (*gLexPos != ',') *pass = GetDecimalArgument();
+    SkipBlanks();
+    if (!gErrorFlag && *gLexPos == ',') {
+      *command = SkipBlanksFrom(gLexPos + 1);
+    } else if (!gErrorFlag && *gLexPos != 0) {
+      gErrorFlag = 1;
+    }
+  } else if (*gLexPos != 0) {
+    gErrorFlag = 1;
+  }
+  if (gErrorFlag || *pass > 0xFFFF) {
+    *refusal = MSG_BAD_DATA;
+    return false;
+  }
+  return true;
+}
+
+// Pass count 0 removes the point at the address; any other adds it. False when it could not
+// be added (the table or the probe said why).
+bool ApplyBreak(uint32_t address, uint32_t pass, const char* command) {
+  if (pass == 0) {
+    RemoveBreakPointAt(address);
+    return true;
+  }
+  return AddBreakPoint(address, static_cast<uint16_t>(pass), command) == 0;
+}
+
+}  // namespace
+
+int ParseEntryNumbers(int* out, int capacity, uint32_t count) {
+  SkipBlanks();
+  if (*gLexPos == ',') ++gLexPos;
+  SkipBlanks();
+  if (*gLexPos == '*') return 0;
+  int n = 0;
+  for (;;) {
+    gErrorFlag = 0;
+    uint32_t number = GetDecimalArgument();
+    if (gErrorFlag || number < 1 || number > count || n >= capacity) {
+      ReportError(MSG_NO_SUCH_SETTING);
+      return -1;
+    }
+    out[n++] = static_cast<int>(number) - 1;
+    SkipBlanks();
+    if (*gLexPos == 0) return n;
+    if (*gLexPos != ',') {
+      ReportError(MSG_NO_SUCH_SETTING);
+      return -1;
+    }
+    ++gLexPos;
+  }
+}
+
+namespace {
+
+int ParseBreakNumbers(int* out, int capacity) { return ParseEntryNumbers(out, capacity, gBreakPointCount); }
+
+void ChangeBreakStates(char letter) {
+  RefuseWhileTargetRuns();
+  int numbers[kMaxBreakPoints * 4];
+  RemoveAllBreakPoints();
+  int n = ParseBreakNumbers(numbers, static_cast<int>(sizeof numbers / sizeof numbers[0]));
+  if (n == 0) {
+    if (letter == 'C') {
+      gBreakPointCount = 0;
+    } else {
+      for (int i = 0; i < gBreakPointCount; ++i) gBreakPoints[i].state = letter == 'E' ? 1 : 0;
+    }
+  } else if (n > 0) {
+    uint8_t state = letter == 'E' ? 1 : letter == 'D' ? 0 : 2;
+    for (int i = 0; i < n; ++i) gBreakPoints[numbers[i]].state = state;
+    if (letter == 'C')
+      for (int i = gBreakPointCount - 1; i >= 0; --i)
+        if (gBreakPoints[i].state == 2) DeleteBreakPointEntry(i);
+  }
+  ArmAllBreakPoints();
+  RefreshBreakViews(0);
+}
+
+void CopyText(char* buffer, int size, const char* text) {
+  std::strncpy(buffer, text, static_cast<size_t>(size) - 1);
+  buffer[size - 1] = 0;
+}
+
+// The symbol at or below the address, as a name that reads back: no marker bytes, and no
+// leading underscore unless the reader kept the names as written. False when there is none.
+bool SymbolAtOrBelow(uint32_t address, std::string& name, uint32_t* start) {
+  uint32_t p = FindSymbolByAddress(address);
+  const SymbolRecord* r = p ? GetSymbolAtRank(p - 1) : nullptr;
+  if (!r) return false;
+  char text[kLineSize];
+  GetSymbolName(r, text, sizeof text);
+  const char* t = text;
+  if (static_cast<uint8_t>(*t) == 0xFF) ++t;
+  name.clear();
+  for (; *t; ++t)
+    if (static_cast<uint8_t>(*t) != 0xFE) name += *t;
+  if (!gUnderscoreMode && name.size() > 1 && name[0] == '_') name.erase(0, 1);
+  *start = r->address;
+  return true;
+}
+
+std::string ExactSymbol(uint32_t address) {
+  std::string name;
+  uint32_t start = 0;
+  return SymbolAtOrBelow(address, name, &start) && start == address ? name : std::string();
+}
+
+// "file:line" of a line that starts at the address; "" when none.
+std::string SourceLineText(uint32_t address) {
+  uint32_t line = 0;
+  const char* file = AddressToLine(address, &line);
+  if (!file) return "";
+  char text[300];
+  FormatToBuffer(text, sizeof text, "%s:%d", file, static_cast<int>(line));
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+// A hardware line of the Break view, printed by the settings it shows: 0 the access break
+// heading, then the access break points, then the break event.
+void GetHardwareBreakLine(char* buffer, int size, int offset) {
+  char text[kCaptureBufferSize] = {};
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    StartOutputCapture(text);
+    if (offset <= gHardwareBreakRecords)
+      AccessBreakSettings(nullptr, 0, SETTINGS_PRINT, static_cast<uint32_t>(offset));
+    else
+      EventSettings(nullptr, 0, SETTINGS_PRINT, 0);
+    EndOutputCapture();
+  });
+  if (OutputCaptureActive()) EndOutputCapture();
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) text[--n] = 0;
+  CopyText(buffer, size, text);
+}
+
+// The rows after the software points: the access break points, then the break event. Only
+// delete acts on them.
+void DeleteHardwareRow(int row) {
+  const int point = row - gBreakPointCount - 1;
+  if (point >= 1 && point <= gHardwareBreakRecords)
+    AccessBreakSettings(nullptr, static_cast<uint32_t>(point), SETTINGS_REARM, kHardwareClear);
+  else if (point == gHardwareBreakRecords + 1)
+    EventSettings(nullptr, 0, SETTINGS_REARM, kHardwareClear);
+}
+
+}  // namespace
+
+void RefreshBreakViews(int full) {
+  if (!gOutputOn || !gInConsole) return;
+  gRequestCode = REQ_REFRESH_BREAKS;
+  gRequestArg1 = full;
+  YieldToGui();
+  RefreshCodeView();
+}
+
+int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
+  RemoveBreakPointAt(address);
+  if (gBreakPointCount >= kMaxBreakPoints) {
+    ReportError(MSG_BREAK_TABLE_FULL);
+    return 1;
+  }
+  // The temporary break (if any) moves behind the new entry.
+  if (gTemporarySet) gBreakPoints[gBreakPointCount + 1] = gBreakPoints[gBreakPointCount];
+  BreakPointEntry& e = gBreakPoints[gBreakPointCount];
+  e = BreakPointEntry{};
+  e.address = address;
+  uint32_t line = 0;
+  if (AddressToLine(address, &line)) {
+    e.module = static_cast<int16_t>(gCurrentModule);
+    e.line = static_cast<uint16_t>(line);
+  }
+  e.passCount = passCount ? passCount : 1;
+  e.command = command ? SkipBlanksFrom(command) : "";
+  gErrorFlag = 0;
+  if (!AcquireProbeBreak(address, kOwnerUser)) {
+    if (gTemporarySet) gBreakPoints[gBreakPointCount] = gBreakPoints[gBreakPointCount + 1];
+    return 1;
+  }
+  ++gBreakPointCount;
+  return 0;
+}
+
+int RemoveBreakPointAt(uint32_t address) {
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    if (gBreakPoints[i].address != address) continue;
+    DeleteBreakPointEntry(i);
+    return 0;
+  }
+  return 1;
+}
+
+void DeleteBreakPointEntry(int index) {
+  if (index < 0 || index >= gBreakPointCount) return;
+  if (gBreakPoints[index].state == 1) Disarm(gBreakPoints[index].address);
+  int last = gBreakPointCount + (gTemporarySet ? 1 : 0);
+  for (int i = index; i + 1 < last; ++i) gBreakPoints[i] = gBreakPoints[i + 1];
+  --gBreakPointCount;
+}
+
+void ArmAllBreakPoints() {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1) Arm(gBreakPoints[i].address);
+}
+
+void RemoveAllBreakPoints() {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1) Disarm(gBreakPoints[i].address);
+}
+
+int FindEnabledBreakPoint(uint32_t address) {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].state == 1 && gBreakPoints[i].address == address) return i;
+  return -1;
+}
+
+void ClearBreakPoints() {
+  RemoveAllBreakPoints();
+  gBreakPointCount = 0;
+}
+
+void ResetBreakPoints() {
+  gBreakPointCount = 0;
+  gTemporarySet = false;
+  gBreakHitNumber = 0;
+  gCommandDue = 0;
+  gSavedBreakText.clear();
+  gSysCallEntry = 0;
+  ForgetProbeBreaks();
+}
+
+bool SetTemporaryBreak(uint32_t address) {
+  DropTemporaryBreak();
+  gErrorFlag = 0;
+  if (!AcquireProbeBreak(address, kOwnerTemporary)) return false;
+  BreakPointEntry& e = gBreakPoints[gBreakPointCount];
+  e = BreakPointEntry{};
+  e.address = address;
+  gTemporarySet = true;
+  return true;
+}
+
+void DropTemporaryBreak() {
+  if (!gTemporarySet) return;
+  gTemporarySet = false;
+  ReleaseProbeBreak(gBreakPoints[gBreakPointCount].address, kOwnerTemporary);
+}
+
+bool TemporaryBreakSet() { return gTemporarySet; }
+int ActiveBreakEntries() { return gBreakPointCount + (gTemporarySet ? 1 : 0); }
+
+void MarkBreakCommandDue() { gCommandDue = gBreakHitNumber; }
+
+const char* TakeBreakCommand() {
+  uint16_t due = gCommandDue;
+  gCommandDue = 0;
+  if (due == 0 || due > gBreakPointCount || gBreakPoints[due - 1].command.empty()) return nullptr;
+  gCommandCopy = gBreakPoints[due - 1].command;
+  return gCommandCopy.c_str();
+}
+
+void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode) {
+  std::string exact = ExactSymbol(address);
+  if (mode == 0) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "%-15s", (exact.empty() ? SourceLineText(address) : exact).c_str());
+    return;
+  }
+  std::string name;
+  uint32_t start = 0;
+  bool below = SymbolAtOrBelow(address, name, &start);
+  uint32_t line = 0;
+  std::string file = AddressToLine(address, &line) ? gFoundLineModule : "";
+  uint32_t startLine = 0;
+  if (!exact.empty()) {
+    CopyText(buffer, size, exact.c_str());
+  } else if (!file.empty() && below && AddressToLine(start, &startLine) && line >= startLine) {
+    // A line of a function reads back as its distance from the function's own line.
+    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s+%d", name.c_str(), static_cast<int>(line - startLine));
+  } else if (!file.empty()) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s:%d", file.c_str(), static_cast<int>(line));
+  } else if (below) {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "%s+0x%lx", name.c_str(), address - start);
+  } else {
+    FormatToBuffer(buffer, static_cast<size_t>(size), "0x%lx", address);
+  }
+  if (mode == 2) {
+    size_t used = std::strlen(buffer);
+    FormatToBuffer(buffer + used, static_cast<size_t>(size) - used, " (%lx)", address);
+  }
+}
+
+void ListBreakPoints() {
+  RefuseWhileTargetRuns();
+  ConsolePutString("\nNO E/D Address\t      Pass\t\t    Command");
+  ResetPagedLines();
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    if (PagedNewline()) return;
+    const BreakPointEntry& e = gBreakPoints[i];
+    ConsolePrintf("%2d  %c  ", i + 1, e.state == 1 ? 'E' : 'D');
+    std::string line = SourceLineText(e.address);
+    bool source = gCodeViewMode == kCodeViewSource;
+    if (source && !line.empty())
+      ConsolePrintf("%-13s ", line.c_str());
+    else
+      ConsolePrintf("%08lx      ", e.address);
+    ConsolePrintf("%5u ", e.passCount);
+    ConsolePrintf("%-15s : %s", ExactSymbol(e.address).c_str(), e.command.c_str());
+  }
+}
+
+int SaveBreakPoints(bool quiet) {
+  if (gBreakPointCount == 0) {
+    if (!quiet) ReportError(MSG_COMMAND_ERROR);
+    return 1;
+  }
+  if (!quiet) ConsolePutString("\nSave Break Point");
+  std::string text;
+  char location[kLineSize + 64];
+  for (int i = 0; i < gBreakPointCount; ++i) {
+    const BreakPointEntry& e = gBreakPoints[i];
+    FormatBreakLocation(location, sizeof location, e.address, 1);
+    text += e.state == 1 ? "E " : "D ";
+    text += location;
+    text += "," + std::to_string(e.passCount);
+    if (!e.command.empty()) text += "," + e.command;
+    text += "\r\n";
+  }
+  gSavedBreakText = text;
+  return 0;
+}
+
+namespace {
+
+// The project file's points wait for the first program loaded after it.
+bool gProjectBreaksWaiting = false;
+
+// Each line of the saved text fed to BP, with the output off; the first refusal's message
+// number + 1, 0 when every line became a point.
+int ReplaySavedBreakText() {
+  std::string text = gSavedBreakText;
+  int refused = 0;
+  gOutputOn = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 2) continue;
+    // A line that reads as no point (too long for a command line, a name the program no longer
+    // has) is reported once the output is back.
+    char buffer[kLineSize];
+    if (line.size() - 1 >= sizeof buffer) {
+      if (!refused) refused = MSG_BAD_ADDRESS + 1;
+      continue;
+    }
+    CopyText(buffer, sizeof buffer, line.c_str() + 1);
+    gLexPos = buffer;
+    uint32_t address = 0, pass = 0;
+    const char* command = nullptr;
+    MessageNumber refusal = MSG_BAD_DATA;
+    if (!ReadBreakOperands(&address, &pass, &command, &refusal)) {
+      if (!refused) refused = refusal + 1;
+      continue;
+    }
+    int before = gBreakPointCount;
+    if (!ApplyBreak(address, pass, command)) {
+      if (!refused && before == kMaxBreakPoints) refused = MSG_BREAK_TABLE_FULL + 1;
+      continue;
+    }
+    if (line[0] == 'D' && gBreakPointCount > before) {
+      BreakPointEntry& added = gBreakPoints[gBreakPointCount - 1];
+      added.state = 0;
+      Disarm(added.address);
+    }
+  }
+  gOutputOn = 1;
+  gErrorFlag = 0;
+  return refused;
+}
+
+}  // namespace
+
+void LoadBreakPoints() {
+  if (gSavedBreakText.empty()) {
+    ReportError(MSG_COMMAND_ERROR);
+    return;
+  }
+  if (int refused = ReplaySavedBreakText()) ReportError(static_cast<MessageNumber>(refused - 1));
+  RefreshBreakViews(1);
+  ListBreakPoints();
+}
+
+void RestoreProjectBreakPoints() {
+  if (!gProjectBreaksWaiting) return;
+  gProjectBreaksWaiting = false;
+  // A load is no place for a refusal: a point the program has no place for is left out.
+  ReplaySavedBreakText();
+}
+
+std::string TransferBreakSettingsText(const char* text) {
+  if (text && *text) {
+    gSavedBreakText = text;
+    gProjectBreaksWaiting = true;
+    return gSavedBreakText;
+  }
+  // An empty table keeps the text saved before (or read from the project file).
+  SaveBreakPoints(true);
+  return gSavedBreakText;
+}
+
+bool HardwareBreakRowSet(int row) {
+  const int point = row - gBreakPointCount - 1;
+  if (point >= 1 && point <= gHardwareBreakRecords)
+    return AccessBreakSettings(nullptr, static_cast<uint32_t>(point), SETTINGS_TRANSFER, kHardwareClear) != 0;
+  if (gHardwareBreakRecords && point == gHardwareBreakRecords + 1)
+    return EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0;
+  return false;
+}
+
+bool AnyHardwareBreakSet() {
+  return gHardwareBreakRecords &&
+         (AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_TRANSFER, kHardwareClear) != 0 ||
+          EventSettings(nullptr, 0, SETTINGS_TRANSFER, kHardwareClear) != 0);
+}
+
+void BreakViewOperation(uint16_t selector) {
+  const uint16_t operation = selector & kBreakOpMask;
+  const int row = selector & 0xFF;
+  if (operation == kBreakOpSelect) {
+    gBreakViewRow = static_cast<uint16_t>(row);
+    RefreshBreakViews(1);  // the view shows its last line: a point was added
+    return;
+  }
+  if (!RequireTargetStopped()) return;
+  if (operation == kBreakOpDeleteAll) {
+    ClearBreakPoints();
+    if (gHardwareBreakRecords) {
+      AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_REARM, kHardwareClear);
+      EventSettings(nullptr, 0, SETTINGS_REARM, kHardwareClear);
+    }
+  } else if (row > gBreakPointCount && operation == kBreakOpDelete) {
+    DeleteHardwareRow(row);
+  } else if (row >= 1 && row <= gBreakPointCount) {
+    BreakPointEntry& e = gBreakPoints[row - 1];
+    if (operation == kBreakOpDelete) {
+      // The probe break stays while the system-call hook owns the address too.
+      DeleteBreakPointEntry(row - 1);
+    } else if (operation == kBreakOpToggle) {
+      if (e.state == 1) {
+        Disarm(e.address);
+        e.state = 0;
+      } else {
+        int16_t pending = gErrorFlag;
+        e.state = AcquireProbeBreak(e.address, kOwnerUser) ? 1 : 0;
+        gErrorFlag = pending;
+      }
+    }
+  }
+  RefreshBreakViews(0);  // the view keeps its cursor
+}
+
+int CountBreakWindowLines() {
+  // The hardware lines: the access break heading, its points, the break event.
+  return gBreakPointCount + 1 + (gHardwareBreakRecords ? gHardwareBreakRecords + 2 : 0);
+}
+
+void GetBreakWindowLine(char* buffer, int size, int line) {
+  if (line == 0) {
+    CopyText(buffer, size, " NO E/D Address                   Pass  Command");
+    return;
+  }
+  if (line > gBreakPointCount && line < CountBreakWindowLines()) {
+    GetHardwareBreakLine(buffer, size, line - gBreakPointCount - 1);
+    return;
+  }
+  if (line < 1 || line > gBreakPointCount) {
+    buffer[0] = 0;
+    return;
+  }
+  const BreakPointEntry& e = gBreakPoints[line - 1];
+  char location[64];
+  FormatBreakLocation(location, sizeof location, e.address, 0);
+  FormatToBuffer(buffer, static_cast<size_t>(size), " %2d  %c  %08lX %-15.15s %5u :%s", line, e.state == 1 ? 'E' : 'D',
+                 e.address, location, e.passCount, e.command.c_str());
+}
+
+void BpCommand() {
+  // The probe cannot set a break while the target runs: the whole command waits for a stop.
+  RefuseWhileTargetRuns();
+  SkipBlanks();
+  if (*gLexPos == 0) {
+    ListBreakPoints();
+    return;
+  }
+  uint32_t address = 0, pass = 0;
+  const char* command = nullptr;
+  MessageNumber refusal = MSG_BAD_DATA;
+  if (!ReadBreakOperands(&address, &pass, &command, &refusal))
+    ReportError(refusal);
+  else
+    ApplyBreak(address, pass, command);
+  RefreshBreakViews(1);
+}
+
+void BreakListCommand() {
+  char letter = static_cast<char>(gLexPos[-1] & ~0x20);
+  switch (letter) {
+    case 'S':
+      SaveBreakPoints(false);
+      break;
+    case 'L':
+      LoadBreakPoints();
+      break;
+    default:
+      ChangeBreakStates(letter);
+      break;
+  }
+}

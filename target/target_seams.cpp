@@ -1,3 +1,0 @@
-#include "target/target_seams.h"
-
-TargetSeams gTargetSeams;

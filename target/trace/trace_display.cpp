@@ -1,0 +1,390 @@
+#include "target/trace/trace_display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/command_lexer.h"
+#include "engine/command_table.h"
+#include "engine/console_input.h"
+#include "engine/console_output.h"
+#include "engine/coroutine.h"
+#include "engine/engine_state.h"
+#include "engine/formatter.h"
+#include "engine/gui_commands.h"
+#include "engine/messages.h"
+#include "engine/run_state.h"
+#include "engine/text_page.h"
+#include "target/probe/probe_connection.h"
+#include "target/events/target_commands.h"
+#include "target/trace/trace_lines.h"
+
+namespace {
+
+constexpr MessageNumber MSG_NO_TRACE_DATA = 65;
+constexpr int kStatusSampling = 10;
+constexpr uint16_t kTdActive = 0x2000;
+// The lines of one frame: its records, label, source and time lines.
+constexpr size_t kFrameTextSize = 16384;
+
+// Where the last page stopped inside a frame: its number and the lines of it already shown.
+struct PageCut {
+  int32_t frame = -1;
+  int shown = 0;
+};
+PageCut gPageCut;
+
+char gFrameText[kFrameTextSize];
+
+int PageRows() {
+  Viewport v = GetViewport(0);
+  return std::max(4, v.end - v.top);
+}
+
+// The lines of the frame at gTracePosition into gFrameText; -1 when none could be formatted.
+int CaptureFrame() {
+  int result = 1;
+  BeginLineCapture(gFrameText, sizeof gFrameText);
+  RunGuardedRegion(AfterAbort::Skip, [&] { result = PrintTraceFrame(0); });
+  ConsolePutChar('\n');  // the capture keeps only ended lines
+  const int lines = static_cast<int>(EndLineCapture());
+  return result == 0 ? lines : -1;
+}
+
+const char* NextLine(const char* line) { return line + std::strlen(line) + 1; }
+
+bool TraceEmptyReported() {
+  if (ShowTraceDataRange()) return false;
+  ReportError(MSG_NO_TRACE_DATA);
+  return true;
+}
+
+// Frame numbers of a range: a, "a,b" or ",b"; false after message 0.
+bool ReadFrameRange(int32_t* a, int32_t* b, bool* hasEnd) {
+  RadixScope radix(10);
+  SkipBlanks();
+  *hasEnd = false;
+  *a = gTracePosition;
+  if (*gLexPos != ',' && *gLexPos != 0) *a = static_cast<int32_t>(GetArgument());
+  SkipBlanks();
+  if (*gLexPos == ',') {
+    *b = static_cast<int32_t>(GetNextArgument());
+    *hasEnd = true;
+  }
+  if (gErrorFlag) {
+    ReportError(MSG_ADDRESS_ERROR);
+    return false;
+  }
+  if (*hasEnd && (*a < gTraceView.first || *b < *a || *b > gTraceView.last)) {
+    ReportError(MSG_ADDRESS_ERROR);
+    return false;
+  }
+  return true;
+}
+
+// D, L and U: a range of frames in the display kind given, or a page from a.
+void ShowRange(bool decoded) {
+  gTdFlags = static_cast<uint16_t>(decoded ? (gTdFlags | kTraceDecoded) : (gTdFlags & ~kTraceDecoded));
+  int32_t a = 0, b = 0;
+  bool hasEnd = false;
+  if (!ReadFrameRange(&a, &b, &hasEnd)) return;
+  gPageCut = PageCut{};
+  gTracePosition = std::max(a, gTraceView.first);
+  if (!hasEnd) {
+    PrintTracePage();
+    return;
+  }
+  PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
+  while (gTracePosition <= b) {
+    const int lines = CaptureFrame();
+    if (lines < 0) break;
+    const char* line = gFrameText;
+    for (int i = 0; i < lines; ++i, line = NextLine(line)) {
+      ConsolePutChar('\n');
+      ConsolePutString(line);
+    }
+    if (CheckBreakKey()) break;
+  }
+}
+
+// Moves the page start by n pages (negative: back).
+void MovePages(int n) {
+  const int rows = PageRows();
+  int64_t start = int64_t{gTracePosition} + int64_t{n - 1} * rows;
+  if (start >= gTraceView.last) start = n > 0 ? gTraceView.last - 1 : gTraceView.first;
+  if (start < gTraceView.first) start = gTraceView.first;
+  gTracePosition = static_cast<int32_t>(start);
+  gPageCut = PageCut{};
+  PrintTracePage();
+}
+
+// The page that ends with the last frame: frames are formatted backwards from it until their
+// lines fill the page; the oldest of them may show only its last lines.
+void PrintLastPage() {
+  PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
+  gPageCut = PageCut{};
+  const size_t room = static_cast<size_t>(std::max(1, PageRows() - 3));
+  std::vector<std::string> page;  // newest frame first, its lines in reverse
+  gTdFlags |= kTraceFillBackwards;
+  for (int32_t n = gTraceView.last; page.size() < room && n >= gTraceView.first;) {
+    gTracePosition = n;
+    const int lines = CaptureFrame();
+    if (lines < 0) break;
+    std::vector<const char*> frame;
+    for (const char* line = gFrameText; static_cast<int>(frame.size()) < lines; line = NextLine(line))
+      frame.push_back(line);
+    for (auto it = frame.rbegin(); it != frame.rend() && page.size() < room; ++it) page.emplace_back(*it);
+    n = std::min(n - 1, gTracePosition - 2);  // before the frame reached
+    if (CheckBreakKey()) break;
+  }
+  gTdFlags &= static_cast<uint16_t>(~kTraceFillBackwards);
+  for (auto it = page.rbegin(); it != page.rend(); ++it) {
+    ConsolePutChar('\n');
+    ConsolePutString(it->c_str());
+  }
+  gTracePosition = gTraceView.last + 1;
+}
+
+int ReadPageCount() {
+  RadixScope radix(10);
+  SkipBlanks();
+  if (*gLexPos == 0) return 1;
+  const int n = static_cast<int>(GetArgument());
+  return gErrorFlag || n <= 0 ? 1 : n;
+}
+
+}  // namespace
+
+int ShowTraceDataRange() {
+  int32_t first = 0;
+  const int32_t last = FindTraceBounds(&first);
+  const bool console = !(gTdFlags & kTraceInHistory);
+  if (last == 0) {
+    gTraceView.first = gTraceView.last = gTraceView.count = 0;
+    if (console) ConsolePutString("\n No Trace Data");
+    return 0;
+  }
+  gTraceView.first = first;
+  gTraceView.last = last;
+  gTraceView.count = last - first;
+  TraceFrameInfo origin{};
+  gTraceTimeOrigin = ReadTraceFrame(first, 0, &origin) == 0 ? TimeTagOf(origin) : 0;
+  if (gTraceTimeOrigin == kNoTimeTag) gTraceTimeOrigin = 0;
+  if (console) ConsolePrintf("\n Trace Data  = %d to %d", first, last);
+  return 1;
+}
+
+void PrintTracePage() {
+  PrintTraceFrame(kTraceHeader);
+  gDumpContinuation = kContinueTrace;
+  const int room = std::max(1, PageRows() - 3);
+  int shown = 0;
+  int skip = 0;
+  if (gPageCut.frame >= 0) {
+    gTracePosition = gPageCut.frame;
+    skip = gPageCut.shown;
+    gPageCut = PageCut{};
+  }
+  while (shown < room && gTracePosition <= gTraceView.last) {
+    const int lines = CaptureFrame();
+    if (lines < 0) break;
+    const char* line = gFrameText;
+    for (int i = 0; i < lines; ++i, line = NextLine(line)) {
+      if (i < skip) continue;
+      if (shown == room) {
+        gPageCut = PageCut{gTracePosition - 1, i};
+        return;
+      }
+      ConsolePutChar('\n');
+      ConsolePutString(line);
+      ++shown;
+    }
+    skip = 0;
+    if (CheckBreakKey()) break;
+  }
+}
+
+void TdCommand() {
+  if (!(gTraceHardware & 1)) {
+    ReportCommandError();
+    return;
+  }
+  gTdFlags = kTdActive | kTraceDecoded;
+  gTraceDisplayOptions |= kTraceOptionHistoryForm;
+  gPageCut = PageCut{};
+  if (TraceEmptyReported()) return;
+  gTracePosition = gTraceView.first;
+  for (;;) {
+    gErrorFlag = 0;
+    ConsolePutString("\n*");
+    ReadCommandLine();
+    SkipBlanks();
+    const bool more = gTracePosition <= gTraceView.last || gPageCut.frame >= 0;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*gLexPos)));
+    if (c) ++gLexPos;
+    switch (c) {
+      case 0:
+        if (more) PrintTracePage();
+        break;
+      case '-': {
+        SkipBlanks();
+        const char next = static_cast<char>(std::toupper(static_cast<unsigned char>(*gLexPos)));
+        if (next == 'B') {
+          PrintLastPage();
+          break;
+        }
+        if (next == 'P') ++gLexPos;
+        MovePages(-ReadPageCount());
+        break;
+      }
+      case '.':
+      case 'Q':
+        return;
+      case 'B':
+        gTracePosition = gTraceView.first;
+        gPageCut = PageCut{};
+        PrintTracePage();
+        break;
+      case 'D': ShowRange(false); break;
+      case 'L':
+      case 'U': ShowRange(true); break;
+      case 'N': {
+        RadixScope radix(10);
+        SkipBlanks();
+        const int32_t n = static_cast<int32_t>(GetArgument());
+        if (gErrorFlag || n < gTraceView.first || n > gTraceView.last) {
+          ReportError(MSG_ADDRESS_ERROR);
+          break;
+        }
+        gTracePosition = n;
+        gPageCut = PageCut{};
+        break;
+      }
+      case 'P': MovePages(ReadPageCount()); break;
+      case 'T':
+        if (!TraceHasTimeTags()) {
+          ReportError(MSG_COMMAND_ERROR);
+          break;
+        }
+        gTraceTimeTagFlag ^= 1;
+        if (TraceEmptyReported()) return;
+        break;
+      default: ReportError(MSG_COMMAND_ERROR); break;
+    }
+  }
+}
+
+void ContinueTraceListing() {
+  if (gDumpContinuation != kContinueTrace) return;
+  const PageCut cut = gPageCut;
+  gPageCut = PageCut{};
+  if (cut.frame >= 0) gTracePosition = cut.frame;
+  const int16_t error = gErrorFlag;
+  int lines = -1;
+  // Frames the display choice leaves without lines are passed over.
+  do lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  while (lines == 0);
+  gErrorFlag = error;
+  const int shown = cut.frame >= 0 ? cut.shown : 0;
+  if (lines <= shown) {
+    gDumpContinuation = 0;  // the end of the trace
+    return;
+  }
+  const char* line = gFrameText;
+  for (int i = 0; i < shown; ++i) line = NextLine(line);
+  ConsolePutChar('\n');
+  ConsolePutString(line);
+  // The rest of the frame comes with the next lines down.
+  if (shown + 1 < lines) gPageCut = PageCut{gTracePosition - 1, shown + 1};
+}
+
+// TS (or a quiet trace stop) makes the history readable while the target runs.
+bool CanReadTrace() { return (gRunState & kRunRunning) == 0 || gTraceState == 1; }
+
+uint32_t PrepareTraceRecord() {
+  gTraceView.first = gTraceView.last = gTraceView.count = 0;
+  if (!CanReadTrace()) {
+    if (!(gTraceDisplayOptions & kTraceOptionSamplingNoted)) {
+      ReportStatus(kStatusSampling, 1);
+      gTraceDisplayOptions |= kTraceOptionSamplingNoted;
+    }
+    gTraceView.state = 2;
+    return 1;
+  }
+  gTraceView.state = 0;
+  uint32_t lines = 1;
+  const uint16_t flags = gTdFlags;
+  gTdFlags |= kTraceInHistory;
+  RunGuardedRegion(AfterAbort::Skip, [&] {
+    if (!gPendingMessage && ShowTraceDataRange()) lines = static_cast<uint32_t>(gTraceView.count) + 64;
+  });
+  gTdFlags = flags;
+  return lines;
+}
+
+namespace {
+
+// The History view's fetches leave TD's flags and position as they were.
+class HistoryFetchScope {
+ public:
+  explicit HistoryFetchScope(bool decoded) : flags_(gTdFlags), position_(gTracePosition) {
+    gTdFlags = static_cast<uint16_t>(kTraceInHistory | (decoded ? kTraceDecoded : 0));
+  }
+  ~HistoryFetchScope() {
+    gTdFlags = flags_;
+    gTracePosition = position_;
+  }
+  HistoryFetchScope(const HistoryFetchScope&) = delete;
+  HistoryFetchScope& operator=(const HistoryFetchScope&) = delete;
+
+ private:
+  uint16_t flags_;
+  int32_t position_;
+};
+
+}  // namespace
+
+int FetchTraceLine(char* buffer, size_t size, bool decoded) {
+  if (size == 0 || gTraceView.last == 0) return -1;
+  HistoryFetchScope scope(decoded);
+  const int32_t wanted = gTraceView.frameIndex;
+  gTracePosition = gTraceView.first + wanted;
+  bool printed = false;
+  BeginLineCapture(buffer, size);
+  RunGuardedRegion(AfterAbort::Skip, [&] { printed = !gPendingMessage && PrintTraceFrame(0) == 0; });
+  ConsolePutChar('\n');
+  const int lines = static_cast<int>(EndLineCapture());
+  if (!printed) return -1;
+  // The frame reached: the position stands one past it.
+  const int32_t reached = gTracePosition - 1 - gTraceView.first;
+  uint16_t* table = gTraceView.lineTable;
+  const int32_t limit = std::min<int32_t>(static_cast<int32_t>(kHistoryFrames), gTraceView.count + 1);
+  if (table && reached >= 0 && reached < limit) {
+    table[reached] = static_cast<uint16_t>(std::min(lines, 0xFFFE));
+    // Numbers that do not occur between the frame asked for and the frame reached take no line.
+    const int32_t from = std::min(wanted, reached), to = std::max(wanted, reached);
+    for (int32_t i = std::max(from, 0); i <= to && i < limit; ++i)
+      if (i != reached) table[i] = 0;
+  }
+  gTraceView.frameIndex = reached;
+  gTraceView.lines = static_cast<uint16_t>(lines);
+  return lines;
+}
+
+void FetchTraceHeader(char* buffer, size_t size, bool decoded) {
+  if (size == 0) return;
+  HistoryFetchScope scope(decoded);
+  BeginLineCapture(buffer, size);
+  PrintTraceFrame(kTraceHeader);
+  ConsolePutChar('\n');
+  EndLineCapture();
+}
+
+void InstallTraceDisplay() {
+  static constexpr CommandHandlerRow kHandlers[] = {{CMD_TD, TdCommand}};
+  InstallCommandHandlers(kHandlers);
+  gGuiOperationSeams.traceReadable = CanReadTrace;
+}

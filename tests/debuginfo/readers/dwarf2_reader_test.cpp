@@ -1,0 +1,528 @@
+// The DWARF 2 reader on GCC's programs, loaded with L: line tables against the rows readelf
+// decodes (data/*.decodedline, `readelf --debug-dump=decodedline`, binutils 2.40), the types of
+// the globals, the locals at the places GCC's frame base gives, location lists, and files the
+// reader must refuse while leaving the store empty and usable.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debuginfo/readers/dwarf2_location.h"
+#include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/symbol_store.h"
+#include "debuginfo/store/type_strings.h"
+#include "engine/console_output.h"
+#include "tests/debuginfo/elf_builder.h"
+#include "target/probe/registers.h"
+#include "tests/target/target_session.h"
+
+namespace {
+
+const std::string kData = ORV_DEBUGINFO_DATA;
+const char kBadFormat[] = "デバッグ情報のフォーマットが不正です";
+
+std::string ReadGzip(const std::string& path) {
+  std::string out;
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (!in) return out;
+  char buffer[65536];
+  for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  gzclose(in);
+  return out;
+}
+
+std::string ReadData(const std::string& name) {
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) return ReadGzip(kData + "/" + name);
+  return ReadTestFile(kData + "/" + name);
+}
+
+// One row of readelf's decoded line table.
+struct GccRow {
+  std::string file;
+  uint32_t line;  // 0 for the end of a sequence
+  uint32_t address;
+  bool isStmt;
+};
+
+std::vector<GccRow> ParseDecodedLines(const std::string& text) {
+  std::vector<GccRow> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string file, number, address, rest;
+    if (!(fields >> file >> number >> address) || address.rfind("0x", 0) != 0) continue;
+    bool stmt = false;
+    while (fields >> rest) stmt = stmt || rest == "x";
+    rows.push_back({file, number == "-" ? 0u : static_cast<uint32_t>(std::stoul(number)),
+                    static_cast<uint32_t>(std::stoul(address, nullptr, 16)), stmt});
+  }
+  return rows;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string ScopeName(const ScopeRecord* r) {
+  char buffer[256];
+  GetScopeName(r, buffer, sizeof buffer);
+  return buffer;
+}
+
+// The 0-based number of the variable record named `name` that follows the block starting at
+// `blockStart` (nested blocks included), or -1.
+int FindVariableAfterBlock(uint32_t blockStart, const std::string& name) {
+  bool inBlock = false;
+  for (uint32_t n = 0; n < gScopeCount; ++n) {
+    const ScopeRecord* r = GetScopeRecord(n);
+    if (r->kind == kScopeUnit) inBlock = false;
+    if (r->kind == kScopeBlock && r->value == blockStart) inBlock = true;
+    if (inBlock && r->kind >= kScopeStatic && r->kind <= kScopeOther && ScopeName(r) == name)
+      return static_cast<int>(n);
+  }
+  return -1;
+}
+
+class Dwarf2ReaderTest : public TargetSessionTest {
+ protected:
+  void SetUp() override {
+    TargetSessionTest::SetUp();
+    Start();
+  }
+  // Copies the fixture into the test's directory and loads it; the console's answer.
+  std::string Load(const std::string& fixture) {
+    WriteTestFile(fixture, ReadData(fixture));
+    return Run("L " + fixture);
+  }
+  std::string LoadBytes(const std::string& name, const std::string& bytes) {
+    WriteTestFile(name, bytes);
+    return Run("L " + name);
+  }
+  static std::string TypeText(uint32_t type) {
+    ValueRecord r;
+    r.type = type;
+    char buffer[kCaptureBufferSize];
+    StartOutputCapture(buffer);
+    PrintTypeName(r);
+    EndOutputCapture();
+    return buffer;
+  }
+  static uint32_t SymbolType(const char* name) {
+    uint32_t n = FindSymbolByName(name, 0);
+    return n ? GetSymbolRecord(n - 1)->type : 0xDEADBEEF;
+  }
+  static bool StoreEmpty() { return gSymbolCount == 0 && gScopeCount == 0 && gModuleCount == 0; }
+};
+
+// Every statement row of GCC's table answers its line: the entry at or below its address
+// (several statement rows at one address each stand, so the last of them answers), each line's
+// first address, and the code after a unit's last row (its epilogue) still maps to that row. A
+// statement row after a row of another line starts an entry, also when the rows between are not
+// statements (-O1 loops back to line 47 at 0x100066).
+TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
+  for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf"}) {
+    SCOPED_TRACE(fixture);
+    ASSERT_EQ(Load(fixture).find(kBadFormat), std::string::npos);
+    std::string listing = std::string(fixture).substr(0, std::strlen(fixture) - 4) + ".decodedline";
+    std::vector<GccRow> rows = ParseDecodedLines(ReadData(listing + (fixture[0] == 'l' ? ".gz" : "")));
+    ASSERT_GT(rows.size(), 10u);
+    std::map<std::pair<std::string, uint32_t>, uint32_t> lineAt;      // last statement row
+    std::map<std::pair<std::string, uint32_t>, uint32_t> firstAddress;  // of each line
+    const GccRow* lastStatement = nullptr;
+    const GccRow* previous = nullptr;
+    std::set<uint32_t> startsEntry;  // statement rows after a row of another line
+    int checked = 0;
+    for (const GccRow& row : rows) {
+      const GccRow* before = previous;
+      previous = &row;
+      if (row.isStmt && before && before->line != 0 && (before->line != row.line || before->file != row.file))
+        startsEntry.insert(row.address);
+      if (row.line == 0) {
+        // The end of a sequence: the bytes before it belong to the sequence's last row.
+        ASSERT_NE(lastStatement, nullptr);
+        uint32_t line = 0;
+        const char* file = AddressToContainingLine(row.address - 1, &line);
+        ASSERT_NE(file, nullptr) << std::hex << row.address;
+        EXPECT_EQ(line, lastStatement->line) << std::hex << row.address;
+        continue;
+      }
+      if (!row.isStmt) continue;
+      lastStatement = &row;
+      lineAt[{row.file, row.address}] = row.line;
+      auto key = std::make_pair(row.file, row.line);
+      if (!firstAddress.count(key) || row.address < firstAddress[key]) firstAddress[key] = row.address;
+    }
+    for (const auto& [key, line] : lineAt) {
+      uint32_t found = 0;
+      const char* file = AddressToContainingLine(key.second, &found);
+      ASSERT_NE(file, nullptr) << std::hex << key.second;
+      EXPECT_EQ(file, Upper(key.first)) << std::hex << key.second;
+      EXPECT_EQ(found, line) << std::hex << key.second;
+      if (startsEntry.count(key.second)) {
+        EXPECT_NE(AddressToLine(key.second, &found), nullptr) << "no entry at " << std::hex << key.second;
+      }
+      ++checked;
+    }
+    for (const auto& [key, address] : firstAddress) {
+      uint32_t got = 0;
+      EXPECT_EQ(LineToAddress(key.first.c_str(), key.second, &got), static_cast<int32_t>(key.second));
+      EXPECT_EQ(got, address) << key.first << ":" << key.second;
+    }
+    EXPECT_GT(checked, 10);
+  }
+}
+
+TEST_F(Dwarf2ReaderTest, RowsThatAreNotStatementsAddNoEntry) {
+  ASSERT_EQ(Load("dbg-o1.elf").find(kBadFormat), std::string::npos);
+  uint32_t line = 0;
+  // 48 at 0x10005C is hoisted code (is_stmt 0); the statement of line 48 starts at 0x100070.
+  EXPECT_EQ(AddressToLine(0x10005C, &line), nullptr);
+  uint32_t address = 0;
+  EXPECT_EQ(LineToAddress("dbgmain.c", 48, &address), 48);
+  EXPECT_EQ(address, 0x100070u);
+  // Line 26 of the inlined area() is a statement of its own at 0x100084, beside line 49's.
+  EXPECT_EQ(LineToAddress("dbgmain.c", 26, &address), 26);
+  EXPECT_EQ(address, 0x100084u);
+}
+
+TEST_F(Dwarf2ReaderTest, GlobalsHaveTheirTypes) {
+  for (const char* fixture : {"dbg.elf", "dbg-nostr.elf"}) {
+    SCOPED_TRACE(fixture);
+    ASSERT_EQ(Load(fixture).find(kBadFormat), std::string::npos);
+    const std::pair<const char*, const char*> cases[] = {
+        {"results", "(uint [16])"},   {"greeting", "(char [12])"}, {"sc", "(char )"},
+        {"uc", "(uchar )"},           {"ss", "(short )"},          {"us", "(ushort )"},
+        {"counter", "(int )"},        {"lg", "(int )"},            {"ul", "(uint )"},
+        {"ratio", "(float )"},        {"precise", "(double )"},    {"matrix", "(int [2][3])"},
+        {"counter_ptr", "(int *)"},   {"shapes", "(struct shape [3])"},
+        {"main", "(int ()())"},
+    };
+    for (const auto& [name, text] : cases) EXPECT_EQ(TypeText(SymbolType(name)), text) << name;
+  }
+}
+
+// The bytes of `shape`: bit fields placed by their storage size, the union's members at 0.
+TEST_F(Dwarf2ReaderTest, StructureMembersAndBitFields) {
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  uint32_t shape = FindStructTag("shape");
+  ASSERT_NE(shape, 0u);
+  uint32_t length = 0;
+  const uint8_t* s = GetTypeString(shape, &length);
+  ASSERT_NE(s, nullptr);
+  std::string text(reinterpret_cast<const char*>(s), length);
+  auto after = [&](const std::string& name) {
+    std::string leaf = std::string(1, '\x82') + static_cast<char>(name.size()) + name;
+    size_t at = text.find(leaf);
+    return at == std::string::npos ? std::string() : text.substr(at + leaf.size(), 8);
+  };
+  EXPECT_EQ(after("colour").substr(0, 2), std::string("\x88\x00", 2));
+  EXPECT_EQ(after("visible").substr(0, 8), std::string("\x5C\x90\x0C\x00\x00\x00\x01\x00", 8));
+  EXPECT_EQ(after("layer").substr(0, 8), std::string("\x5C\x90\x0C\x00\x00\x00\x04\x01", 8));
+  EXPECT_EQ(after("tag").substr(0, 2), std::string("\x88\x14", 2));
+  EXPECT_EQ(GetTypeSize(shape), 24u);
+
+  // The union behind "tag": two members, both at offset 0, so it prints as a union.
+  size_t tagAt = text.find(std::string("\x82\x03tag", 5));
+  ASSERT_NE(tagAt, std::string::npos);
+  ASSERT_EQ(static_cast<uint8_t>(text[tagAt - 5]), 0x83);
+  uint32_t tag = 0;
+  std::memcpy(&tag, text.data() + tagAt - 4, 4);
+  EXPECT_EQ(TypeText(tag), "(union  )");
+}
+
+// Issue 18: the locals of GCC's functions at their frame base (the register of the last entry of
+// the frame-base list, after the prologue), as base register + 1 and offset.
+TEST_F(Dwarf2ReaderTest, LocalsSitWhereTheFrameBaseGivesThem) {
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  struct Local {
+    uint32_t function;
+    const char* name;
+    uint32_t offset;  // from r29
+  };
+  const Local locals[] = {
+      {0x100094, "depth", 0}, {0x100094, "local", 8}, {0x100094, "inner", 4},  // walk: r29+20
+      {0x100110, "total", 4}, {0x100110, "i", 0},                              // main: r29+16
+      {0x100020, "s", 0},     {0x100020, "w", 12},    {0x100020, "a", 4},      // area: r29+20
+      {0x1002A2, "v", 4},     {0x1002A2, "by", 0},    {0x1002A2, "result", 8},  // scale: r29+16
+  };
+  for (const Local& l : locals) {
+    int n = FindVariableAfterBlock(l.function, l.name);
+    ASSERT_GE(n, 0) << l.name;
+    const ScopeRecord* r = GetScopeRecord(static_cast<uint32_t>(n));
+    EXPECT_EQ(r->kind, kScopeFrame) << l.name;
+    EXPECT_EQ(r->baseRegister, 30u) << l.name;
+    EXPECT_EQ(r->value, l.offset) << l.name;
+  }
+  // A file's static is a unit-level static record at its address.
+  const ScopeRecord* fileStatic = GetScopeRecord(FindStaticByName("file_static", 0x100110));
+  ASSERT_NE(fileStatic, nullptr);
+  EXPECT_EQ(fileStatic->kind, kScopeStatic);
+  EXPECT_EQ(fileStatic->value, 0x1003A8u);
+}
+
+// ? reads a local from the register its frame base names: in walk after its prologue, depth at
+// r29+0 and local at r29+8 (what the GNU debugger prints at that stop).
+TEST_F(Dwarf2ReaderTest, QuestionMarkReadsLocalsThroughTheFrameBaseRegister) {
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  const uint32_t frame = 0x1FF000;
+  const uint8_t words[] = {4, 0, 0, 0, 0x77, 0, 0, 0, 40, 0, 0, 0};  // r29+0, +4, +8
+  ASSERT_TRUE(qmx_test::LoadBytes(frame, words, sizeof words));
+  gTargetRegs[29] = frame;
+  gTargetRegs[3] = frame - 20;  // sp: the frame-pointer base the frame base is not
+  gTargetRegs[kRowPc] = 0x1000B2;
+  EXPECT_EQ(Run("? depth"), "\n(int ) 4 (0x4)\n");
+  EXPECT_EQ(Run("? local"), "\n(int ) 40 (0x28)\n");
+  gTargetRegs[kRowPc] = 0x1000C0;  // inside the nested block
+  EXPECT_EQ(Run("? inner"), "\n(int ) 119 (0x77)\n");
+}
+
+// At -O1, by in scale is in r7 until 0x10015A and in r11 after; v has no place at 0x10016E.
+TEST_F(Dwarf2ReaderTest, QuestionMarkFollowsTheLocationList) {
+  ASSERT_EQ(Load("dbg-o1.elf").find(kBadFormat), std::string::npos);
+  gTargetRegs[7] = 4;
+  gTargetRegs[11] = 2;
+  gTargetRegs[kRowPc] = 0x100150;
+  EXPECT_EQ(Run("? by"), "\n(int ) 4 (0x4)\n");
+  gTargetRegs[kRowPc] = 0x100160;
+  EXPECT_EQ(Run("? by"), "\n(int ) 2 (0x2)\n");
+  gTargetRegs[kRowPc] = 0x10016E;
+  EXPECT_EQ(Run("? v"), "\n Ｃの変数が見つかりません\n");
+}
+
+// Issue 19: at -O1 a variable's place follows its location list; an inlined instance is no
+// function.
+TEST_F(Dwarf2ReaderTest, LocationListsAndInlinedInstancesAtO1) {
+  ASSERT_EQ(Load("dbg-o1.elf").find(kBadFormat), std::string::npos);
+  int by = FindVariableAfterBlock(0x100146, "by");
+  ASSERT_GE(by, 0);
+  DwarfLocation l;
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(by), 0x100150, l), VariableLocationAt::kFound);
+  EXPECT_EQ(l.kind, kScopeRegister);
+  EXPECT_EQ(l.value, 7u);
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(by), 0x100160, l), VariableLocationAt::kFound);
+  EXPECT_EQ(l.value, 11u);
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(by), 0x100174, l), VariableLocationAt::kNotAvailable);
+
+  for (uint32_t n = 0; n < gScopeCount; ++n) {
+    const ScopeRecord* r = GetScopeRecord(n);
+    EXPECT_FALSE(r->kind == kScopeStatic && ScopeName(r) == "%%S") << n;
+    EXPECT_FALSE(r->kind == kScopeBlock && r->size == 0) << n;
+  }
+  // A later load starts the lists over.
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(by), 0x100150, l), VariableLocationAt::kNoList);
+}
+
+TEST_F(Dwarf2ReaderTest, Dwarf5IsRefusedAndTheStoreStaysUsable) {
+  EXPECT_NE(Load("algo.elf").find(kBadFormat), std::string::npos);
+  EXPECT_TRUE(StoreEmpty());
+  ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+  EXPECT_NE(FindSymbolByName("main", 0), 0u);
+}
+
+// One hand-made DWARF 2 unit: abbreviations declared by code, then the unit's entries.
+struct DwarfMaker {
+  std::string abbrev;
+  std::string info = std::string("\0\0\0\0\x02\0\0\0\0\0\x04", 11);  // version 2, 4-byte addresses
+
+  static void Uleb(std::string& s, uint32_t v) {
+    do {
+      uint8_t b = v & 0x7F;
+      v >>= 7;
+      s.push_back(static_cast<char>(b | (v ? 0x80 : 0)));
+    } while (v);
+  }
+  static void U32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  void Declare(uint32_t code, uint32_t tag, bool children,
+               std::initializer_list<std::pair<uint32_t, uint32_t>> specs) {
+    Uleb(abbrev, code);
+    Uleb(abbrev, tag);
+    abbrev.push_back(children ? 1 : 0);
+    for (auto [attribute, form] : specs) {
+      Uleb(abbrev, attribute);
+      Uleb(abbrev, form);
+    }
+    abbrev.append(2, '\0');
+  }
+  uint32_t At() const { return static_cast<uint32_t>(info.size()); }
+  void Text(const std::string& bytes) { info += bytes; }
+  void Ref(uint32_t entry) { U32(info, entry); }
+  // A DW_FORM_block1 location: DW_OP_addr a.
+  void Address(uint32_t a) {
+    info += "\x05\x03";
+    U32(info, a);
+  }
+  // An ELF file with the unit, the data at 0x100100 and the symbols.
+  std::string Build(const std::string& data, const std::vector<ElfBuilder::Symbol>& symbols) {
+    ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
+    ElfBuilder b;
+    b.Add(".data", 0x100100, data, 3);
+    b.Add(".debug_info", 0, info, 0);
+    b.Add(".debug_abbrev", 0, abbrev + '\0', 0);
+    b.symbols = symbols;
+    return b.Build();
+  }
+};
+
+// Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
+// carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
+// and an attribute of the user range that the reader skips by its form.
+TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
+  d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
+  d.Declare(3, 0x01, true, {{0x49, 0x13}});                              // array
+  d.Declare(4, 0x21, false, {});                                         // subrange without bound
+  d.Declare(5, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x3C, 0x0C}});  // declaration
+  d.Declare(6, 0x21, false, {{0x2F, 0x0B}});                             // subrange with bound
+  d.Declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
+  d.Declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
+  d.Declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Text(std::string("\x01" "t.c\0" "\x34\x12", 7));
+  uint32_t intType = d.At();
+  d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+  uint32_t longLong = d.At();
+  d.Text(std::string("\x02" "long long int\0" "\x08\x05", 17));
+  uint32_t open = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x04\0", 2));
+  uint32_t declaration = d.At();
+  d.Text(std::string("\x05" "a\0", 3)); d.Ref(open); d.Text("\x01\x01");
+  uint32_t five = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x06\x04\0", 3));
+  d.Text("\x07"); d.Ref(declaration); d.Ref(five); d.Address(0x100100);
+  uint32_t voidPointer = d.At();
+  d.Text("\x08\x04");
+  d.Text(std::string("\x09" "vp\0", 4)); d.Ref(voidPointer); d.Text("\x01"); d.Address(0x100104);
+  d.Text(std::string("\x09" "b\0", 3)); d.Ref(open); d.Text("\x01"); d.Address(0x100108);
+  d.Text(std::string("\x09" "ll\0", 4)); d.Ref(longLong); d.Text("\x01"); d.Address(0x100110);
+  d.Text(std::string(1, '\0'));
+  std::string file = d.Build(std::string(0x18, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
+                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}});
+  ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
+  EXPECT_EQ(TypeText(SymbolType("a")), "(int [5])");
+  EXPECT_EQ(TypeText(SymbolType("vp")), "(void *)");
+  EXPECT_EQ(TypeText(SymbolType("b")), "(int [])");
+  EXPECT_EQ(GetTypeSize(SymbolType("ll")), 8u);
+}
+
+// Issue 25: a variable whose DW_AT_abstract_origin points to an entry later in the unit is named
+// by that entry; under -XC a nameless external variable is passed over and the rest loads.
+TEST_F(Dwarf2ReaderTest, NamesFromLaterEntriesAndNamelessExternals) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}});  // unit: name, low_pc, high_pc
+  d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}}); // base type
+  d.Declare(3, 0x34, false, {{0x31, 0x13}, {0x02, 0x0A}});               // variable by its origin
+  d.Declare(4, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}});               // the origin: name, type
+  d.Declare(5, 0x34, false, {{0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}}); // nameless external
+  d.Declare(6, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Text(std::string("\x01" "t.c\0", 5));
+  d.U32(d.info, 0x100100);
+  d.U32(d.info, 0x100110);
+  uint32_t intType = d.At();
+  d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+  uint32_t byOrigin = d.At();
+  d.Text("\x03");
+  d.Ref(0);  // patched below: the origin follows
+  d.Address(0x100100);
+  ElfBuilder::Put(d.info, byOrigin + 1, d.At());
+  d.Text(std::string("\x04" "later\0", 7)); d.Ref(intType);
+  d.Text("\x05"); d.Ref(intType); d.Text("\x01"); d.Address(0x100104);
+  d.Text(std::string("\x06" "after\0", 7)); d.Ref(intType); d.Text("\x01"); d.Address(0x100108);
+  d.Text(std::string(1, '\0'));
+  std::string file = d.Build(std::string("\x07\0\0\0", 4) + std::string(8, '\0'), {{"_after", 0x100108, 0x11}});
+  for (const char* option : {"-X", "-XC"}) {
+    SCOPED_TRACE(option);
+    session_.reset();
+    session_ = std::make_unique<EngineSession>(std::vector<std::string>{option});
+    session_->Start();
+    std::string out = LoadBytes("made.elf", file);
+    EXPECT_NE(out.find("Complete"), std::string::npos) << out;
+    gTargetRegs[kRowPc] = 0x100100;  // inside the unit
+    EXPECT_EQ(Run("? later"), "\n(int ) 7 (0x7)\n");
+    EXPECT_NE(Run("X %%LOCAL%%").find(" later"), std::string::npos);
+    EXPECT_NE(FindSymbolByName("after", 0), 0u);  // read after the nameless one
+  }
+}
+
+// Section of an ELF file by name: its file offset (0 when absent).
+uint32_t SectionOffset(const std::string& elf, const std::string& name) {
+  auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(elf[at + i]);
+    return v;
+  };
+  uint32_t shoff = le(32, 4), count = le(48, 2), names = le(shoff + 40 * le(50, 2) + 16, 4);
+  for (uint32_t i = 0; i < count; ++i)
+    if (elf.compare(names + le(shoff + 40 * i, 4), name.size() + 1, name.c_str(), name.size() + 1) == 0)
+      return le(shoff + 40 * i + 16, 4);
+  return 0;
+}
+
+TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable) {
+  const std::string good = ReadData("dbg.elf");
+  struct Damage {
+    const char* what;
+    const char* section;
+    uint32_t at;
+    std::string bytes;
+  };
+  const Damage damages[] = {
+      {"unit length past the section", ".debug_info", 0, std::string("\xF0\xFF\x00\x00", 4)},
+      {"version 5", ".debug_info", 4, std::string("\x05", 1)},
+      {"addresses of 8 bytes", ".debug_info", 10, std::string("\x08", 1)},
+      {"abbreviations past their section", ".debug_info", 6, std::string("\x00\xF0\x00\x00", 4)},
+      {"abbreviation code not declared", ".debug_info", 0x0B, std::string("\x7F", 1)},
+      {"type reference outside the unit", ".debug_info", 0x49, std::string("\x00\x90\x00\x00", 4)},
+      {"bit field beyond its storage", ".debug_info", 0xF8, std::string("\x28", 1)},
+      {"unknown form", ".debug_abbrev", 4, std::string("\x30", 1)},
+      {"line program past its section", ".debug_line", 0, std::string("\x00\x00\x01\x00", 4)},
+      {"line range 0", ".debug_line", 13, std::string("\x00", 1)},
+      {"opcode base 0", ".debug_line", 14, std::string("\x00", 1)},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string bad = good;
+    uint32_t at = SectionOffset(good, d.section) + d.at;
+    ASSERT_GT(at, d.at);
+    bad.replace(at, d.bytes.size(), d.bytes);
+    EXPECT_NE(LoadBytes("bad.elf", bad).find(kBadFormat), std::string::npos);
+    EXPECT_TRUE(StoreEmpty());
+    ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);
+    EXPECT_NE(FindSymbolByName("walk", 0), 0u);
+  }
+  // Cut inside the debug entries.
+  EXPECT_NE(LoadBytes("cut.elf", good.substr(0, SectionOffset(good, ".debug_info") + 0x200)).find(kBadFormat),
+            std::string::npos);
+  EXPECT_TRUE(StoreEmpty());
+}
+
+// Issue 25: a location expression the reader cannot evaluate leaves that one variable without a
+// place (its block's length says where the entry goes on) and the rest of the program loads. GCC's
+// -O1 without -gstrict-dwarf writes values, not places, into its location lists.
+TEST_F(Dwarf2ReaderTest, ExpressionsTheReaderCannotEvaluateLeaveOnlyTheirVariableWithoutAPlace) {
+  std::string bad = ReadData("dbg.elf");
+  bad[SectionOffset(bad, ".debug_info") + 0x190] = '\x08';  // results: DW_OP_const1u, then cut short
+  ASSERT_EQ(LoadBytes("bad.elf", bad).find(kBadFormat), std::string::npos);
+  EXPECT_EQ(Run("? results"), "\n Ｃの変数が見つかりません\n");
+  EXPECT_EQ(Run("? ul"), "\n(uint ) 4000000000 (0xEE6B2800)\n");
+
+  ASSERT_EQ(Load("dbg-o1-nonstrict.elf").find(kBadFormat), std::string::npos);
+  int total = FindVariableAfterBlock(0x10004E, "total");
+  ASSERT_GE(total, 0);
+  DwarfLocation l;
+  // Before the loop total is the value 0 (DW_OP_lit0; DW_OP_stack_value): no place.
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(total), 0x100052, l), VariableLocationAt::kNotAvailable);
+  EXPECT_EQ(FindVariableLocationAt(static_cast<uint32_t>(total), 0x100060, l), VariableLocationAt::kFound);
+  EXPECT_EQ(l.kind, kScopeRegister);
+  EXPECT_EQ(l.value, 27u);
+}
+
+}  // namespace
