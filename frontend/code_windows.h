@@ -105,6 +105,8 @@ void ForgetWarningUnderHint();
 // The tick forgets what it showed and saw, and any window it was to hand the keyboard back to:
 // a new frame begins.
 void ResetTerminalTick();
+// The menus' and bars' enablers run once the events waiting now are handled.
+void RequestIdleEnable();
 // Makes kinds 11-13 terminal windows, their commands and the tick; frameCommands gets the
 // commands every window shares.
 void InstallTerminalWindows(gui::ResponseTable& frameCommands);

@@ -340,6 +340,8 @@ void RefreshViews() {
   if (!gWindowsBuilt || !gWindowHooks.updateView) return;
   for (int kind : {0, 1, 2, 3, 4, 5, 6, 8, 10})
     if (TOVWindow* w = gWindowTable[kind]; w && !w->Minimised()) gWindowHooks.updateView(w, 1);
+  // A load changes what the bars offer (Reload needs a program) without a change of run state.
+  RequestIdleEnable();
 }
 
 void RefreshViewsAfterWrite(int writerKind) {

@@ -49,16 +49,6 @@ struct TickState {
 };
 TickState gTick;
 
-// The class library runs the command enablers when its message queue runs dry; so do we.
-void RequestIdleEnable() {
-  if (gTick.idleUpdatePosted || !gFrame) return;
-  gTick.idleUpdatePosted = true;
-  QTimer::singleShot(0, gFrame, [] {
-    gTick.idleUpdatePosted = false;
-    if (gFrame) gFrame->UpdateCommandStates();
-  });
-}
-
 bool IsRunFailure(uint16_t message) {
   uint16_t n = message & 0x7FFF;
   return n == STR_PROGRAM_FAILED || n == STR_PROGRAM_FAILED_RESET;
@@ -192,6 +182,16 @@ void ReactivateLater() {
 }
 
 }  // namespace
+
+// The class library runs the command enablers when its message queue runs dry; so do we.
+void RequestIdleEnable() {
+  if (gTick.idleUpdatePosted || !gFrame) return;
+  gTick.idleUpdatePosted = true;
+  QTimer::singleShot(0, gFrame, [] {
+    gTick.idleUpdatePosted = false;
+    if (gFrame) gFrame->UpdateCommandStates();
+  });
+}
 
 void SetUiReady() { gTick.uiReady = true; }
 

@@ -36,6 +36,7 @@ uint16_t gLoadVariant = kLoadAll;
 char gProgramFileName[kProgramFileNameSize];
 uint32_t gLoadResult = 0;
 uint32_t gMainSymbol = 0;
+uint32_t gProgramEntry = kNoProgramEntry;
 uint16_t gHaveLineTables = 0;
 
 namespace {
@@ -166,6 +167,7 @@ void ResetProgramLoading() {
   gProgramFileName[0] = 0;
   gLoadResult = 0;
   gMainSymbol = 0;
+  gProgramEntry = kNoProgramEntry;
   gHaveLineTables = 0;
   gWorkDirectory[0] = 0;
   gObjectDirectory[0] = 0;
@@ -223,6 +225,7 @@ void LoadObjectFile(const char* path) {
       gHaveLineTables = gModuleCount != 0;
     }
   }
+  if (gLoadVariant != kLoadDebugOnly && gLoadResult == 0 && !gProgressCancel) gProgramEntry = gTargetRegs[kRowPc];
   KeepProgramDirectory(path);
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);

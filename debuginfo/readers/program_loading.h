@@ -27,6 +27,9 @@ extern char gProgramFileName[kProgramFileNameSize];
 extern uint32_t gLoadResult;     // 1 after a reader reported an error
 extern uint32_t gMainSymbol;     // 1-based number of "main" (or "_main"), 0 none
 extern uint16_t gHaveLineTables;
+// Where the last load set the PC, the program's entry: nothing calls the code there.
+extern uint32_t gProgramEntry;
+constexpr uint32_t kNoProgramEntry = 0xFFFFFFFF;
 
 // Start-up: no program loaded or named by a load, no working directory.
 void ResetProgramLoading();

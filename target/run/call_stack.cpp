@@ -516,7 +516,8 @@ int UnwindStackFrame(uint16_t mode)
     if (kind == kUnwindEntry && !s.atEntry) return 0;
     char name[kBackTraceLineSize];
     FunctionName(s.framePc, name, sizeof name);
-    const bool isMain = IsMainName(name);
+    // The walk ends with main, and with the program's entry, whose lp is left from an earlier run.
+    const bool outermost = IsMainName(name) || start == gProgramEntry;
     // Only the lines that print it need the text (made in the shared dispatch-line buffer).
     char text[kBackTraceLineSize] = "";
     if (kind != kUnwindFrameSearch && kind != kUnwindReturn)
@@ -555,7 +556,7 @@ int UnwindStackFrame(uint16_t mode)
     gCallerRegisters.value[kSp] = s.frameSp;
     gCallerRegisters.slot[kSp] = 0;
     s.frameFp = gCallerRegisters.value[FramePointerRegister()];
-    if (isMain) s.walkEnded = 1;
+    if (outermost) s.walkEnded = 1;
 
     // A return address outside the code: the next word on the stack that could be one.
     for (int words = 0; !s.walkEnded && !InLoadedCode(s.framePc); ++words) {

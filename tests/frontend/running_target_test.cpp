@@ -50,6 +50,12 @@ class User : public gui_test::PopupUser {
     return dialog.result();
   }
   std::function<void(QDialog&)> act;
+  // File -> Load's file dialog: the program named here.
+  bool OpenFileName(QWidget*, const char*, const std::string&, std::string* chosen) override {
+    *chosen = program;
+    return true;
+  }
+  std::string program = "dbg.elf";
   void Beep() override { ++beeps; }
   std::vector<std::string> boxes;
   std::string typed, shown;
@@ -206,4 +212,43 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
 }
 
+TEST_F(RunningTarget, AfterReloadOrLoadTheBackTraceViewShowsWhatKShowsForTheNewProgram) {
+  auto* trace = Show<TBtraceWindow>(kBtraceKind);
+  gBtraceViewFlags = kBtraceShowSource | kBtraceShowAddress;  // the rows as K prints them
+  // Reload is offered while a program is loaded, as each load leaves it, without a menu being
+  // opened first.
+  ASSERT_NE(Button(407), nullptr);
+  user_.program = "missing.elf";
+  QTest::mouseClick(Button(406), Qt::LeftButton);
+  Ticks(3);
+  EXPECT_FALSE(Button(407)->isEnabled());
+  ASSERT_EQ(user_.boxes.size(), 1u);
+  user_.boxes.clear();
+  user_.program = "dbg.elf";
+  ASSERT_TRUE(Run("L dbg.elf")) << Shown();
+  Ticks(3);
+  EXPECT_TRUE(Button(407)->isEnabled());
+  const struct {
+    const char* how;
+    uint16_t button;
+  } loads[] = {{"the bar's Reload", 407}, {"the bar's Load", 406}};
+  for (const auto& load : loads) {
+    // Stopped in main, whose caller's return address stays in lp: the new program at its entry
+    // has no caller.
+    for (std::string line : {"_PC=100000", "BP _main", "G", "BC *"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+    ASSERT_EQ(Row(trace, 0).substr(20), " 00100110 _main()") << load.how;
+    QTest::mouseClick(Button(load.button), Qt::LeftButton);
+    Ticks(3);
+    ASSERT_TRUE(Run("K"));
+    const std::vector<std::string> frames = Output("K");
+    ASSERT_EQ(frames.size(), 1u) << load.how << "\n" << Shown();
+    EXPECT_NE(frames[0].find(": 00100000 _start("), std::string::npos) << load.how << ": " << frames[0];
+    ASSERT_EQ(trace->Lines(), 1u) << load.how << ": " << Row(trace, 1);
+    EXPECT_EQ(Row(trace, 0).substr(0, 40), frames[0].substr(0, 40)) << load.how;
+    EXPECT_EQ(Row(trace, 1), "") << load.how;
+  }
+  EXPECT_TRUE(user_.boxes.empty()) << user_.boxes.front();
+}
+
 }  // namespace
+
