@@ -202,11 +202,13 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   // it cannot add a watch now.
   auto* watch = Show<TWatchWindow>(kWatchKind);
   Key(watch, Qt::Key_F5);
-  ASSERT_TRUE(TickUntil([] { return Running(); }));
+  // The run's own status text comes first, so that it cannot cover the answer to Ins.
+  ASSERT_TRUE(TickUntil([] { return Running() && gFrame->StatusText().contains("ターゲット実行中"); }));
   EXPECT_EQ(gCurrentKind, kWatchKind);
   Key(watch, Qt::Key_Insert);
-  Ticks(3);
-  EXPECT_EQ(gFrame->StatusText().toStdString(), "現在使用できないコマンドです");
+  const std::string refused = "現在使用できないコマンドです";
+  EXPECT_TRUE(TickUntil([&] { return gFrame->StatusText().toStdString() == refused; }))
+      << gFrame->StatusText().toStdString();
   EXPECT_TRUE(Running());
   QTest::mouseClick(Button(416), Qt::LeftButton);
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
