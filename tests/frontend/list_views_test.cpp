@@ -616,6 +616,9 @@ TEST_F(ListViewsTest, ARefreshDrawsOnlyTheRowsThatChangedAndLeavesTheFullPicture
          v->UpdateView(false);
        },
        kEvery},
+      {"registers, a refresh after a selection drawn within a row", kRegisterKind,
+       [](TSubWindow* v) { v->DrawSelectedRow(1, 2, 6); },
+       [](TSubWindow* v) { v->UpdateView(false); }, 1},
       {"back-trace, a search hit shown", kBtraceKind, nothing,
        [](TSubWindow* v) {
          v->SetMatch(static_cast<int>(v->TopLine()) + 2, 1, 4);
