@@ -124,19 +124,21 @@ int TMemoryWindow::GetLine(uint16_t row, uint32_t line, std::string& text) {
   if (row == kSearchRow) return 0;
   if (const int shift = ShiftColumns(); shift > 0 && text.size() > margin_)
     text = text.substr(0, margin_) + (static_cast<size_t>(margin_ + shift) < text.size() ? text.substr(margin_ + static_cast<size_t>(shift)) : "");
-  return row == CursorRow() ? kLineCursor : kLineNormal;
+  if (row != CursorRow()) return kLineNormal;
+  const int column = CursorColumn();
+  editCell_ = column < static_cast<int>(text.size()) ? text.substr(static_cast<size_t>(column), dump_.columnWidth) : "";
+  return kLineCursor;
 }
 
-void TMemoryWindow::DrawLine(gui::UDC& dc, int row) {
-  if (Selecting()) return;
-  std::string text;
-  const int attribute = GetLine(static_cast<uint16_t>(row), top_ + static_cast<uint32_t>(row), text);
+std::array<int32_t, 4> TMemoryWindow::OwnDrawState() const {
+  return {CursorColumn(), ShiftColumns(), margin_, static_cast<int32_t>(dump_.columnWidth)};
+}
+
+void TMemoryWindow::DrawLine(gui::UDC& dc, int row, const std::string& text, int attribute) {
   const int32_t* c = Layout().colors;
   DrawRowText(dc, row, text, c[0], c[1]);
   if (attribute != kLineNormal) {
-    barRow_ = static_cast<uint16_t>(row + 1);
     const int column = CursorColumn();
-    editCell_ = column < static_cast<int>(text.size()) ? text.substr(static_cast<size_t>(column), dump_.columnWidth) : "";
     if (active_ && column < Columns()) {
       std::string cell = editCell_;
       cell.resize(dump_.columnWidth, ' ');

@@ -15,7 +15,8 @@ class TMemoryWindow : public TSubWindow {
 
   int GetLine(uint16_t screenRow, uint32_t line, std::string& text) override;
   std::string CopyRowText(int row, std::vector<uint8_t>* attrs = nullptr) override;
-  void DrawLine(gui::UDC& dc, int row) override;
+  void DrawLine(gui::UDC& dc, int row, const std::string& text, int attribute) override;
+  std::array<int32_t, 4> OwnDrawState() const override;
   bool AdjustColumns(bool force) override;
   void GotoLine() override;
   void EvLButtonUp(QPoint p) override;

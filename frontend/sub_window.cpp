@@ -104,12 +104,11 @@ std::string TSubWindow::CopyRowText(int row, std::vector<uint8_t>* attrs) {
 
 bool TSubWindow::Drawable() { return !Image().isNull() && !IsMinimized(); }
 
-void TSubWindow::RowColors(int attribute, int row, int32_t* back, int32_t* fore) {
+void TSubWindow::RowColors(int attribute, int32_t* back, int32_t* fore) {
   const int32_t* c = Layout().colors;
   *back = c[0];
   *fore = c[1];
   if (attribute == kLineCursor) {
-    barRow_ = static_cast<uint16_t>(row + 1);
     if (active_) *back = Complement(c[0]), *fore = Complement(c[1]);
   } else if (attribute == kLineHighlighted) {
     *fore = kYellow;
@@ -145,15 +144,29 @@ void TSubWindow::DrawHit(gui::UDC& dc, int row, const std::string& text, int col
   }
 }
 
-void TSubWindow::DrawLine(gui::UDC& dc, int row) {
-  if (Selecting()) return;
-  std::string text;
-  int attribute = GetLine(static_cast<uint16_t>(row), top_ + static_cast<uint32_t>(row), text);
-  if (attribute == kLineHidden) return;
+void TSubWindow::DrawLine(gui::UDC& dc, int row, const std::string& text, int attribute) {
   int32_t back, fore;
-  RowColors(attribute, row, &back, &fore);
+  RowColors(attribute, &back, &fore);
   DrawRowText(dc, row, text, back, fore);
   DrawHit(dc, row, text, MatchColumn());
+}
+
+void TSubWindow::DrawShownRow(gui::UDC& dc, int row, bool always) {
+  if (Selecting()) return;  // the selection draws its rows
+  DrawnRow now;
+  const int attribute = GetLine(static_cast<uint16_t>(row), top_ + static_cast<uint32_t>(row), now.text);
+  if (attribute == kLineHidden) return;
+  if (attribute == kLineCursor) barRow_ = static_cast<uint16_t>(row + 1);
+  const int32_t* c = Layout().colors;
+  const bool hit = MatchLine() != 0 && static_cast<uint32_t>(MatchLine()) == top_ + static_cast<uint32_t>(row) + 1;
+  const std::array<int32_t, 4> own = OwnDrawState();
+  now.state = {attribute, active_, c[0], c[1], c[2], CharWidth(), LineHeight(), Columns(), hit,
+               hit ? MatchColumn() : 0, hit ? MatchLength() : 0, own[0], own[1], own[2], own[3]};
+  if (drawn_.size() <= static_cast<size_t>(row)) drawn_.resize(static_cast<size_t>(row) + 1);
+  std::optional<DrawnRow>& seen = drawn_[static_cast<size_t>(row)];
+  if (!always && seen == now) return;
+  DrawLine(dc, row, now.text, attribute);
+  seen = std::move(now);
 }
 
 void TSubWindow::DrawRow(int row) {
@@ -162,12 +175,27 @@ void TSubWindow::DrawRow(int row) {
   {
     gui::UDC dc(Image());
     dc.SelectFont(Font());
-    if (RowShown(row)) DrawLine(dc, row);
-    else if (!Selecting()) dc.FillRect(QRect(0, row * lh, Columns() * CharWidth(), lh), gui::UBrush(Layout().colors[0]));
+    if (RowShown(row)) {
+      DrawShownRow(dc, row, true);
+    } else if (!Selecting()) {
+      dc.FillRect(QRect(0, row * lh, Columns() * CharWidth(), lh), gui::UBrush(Layout().colors[0]));
+      ForgetDrawnRow(row);
+    }
   }
   InvalidateRect(QRect(0, row * lh, Image().width(), lh));
 }
 
+void TSubWindow::DrawSelectedRow(int row, int firstColumn, int endColumn) {
+  ForgetDrawnRow(row);
+  TOVWindow::DrawSelectedRow(row, firstColumn, endColumn);
+}
+
+void TSubWindow::EvPaint(QImage& image) {
+  drawn_.clear();  // the image is cleared first
+  TOVWindow::EvPaint(image);
+}
+
+// Rows that show what they showed when last drawn are left as they are.
 void TSubWindow::Redraw(QImage& image) {
   if (IsMinimized()) return;
   const int lh = std::max(1, LineHeight());
@@ -177,9 +205,10 @@ void TSubWindow::Redraw(QImage& image) {
     gui::UDC dc(image);
     dc.SelectFont(Font());
     for (int row = 0; row < end && RowShown(row); ++row) {
-      DrawLine(dc, row);
+      DrawShownRow(dc, row, false);
       drawn = row + 1;
     }
+    if (drawn_.size() > static_cast<size_t>(drawn)) drawn_.resize(static_cast<size_t>(drawn));
     gui::UBrush back(Layout().colors[0]);
     dc.FillRect(QRect(0, drawn * lh, image.width(), image.height() - drawn * lh), back);
     dc.FillRect(QRect(Columns() * CharWidth(), 0, image.width(), drawn * lh), back);
@@ -353,6 +382,7 @@ void TSubWindow::RedrawAfterMove(uint16_t oldRow, uint32_t oldTop) {
     }
     const int lh = LineHeight();
     ScrollClient(QRect(0, headerRows_ * lh, Image().width(), (rows - headerRows_) * lh), static_cast<int>(shift) * lh);
+    drawn_.clear();  // the rows' pixels moved
     const int exposed = shift > 0 ? headerRows_ : rows - 1;
     const int oldBar = barRow_ ? barRow_ - 1 + static_cast<int>(shift) : -1;
     barRow_ = 0;
@@ -571,6 +601,7 @@ void TSubWindow::EvScroll(bool vertical, int action, int position) {
 
 void TSubWindow::EvSize(QSize client) {
   const int before = Rows();
+  drawn_.clear();  // the image may be new
   TOVWindow::EvSize(client);
   const int rows = Rows();
   if (rows != before && rows > 0) {

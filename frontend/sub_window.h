@@ -2,7 +2,9 @@
 // attribute of any line; the base keeps the top line and the cursor bar, scrolls, pages,
 // searches, draws what changed and hands the run keys to the engine.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,11 @@ class TSubWindow : public TOVWindow {
   virtual void UpdateView(bool force);
   // A view with sub-columns brings the cursor's into sight; true when it repainted itself.
   virtual bool AdjustColumns(bool force);
-  virtual void DrawLine(gui::UDC& dc, int row);
+  // Draws a row's line, its text and attribute from GetLine.
+  virtual void DrawLine(gui::UDC& dc, int row, const std::string& text, int attribute);
+  // What a view's DrawLine reads besides the line, the colours, the font, the search hit and
+  // whether the view is active: a row is drawn again when it changes.
+  virtual std::array<int32_t, 4> OwnDrawState() const { return {}; }
   // Shows the hit line of the last search under the cursor.
   virtual void GotoLine();
   // Enter (flags kSelectByKey) and the double-click at p: the cursor moves to the row clicked.
@@ -96,6 +102,8 @@ class TSubWindow : public TOVWindow {
   // The end of a mouse selection: a cursor row past the window comes back onto its last row.
   void EndSelection() override;
   std::string CopyRowText(int row, std::vector<uint8_t>* attrs = nullptr) override;
+  void DrawSelectedRow(int row, int firstColumn, int endColumn) override;
+  void EvPaint(QImage& image) override;
   int MinHeight() override;
   void EvSize(QSize client) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
@@ -125,8 +133,8 @@ class TSubWindow : public TOVWindow {
   void SetThumb();
   // The cursor steps to a row of the window, line by line; false when the row is a header row.
   bool MoveCursorToRow(int row);
-  // The colours of an attribute: background, text; the cursor row is remembered as the bar row.
-  void RowColors(int attribute, int row, int32_t* back, int32_t* fore);
+  // The colours of an attribute: background, text.
+  void RowColors(int attribute, int32_t* back, int32_t* fore);
 
   uint32_t lineCount_ = 0;
   uint32_t top_ = 0;
@@ -150,6 +158,20 @@ class TSubWindow : public TOVWindow {
   // Whether a row of the window shows a line.
   bool RowShown(int row) const;
   void ScrollBy(int action, int position);
+
+  // What a row's pixels were drawn from; a row that would be drawn from the same is left.
+  struct DrawnRow {
+    std::string text;
+    std::array<int32_t, 15> state{};
+    bool operator==(const DrawnRow&) const = default;
+  };
+  // Indexed by row; empty where the pixels are not known to match a row's drawing.
+  std::vector<std::optional<DrawnRow>> drawn_;
+  // Draws a shown row: always, or only when it would differ from what was drawn there last.
+  void DrawShownRow(gui::UDC& dc, int row, bool always);
+  void ForgetDrawnRow(int row) {
+    if (row >= 0 && static_cast<size_t>(row) < drawn_.size()) drawn_[static_cast<size_t>(row)].reset();
+  }
 };
 
 // Back to the code window the engine draws into.

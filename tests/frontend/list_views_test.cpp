@@ -577,6 +577,109 @@ TEST_F(ListViewsTest, AFindInAViewIsShownUnderTheCursor) {
   EXPECT_EQ(qRed(shot.pixel(1, y)), 0);                               // the bar
 }
 
+// What a refresh draws: a mark is put on every row's first pixel and the rows that lose it were
+// drawn. Rows that show what they showed are left; the picture left is the one a full redraw
+// draws.
+TEST_F(ListViewsTest, ARefreshDrawsOnlyTheRowsThatChangedAndLeavesTheFullPicture) {
+  constexpr int kChanged = -1, kEvery = -2;  // else the one row drawn
+  struct Case {
+    const char* what;
+    int kind;
+    std::function<void(TSubWindow*)> before, change;
+    int drawn;
+  };
+  const auto step = [this](TSubWindow*) { ASSERT_TRUE(Run("T")); };
+  const auto nothing = [](TSubWindow*) {};
+  const Case cases[] = {
+      {"registers, a step", kRegisterKind, nothing, step, kChanged},
+      {"locals, a step", kLocalKind, nothing, step, kChanged},
+      {"memory, a byte written at the console", kMemoryKind,
+       [](TSubWindow* v) { dynamic_cast<TMemoryWindow*>(v)->SetAddress(0x100300, 0); },
+       [this](TSubWindow* v) {
+         const MemoryViewDump& d = dynamic_cast<TMemoryWindow*>(v)->Dump();
+         char line[32];
+         std::snprintf(line, sizeof line, "EB %X,A5", d.start + (v->TopLine() + 1) * d.units * d.unitSize);
+         ASSERT_TRUE(Run(line));
+       },
+       kChanged},
+      {"memory, the cursor moves down", kMemoryKind, [this](TSubWindow* v) { Show(v->Kind()); },
+       [](TSubWindow* v) { Key(v, Qt::Key_Down); }, kChanged},
+      {"stack, a scroll and a step", kStackKind, nothing,
+       [this](TSubWindow* v) {
+         v->EvScroll(true, QAbstractSlider::SliderSingleStepAdd, 0);
+         ASSERT_TRUE(Run("T"));
+       },
+       kEvery},
+      {"break, new colours", kBreakKind, nothing,
+       [](TSubWindow* v) {
+         v->Layout().colors[1] = 0x0000C0;
+         v->UpdateView(false);
+       },
+       kEvery},
+      {"registers, a refresh after a selection drawn within a row", kRegisterKind,
+       [](TSubWindow* v) { v->DrawSelectedRow(1, 2, 6); },
+       [](TSubWindow* v) { v->UpdateView(false); }, 1},
+      {"back-trace, a search hit shown", kBtraceKind, nothing,
+       [](TSubWindow* v) {
+         v->SetMatch(static_cast<int>(v->TopLine()) + 2, 1, 4);
+         v->UpdateView(false);
+       },
+       1},
+      {"back-trace, the hit taken away", kBtraceKind,
+       [](TSubWindow* v) {
+         v->SetMatch(static_cast<int>(v->TopLine()) + 2, 1, 4);
+         v->UpdateView(false);
+       },
+       [](TSubWindow* v) {
+         v->ClearMatchLine();
+         v->UpdateView(false);
+       },
+       1},
+  };
+  const QRgb mark = qRgb(1, 2, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* view = dynamic_cast<TSubWindow*>(gWindowTable[c.kind]);
+    ASSERT_NE(view, nullptr);
+    c.before(view);
+    QApplication::processEvents();
+    const int lh = view->LineHeight();
+    const int rows = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(view->Rows()), view->Lines() - view->TopLine()));
+    ASSERT_GT(rows, 1);
+    // A row's text and the attribute of each of its characters.
+    const auto shown = [view](int row) {
+      std::vector<uint8_t> attrs;
+      const std::string text = view->CopyRowText(row, &attrs);
+      return text + std::string(attrs.begin(), attrs.end());
+    };
+    std::vector<std::string> texts;
+    std::vector<QRgb> kept;
+    for (int row = 0; row < rows; ++row) {
+      texts.push_back(shown(row));
+      kept.push_back(view->Image().pixel(0, row * lh));
+      view->Image().setPixel(0, row * lh, mark);
+    }
+    c.change(view);
+    QApplication::processEvents();
+    ASSERT_EQ(view->LineHeight(), lh);
+    std::vector<int> drawn, expected;
+    for (int row = 0; row < rows; ++row) {
+      const bool changed = shown(row) != texts[static_cast<size_t>(row)];
+      if (c.drawn == kEvery || (c.drawn == kChanged && changed) || c.drawn == row) expected.push_back(row);
+      if (view->Image().pixel(0, row * lh) != mark) drawn.push_back(row);
+      else view->Image().setPixel(0, row * lh, kept[static_cast<size_t>(row)]);
+    }
+    EXPECT_EQ(drawn, expected);
+    if (c.drawn == kChanged) EXPECT_LT(drawn.size(), static_cast<size_t>(rows));
+    const QImage left = view->Image().copy();
+    view->EvPaint(view->Image());
+    int differing = 0;
+    for (int y = 0; y < left.height(); ++y)
+      for (int x = 0; x < left.width(); ++x) differing += left.pixel(x, y) != view->Image().pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // The History view against TD: the same lines, from the oldest frame to the newest.
 TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   qmx_test::Target().SetTraceEnabled(true);
