@@ -202,13 +202,13 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   // it cannot add a watch now.
   auto* watch = Show<TWatchWindow>(kWatchKind);
   Key(watch, Qt::Key_F5);
-  // The run's own status text comes first, so that it cannot cover the answer to Ins.
-  ASSERT_TRUE(TickUntil([] { return Running() && gFrame->StatusText().contains("ターゲット実行中"); }));
+  ASSERT_TRUE(TickUntil([] { return Running(); }));
   EXPECT_EQ(gCurrentKind, kWatchKind);
+  // The refusal's status word, read at once: the run's own status text may take the status bar
+  // at any later tick.
+  gStatusCode = 0;
   Key(watch, Qt::Key_Insert);
-  const std::string refused = "現在使用できないコマンドです";
-  EXPECT_TRUE(TickUntil([&] { return gFrame->StatusText().toStdString() == refused; }))
-      << gFrame->StatusText().toStdString();
+  EXPECT_EQ(gStatusCode, 0x8015 + 7);  // class 1, 7: "現在使用できないコマンドです"
   EXPECT_TRUE(Running());
   QTest::mouseClick(Button(416), Qt::LeftButton);
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
