@@ -670,7 +670,9 @@ TEST_F(ListViewsTest, ARefreshDrawsOnlyTheRowsThatChangedAndLeavesTheFullPicture
       else view->Image().setPixel(0, row * lh, kept[static_cast<size_t>(row)]);
     }
     EXPECT_EQ(drawn, expected);
-    if (c.drawn == kChanged) EXPECT_LT(drawn.size(), static_cast<size_t>(rows));
+    if (c.drawn == kChanged) {
+      EXPECT_LT(drawn.size(), static_cast<size_t>(rows));
+    }
     const QImage left = view->Image().copy();
     view->EvPaint(view->Image());
     int differing = 0;
