@@ -1,5 +1,5 @@
-// Entry points of modules that are not built yet, which the target modules call: each names the
-// one owner that will fill it. An unset seam is skipped.
+// Entry points of the subsystems above target that the target modules call: each names the one
+// owner that fills it at start-up. An unset seam is skipped.
 #pragma once
 #include <cstdint>
 
