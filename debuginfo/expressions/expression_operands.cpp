@@ -166,6 +166,7 @@ void CopyScopeRecord(ValueRecord& r, uint32_t n) {
   r.bitField = s->size;
   r.value = s->name;
   r.baseRegister = s->baseRegister;
+  PlaceRegisterRelativeStatic(r);
 }
 
 // A local without a place at the scope's address (a location list that does not cover it) is not
@@ -205,7 +206,6 @@ bool FindStatic(ValueRecord& r, const char* name, uint32_t scope) {
   uint32_t n = FindStaticByName(name, scope);
   if (!n) return false;
   CopyScopeRecord(r, n);
-  if (ObjectFormat == kDialectXN && r.baseRegister != 0) r.location += gTargetRegs[r.baseRegister & 31];
   NarrowToFoundScope();
   return true;
 }
@@ -266,6 +266,11 @@ void ReadNumericIdentifier(ValueRecord& r, const char* end) {
 }
 
 }  // namespace
+
+void PlaceRegisterRelativeStatic(ValueRecord& r) {
+  if (ObjectFormat == kDialectXN && r.classWord == kStorageStatic && r.baseRegister != 0)
+    r.location += gTargetRegs[r.baseRegister & 31];
+}
 
 int LookupVariableAddress(const char* name, uint32_t* address, uint32_t scope) {
   ValueRecord r;

@@ -13,6 +13,10 @@ void ReadPrimaryOperand(ValueRecord& r);
 // register variables have none. 1 found.
 int LookupVariableAddress(const char* name, uint32_t* address, uint32_t scope);
 
+// A static of the -XN dialect relative to a register: its location becomes that register's value
+// plus its offset. Other records stay as they are.
+void PlaceRegisterRelativeStatic(ValueRecord& r);
+
 // A variable whose place changes with the program counter (a location list) is placed where it
 // lives at pc: r's storage class, location and base register change. False when no entry of its
 // list covers pc (the variable is not available there); r is then unchanged. A parameter at

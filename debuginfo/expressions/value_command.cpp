@@ -59,6 +59,7 @@ ValueRecord ScopeVariable(const ScopeRecord* s) {
   r.location = s->value;
   r.type = s->type;
   r.baseRegister = s->baseRegister;
+  PlaceRegisterRelativeStatic(r);
   return r;
 }
 

@@ -454,7 +454,7 @@ int CoffReader::BeginTag(const CoffSymbol& s, uint32_t next) {
   tag.isEnum = s.Class() == kClassEnumTag;
   std::string& t = tag.text;
   if (tag.isEnum) {
-    t.push_back(static_cast<char>(kTypeEnum));
+    AppendEnumHead(t, s.AuxSize());
   } else {
     t.push_back(static_cast<char>(kTypeStruct));
     AppendSizeLeaf(t, s.AuxSize());
@@ -474,8 +474,7 @@ int CoffReader::Member(const CoffSymbol& s) {
   if (tag.text.size() >= kMaxBuiltTypeString) return kOk;
   if (tag.isEnum) {
     if (s.Class() != kClassEnumMember) return kOk;
-    AppendNameLeaf(tag.text, GetCoffSymbolName(s, false));
-    AppendNumberLeaf(tag.text, s.Value());
+    AppendEnumerator(tag.text, GetCoffSymbolName(s, false), s.Value());
     return kOk;
   }
   if (s.Class() == kClassEnumMember) return kOk;

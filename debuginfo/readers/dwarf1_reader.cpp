@@ -462,8 +462,8 @@ int Dwarf1Reader::Enumeration(const Dwarf1Entry& e) {
   if (int r = IndexOf(e.offset, index)) return r;
   uint32_t size = e.byteSize.has ? e.byteSize.value : 4;
   if (size != 1 && size != 2 && size != 4) return kReadBadFormat;
-  std::string t{static_cast<char>(kTypeEnum)};
-  AppendTypeLeaf(t, kLeafType, kBaseMarker | (size == 1 ? kBaseChar : size == 2 ? kBaseShort : kBaseInt));
+  std::string t;
+  AppendEnumHead(t, size);
   AppendNameLeaf(t, e.name);
   DwarfCursor c(e.elements, e.elements + e.elementsLength);
   while (!c.AtEnd()) {
@@ -471,8 +471,7 @@ int Dwarf1Reader::Enumeration(const Dwarf1Entry& e) {
     const char* name = c.CString();
     if (c.failed) return kReadBadFormat;
     if (t.size() >= kMaxEnumString) continue;
-    AppendNameLeaf(t, name);
-    AppendNumberLeaf(t, value);
+    AppendEnumerator(t, name, value);
   }
   return StoreTypeString(index, t);
 }
@@ -753,14 +752,22 @@ int AddLineEntries(uint32_t tableOffset, uint32_t from, uint32_t to, bool xcwRul
 
 int Dwarf1Reader::ReadDwarf1Lines(uint32_t offset, const char* name) {
   const ElfFileSection& lines = gElfSections.lines;
-  if (lines.size == 0) return kOk;  // without ".line" the units keep all but their lines
+  // Without ".line", or with a table offset past its end, the unit keeps all but its lines; the
+  // tables of its subroutines go to no other unit's module.
+  if (lines.size < kLineHeaderSize || offset > lines.size - kLineHeaderSize) {
+    if (name && moduleOpen_) {
+      EndModule();
+      moduleOpen_ = false;
+    }
+    return kOk;
+  }
   uint8_t header[kLineHeaderSize];
-  if (lines.size < kLineHeaderSize || offset > lines.size - kLineHeaderSize ||
-      !ReadExactly(1, lines.offset + offset, header, sizeof header))
-    return kReadBadFormat;
+  if (!ReadExactly(1, lines.offset + offset, header, sizeof header)) return kReadBadFormat;
+  // -XCW: a unit and its subroutines may name one table; its entries are added once.
+  bool readBefore = false;
   if (xcw_) {
-    if (!name && !tablesRead_.insert(offset).second) return kOk;
-    if (GetLittle(header + 4, 4) == 0) return kOk;
+    readBefore = !tablesRead_.insert(offset).second;
+    if ((readBefore && !name) || GetLittle(header + 4, 4) == 0) return kOk;
   }
   if (name) {
     if (BeginSourceFileModule(name, offset)) return kReadStoreFull;
@@ -769,7 +776,7 @@ int Dwarf1Reader::ReadDwarf1Lines(uint32_t offset, const char* name) {
     return kOk;  // no module to fill
   }
   gCodeViewKind = kViewKindSource;
-  int r = AddLineEntries(offset, kLineHeaderSize, GetLittle(header, 4), xcw_);
+  int r = readBefore ? kOk : AddLineEntries(offset, kLineHeaderSize, GetLittle(header, 4), xcw_);
   // Under -XCW the module takes the tables of its subroutines until the next unit's.
   if (!xcw_) {
     EndModule();

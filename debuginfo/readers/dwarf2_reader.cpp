@@ -28,6 +28,16 @@ constexpr size_t kMaxOpenEntries = 128;
 constexpr uint32_t kVoidType = kBaseMarker | kBaseVoid;
 constexpr uint32_t kIncompleteStructType = kBaseMarker | kBaseUInt;
 
+// The global symbol of the entry's name at its address gets the type, not another symbol there
+// (a linker's section-start label, say); a name with no such symbol falls back to the address.
+uint32_t SetGlobalType(uint32_t type, uint32_t address, const std::string& name) {
+  uint32_t n = name.empty() ? 0 : FindSymbolByName(name.c_str(), 0);
+  SymbolRecord* s = n ? GetSymbolRecord(n - 1) : nullptr;
+  if (!s || s->address != address) return SetSymbolType(type, address, nullptr);
+  s->type = type;
+  return type;
+}
+
 // ---- One entry's attributes ----
 
 // A location given as an expression, or as the offset of a location list.
@@ -445,7 +455,7 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
   uint32_t low = a.lowPc.value, high = std::max(a.highPc.value, a.lowPc.value);
   if (xc_) {
     if (!name.empty() && AddSymbol(name.c_str(), low, own)) return kReadStoreFull;
-  } else if (SetSymbolType(own, low, nullptr) == 0 && !name.empty()) {
+  } else if (SetGlobalType(own, low, name) == 0 && !name.empty()) {
     uint32_t at = gScopeCount;
     if (AddNamedScopeRecord(kScopeStatic, own, low, name.c_str())) return kReadStoreFull;
     CloseBlockChain(at);
@@ -514,7 +524,7 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   if (a.external && location.kind == kScopeStatic) {
     // A nameless one (a compiler's own object) has no symbol to add.
     if (xc_) return !name.empty() && AddSymbol(name.c_str(), location.value, type) ? kReadStoreFull : kOk;
-    SetSymbolType(type, location.value, nullptr);
+    SetGlobalType(type, location.value, name);
     return kOk;
   }
   if (xc_ && name.compare(0, 3, "__T") == 0) return kOk;
@@ -666,10 +676,7 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
         break;
       case kTagEnumerationType: {
         std::string& t = open.text;
-        t.push_back(static_cast<char>(kTypeEnum));
-        uint32_t size = a.byteSize.value;
-        AppendTypeLeaf(t, kLeafType, size == 1 ? kBaseMarker | kBaseChar
-                                     : size == 2 ? kBaseMarker | kBaseShort : kBaseMarker | kBaseInt);
+        AppendEnumHead(t, a.byteSize.value);
         AppendNameLeaf(t, StripUnderscore(a.nameText));
         open.typeIndex = IndexOf(entryOffset);
         if (hasChildren) open.building = Building::kEnumeration;
@@ -679,8 +686,7 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
       case kTagEnumerator:
         if (parent && parent->building == Building::kEnumeration &&
             parent->text.size() < kMaxBuiltTypeString) {
-          AppendNameLeaf(parent->text, StripUnderscore(a.nameText));
-          AppendNumberLeaf(parent->text, a.constValue.value);
+          AppendEnumerator(parent->text, StripUnderscore(a.nameText), a.constValue.value);
         }
         break;
       case kTagArrayType:

@@ -62,6 +62,9 @@ struct ProgramHeader {
 ElfHeader gHeader;
 uint32_t gEntryAddress = kNoEntry;
 bool gPastDebugSections = false;
+// The entry and line slots hold a section of the dialect the load reads; another dialect's
+// section of the same kind, before or after it, never takes the slot from it.
+bool gEntriesKept = false, gLinesKept = false;
 
 int ReadElfHeader() {
   uint8_t b[kElfHeaderSize];
@@ -132,20 +135,26 @@ bool EndsWith(const char* name, const char* tail) {
 // Records a debug section by name; false for any other name.
 bool RecordDebugSection(const char* name, const ElfFileSection& at) {
   ElfDebugSections& d = gElfSections;
+  bool xn = ObjectFormat == kFormatXN;
+  auto keep = [](ElfFileSection& slot, bool& kept, bool preferred, const ElfFileSection& section) {
+    if (kept && !preferred) return;
+    slot = section;
+    kept = preferred;
+  };
   if (NameIs(name, ".vline") || NameIs(name, ".line")) {
-    d.lines = at;
+    keep(d.lines, gLinesKept, xn && NameIs(name, ".vline"), at);
   } else if (NameIs(name, ".vdebug") || NameIs(name, ".debug")) {
-    d.entries = at;
+    keep(d.entries, gEntriesKept, xn && NameIs(name, ".vdebug"), at);
     gPastDebugSections = true;
   } else if (NameIs(name, ".debug_srcinfo")) {
     d.sourceInfo = at;
   } else if (NameIs(name, ".debug_sfnames")) {
     d.sourceNames = at;
   } else if (NameIs(name, ".debug_line")) {
-    d.lines = at;
+    keep(d.lines, gLinesKept, !xn, at);
     gElfSectionFlags |= kElfHasDwarf2Lines;
   } else if (NameIs(name, ".debug_info")) {
-    d.entries = at;
+    keep(d.entries, gEntriesKept, !xn, at);
     gElfSectionFlags |= kElfHasDwarf2Info;
   } else if (NameIs(name, ".debug_abbrev")) {
     d.abbreviations = at;
@@ -185,6 +194,7 @@ int ScanElfSections(bool download) {
   gElfSections = {};
   gElfSectionFlags = 0;
   gPastDebugSections = false;
+  gEntriesKept = gLinesKept = false;
   if (gHeader.shnum == 0) return 0;
   SectionHeader names;
   if (!ReadSectionHeader(gHeader.shstrndx, names)) return kReadBadFormat;

@@ -43,6 +43,21 @@ void AppendNameLeaf(std::string& s, const std::string& name) {
   s.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
 }
 
+void AppendEnumHead(std::string& t, uint32_t size) {
+  t.push_back(static_cast<char>(kTypeEnum));
+  uint32_t base = size == 1 ? kBaseUChar : size == 2 ? kBaseUShort : kBaseInt;
+  AppendTypeLeaf(t, kLeafType, kBaseMarker | base);
+}
+
+void AppendEnumerator(std::string& t, const std::string& name, uint32_t value) {
+  AppendNameLeaf(t, name);
+  AppendNumberLeaf(t, value);
+  if (static_cast<int32_t>(value) >= 0) return;
+  uint8_t& base = reinterpret_cast<uint8_t&>(t[2]);
+  if (base == (kBaseMarker | kBaseUChar)) base = kBaseMarker | kBaseChar;
+  if (base == (kBaseMarker | kBaseUShort)) base = kBaseMarker | kBaseShort;
+}
+
 int AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
                       uint32_t storageBytes) {
   if (!bitOffset || (*bitOffset == 0 && bitSize % 8 == 0 && bitSize >= 32)) {

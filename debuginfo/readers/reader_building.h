@@ -32,6 +32,12 @@ void AppendSizeLeaf(std::string& s, uint32_t bytes);
 // 0x82 and the counted name (cut to 255 characters).
 void AppendNameLeaf(std::string& s, const std::string& name);
 
+// "{" and the enumeration's underlying type by its size in bytes: one of 1 or 2 bytes is unsigned
+// until AppendEnumerator adds a negative constant; any other size is int.
+void AppendEnumHead(std::string& t, uint32_t size);
+// 0x82 name and a number leaf with the value, after the head of AppendEnumHead.
+void AppendEnumerator(std::string& t, const std::string& name, uint32_t value);
+
 // The place of a structure member after its name: a number leaf with its byte offset, or for a
 // bit field (a bit offset given, counted from the high end of its storage unit of storageBytes,
 // 0 for 4) 0x5C, 0x90 and the byte offset when it is not 0, the width, and the position from the

@@ -302,7 +302,7 @@ int VdebugReader::BeginType(const VdebugRecord& r, bool isEnum) {
   if (int e = IndexOf(r.offset, type.typeIndex)) return e;
   std::string& t = type.text;
   if (isEnum) {
-    t.push_back(static_cast<char>(kTypeEnum));
+    AppendEnumHead(t, r.Size());
   } else {
     t.push_back(static_cast<char>(kTypeStruct));
     AppendSizeLeaf(t, r.Size());
@@ -322,8 +322,7 @@ int VdebugReader::Member(const VdebugRecord& r) {
   if (type.text.size() >= kMaxBuiltTypeString) return kOk;
   if (type.isEnum) {
     if (r.tag != kTagEnumerator) return kOk;
-    AppendNameLeaf(type.text, WithoutUnderscore(Name(r)));
-    AppendNumberLeaf(type.text, r.start.value);
+    AppendEnumerator(type.text, WithoutUnderscore(Name(r)), r.start.value);
     return kOk;
   }
   if (r.tag != kTagMember) return kOk;

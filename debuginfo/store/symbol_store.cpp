@@ -612,7 +612,7 @@ const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint
     AddressToLine(address, &line);
     char text[kPathSize + 40];
     if (gFoundLine != kNoAddress) {
-      FormatToBuffer(text, sizeof text, "%-12s:%4d : %08lX ", gFoundLineModule, gFoundLine & 0x7FFF, address);
+      FormatToBuffer(text, sizeof text, "%-12s:%4d : %08lX ", gFoundLineModule, gFoundLine & 0xFFFF, address);
     } else {
       FormatToBuffer(text, sizeof text, "                  : %08lX ", address);
     }

@@ -119,7 +119,7 @@ void VdebugWriter::Types() {
         bool isEnum = t.kind == Type::kEnum;
         records_[type] = static_cast<uint32_t>(Begin(isEnum ? kEnumeration : kStructure));
         if (!t.name.empty()) Name(t.name);
-        if (!isEnum) Word(kSize, t.size);
+        Word(kSize, t.size);
         End(records_[type]);
         for (const Enumerator& e : t.enumerators) {
           size_t record = Begin(kEnumerator);

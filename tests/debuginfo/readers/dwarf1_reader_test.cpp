@@ -246,17 +246,34 @@ TEST_F(Dwarf1ReaderTest, SmallEnumerationsKeepTheirNames) {
   }
 }
 
-// Without ".line" a unit loses its lines only.
-TEST_F(Dwarf1ReaderTest, AMissingLineSectionLeavesTheRestOfTheUnits) {
+// Without ".line", or with a line-table offset past its end, a unit loses its lines only.
+TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   StartWith("-XG");
-  std::string elf = described::WriteDwarf1Elf(program_);
-  size_t name = elf.find(std::string(".line\0", 6));
+  const std::string good = described::WriteDwarf1Elf(program_);
+  std::string noLineSection = good;
+  size_t name = noLineSection.find(std::string(".line\0", 6));
   ASSERT_NE(name, std::string::npos);
-  elf.replace(name, 5, ".none");
-  ASSERT_EQ(LoadBytes(elf).find(kBadFormatMessage), std::string::npos);
-  EXPECT_EQ(gModuleCount, 0);
-  EXPECT_EQ(Run("? counter"), "\n(int ) 0 (0x0)\n");
-  EXPECT_NE(FindInnermostScope(0x1000A6), 0u);
+  noLineSection.replace(name, 5, ".none");
+  std::string tablePastTheEnd = good;
+  size_t stmtList = good.find(std::string("\x06\x01\0\0\0\0", 6), SectionAt(good, ".debug"));  // dbgmain.c's
+  ASSERT_NE(stmtList, std::string::npos);
+  described::Set32(tablePastTheEnd, stmtList + 2, 0x100000);
+  const struct {
+    const char* what;
+    const std::string& file;
+    uint16_t modules;
+  } cases[] = {{"no .line", noLineSection, 0}, {"a table past .line", tablePastTheEnd, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(LoadBytes(c.file).find(kBadFormatMessage), std::string::npos);
+    EXPECT_EQ(gModuleCount, c.modules);
+    EXPECT_EQ(Run("? counter"), "\n(int ) 0 (0x0)\n");
+    EXPECT_NE(FindInnermostScope(0x1000A6), 0u);
+    uint32_t line = 0;
+    EXPECT_EQ(AddressToLine(0x1000A6, &line), nullptr);  // walk, in dbgmain.c
+  }
+  uint32_t line = 0;
+  EXPECT_NE(AddressToLine(0x1002D6, &line), nullptr);  // dbgutil.c keeps its lines
 }
 
 // Under -XCW a line 0 ends a table only when the entry after it has a position; the entry after
@@ -288,6 +305,34 @@ TEST_F(Dwarf1ReaderTest, XcwLineTablesGoOnPastALineZeroAtAGroupsEnd) {
   uint32_t line = 0;
   ASSERT_NE(AddressToLine(0x100400, &line), nullptr);
   EXPECT_EQ(line, 999u);
+}
+
+// Under -XCW a table named by its unit and again by the unit's subroutine is read once.
+TEST_F(Dwarf1ReaderTest, XcwReadsATableNamedTwiceOnce) {
+  StartWith("-XCW");
+  std::string table;
+  Put32(table, 0);
+  Put32(table, 0x100000);
+  for (uint32_t line : {1u, 2u, 3u, 0u}) {
+    Put32(table, line);
+    Put16(table, 0);
+    Put32(table, line * 4);
+  }
+  described::Set32(table, 0, static_cast<uint32_t>(table.size()));
+  std::string debug = HandMade::Entry(0x11, HandMade::Word(0x0012, 0) + HandMade::Name("twice.c") +
+                                                HandMade::Word(0x0111, 0x100000) + HandMade::Word(0x0121, 0x100100) +
+                                                HandMade::Word(0x0106, 0));
+  debug += HandMade::Entry(0x06, HandMade::Name("f") + HandMade::Word(0x0111, 0x100000) +
+                                     HandMade::Word(0x0121, 0x100010) + HandMade::Word(0x0106, 0));
+  described::Set32(debug, 6 + 2, static_cast<uint32_t>(debug.size()));
+  ElfBuilder b;
+  b.Add(".text", 0x100000, std::string(0x100, '\0'), 6);
+  b.Add(".debug", 0, debug, 0);
+  b.Add(".line", 0, table, 0);
+  b.symbols = {{"_f", 0x100000, 0x12}};
+  ASSERT_EQ(LoadBytes(b.Build()).find(kBadFormatMessage), std::string::npos);
+  ASSERT_EQ(gModuleCount, 1);
+  EXPECT_EQ(GetModuleRecord(0)->lineCount, 3u);
 }
 
 // The source information splits a unit's table by file: rows of an included file go to its own

@@ -452,6 +452,52 @@ TEST_F(Dwarf2ReaderTest, NamesFromLaterEntriesAndNamelessExternals) {
   }
 }
 
+// An enumeration of 1 byte is unsigned char unless a constant is negative (GCC gives those as
+// DW_FORM_sdata).
+TEST_F(Dwarf2ReaderTest, SmallEnumerationsAreUnsignedWithoutNegativeConstants) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}});                              // unit: name
+  d.Declare(2, 0x04, true, {{0x03, 0x08}, {0x0B, 0x0B}});                // enumeration: name, size
+  d.Declare(3, 0x28, false, {{0x03, 0x08}, {0x1C, 0x0B}});               // enumerator, data1
+  d.Declare(4, 0x28, false, {{0x03, 0x08}, {0x1C, 0x0D}});               // enumerator, sdata
+  d.Declare(5, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Text(std::string("\x01" "e.c\0", 5));
+  uint32_t small = d.At();
+  d.Text(std::string("\x02" "small\0" "\x01" "\x03" "S_A\0" "\x01" "\x03" "S_C\0" "\xC8" "\0", 21));
+  uint32_t sign = d.At();
+  d.Text(std::string("\x02" "sign\0" "\x01" "\x04" "N\0" "\x7F" "\x03" "P\0" "\x05" "\0", 16));
+  d.Text(std::string("\x05" "sm\0", 4)); d.Ref(small); d.Text("\x01"); d.Address(0x100100);
+  d.Text(std::string("\x05" "sg\0", 4)); d.Ref(sign); d.Text("\x01"); d.Address(0x100101);
+  d.Text(std::string(1, '\0'));
+  std::string file = d.Build("\xC8\xFF\x55\x55", {{"_sm", 0x100100, 0x11}, {"_sg", 0x100101, 0x11}});
+  ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
+  EXPECT_EQ(Run("? sm"), "\n(enum small ) S_C  (200)\n");
+  EXPECT_EQ(Run("? sg"), "\n(enum sign ) N  (-1)\n");
+}
+
+// A global variable gets its type also where a linker's label shares its address (the start of a
+// ROM-to-RAM data section).
+TEST_F(Dwarf2ReaderTest, AVariableKeepsItsTypeBesideALabelAtItsAddress) {
+  for (bool labelFirst : {true, false}) {
+    SCOPED_TRACE(labelFirst);
+    DwarfMaker d;
+    d.Declare(1, 0x11, true, {{0x03, 0x08}});
+    d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}});
+    d.Declare(3, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});
+    d.Text(std::string("\x01" "d.c\0", 5));
+    uint32_t intType = d.At();
+    d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+    d.Text(std::string("\x03" "dvar\0", 6)); d.Ref(intType); d.Text("\x01"); d.Address(0x100100);
+    d.Text(std::string(1, '\0'));
+    std::vector<ElfBuilder::Symbol> symbols = {{"__data", 0x100100, 0x10}, {"_dvar", 0x100100, 0x11}};
+    if (!labelFirst) std::swap(symbols[0], symbols[1]);
+    std::string file = d.Build(std::string("\x07\0\0\0", 4), symbols);
+    ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
+    EXPECT_EQ(Run("? dvar"), "\n(int ) 7 (0x7)\n");
+    EXPECT_EQ(SymbolType("__data"), 0u);
+  }
+}
+
 // Section of an ELF file by name: its file offset (0 when absent).
 uint32_t SectionOffset(const std::string& elf, const std::string& name) {
   auto le = [&](size_t at, int n) {

@@ -140,15 +140,18 @@ TEST_F(ElfFlavoursTest, WhatNoReaderHereReadsIsRefused) {
   } cases[] = {
       {"DWARF 1", "-X", {".debug"}, true},
       {"DWARF 1 beside DWARF 2", "-X", {".debug", ".debug_info"}, false},
+      {"DWARF 1 after DWARF 2", "-X", {".debug_info", ".debug_line", ".debug", ".line"}, false},
       {"-XN", "-XN", {".vdebug", ".vline"}, true},
       {"no debug sections", "-X", {}, false},
   };
   for (const Case& c : cases) {
     ElfBuilder b;
     b.Add(".text", 0x100000, "CODE");
-    // A DWARF 2 unit without entries, so that only the choice of the reader decides.
+    // A DWARF 2 unit without entries and no line programs, so that only the choice of the reader
+    // decides: any other reader fails on the bytes of its sections.
     const std::string emptyUnit("\x07\0\0\0\x02\0\0\0\0\0\x04", 11);
-    for (const std::string& name : c.debugSections) b.Add(name, 0, name == ".debug_info" ? emptyUnit : "x", 0);
+    for (const std::string& name : c.debugSections)
+      b.Add(name, 0, name == ".debug_info" ? emptyUnit : name == ".debug_line" ? "" : "x", 0);
     if (!c.refused && !c.debugSections.empty()) b.Add(".debug_abbrev", 0, std::string(1, '\0'), 0);
     b.symbols = {{"_main", 0x100000, kGlobal}};
     std::string out = Load(c.option, b.Build());

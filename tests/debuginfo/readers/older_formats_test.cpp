@@ -4,6 +4,7 @@
 // expected texts come from the program's description and its sources, not from a reader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -217,6 +218,13 @@ TEST_P(OlderFormatTest, LinesPastTheTablesRangeAreLeftOut) {
   }
   const described::Row& next = program_.units[0].functions[1].rows[0];
   EXPECT_EQ(LineOf(next.address), next.line);
+  // K shows such a line whole, bit 15 too.
+  char breakpoint[32];
+  std::snprintf(breakpoint, sizeof breakpoint, "BP %X", area.rows[1].address);
+  Run(breakpoint);
+  Run("G");
+  std::string k = Run("K");
+  EXPECT_NE(k.find(":65535 : "), std::string::npos) << k;
 }
 
 // The code is GCC's: run to the end, it leaves the results the GNU simulator gave.
@@ -249,6 +257,23 @@ TEST_P(OlderFormatTest, BitFieldsSitInTheirStorageUnits) {
   EXPECT_EQ(Run("? flags.b"), "\n(uchar ) '!'     33 (0x21)\n");
   EXPECT_EQ(Run("? flags.c"), "\n(ushort ) 2748 (0xABC)\n");
   EXPECT_EQ(Run("? flags.d"), "\n(uint ) 74565 (0x12345)\n");
+}
+
+// Enumerations of 1 and 2 bytes read only their own bytes, not their neighbours'; one of 1 byte
+// without negative constants is unsigned.
+TEST_P(OlderFormatTest, SmallEnumerationsReadTheirOwnSize) {
+  using described::Type;
+  Program p;
+  p.types = {{Type::kEnum, described::Base::kInt, -1, {}, "small", 1, {}, {{"S_A", 1}, {"S_B", 2}, {"S_C", 200}}},
+             {Type::kEnum, described::Base::kInt, -1, {}, "mid", 2, {}, {{"M_A", -300}, {"M_B", 1}}}};
+  // small = 200, mid = -300, each followed by bytes of other variables
+  p.sections = {{".data", 0x100400, std::string("\xC8\x55\xD4\xFE\x34\x12\x55\x55", 8)}};
+  p.units = {{"enums.c", "", 0, 0, {}, {{"sm", 0, 0x100400}, {"md", 1, 0x100402}}}};
+  p.entry = 0x100400;
+  WriteTestFile(GetParam().file, GetParam().write(p));
+  ASSERT_NE(Load().find("Complete"), std::string::npos);
+  EXPECT_EQ(Run("? sm"), "\n(enum small ) S_C  (200)\n");
+  EXPECT_EQ(Run("? md"), "\n(enum mid ) M_A  (-300)\n");
 }
 
 void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }

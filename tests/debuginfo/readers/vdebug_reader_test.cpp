@@ -128,7 +128,8 @@ TEST_F(VdebugReaderTest, BlocksAndStructuresNestedPastTheirLimitsAreRefused) {
   EXPECT_TRUE(StoreIsEmpty());
 }
 
-// A file's variable relative to r4: the evaluator adds r4's value to its offset.
+// A file's variable relative to r4: the evaluator, and the listing of all variables, add r4's
+// value to its offset.
 TEST_F(VdebugReaderTest, AFileVariableRelativeToARegister) {
   Records r;
   r.Add(22, r.Name("gp.c"));
@@ -144,6 +145,8 @@ TEST_F(VdebugReaderTest, AFileVariableRelativeToARegister) {
   gTargetRegs[4] = 0x100400;
   gTargetRegs[kRowPc] = 0x100012;
   EXPECT_EQ(Run("? based"), "\n(int ) 1234 (0x4D2)\n");
+  std::string all = Run("? *");
+  EXPECT_NE(all.find("(int )based = 1234 (0x4D2)"), std::string::npos) << all;
 }
 
 // A parameter's array type is a pointer to its element, whether the array's record comes before
