@@ -28,13 +28,13 @@ namespace {
 bool IsIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
-// name=value (a single "="), unless the line begins with VAL or G=.
+// name=value (a single "=" right after the name), unless the line begins with VAL or G=. With a
+// blank before the "=" the name is a command's: "G =main" runs from main.
 bool IsAssignmentLine(const char* line) {
   while (*line == ' ' || *line == '\t') ++line;
   if (MatchPrefix("VAL", line) || MatchPrefix("G=", line)) return false;
   if (!IsIdentifierStart(*line)) return false;
   while (IsIdentifierChar(*line)) ++line;
-  while (*line == ' ' || *line == '\t') ++line;
   return line[0] == '=' && line[1] != '=';
 }
 

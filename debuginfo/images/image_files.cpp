@@ -114,23 +114,26 @@ uint64_t FileSize(host::FileHandle file) {
   return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 
-ImageEnd ReadBinaryImage(host::FileHandle file, uint32_t address, Range& range) {
+ImageEnd ReadBinaryImage(host::FileHandle file, uint32_t start, Range& range) {
   const uint64_t total = FileSize(file);
   uint64_t done = 0;
   uint8_t block[kBinaryBlock];
-  range.first = address;
-  range.last = address - 1;
+  range.first = start;
+  range.last = start - 1;
   for (;;) {
     if (EscPressed()) return ImageEnd::kCancelled;
     const int32_t got = ReadFileBytes(file, block, kBinaryBlock);
     if (got <= 0) return ImageEnd::kDone;
+    // The image ends at the top of the address space: its next block does not start at 0.
+    const uint64_t address = uint64_t{start} + range.bytes;
+    if (!FitsAddressSpace(address, static_cast<uint32_t>(got))) return ImageEnd::kAccess;
     done += static_cast<uint32_t>(got);
     ShowPercent(done, total);
-    const ImageEnd end = BlockEnd(WriteMemoryBlock(block, address, static_cast<uint32_t>(got)));
+    const ImageEnd end =
+        BlockEnd(WriteMemoryBlock(block, static_cast<uint32_t>(address), static_cast<uint32_t>(got)));
     if (end != ImageEnd::kDone) return end;
-    address += static_cast<uint32_t>(got);
-    range.last = address - 1;
     range.bytes += static_cast<uint32_t>(got);
+    range.last = static_cast<uint32_t>(address + static_cast<uint32_t>(got) - 1);
   }
 }
 
@@ -161,12 +164,15 @@ ImageEnd ReadSRecordImage(host::FileHandle file, uint32_t offset, Range& range) 
       case SRecordRead::kData: break;
     }
     if (record.count == 0) continue;
-    const uint32_t at = record.address + offset;
-    if (first) range.first = at;
+    // An offset never carries a record past the top of the address space round to 0.
+    const uint64_t at = uint64_t{record.address} + offset;
+    if (!FitsAddressSpace(at, static_cast<uint32_t>(record.count))) return ImageEnd::kAccess;
+    if (first) range.first = static_cast<uint32_t>(at);
     first = false;
-    const ImageEnd end = BlockEnd(WriteMemoryBlock(record.data, at, static_cast<uint32_t>(record.count)));
+    const ImageEnd end =
+        BlockEnd(WriteMemoryBlock(record.data, static_cast<uint32_t>(at), static_cast<uint32_t>(record.count)));
     if (end != ImageEnd::kDone) return end;
-    range.last = at + static_cast<uint32_t>(record.count) - 1;
+    range.last = static_cast<uint32_t>(at + static_cast<uint32_t>(record.count) - 1);
     range.bytes += static_cast<uint32_t>(record.count);
   }
 }

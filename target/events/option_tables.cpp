@@ -64,9 +64,12 @@ uint32_t CutToWidth(uint32_t value, int width) {
   return width == 4 ? value : value & ((1u << (8 * width)) - 1);
 }
 
+// The apply callback is no value's home: it runs once, at the end of a text that parsed.
+bool IsApplyItem(const OptionItem& item) { return item.controlId == kControlOk && IsOptionCallback(OptionTypeOf(item)); }
+
 bool IsPositional(const OptionItem& item) {
   uint8_t t = OptionTypeOf(item);
-  return item.keyword == nullptr && (IsOptionValueType(t) || IsOptionCallback(t));
+  return item.keyword == nullptr && !IsApplyItem(item) && (IsOptionValueType(t) || IsOptionCallback(t));
 }
 
 // A masked 64-bit value: up to 16 digits, the last eight the low word.
@@ -165,7 +168,7 @@ void TakeValue(uint32_t index, uint16_t count, const OptionItem* items) {
   const OptionItem& item = items[index];
   uint8_t t = OptionTypeOf(item);
   if (IsOptionCallback(t)) {
-    if (!item.routine || item.routine(nullptr, item.controlId, SETTINGS_APPLY, item.aux) == 0)
+    if (IsApplyItem(item) || !item.routine || item.routine(nullptr, item.controlId, SETTINGS_APPLY, item.aux) == 0)
       gErrorFlag = 1;
     return;
   }

@@ -346,6 +346,7 @@ int WriteMemoryUnit(uint32_t address, uint32_t value, int size) {
 
 int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
   if (Cancelled()) return kBlockCancelled;
+  if (!FitsAddressSpace(address, length)) return kBlockFailed;
   return ForEachFlashPiece(address, length, [&](uint32_t offset, uint32_t at, uint32_t n, bool flash) {
     if (flash) return ReadFlashRange(at, buffer + offset, n) ? kBlockFailed : kBlockDone;
     return ReadProbeBlock(buffer + offset, at, n) != QMX_OK ? kBlockFailed : kBlockDone;
@@ -354,6 +355,7 @@ int ReadMemoryBlock(uint8_t* buffer, uint32_t address, uint32_t length) {
 
 int WriteMemoryBlock(const uint8_t* data, uint32_t address, uint32_t length) {
   if (Cancelled()) return kBlockCancelled;
+  if (!FitsAddressSpace(address, length)) return kBlockFailed;
   if (gBlockCompareMode) return CompareBlock(data, address, length) ? kBlockFailed : kBlockDone;
   return WriteWhole(data, address, length,
                     [&](uint32_t offset, uint32_t at, uint32_t n) { return WriteProbeBlock(data + offset, at, n); });

@@ -58,6 +58,9 @@ int WriteTargetBlock(const uint8_t* data, uint32_t address, uint32_t length);
 // ---- Middle layer. Ranges are split at flash-area boundaries; a write that cannot be done
 // whole changes nothing.
 enum BlockResult { kBlockDone = 0, kBlockCancelled = 1, kBlockFailed = 2 };
+// Whether length bytes from address end at or below the top of the address space: a range that
+// would run on past 0xFFFFFFFF never wraps to address 0, it fails (kBlockFailed) instead.
+constexpr bool FitsAddressSpace(uint64_t address, uint64_t length) { return address + length <= 0x100000000u; }
 uint32_t ReadMemoryUnit(uint32_t address, int size);
 // 0, or non-zero when nothing was written.
 int WriteMemoryUnit(uint32_t address, uint32_t value, int size);

@@ -59,19 +59,23 @@ bool WritePiece(const uint8_t* data, uint32_t address, uint32_t length) {
   return WriteTargetBlock(data, address, length) == 0 && !gErrorFlag;
 }
 
-// Copies length bytes (>= 1) piece by piece; stops at the first failed read or write.
-void MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
+// Copies length bytes (>= 1) piece by piece; stops at the first failed read or write, and then
+// returns false.
+bool MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
   uint8_t piece[kMovePiece];
   const bool upwards = destination <= source;
+  // Only a copy downwards can reach past the top of the address space; its first piece would.
+  if (!FitsAddressSpace(destination, length)) return false;
   uint64_t done = 0;
   while (done < length) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMovePiece, length - done));
     // Downwards the pieces are taken from the high end, so that an overlap is copied intact.
     uint64_t offset = upwards ? done : length - done - n;
-    if (!ReadPiece(piece, static_cast<uint32_t>(source + offset), n)) return;
-    if (!WritePiece(piece, static_cast<uint32_t>(destination + offset), n)) return;
+    if (!ReadPiece(piece, static_cast<uint32_t>(source + offset), n)) return false;
+    if (!WritePiece(piece, static_cast<uint32_t>(destination + offset), n)) return false;
     done += n;
   }
+  return true;
 }
 
 // Bytes of the range through a window of block reads.
@@ -135,7 +139,7 @@ void Compare(const BlockOperands& op) {
   for (uint64_t done = 0; done < length;) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
+    if (!FitsAddressSpace(uint64_t{op.destination} + done, n) || !ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
       differs = true;
       break;
     }
@@ -181,12 +185,15 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   const uint64_t length = uint64_t{op.end} - op.start + 1;
   gMemoryAccessError = 0;
   switch (mode) {
-    case kBlockMove:
-      MoveBytes(op.start, op.destination, length);
+    case kBlockMove: {
+      const bool copied = MoveBytes(op.start, op.destination, length);
       FlushFlashAfterChange();
       RefreshViewsAfterChange();
+      // Whatever stopped the copy (memory the probe refused, the end of the address space).
+      if (!copied) gMemoryAccessError = kAccessOutsideMap;
       AbortOnAccessError();
       break;
+    }
     case kBlockFill: {
       uint32_t values[kMaxValues];
       for (int i = 0; i < op.values.count; ++i) values[i] = static_cast<uint32_t>(op.values.units[i]);

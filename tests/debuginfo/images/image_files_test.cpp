@@ -184,6 +184,28 @@ TEST_F(ImageFilesTest, AFailedWriteOrReadIsNoSuccess) {
   EXPECT_EQ(ReadTestFile("all.bin").size(), 0x80000u);
 }
 
+// An image never runs on past 0xFFFFFFFF to address 0 (the flash): the load stops there.
+TEST_F(ImageFilesTest, AnImageEndsAtTheTopOfTheAddressSpace) {
+  WriteTestFile("w.bin", std::string(1024, '\xA5'));
+  WriteTestFile("big.bin", std::string(5000, '\xA5'));
+  WriteTestFile("top.s", Record(3, 0xFFFFFFF8, std::vector<uint8_t>(16, 0xA5)) + "S70500000000FA\r\n");
+  WriteTestFile("shifted.s", Record(3, 0xFFFFFF00, {0xA5}) + "S70500000000FA\r\n");
+  struct Case {
+    const char* line;
+    uint32_t loaded;  // the bytes below the top that were written
+  } cases[] = {{"RD w.bin,FFFFFE00", 0x200}, {"RD big.bin,FFFFF000", 0x1000}, {"RD top.s", 0}, {"RD shifted.s,100", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    qmx_test::LoadBytes(0xFFFFF000, std::vector<uint8_t>(0x1000, 0).data(), 0x1000);
+    const std::string out = Run(c.line);
+    EXPECT_EQ(out.find("Complete"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nバス／アドレス／マップエラー"), std::string::npos) << out;
+    EXPECT_EQ(PeekBytes(0u - c.loaded, c.loaded), std::vector<uint8_t>(c.loaded, 0xA5));
+    EXPECT_EQ(PeekBytes(0, 0x400), std::vector<uint8_t>(0x400, 0xFF));
+    EXPECT_FALSE(HasDirtyFlashSectors());
+  }
+}
+
 TEST_F(ImageFilesTest, TheIoAreaTakesOddAddressesAndLengthsAndAnEmptyImageLoadsNothing) {
   WriteTestFile("three.bin", "abc");
   EXPECT_EQ(Ending(Run("RD three.bin,FFFFF001")), "Complete: FFFFF001-FFFFF003");

@@ -225,6 +225,11 @@ TEST_F(HardwareSettingsTest, AValueOutsideItsFieldIsRefusedAndChangesNothing) {
       "TRC DELAY -1",           // a count prints signed
       "EV FSEQ 70000",          // a 16-bit pass count
       "EP AP1 100000 ASID 100",
+      // A stray value, which no item takes: the settings are not applied before the refusal.
+      "BH ABP2 100094,FFFF",
+      "TRG DTADR2 100004,FC",
+      "BTRC ENABLE 7",
+      "BTRC NWIRE XYZ",
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);

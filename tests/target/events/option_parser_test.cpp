@@ -220,6 +220,7 @@ TEST_F(OptionParser, ErrorsReportMessage1AndKeepWhatWasStored) {
       "COUNT -1",
       "COUNT 4294967296",
       "SMALL 1FF",
+      ",5000 6000 7000",  // a value past the last positional item: the apply callback takes none
   };
   for (const char* tail : bad) {
     EXPECT_EQ(Run(tail), "\n データ指定が誤りです") << tail;

@@ -202,6 +202,18 @@ TEST_F(MemoryCommandsTest, MoveStopsAtTheFirstFailedReadEitherWay) {
   EXPECT_EQ(PeekBytes(0x100100, 0x100), std::vector<uint8_t>(0x100, 0));
 }
 
+// Past the RAM's end, into memory that is not there, across the flash's end, past the top of the
+// address space: each first piece fails, nothing is copied, and the copy says so.
+TEST_F(MemoryCommandsTest, AMoveThatStopsAtAnErrorReportsMessage108) {
+  Run("FB 100000,1003FF,55");
+  for (const char* line : {"M 100000,1001FF,1FFF00", "M 100000,10000F,90000", "M 100000,10001F,7FFF0",
+                           "M FFFFF000,FFFFF1FF,FFFFFF00"})
+    EXPECT_EQ(Run(line), "\nバス／アドレス／マップエラー\n") << line;
+  EXPECT_EQ(PeekBytes(0x1FFF00, 0x100), std::vector<uint8_t>(0x100, 0));
+  EXPECT_EQ(PeekBytes(0x7FFF0, 0x10), std::vector<uint8_t>(0x10, 0xFF));
+  EXPECT_EQ(PeekBytes(0, 0x100), std::vector<uint8_t>(0x100, 0xFF)) << "no wrap to address 0";
+}
+
 TEST_F(MemoryCommandsTest, SearchFindsNonOverlappingMatchesAtItsStep) {
   Load(kRam, {0x34, 0x12, 0x34, 0x12, 0x00, 0x34, 0x12, 0x34, 0x12, 0x34});
   EXPECT_EQ(Run("SW 100000,1000FF,1234"), "\n00100000 \n00100002 \n");  // 5 is odd

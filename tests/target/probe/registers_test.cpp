@@ -84,7 +84,7 @@ TEST_F(Registers, AssignmentWritesThroughTheProbeAndReadsBack) {
   EXPECT_EQ(Run("R"), std::string("R") + kZeroGrid + "\n    PC:00100000\n>");
 
   // Names and aliases, in either case, name the same row.
-  Run("_sp = ffff8000");
+  Run("_sp=ffff8000");
   EXPECT_EQ(Cpu().gpr(3), 0xFFFF8000u);
   Run("_R3=10+20");
   EXPECT_EQ(Cpu().gpr(3), 0x30u);

@@ -386,6 +386,17 @@ TEST_F(RunControlTest, APointsCommandTextRunsAtItsStop) {
   EXPECT_EQ(out.find("MAP:"), std::string::npos) << out;
 }
 
+// A blank between G and "=" keeps the line G's: it runs from the new PC, it defines no symbol G.
+TEST_F(RunControlTest, GoWithANewPcIsNoAssignment) {
+  Place(kRam, kCountingLoop);
+  for (const char* line : {"G=100000,100004", "G =100000,100004", "  g = 100000,100004"}) {
+    SetPc(kRam + 2);
+    const std::string out = Run(line);
+    EXPECT_EQ(Pc(), kRam + 4) << line;
+    EXPECT_EQ(out.find("シンボル"), std::string::npos) << line << out;
+  }
+}
+
 // Steps typed from a key file hand the front end a turn at the keyboard check's pace, as typed
 // ones do (the front end resumes a busy engine only at its next tick): with the clock standing
 // still, 300 steps need no turn at all.
