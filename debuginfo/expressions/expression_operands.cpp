@@ -20,6 +20,29 @@
 
 namespace {
 
+// A variable given as a constant becomes its value: an integer, an enumerator or a pointer. Of
+// any other type (a floating or 8-byte one, an aggregate) it has no value here, and no place.
+void SettleConstant(ValueRecord& r) {
+  const uint32_t value = r.location;
+  r.location = 0;
+  r.bitField = 0;
+  r.baseRegister = 0;
+  const bool isEnum = GetTypeClass(r) == -2;
+  const uint16_t kind = GetValueArithmeticKind(r);
+  if (isEnum || kind == kArithChar || kind == kArithUChar || kind == kArithBool || kind == kArithShort ||
+      kind == kArithUShort || kind == kArithInt || kind == kArithUInt) {
+    // Read as an object would be: no more bytes than the type has.
+    const uint32_t size = GetTypeSize(r.type);
+    r.classWord = kClassInteger;
+    r.value = isEnum || size >= 4 ? value : value & ((1u << (8 * size)) - 1);
+  } else if (kind == kArithPointer) {
+    r.classWord = kClassPointer;
+    r.value = value;
+  } else {
+    r.classWord = kStoragePieces;  // pieces of which none is placed
+  }
+}
+
 constexpr uint16_t kDialectXN = 3;  // ObjectFormat of the -XN object dialect
 
 // ---- Modes in which a row is open. ----
@@ -206,6 +229,7 @@ bool FindStatic(ValueRecord& r, const char* name, uint32_t scope) {
   uint32_t n = FindStaticByName(name, scope);
   if (!n) return false;
   CopyScopeRecord(r, n);
+  if (StorageOf(r) == kScopeConstant) SettleConstant(r);
   NarrowToFoundScope();
   return true;
 }
@@ -248,7 +272,7 @@ void ReadCIdentifier(ValueRecord& r, const char* end) {
   }
   gEvalCursor = end;
   if (GetTypeSize(r.type) == 0) return FailEvaluation(kEvalFunctionName);
-  FetchOperandValue(r);
+  if (IsObject(r)) FetchOperandValue(r);  // a constant holds its value already
 }
 
 // A name in a numeric operand is the address of a variable or symbol; with none of that name it
@@ -278,7 +302,7 @@ int LookupVariableAddress(const char* name, uint32_t* address, uint32_t scope) {
   if (!n) n = FindStaticByName(name, scope);
   if (!n) return 0;
   CopyScopeRecord(r, n);
-  if (StorageOf(r) == kStorageRegister || InPieces(r)) return 0;
+  if (StorageOf(r) == kStorageRegister || InPieces(r) || StorageOf(r) == kScopeConstant) return 0;
   *address = ResolveValueLocation(r, nullptr, nullptr);
   return 1;
 }
@@ -298,6 +322,10 @@ void ReadPrimaryOperand(ValueRecord& r) {
 }
 
 bool PlaceVariableAt(ValueRecord& r, uint32_t scopeRecord, uint32_t pc) {
+  if (StorageOf(r) == kScopeConstant) {
+    SettleConstant(r);
+    return true;
+  }
   if (gSelectedFrameLinks.entryArgumentRegister) {
     if (unsigned reg = gSelectedFrameLinks.entryArgumentRegister(scopeRecord)) {
       r.classWord = kStorageRegister;

@@ -39,8 +39,16 @@ void SettlePieces(ValueRecord& r) {
   const DwarfPlace& place = pieces[i].place;
   const uint32_t delta = static_cast<uint32_t>(start - at);
   if (place.kind == kScopeRegister) {
-    // A register holds a scalar from its low byte on; an aggregate's members settle one by one.
-    if (delta != 0 || IsAggregate(r.type)) return;
+    // An aggregate's members settle one by one. A register holds a scalar from its low byte on;
+    // a smaller one further up is the bit field of the register's bytes at its offset.
+    if (IsAggregate(r.type)) return;
+    if (delta != 0) {
+      const uint64_t size = end - start;
+      if (delta + size > pieces[i].size || delta + size > kRegisterSize) return;
+      const uint32_t width = r.bitField ? r.bitField & 0xFF : static_cast<uint32_t>(size * 8);
+      const uint32_t position = (r.bitField >> 8 & 0xFF) + delta * 8;
+      r.bitField = position << 8 | width;
+    }
     r.location = place.value;
     r.baseRegister = 0;
   } else {

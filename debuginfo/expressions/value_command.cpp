@@ -75,10 +75,11 @@ int PrintUnitStatics(uint32_t address, const char* pattern) {
       r = s->link;
       continue;
     }
-    if (s->kind == kScopeStatic && GetTypeSize(s->type) != 0) {
+    if ((s->kind == kScopeStatic || s->kind == kScopeConstant) && GetTypeSize(s->type) != 0) {
       char name[kNameSize];
       GetScopeName(s, name, sizeof name);
       ValueRecord v = ScopeVariable(s);
+      if (s->kind == kScopeConstant) PlaceVariableAt(v, r, address);
       result = PrintVariableLine(v, pattern, name);
       if (result == 1) return 1;
     }

@@ -330,7 +330,8 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
       ConsolePutString((value & 0xFF) ? "true" : "false");
       return;
     case kArithShort:
-      return PrintIntegerValue(isBitField ? value : SignExtend(value, 16), kSizeClassShort, mode);
+      // A whole short read as a field (a part of a register) keeps its sign.
+      return PrintIntegerValue(isBitField && width < 16 ? value : SignExtend(value, 16), kSizeClassShort, mode);
     case kArithInt:
       if (isBitField && width > 0 && width < 32) {
         gIntMask = (1u << width) - 1;
@@ -577,7 +578,7 @@ int AssignValue(ValueRecord& target, const ValueRecord& source) {
     case kArithUShort: size = 2; value &= 0xFFFF; break;
     case kArithInt:
     case kArithUInt:
-    case 0x800C: size = 4; break;
+    case kArithPointer: size = 4; break;
     default: return 1;  // 8-byte integers, floating types, aggregates: not here
   }
   target.value = value;

@@ -324,6 +324,9 @@ void PrintLocation(const ValueRecord& r) {
     case kStoragePieces:
       ConsolePrintf("[%7s] ", "????");
       break;
+    case kStorageComputed:  // a constant: a value without a place
+      ConsolePrintf("[%7s] ", "");
+      break;
     default:
       ConsolePrintf("[%04x   ] ", r.location);
       break;

@@ -72,6 +72,7 @@ struct EntryAttributes {
   Optional32 virtuality, stmtList, inlined;
   bool external = false;
   bool declaration = false;
+  bool constant = false;  // DW_AT_const_value in any form (constValue: one that fits 32 bits)
 };
 
 // ---- Entries whose children are open ----
@@ -137,6 +138,7 @@ class Dwarf2InfoReader {
   int Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOffset, EntryAttributes& a);
   int Variable(uint32_t tag, uint32_t entryOffset, EntryAttributes& a);
   int Member(EntryAttributes& a);
+  int Constant(const OpenEntry* parent, const std::string& name, uint32_t type, const EntryAttributes& a);
   int BaseType(uint32_t entryOffset, const EntryAttributes& a);
   void BeginProcedureType(OpenEntry& open, uint32_t entryOffset, const EntryAttributes& a);
 
@@ -236,7 +238,15 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
     case kAtCount: number(a.count); break;
     case kAtBitSize: number(a.bitSize); break;
     case kAtBitOffset: number(a.bitOffset); break;
-    case kAtConstValue: number(a.constValue); break;
+    case kAtConstValue:
+      a.constant = true;
+      number(a.constValue);
+      if (v.kind == DwarfValue::kBlock && v.length <= 4) {
+        uint32_t value = 0;
+        for (uint32_t i = v.length; i-- > 0;) value = value << 8 | v.block[i];
+        a.constValue.Set(value);
+      }
+      break;
     case kAtEncoding: number(a.encoding); break;
     case kAtExternal: a.external = v.kind == DwarfValue::kNumber && v.number != 0; break;
     case kAtDeclaration: a.declaration = v.kind == DwarfValue::kNumber && v.number != 0; break;
@@ -346,12 +356,13 @@ void Dwarf2InfoReader::WidenLoadedCode(uint32_t from, uint32_t to) {
   if (to > gLoadedCodeSize) gLoadedCodeSize = to;
 }
 
-// A unit without a range of its own grows by its functions.
+// A unit grows by its functions: a unit without a range of its own, and one whose range leaves
+// out a function placed in another section (GCC's .text.startup for main at -O2).
 int Dwarf2InfoReader::GrowUnitRange(uint32_t from, uint32_t to) {
   if (from >= to) return kOk;
-  if (!unit_.unitHasOwnRange) {
-    ScopeRecord* u = GetScopeRecord(unit_.unitRecord);
-    if (!u) return kOk;
+  ScopeRecord* u = GetScopeRecord(unit_.unitRecord);
+  if (u && !(unit_.unitHasOwnRange && AddressInRange(from, u->value, u->size) &&
+             AddressInRange(to - 1, u->value, u->size))) {
     uint32_t start = u->value, size = u->size;
     if (AddAddressRange(&start, &size, from, to) == 3) return kReadStoreFull;
     u = GetScopeRecord(unit_.unitRecord);
@@ -486,6 +497,7 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   std::string name = a.nameText;
   if (!named && (a.abstractOrigin.has || a.completes.has)) name = "%%S";
   if (!a.location.has) NoteDeclaration(entryOffset, a);
+  if (!a.location.has && a.constant && !a.declaration) return Constant(parent, name, type, a);
 
   if (!a.location.has) {
     std::string t;
@@ -548,6 +560,24 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
   if (AddScopeRecord(r)) return kReadStoreFull;
   if (hasList) KeepVariableLocationList(record, list_);
   return kOk;
+}
+
+// A variable the compiler gave as a value: a record of its own in the scope that declares it, so
+// that no outer variable of the same name stands in for it. A value wider than 32 bits is kept as
+// a variable without a place.
+int Dwarf2InfoReader::Constant(const OpenEntry* parent, const std::string& name, uint32_t type,
+                               const EntryAttributes& a) {
+  bool atUnitLevel = parent && parent->tag == kTagCompileUnit;
+  // Such a variable of an abstract function is given again, with its value, by each instance.
+  if (InsideSkipped() || EnclosingAbstractFunction() || (atUnitLevel && !a.constValue.has)) return kOk;
+  if (atUnitLevel && gLastBlockRecord != 0 && AddEndRecord()) return kReadStoreFull;
+  ScopeRecord r{};
+  r.kind = a.constValue.has ? kScopeConstant : kScopePieces;
+  r.value = a.constValue.value;
+  r.type = type;
+  r.name = InternName(name.c_str());
+  if (r.name == 0) return kReadStoreFull;
+  return AddScopeRecord(r) ? kReadStoreFull : kOk;
 }
 
 int Dwarf2InfoReader::Member(EntryAttributes& a) {

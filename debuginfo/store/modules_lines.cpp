@@ -142,8 +142,8 @@ uint32_t FindArgumentByName(const char* name, uint32_t block) {
 }
 
 // Walks the unit-level records after unit u (0-based record after the unit): blocks are jumped
-// over, end records stepped over; visit returns true to stop. Other kinds end the walk when
-// stopAtOthers is set.
+// over, end records stepped over, statics and constants visited; visit returns true to stop.
+// Other kinds end the walk when stopAtOthers is set.
 template <class Visit>
 void WalkUnitStatics(uint32_t r, bool stopAtOthers, Visit visit) {
   while (r < gScopeCount) {
@@ -154,7 +154,7 @@ void WalkUnitStatics(uint32_t r, bool stopAtOthers, Visit visit) {
       r = s->link;
       continue;
     }
-    if (s->kind == kScopeStatic) {
+    if (s->kind == kScopeStatic || s->kind == kScopeConstant) {
       if (visit(r, s)) return;
     } else if (s->kind != kScopeEnd && stopAtOthers) {
       return;
@@ -653,7 +653,7 @@ uint32_t FindNearestStatic(uint32_t address, uint32_t value) {
   if (unit == 0) return 0;
   uint32_t result = 0, bestStart = 0;
   WalkUnitStatics(unit, true, [&](uint32_t r, const ScopeRecord* s) {
-    if (s->value > value || value - s->value >= kNearWindow) return false;
+    if (s->kind != kScopeStatic || s->value > value || value - s->value >= kNearWindow) return false;
     if (result == 0 || s->value > bestStart) {
       result = r;
       bestStart = s->value;

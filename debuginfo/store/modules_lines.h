@@ -46,10 +46,11 @@ enum ScopeKind : uint16_t {
   kScopeUnit = 1, kScopeBlock = 2, kScopeStatic = 3, kScopeFrame = 4, kScopeRegister = 5,
   kScopeOther = 6,
   kScopePieces = 7,  // a variable whose parts are in different places (base register: their id)
+  kScopeConstant = 8,  // a variable that has a value and no place (value: the value)
   kScopeEnd = 255,
 };
-// Kinds 3 to 7: the records that are variables.
-inline bool IsVariableKind(uint16_t kind) { return kind >= kScopeStatic && kind <= kScopePieces; }
+// Kinds 3 to 8: the records that are variables.
+inline bool IsVariableKind(uint16_t kind) { return kind >= kScopeStatic && kind <= kScopeConstant; }
 constexpr uint32_t kChainedRange = 0xFFFFFFFF;  // value of a unit or block whose size is a chain
 
 struct ScopeRecord {

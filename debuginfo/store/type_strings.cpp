@@ -614,7 +614,7 @@ int32_t GetTypeClass(const ValueRecord& r) {
 
 uint16_t GetValueArithmeticKind(const ValueRecord& r) {
   uint32_t c = static_cast<uint32_t>(GetTypeClass(r));
-  if (c & 0x60) return (c & 0x80) ? 0 : 0x800C;
+  if (c & 0x60) return (c & 0x80) ? 0 : kArithPointer;
   return GetArithmeticKind(c);
 }
 

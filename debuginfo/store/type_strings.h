@@ -107,6 +107,9 @@ int32_t GetTypeClass(const ValueRecord& r);
 int32_t ClassifyDerivedType(uint32_t t);
 extern uint16_t gTypeIsReference;
 extern uint32_t gEnumUnderlyingType;
+// The arithmetic kind of r's type; 0 for aggregates, procedures and enumerations, and
+// kArithPointer for a pointer (stored as a 32-bit unsigned).
+constexpr uint16_t kArithPointer = 0x800C;
 uint16_t GetValueArithmeticKind(const ValueRecord& r);
 // 1 equal, 0 not.
 int TypesEqual(uint32_t a, uint32_t b, uint32_t depth);

@@ -767,6 +767,13 @@ unsigned EntryArgumentRegister(uint32_t record)
     }
     const ScopeRecord* b = GetScopeRecord(block);
     if (b->kind != kScopeBlock || b->value != pc) return 0;
+    // Only the function's own block holds its parameters: a block inlined at its entry lies
+    // inside an earlier block of the unit that also starts there.
+    for (uint32_t r = block; r-- > 0;) {
+        const ScopeRecord* outer = GetScopeRecord(r);
+        if (outer->kind == kScopeUnit) break;
+        if (outer->kind == kScopeBlock && AddressInRange(pc, outer->value, outer->size)) return 0;
+    }
     // The function's procedure type: its symbol's, else its label's.
     uint32_t type = 0;
     if (uint32_t p = FindSymbolByAddress(pc)) {

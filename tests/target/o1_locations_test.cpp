@@ -1,6 +1,7 @@
-// Where GCC's -O1 puts variables, against what the GNU debugger prints at the same stops of two
-// programs (tests/debuginfo/data/wt1-o1.elf and wt2-o1.elf): a structure local that lives in
-// pieces across registers, and the statics of a function that exists only inlined.
+// Where GCC's -O1 (and -O2) puts variables, against what the GNU debugger prints at the same stops
+// of programs in tests/debuginfo/data: a structure local that lives in pieces across registers or
+// in one register, the statics of a function that exists only inlined, variables given as
+// constants, and a function placed outside its unit's address range.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,7 @@ struct O1Case {
   int hits;          // G runs until the breakpoint has been reached this often
   const char* command;
   const char* output;
+  const char* after = nullptr;  // run once stopped, before the command
 };
 
 constexpr const char* kNotFound = "\n Ｃの変数が見つかりません\n";
@@ -42,7 +44,40 @@ constexpr O1Case kCases[] = {
     {"wt2-o1.elf", "100050", 3, "? local.first", kNotFound},
     {"wt2-o1.elf", "100050", 3, "? local.gap[1]", kNotFound},
     {"wt2-o1.elf", "100050", 3, "? &local", kNotFound},
+    // A block's `int counter = -1` is a constant: it hides first's static counter (9 there) and
+    // has no place.
+    {"p4_statics-O1.elf", "100064", 2, "? counter", "\n(int ) -1 (0xFFFFFFFF)\n"},
+    {"p4_statics-O1.elf", "100064", 2, "? &counter", kNotFound},
+    // Constants of the inlined modify, each shown by its own type.
+    {"wt1-o1.elf", "10010E", 1, "? luc", "\n(uchar ) '\xEF\xBE\x88'    200 (0xC8)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? lsc", "\n(char ) '\\x9C' -100 (0x9C)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? lus", "\n(ushort ) 60000 (0xEA60)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? lss", "\n(short ) -30000 (0x8AD0)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? lui", "\n(uint ) 3000000000 (0xB2D05E00)\n"},
+    {"wt1-o1.elf", "10010E", 1, "? lk", "\n(enum  ) K_BIG  (1000)\n"},
+    // At first's entry the inlined bump starts too: its static is in memory, not in r6.
+    {"p4_statics-O1.elf", "100020", 2, "? hits", "\n(int ) 1 (0x1)\n"},
+    // A union in one register piece: every member is read from the register's bytes.
+    {"p1_shapes-O1.elf", "100108", 1, "? lv",
+     "\n(union value ) {i=305419897,u=305419897,h= {22137,4660},b= {121,86,52,18},f=5.69046e-28}\n", "N 10"},
+    {"p1_shapes-O1.elf", "100108", 1, "? lv.h[1]", "\n(short ) 4660 (0x1234)\n", "N 10"},
+    // main of -O2 lies in .text.startup, outside its unit's range: its unit's statics are seen.
+    {"p4_statics-O2.elf", "10014E", 2, "? counter", "\n(int ) 100 (0x64)\n"},
 };
+
+// The Local view's lines, one a line.
+std::string LocalLines() {
+  uint32_t top = 0;
+  uint16_t cursor = 0;
+  const int count = RefreshLocalLines(&top, &cursor);
+  std::string lines;
+  for (int n = 0; n < count; ++n) {
+    char text[200];
+    GetLocalLineText(text, static_cast<uint16_t>(n));
+    lines += std::string(text) + "\n";
+  }
+  return lines;
+}
 
 class O1LocationsTest : public TargetSessionTest {
  protected:
@@ -55,6 +90,7 @@ class O1LocationsTest : public TargetSessionTest {
     Run(std::string("L ") + c.program);
     Run(std::string("BP ") + c.stop);
     for (int i = 0; i < c.hits; ++i) RunToStop("G");
+    if (c.after) RunToStop(c.after);
   }
 };
 
@@ -70,19 +106,7 @@ TEST_F(O1LocationsTest, ValuesAgreeWithTheGnuDebugger) {
 // not that of its first member.
 TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
   StopAt(kCases[5]);
-  auto localLines = [] {
-    uint32_t top = 0;
-    uint16_t cursor = 0;
-    const int count = RefreshLocalLines(&top, &cursor);
-    std::string lines;
-    for (int n = 0; n < count; ++n) {
-      char text[200];
-      GetLocalLineText(text, static_cast<uint16_t>(n));
-      lines += std::string(text) + "\n";
-    }
-    return lines;
-  };
-  std::string lines = localLines();
+  std::string lines = LocalLines();
   ValueRecord r;
   char line[kCaptureBufferSize];
   gCurrentScope = gTargetRegs[kRowPc];
@@ -92,9 +116,9 @@ TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
   EXPECT_NE(lines.find("+local = {first=????,second=*00100124,gap= {2,????}}\n"), std::string::npos) << lines;
   // Expanded, each member is a line of its own, read at its piece.
   ToggleLocalLine(1, 3);  // local
-  localLines();
+  LocalLines();
   ToggleLocalLine(1, 6);  // local.gap
-  lines = localLines();
+  lines = LocalLines();
   EXPECT_NE(lines.find(" -local = {first=????,second=*00100124,gap= {2,????}}\n"
                        "    first = ????\n"
                        "   +second = *00100124\n"
@@ -103,6 +127,21 @@ TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
                        "      [1] = ????\n"),
             std::string::npos)
       << lines;
+}
+
+// A constant is listed in the Local view by its own scope, with no place; the static it hides is
+// listed too, from its own scope.
+TEST_F(O1LocationsTest, LocalViewListsConstants) {
+  StopAt(kCases[11]);  // in first's inner block
+  const uint16_t flags = gLocalViewFlags;
+  gLocalViewFlags |= kLocalShowLocation;
+  const std::string lines = LocalLines();
+  gLocalViewFlags = flags;
+  EXPECT_EQ(lines,
+            "  [       ] counter = -1 (0xFFFFFFFF)\n"
+            "  [     R6] n = 2 (0x2)\n"
+            "  [100160   ] counter = 9 (0x9)\n"
+            "  [    R11] v = 3 (0x3)\n");
 }
 
 }  // namespace
