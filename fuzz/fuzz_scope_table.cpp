@@ -12,8 +12,8 @@ namespace {
 
 uint32_t Word(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
 
-constexpr uint16_t kKinds[8] = {kScopeUnit, kScopeBlock, kScopeStatic, kScopeFrame,
-                                kScopeRegister, kScopeOther, kScopeEnd, 7};
+constexpr uint16_t kKinds[9] = {kScopeUnit, kScopeBlock,    kScopeStatic,   kScopeFrame, kScopeRegister,
+                                kScopeOther, kScopeConstant, kScopeEnd, 7};
 constexpr const char* kNames[4] = {"a", "b", "%%S", "longer_name"};
 
 }  // namespace
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   store_fixture::SetLoadedCode(0, 0x10000);
   for (size_t at = 0; at + 12 <= size && gScopeCount < 2000; at += 12) {
     const uint8_t* p = data + at;
-    ScopeRecord r{kKinds[p[0] & 7], Word(p + 2), p[1], Word(p + 4), Word(p + 6) % 64u,
+    ScopeRecord r{kKinds[p[0] % 9], Word(p + 2), p[1], Word(p + 4), Word(p + 6) % 64u,
                   InternName(kNames[p[8] & 3]), static_cast<uint32_t>(p[9] & 3)};
     if (p[10] & 1) r.value = kChainedRange;
     if (AddScopeRecord(r) != 0) break;
