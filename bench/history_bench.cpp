@@ -113,7 +113,7 @@ void BM_HistoryPageDown(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     view->UpdateView(true);
-    view->JumpToFrame(gTraceView.first + int64_t{view->FrameCount()} * state.range(0) / 1000);
+    view->JumpToFrame(gTraceView.first + static_cast<uint32_t>(int64_t{view->FrameCount()} * state.range(0) / 1000));
     const int64_t before = FrameReads();
     const THistoryWindow::Position top = view->Top();
     state.ResumeTiming();

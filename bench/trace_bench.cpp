@@ -70,7 +70,7 @@ void BM_TdPagesThroughTheRing(benchmark::State& state) {
   if (!ring.ok) return;
   int64_t lines = 0;
   for (auto _ : state) {
-    if (gTracePosition > ring.last) {
+    if (gTracePosition > static_cast<uint32_t>(ring.last)) {
       state.PauseTiming();
       ring.session->TypeLine("N " + std::to_string(ring.first));
       ring.session->ClearRecords();

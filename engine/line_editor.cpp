@@ -178,6 +178,12 @@ bool IsSymbolWordChar(char c) {
          c == ':' || c == '?' || c == '*';
 }
 
+// What of a symbol name a pattern is compared with: a leading underscore counts only when the
+// pattern begins with one too.
+const char* ComparedName(const char* pattern, const char* name) {
+  return *name == '_' && *pattern != '_' ? name + 1 : name;
+}
+
 // Walks the lines of a selection list: history lines that begin with pattern, oldest first, or
 // global symbols that match it. Each entry goes to gListEntry; visit returns false to stop.
 template <class Visit>
@@ -191,6 +197,7 @@ void ForEachListEntry(bool history, const char* pattern, Visit visit) {
   if (!gGlobalSymbolName) return;
   for (int i = 0; const char* name = gGlobalSymbolName(i); ++i) {
     if (!SymbolNameMatches(pattern, name)) continue;
+    name = ComparedName(pattern, name);  // the name as the line can use it
     size_t n = std::strlen(name);
     if (n > kMaxLength) n = kMaxLength;
     std::memcpy(gListEntry, name, n);
@@ -235,6 +242,7 @@ void ListHistory(EditState& e) {
 void CompleteSymbolAtEnd(EditState& e) {
   int start = e.end;
   while (start > 0 && IsSymbolWordChar(e.text[start - 1])) --start;
+  while (start < e.end && e.text[start] == '?') ++start;  // the ? command, not a wildcard
   if (start == e.end) {
     ReportStatus(1, 1);
     return;
@@ -437,7 +445,7 @@ void SetCaretPosition(int column, int row) {
 void ClearCaretPosition() { SetCaretPosition(-1, -1); }
 
 bool SymbolNameMatches(const char* pattern, const char* name) {
-  if (*name == '_' && *pattern != '_') ++name;
+  name = ComparedName(pattern, name);
   // Greedy match with one backtrack point for the last "*".
   const char* star = nullptr;
   const char* resume = nullptr;

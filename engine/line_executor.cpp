@@ -86,7 +86,11 @@ int NextMacroLine() {
     }
   }
   if (!ExpandParameters()) return 0;
-  if (!gBlockInput && BeginsWithKeyin(gCommandLine)) ReadCommandLineEdit(gCommandLine);
+  if (!gBlockInput && BeginsWithKeyin(gCommandLine)) {
+    // The line editor has shown the line as it was typed.
+    ReadCommandLineEdit(gCommandLine);
+    return 1;
+  }
   EchoMacroLine();
   return 1;
 }

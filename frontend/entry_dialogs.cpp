@@ -133,7 +133,7 @@ class BreakPointDialog : public TDialog {
 // 118: the History view's frame to jump to, a decimal number.
 class HistFadrDialog : public TDialog {
  public:
-  HistFadrDialog(QWidget* parent, int32_t* frame) : TDialog(parent, 118, 1070), frame_(frame) {}
+  HistFadrDialog(QWidget* parent, uint32_t* frame) : TDialog(parent, 118, 1070), frame_(frame) {}
 
  private:
   void Ok() override {
@@ -141,10 +141,10 @@ class HistFadrDialog : public TDialog {
     if (field.empty()) return;
     std::string text = "0," + field;
     if (ExecuteGuiCommand(text.c_str(), GOP_ADDRESS_COUNT) != 0) return;
-    *frame_ = static_cast<int32_t>(gRequestArg2);
+    *frame_ = static_cast<uint32_t>(gRequestArg2);
     done(1);
   }
-  int32_t* frame_;
+  uint32_t* frame_;
 };
 
 // 114: a line of the shown file, or an address in disassembly.
@@ -266,7 +266,7 @@ void InstallDialogs(QWidget* mainWindow) {
     return dialog.Written();
   };
   gWindowHooks.runBreakPointDialog = [](TOVWindow* view) { return BreakPointDialog(view).Execute() == 1; };
-  gWindowHooks.runHistoryFrameDialog = [](TOVWindow* view, int32_t* frame) {
+  gWindowHooks.runHistoryFrameDialog = [](TOVWindow* view, uint32_t* frame) {
     return HistFadrDialog(view, frame).Execute() == 1;
   };
   gWindowHooks.runWatchDialog = [](TOVWindow* view, char* text, int size) {

@@ -77,8 +77,9 @@ THistoryWindow::THistoryWindow(gui::UMDIClient* client, uint16_t kind, const cha
 bool THistoryWindow::Fetch(int32_t frame) {
   // TD may have read other bounds since.
   gTraceView.first = first_;
-  gTraceView.last = first_ + count_;
-  gTraceView.count = count_;
+  gTraceView.last = first_ + static_cast<uint32_t>(count_);
+  gTraceView.count = static_cast<uint32_t>(count_);
+  gTraceView.empty = false;
   gTraceView.frameIndex = frame;
   gTraceView.lineTable = table_.data();
   const int lines = FetchTraceLine(gHistoryText, sizeof gHistoryText, mode_ == kModeDecoded);
@@ -251,7 +252,7 @@ void THistoryWindow::UpdateView(bool force) {
     fetched_ = -1;
     fetchFailed_ = false;
     const uint32_t lines = PrepareTraceRecord();
-    count_ = lines > 1 ? std::min<int32_t>(gTraceView.count, static_cast<int32_t>(kHistoryFrames) - 1) : -1;
+    count_ = lines > 1 ? static_cast<int32_t>(std::min<uint32_t>(gTraceView.count, kHistoryFrames - 1)) : -1;
     table_.assign(static_cast<size_t>(count_ + 1), kHistoryUnformatted);
     first_ = gTraceView.first;
     char header[256] = "";
@@ -367,13 +368,16 @@ void THistoryWindow::ShowEnd() {
   Repaint();
 }
 
-void THistoryWindow::JumpToFrame(int64_t number) {
+void THistoryWindow::JumpToFrame(uint32_t number) {
   if (count_ < 0) return;
-  // The whole frame number: below the first frame is the first, past the last the end.
-  const int64_t index = std::max<int64_t>(number - first_, 0);
-  if (index > count_) {
-    ShowEnd();
-    return;
+  // Numbers wrap: the index counts from the first frame.
+  uint32_t index = number - first_;
+  if (index > static_cast<uint32_t>(count_)) {
+    if (!FrameBeforeTrace(number, first_, first_ + static_cast<uint32_t>(count_))) {
+      ShowEnd();
+      return;
+    }
+    index = 0;
   }
   topAt_ = Position{static_cast<int32_t>(index), 0};
   LocateLine(topAt_, 0);
@@ -393,7 +397,7 @@ void THistoryWindow::ToggleTimeTags() {
 }
 
 void THistoryWindow::KeyF6() {
-  int32_t frame = 0;
+  uint32_t frame = 0;
   if (count_ < 0 || !gWindowHooks.runHistoryFrameDialog || !gWindowHooks.runHistoryFrameDialog(this, &frame)) return;
   JumpToFrame(frame);
 }
@@ -412,7 +416,8 @@ void THistoryWindow::EvScroll(bool vertical, int action, int position) {
     case QAbstractSlider::SliderToMinimum: topAt_ = Position{}; break;
     case QAbstractSlider::SliderToMaximum: ShowEnd(); return;
     case gui::kScrollThumbReleased:
-      if (count_ > 0) JumpToFrame(first_ + int64_t{std::clamp(position, 0, kThumbRange)} * count_ / kThumbRange);
+      if (count_ > 0)
+        JumpToFrame(first_ + static_cast<uint32_t>(int64_t{std::clamp(position, 0, kThumbRange)} * count_ / kThumbRange));
       return;
     default: return;
   }

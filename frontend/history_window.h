@@ -44,7 +44,7 @@ class THistoryWindow : public TSubWindow {
   bool LocateLine(Position& at, int64_t delta);
   // The top goes to the first frame with lines at or after the frame number (one below the first
   // frame: the first; past the last: the end).
-  void JumpToFrame(int64_t number);
+  void JumpToFrame(uint32_t number);
   void ShowEnd();
   // The raw dump (1) or the decoded listing (2).
   void ToggleDisplay();
@@ -66,7 +66,7 @@ class THistoryWindow : public TSubWindow {
 
   std::vector<uint16_t> table_;
   Position topAt_;
-  int32_t first_ = 0;
+  uint32_t first_ = 0;
   int32_t count_ = 0;  // frames: last - first; -1 while the trace cannot be shown
   int32_t fetched_ = -1;
   bool fetchFailed_ = false;

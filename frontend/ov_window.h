@@ -198,7 +198,7 @@ struct WindowHooks {
   bool (*runInspectRangeDialog)(TOVWindow* view, const char* shown) = nullptr;
   bool (*runInspectChangeDialog)(TOVWindow* view) = nullptr;
   // The History view's frame number to jump to (118).
-  bool (*runHistoryFrameDialog)(TOVWindow* view, int32_t* frame) = nullptr;
+  bool (*runHistoryFrameDialog)(TOVWindow* view, uint32_t* frame) = nullptr;
   // The watch expression dialog (115): the text typed into text (size bytes); false when
   // cancelled.
   bool (*runWatchDialog)(TOVWindow* view, char* text, int size) = nullptr;

@@ -157,12 +157,14 @@ inline constexpr size_t QMX_TRIGGER_DT2_MASK = 20;
 inline constexpr size_t QMX_TRIGGER_ENABLE = 52;
 inline constexpr size_t QMX_TRIGGER_DT1_ENABLE = 54;
 inline constexpr size_t QMX_TRIGGER_DT2_ENABLE = 56;
-inline constexpr size_t QMX_TRIGGER_ASID = 58;
+inline constexpr size_t QMX_TRIGGER_ASID = 58;  // ASIDs: 0xFFFF any (see kind 18)
 inline constexpr size_t QMX_TRIGGER_DT1_ASID = 60;
 inline constexpr size_t QMX_TRIGGER_DT2_ASID = 62;
 inline constexpr uint32_t QMX_TRIGGER_MASK_BITS = 0x3FC;  // address bits a data-trace mask may ignore
 
-// Trace open request: +0 i32 start frame, +16 u16 mode.
+// Trace open request: +0 start frame (a frame number, or QMX_TRACE_OLDEST / QMX_TRACE_NEWEST;
+// one outside the ring opens at the oldest when frame - oldest is negative as an i32, else at the
+// newest), +16 u16 mode.
 inline constexpr size_t QMX_TRACE_OPEN_SIZE = 20;
 inline constexpr size_t QMX_TRACE_OPEN_FRAME = 0;
 inline constexpr size_t QMX_TRACE_OPEN_MODE = 16;
@@ -174,7 +176,8 @@ enum QmxTraceMode : uint16_t { QMX_TRACE_PLAIN = 0, QMX_TRACE_HISTORY = 1, QMX_T
 
 // Raw trace frame (80 bytes).
 inline constexpr size_t QMX_FRAME_SIZE = 80;
-inline constexpr size_t QMX_FRAME_NUMBER = 0;       // i32, rising from 1 after a clear
+inline constexpr size_t QMX_FRAME_NUMBER = 0;       // u32, rising from 1 after a clear; wraps
+                                                    // after 0xFFFFFFFF to 0
 inline constexpr size_t QMX_FRAME_ADDRESS = 4;      // PC, or data address of a data frame
 inline constexpr size_t QMX_FRAME_DATA = 8;         // data of a data frame
 inline constexpr size_t QMX_FRAME_KIND = 16;        // u16, QmxFrameKind
@@ -269,7 +272,7 @@ inline constexpr size_t QMX_ABP_ENTRY_1 = 2;
 inline constexpr size_t QMX_ABP_ENTRY_2 = 26;
 inline constexpr size_t QMX_ABP_ENTRY_SIZE = 24;
 inline constexpr size_t QMX_ABP_KIND = 0;          // u16 QmxAccessKind
-inline constexpr size_t QMX_ABP_ASID = 2;          // u16
+inline constexpr size_t QMX_ABP_ASID = 2;          // u16, 0xFFFF any (see kind 18)
 inline constexpr size_t QMX_ABP_ADDRESS = 4;       // u32
 inline constexpr size_t QMX_ABP_ADDRESS_MASK = 8;  // u32, bit set = don't care
 inline constexpr size_t QMX_ABP_ACCESS_SIZE = 12;  // u16 1/2/4/0xFFFF
@@ -315,6 +318,8 @@ enum QmxTraceCondition : uint32_t {
 };
 
 // Kind 18: 16 execution points at 0, 8 access points at 384, 24 bytes each.
+// ASIDs of every kind of point (kinds 16 and 18, the trigger record): the CPU runs in ASID 0, so
+// a point matches only with ASID 0 or any (0xFF, or 0xFFFF); with another ASID it never matches.
 inline constexpr size_t QMX_EVP_EXECUTION = 0;
 inline constexpr size_t QMX_EVP_ACCESS = 384;
 inline constexpr size_t QMX_EVP_SIZE = 24;
@@ -322,7 +327,7 @@ inline constexpr uint32_t QMX_EVP_EXECUTION_SLOTS = 16;
 inline constexpr uint32_t QMX_EVP_ACCESS_SLOTS = 8;
 inline constexpr size_t QMX_EVP_IN_USE = 0;         // u16
 inline constexpr size_t QMX_EVP_ADDRESS = 2;        // u32
-inline constexpr size_t QMX_EVP_ASID = 6;           // u16
+inline constexpr size_t QMX_EVP_ASID = 6;           // u16, 0xFFFF any
 inline constexpr size_t QMX_EVP_COMPARE = 8;        // u16 QmxEventCompare
 inline constexpr size_t QMX_EVP_ACCESS_KIND = 10;   // u16 1 RD, 2 WR, 3 ACC
 inline constexpr size_t QMX_EVP_DATA = 12;          // u32
@@ -344,7 +349,8 @@ enum QmxEventAccess : uint16_t { QMX_EVA_READ = 1, QMX_EVA_WRITE = 2, QMX_EVA_AN
 // of SSW1-SSW4 in turn and count a pass at SSW4; when the passes reach the count its condition
 // holds until SCLR hits. A slot with SEQ set (BRK, TRST, TRSP, TOUT, TRGP) fires only while the
 // condition holds; without points, at the instruction where it comes to hold. Firing takes effect
-// after the instruction: BRK stops the CPU (cause 171), TRST/TRSP start or stop recording, TRSEC
+// after the instruction: BRK stops the CPU (cause 171), TRST starts recording, TRSP ends it for the
+// rest of the run (break-status bit 3; a later TRST starts nothing until QmxTrace(1)), TRSEC
 // records the instruction in section mode (kind 17 TEU bit 2), TOUT counts an external output,
 // TRGP makes the instruction's frame a trigger frame.
 inline constexpr size_t QMX_EVA_SLOT_SIZE = 10;

@@ -31,6 +31,7 @@ v850sim::AccessBreakConfig DecodeAccessBreaks(const uint8_t* block) {
     const uint8_t* e = block + offsets[i];
     v850sim::AccessBreakPoint& p = config.points[i];
     p.kind = get_u16(e, QMX_ABP_KIND);
+    p.asid = get_u16(e, QMX_ABP_ASID);
     p.address = get_u32(e, QMX_ABP_ADDRESS);
     p.address_mask = get_u32(e, QMX_ABP_ADDRESS_MASK);
     p.size = AccessSize(get_u16(e, QMX_ABP_ACCESS_SIZE));
@@ -64,9 +65,9 @@ v850sim::TraceSettings DecodeTraceMode(const uint8_t* block) {
 
 v850sim::EventPoint DecodeEventPoint(const uint8_t* e) {
   v850sim::EventPoint p;
-  p.in_use = get_u16(e, QMX_EVP_IN_USE) != 0;
+  // A point in another address space never matches, alone or as a range end.
+  p.in_use = get_u16(e, QMX_EVP_IN_USE) != 0 && v850sim::AsidMatches(get_u16(e, QMX_EVP_ASID));
   p.address = get_u32(e, QMX_EVP_ADDRESS);
-  p.asid = get_u16(e, QMX_EVP_ASID);
   p.compare = get_u16(e, QMX_EVP_COMPARE);
   p.access = get_u16(e, QMX_EVP_ACCESS_KIND);
   p.data = get_u32(e, QMX_EVP_DATA);
@@ -95,11 +96,14 @@ v850sim::EventConfig DecodeEvents(const uint8_t* points, const uint8_t* actions)
 
 v850sim::TriggerSettings DecodeTrigger(const uint8_t* record) {
   v850sim::TriggerSettings t;
-  t.trigger_enabled = get_u16(record, QMX_TRIGGER_ENABLE) != 0;
+  const auto on = [&](size_t enable, size_t asid) {
+    return get_u16(record, enable) != 0 && v850sim::AsidMatches(get_u16(record, asid));
+  };
+  t.trigger_enabled = on(QMX_TRIGGER_ENABLE, QMX_TRIGGER_ASID);
   t.trigger_address = get_u32(record, QMX_TRIGGER_ADDRESS);
-  t.data[0] = {get_u16(record, QMX_TRIGGER_DT1_ENABLE) != 0, get_u32(record, QMX_TRIGGER_DT1_ADDRESS),
+  t.data[0] = {on(QMX_TRIGGER_DT1_ENABLE, QMX_TRIGGER_DT1_ASID), get_u32(record, QMX_TRIGGER_DT1_ADDRESS),
                get_u32(record, QMX_TRIGGER_DT1_MASK)};
-  t.data[1] = {get_u16(record, QMX_TRIGGER_DT2_ENABLE) != 0, get_u32(record, QMX_TRIGGER_DT2_ADDRESS),
+  t.data[1] = {on(QMX_TRIGGER_DT2_ENABLE, QMX_TRIGGER_DT2_ASID), get_u32(record, QMX_TRIGGER_DT2_ADDRESS),
                get_u32(record, QMX_TRIGGER_DT2_MASK)};
   return t;
 }

@@ -52,16 +52,19 @@ uint32_t QmxOpenTraceEx2(uint32_t handle, const uint8_t* request) {
   if (buffer.Count() == 0) return call.Done(QMX_TRACE_EMPTY);
   if (p.running && p.machine->trace_recording()) return call.Done(QMX_TRACE_RECORDING);
 
-  const int64_t oldest = buffer.At(0).number;
-  const int64_t newest = buffer.At(buffer.Count() - 1).number;
-  const int64_t frame = wanted == QMX_TRACE_OLDEST ? oldest
-                        : wanted == QMX_TRACE_NEWEST ? newest
-                                                     : std::clamp<int64_t>(wanted, oldest, newest);
-  // Records are in rising frame order: find the first record of the frame.
+  // Frame numbers wrap after 0xFFFFFFFF: the ring is ordered by the distance from its oldest,
+  // and a frame outside it lies before the oldest when that distance is negative as an i32.
+  const uint32_t oldest = buffer.At(0).number;
+  const uint32_t span = buffer.At(buffer.Count() - 1).number - oldest;
+  uint32_t distance = static_cast<uint32_t>(wanted) - oldest;
+  if (wanted == QMX_TRACE_OLDEST) distance = 0;
+  else if (wanted == QMX_TRACE_NEWEST) distance = span;
+  else if (distance > span) distance = static_cast<int32_t>(distance) < 0 ? 0 : span;
+  // Find the first record of the frame.
   size_t lo = 0, hi = buffer.Count();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (static_cast<int64_t>(buffer.At(mid).number) < frame) lo = mid + 1;
+    if (buffer.At(mid).number - oldest < distance) lo = mid + 1;
     else hi = mid;
   }
   p.trace_open = true;

@@ -35,6 +35,12 @@ class BreakpointSet {
   std::bitset<kFilterBits> filter_;
 };
 
+// This CPU has no address-space register: its instructions run in ASID 0. A point of any kind
+// matches only when its ASID is 0 or "any" (0xFF, or the records' off value 0xFFFF).
+constexpr uint16_t kCpuAsid = 0;
+constexpr uint16_t kAnyAsid = 0xFFFF;
+constexpr bool AsidMatches(uint16_t asid) { return asid == kCpuAsid || asid == 0xFF || asid == kAnyAsid; }
+
 enum AccessKind : uint16_t { kAccessOff = 0, kAccessExecute = 1, kAccessRead = 2, kAccessWrite = 3, kAccessAny = 4 };
 enum AccessCombination : uint16_t { kCombineOr = 0, kCombineAfter = 1, kCombineAnd = 2 };
 constexpr uint16_t kAnySize = 0xFFFF;
@@ -42,6 +48,7 @@ constexpr uint16_t kAnySize = 0xFFFF;
 // One access break point; mask bits set are "don't care".
 struct AccessBreakPoint {
   uint16_t kind = kAccessOff;
+  uint16_t asid = kAnyAsid;
   uint32_t address = 0;
   uint32_t address_mask = 0;
   uint16_t size = kAnySize;
@@ -57,14 +64,9 @@ struct AccessBreakConfig {
 
 enum EventCompare : uint16_t { kCmpEq = 0, kCmpLt, kCmpGt, kCmpOn, kCmpNe, kCmpGe, kCmpLe };
 
-// This CPU has no address-space register: its instructions run in ASID 0.
-constexpr uint16_t kCpuAsid = 0;
-constexpr uint16_t kAnyAsid = 0xFFFF;
-
 struct EventPoint {
   bool in_use = false;
   uint32_t address = 0;
-  uint16_t asid = kAnyAsid;
   uint16_t compare = kCmpEq;
   uint16_t access = 3;  // 1 read, 2 write, 3 any
   uint32_t data = 0;
@@ -129,9 +131,11 @@ inline bool EventAccessKindMatches(const EventPoint& point, bool write) {
 }
 // The bits of a value that an access of `size` bytes carries.
 inline uint32_t SizeMask(uint32_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
-// The address under the point's mask, inverted when bit 0 of `invert` asks for it.
+// The address under the point's mask, inverted when bit 0 of `invert` asks for it; never in
+// another address space.
 inline bool AccessAddressMatches(const AccessBreakPoint& point, uint32_t address) {
-  return (((address ^ point.address) & ~point.address_mask) == 0) != ((point.invert & 1) != 0);
+  return AsidMatches(point.asid) &&
+         ((((address ^ point.address) & ~point.address_mask) == 0) != ((point.invert & 1) != 0));
 }
 // An access matches an access break point (address, size, data under masks, inversion).
 bool AccessMatches(const AccessBreakPoint& point, uint32_t address, uint32_t size, uint32_t value, bool write);

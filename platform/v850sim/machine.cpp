@@ -152,7 +152,7 @@ uint32_t Machine::ExecutionEventHits(uint32_t pc) const {
   const unsigned count = std::min<unsigned>(board_.execution_points, kExecutionPoints);
   for (unsigned i = 0; i < count; ++i) {
     const EventPoint& p = points[i];
-    if (p.in_use && (p.asid == kAnyAsid || p.asid == kCpuAsid) && EventAddressMatches(p, pc)) hits |= 1u << i;
+    if (p.in_use && EventAddressMatches(p, pc)) hits |= 1u << i;
   }
   for (unsigned pair = 0; 2 * pair + 1 < count; ++pair)
     if (EventRangeContains(points[2 * pair], points[2 * pair + 1], pc)) hits |= 1u << (16 + pair);
@@ -301,9 +301,9 @@ void Machine::SetTraceEnabled(bool on) {
   UpdateModes();
 }
 
-void Machine::ClearTrace() {
+void Machine::ClearTrace(uint32_t first) {
   trace_.Clear();
-  next_frame_ = 1;
+  next_frame_ = first;
 }
 
 void Machine::SetBusTrace(bool on) {

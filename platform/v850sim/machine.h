@@ -94,8 +94,9 @@ class Machine {
   // Recording on (QmxTrace(1)) or off.
   void SetTraceEnabled(bool on);
   bool trace_recording() const { return recording_; }
-  // Empties the ring and numbers frames from 1 again.
-  void ClearTrace();
+  // Empties the ring and numbers frames from `first` again (1; a test may start near the
+  // counter's wrap to stand for a long run).
+  void ClearTrace(uint32_t first = 1);
   // While on and recording, every cycle on the board's external bus adds a bus frame.
   void SetBusTrace(bool on);
 

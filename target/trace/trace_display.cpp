@@ -30,7 +30,8 @@ constexpr size_t kFrameTextSize = 16384;
 
 // Where the last page stopped inside a frame: its number and the lines of it already shown.
 struct PageCut {
-  int32_t frame = -1;
+  bool active = false;
+  uint32_t frame = 0;
   int shown = 0;
 };
 PageCut gPageCut;
@@ -61,22 +62,22 @@ bool TraceEmptyReported() {
 }
 
 // Frame numbers of a range: a, "a,b" or ",b"; false after message 0.
-bool ReadFrameRange(int32_t* a, int32_t* b, bool* hasEnd) {
+bool ReadFrameRange(uint32_t* a, uint32_t* b, bool* hasEnd) {
   RadixScope radix(10);
   SkipBlanks();
   *hasEnd = false;
   *a = gTracePosition;
-  if (*gLexPos != ',' && *gLexPos != 0) *a = static_cast<int32_t>(GetArgument());
+  if (*gLexPos != ',' && *gLexPos != 0) *a = GetArgument();
   SkipBlanks();
   if (*gLexPos == ',') {
-    *b = static_cast<int32_t>(GetNextArgument());
+    *b = GetNextArgument();
     *hasEnd = true;
   }
   if (gErrorFlag) {
     ReportError(MSG_ADDRESS_ERROR);
     return false;
   }
-  if (*hasEnd && (*a < gTraceView.first || *b < *a || *b > gTraceView.last)) {
+  if (*hasEnd && (!FrameInTrace(*a) || !FrameInTrace(*b) || FrameOffset(*b) < FrameOffset(*a))) {
     ReportError(MSG_ADDRESS_ERROR);
     return false;
   }
@@ -86,18 +87,20 @@ bool ReadFrameRange(int32_t* a, int32_t* b, bool* hasEnd) {
 // D, L and U: a range of frames in the display kind given, or a page from a.
 void ShowRange(bool decoded) {
   gTdFlags = static_cast<uint16_t>(decoded ? (gTdFlags | kTraceDecoded) : (gTdFlags & ~kTraceDecoded));
-  int32_t a = 0, b = 0;
+  uint32_t a = 0, b = 0;
   bool hasEnd = false;
   if (!ReadFrameRange(&a, &b, &hasEnd)) return;
   gPageCut = PageCut{};
-  gTracePosition = std::max(a, gTraceView.first);
+  // A page from below the first frame starts at it.
+  const bool before = !FrameInTrace(a) && FrameBeforeTrace(a, gTraceView.first, gTraceView.last);
+  gTracePosition = before ? gTraceView.first : a;
   if (!hasEnd) {
     PrintTracePage();
     return;
   }
   PrintTraceFrame(kTraceHeader);
   gDumpContinuation = kContinueTrace;
-  while (gTracePosition <= b) {
+  while (FrameOffset(gTracePosition) <= FrameOffset(b)) {
     const int lines = CaptureFrame();
     if (lines < 0) break;
     const char* line = gFrameText;
@@ -112,10 +115,11 @@ void ShowRange(bool decoded) {
 // Moves the page start by n pages (negative: back).
 void MovePages(int n) {
   const int rows = PageRows();
-  int64_t start = int64_t{gTracePosition} + int64_t{n - 1} * rows;
-  if (start >= gTraceView.last) start = n > 0 ? gTraceView.last - 1 : gTraceView.first;
-  if (start < gTraceView.first) start = gTraceView.first;
-  gTracePosition = static_cast<int32_t>(start);
+  const int64_t count = gTraceView.count;
+  int64_t start = int64_t{FrameOffset(gTracePosition)} + int64_t{n - 1} * rows;
+  if (start >= count) start = n > 0 ? count - 1 : 0;
+  if (start < 0) start = 0;
+  gTracePosition = gTraceView.first + static_cast<uint32_t>(start);
   gPageCut = PageCut{};
   PrintTracePage();
 }
@@ -129,15 +133,16 @@ void PrintLastPage() {
   const size_t room = static_cast<size_t>(std::max(1, PageRows() - 3));
   std::vector<std::string> page;  // newest frame first, its lines in reverse
   gTdFlags |= kTraceFillBackwards;
-  for (int32_t n = gTraceView.last; page.size() < room && n >= gTraceView.first;) {
-    gTracePosition = n;
+  for (int64_t n = gTraceView.count; page.size() < room && n >= 0;) {
+    gTracePosition = gTraceView.first + static_cast<uint32_t>(n);
     const int lines = CaptureFrame();
     if (lines < 0) break;
     std::vector<const char*> frame;
     for (const char* line = gFrameText; static_cast<int>(frame.size()) < lines; line = NextLine(line))
       frame.push_back(line);
     for (auto it = frame.rbegin(); it != frame.rend() && page.size() < room; ++it) page.emplace_back(*it);
-    n = std::min(n - 1, gTracePosition - 2);  // before the frame reached
+    // Before the frame reached, which the position stands one past.
+    n = std::min<int64_t>(n - 1, int64_t{static_cast<int32_t>(FrameOffset(gTracePosition))} - 2);
     if (CheckBreakKey()) break;
   }
   gTdFlags &= static_cast<uint16_t>(~kTraceFillBackwards);
@@ -159,10 +164,11 @@ int ReadPageCount() {
 }  // namespace
 
 int ShowTraceDataRange() {
-  int32_t first = 0;
-  const int32_t last = FindTraceBounds(&first);
+  uint32_t first = 0, last = 0;
+  const bool found = FindTraceBounds(&first, &last);
   const bool console = !(gTdFlags & kTraceInHistory);
-  if (last == 0) {
+  gTraceView.empty = !found;
+  if (!found) {
     gTraceView.first = gTraceView.last = gTraceView.count = 0;
     if (console) ConsolePutString("\n No Trace Data");
     return 0;
@@ -173,7 +179,7 @@ int ShowTraceDataRange() {
   TraceFrameInfo origin{};
   gTraceTimeOrigin = ReadTraceFrame(first, 0, &origin) == 0 ? TimeTagOf(origin) : 0;
   if (gTraceTimeOrigin == kNoTimeTag) gTraceTimeOrigin = 0;
-  if (console) ConsolePrintf("\n Trace Data  = %d to %d", first, last);
+  if (console) ConsolePrintf("\n Trace Data  = %u to %u", first, last);
   return 1;
 }
 
@@ -183,19 +189,19 @@ void PrintTracePage() {
   const int room = std::max(1, PageRows() - 3);
   int shown = 0;
   int skip = 0;
-  if (gPageCut.frame >= 0) {
+  if (gPageCut.active) {
     gTracePosition = gPageCut.frame;
     skip = gPageCut.shown;
     gPageCut = PageCut{};
   }
-  while (shown < room && gTracePosition <= gTraceView.last) {
+  while (shown < room && FrameInTrace(gTracePosition)) {
     const int lines = CaptureFrame();
     if (lines < 0) break;
     const char* line = gFrameText;
     for (int i = 0; i < lines; ++i, line = NextLine(line)) {
       if (i < skip) continue;
       if (shown == room) {
-        gPageCut = PageCut{gTracePosition - 1, i};
+        gPageCut = PageCut{true, gTracePosition - 1, i};
         return;
       }
       ConsolePutChar('\n');
@@ -222,7 +228,7 @@ void TdCommand() {
     ConsolePutString("\n*");
     ReadCommandLine();
     SkipBlanks();
-    const bool more = gTracePosition <= gTraceView.last || gPageCut.frame >= 0;
+    const bool more = FrameInTrace(gTracePosition) || gPageCut.active;
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*gLexPos)));
     if (c) ++gLexPos;
     switch (c) {
@@ -254,8 +260,8 @@ void TdCommand() {
       case 'N': {
         RadixScope radix(10);
         SkipBlanks();
-        const int32_t n = static_cast<int32_t>(GetArgument());
-        if (gErrorFlag || n < gTraceView.first || n > gTraceView.last) {
+        const uint32_t n = GetArgument();
+        if (gErrorFlag || !FrameInTrace(n)) {
           ReportError(MSG_ADDRESS_ERROR);
           break;
         }
@@ -281,14 +287,14 @@ void ContinueTraceListing() {
   if (gDumpContinuation != kContinueTrace) return;
   const PageCut cut = gPageCut;
   gPageCut = PageCut{};
-  if (cut.frame >= 0) gTracePosition = cut.frame;
+  if (cut.active) gTracePosition = cut.frame;
   const int16_t error = gErrorFlag;
   int lines = -1;
   // Frames the display choice leaves without lines are passed over.
-  do lines = gTracePosition <= gTraceView.last ? CaptureFrame() : -1;
+  do lines = FrameInTrace(gTracePosition) ? CaptureFrame() : -1;
   while (lines == 0);
   gErrorFlag = error;
-  const int shown = cut.frame >= 0 ? cut.shown : 0;
+  const int shown = cut.active ? cut.shown : 0;
   if (lines <= shown) {
     gDumpContinuation = 0;  // the end of the trace
     return;
@@ -298,7 +304,7 @@ void ContinueTraceListing() {
   ConsolePutChar('\n');
   ConsolePutString(line);
   // The rest of the frame comes with the next lines down.
-  if (shown + 1 < lines) gPageCut = PageCut{gTracePosition - 1, shown + 1};
+  if (shown + 1 < lines) gPageCut = PageCut{true, gTracePosition - 1, shown + 1};
 }
 
 // TS (or a quiet trace stop) makes the history readable while the target runs.
@@ -306,6 +312,7 @@ bool CanReadTrace() { return (gRunState & kRunRunning) == 0 || gTraceState == 1;
 
 uint32_t PrepareTraceRecord() {
   gTraceView.first = gTraceView.last = gTraceView.count = 0;
+  gTraceView.empty = true;
   if (!CanReadTrace()) {
     if (!(gTraceDisplayOptions & kTraceOptionSamplingNoted)) {
       ReportStatus(kStatusSampling, 1);
@@ -342,16 +349,16 @@ class HistoryFetchScope {
 
  private:
   uint16_t flags_;
-  int32_t position_;
+  uint32_t position_;
 };
 
 }  // namespace
 
 int FetchTraceLine(char* buffer, size_t size, bool decoded) {
-  if (size == 0 || gTraceView.last == 0) return -1;
+  if (size == 0 || gTraceView.empty) return -1;
   HistoryFetchScope scope(decoded);
   const int32_t wanted = gTraceView.frameIndex;
-  gTracePosition = gTraceView.first + wanted;
+  gTracePosition = gTraceView.first + static_cast<uint32_t>(wanted);
   bool printed = false;
   BeginLineCapture(buffer, size);
   RunGuardedRegion(AfterAbort::Skip, [&] { printed = !gPendingMessage && PrintTraceFrame(0) == 0; });
@@ -359,9 +366,9 @@ int FetchTraceLine(char* buffer, size_t size, bool decoded) {
   const int lines = static_cast<int>(EndLineCapture());
   if (!printed) return -1;
   // The frame reached: the position stands one past it.
-  const int32_t reached = gTracePosition - 1 - gTraceView.first;
+  const int32_t reached = static_cast<int32_t>(FrameOffset(gTracePosition - 1));
   uint16_t* table = gTraceView.lineTable;
-  const int32_t limit = std::min<int32_t>(static_cast<int32_t>(kHistoryFrames), gTraceView.count + 1);
+  const int32_t limit = static_cast<int32_t>(std::min<int64_t>(kHistoryFrames, int64_t{gTraceView.count} + 1));
   if (table && reached >= 0 && reached < limit) {
     table[reached] = static_cast<uint16_t>(std::min(lines, 0xFFFE));
     // Numbers that do not occur between the frame asked for and the frame reached take no line.

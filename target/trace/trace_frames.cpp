@@ -21,7 +21,7 @@ constexpr size_t kRawBusStatus = 72;
 constexpr size_t kRawBusSecond = 74;
 
 struct TraceCacheState {
-  int32_t openedAt = 0;  // the frame the probe was opened at for this fill
+  uint32_t openedAt = 0;  // the frame the probe was opened at for this fill
   int filled = 0;        // slots holding records
   bool valid = false;
   bool reachedEnd = false;  // the fill met the end of the trace
@@ -29,19 +29,18 @@ struct TraceCacheState {
 TraceCacheState gCache;
 
 uint8_t* Slot(int i) { return gTraceCache + static_cast<size_t>(i) * QMX_FRAME_SIZE; }
-int32_t SlotNumber(int i) { return static_cast<int32_t>(qmx::get_u32(Slot(i), QMX_FRAME_NUMBER)); }
+uint32_t SlotNumber(int i) { return qmx::get_u32(Slot(i), QMX_FRAME_NUMBER); }
 
 void EmptySlots(int from) {
-  for (int i = from; i < kTraceCacheSlots; ++i) {
-    std::memset(Slot(i), 0, QMX_FRAME_SIZE);
-    qmx::put_u32(Slot(i), QMX_FRAME_NUMBER, static_cast<uint32_t>(kTraceEmptySlot));
-  }
+  for (int i = from; i < kTraceCacheSlots; ++i) std::memset(Slot(i), 0, QMX_FRAME_SIZE);
 }
 
 // Reads up to 400 records from frame `at`; the first record of each frame counts the further
 // records of its frame. 0, or the result of ReadTraceFrame that ends the request.
-int32_t FillCache(int32_t at) {
+int32_t FillCache(uint32_t at) {
   gCache = TraceCacheState{};
+  // The numbers the open request takes for "oldest" and "newest" open one frame earlier.
+  if (at == static_cast<uint32_t>(QMX_TRACE_OLDEST) || at == static_cast<uint32_t>(QMX_TRACE_NEWEST)) --at;
   if (OpenTraceAt(at, true) != 0) {
     EmptySlots(0);
     gCache.valid = true;
@@ -74,14 +73,14 @@ int32_t FillCache(int32_t at) {
 }
 
 // The cache holds frame n when it was opened at or before n and its records reach n.
-bool CacheHolds(int32_t n) {
-  if (!gCache.valid || gCache.openedAt > n || gCache.filled == 0) return false;
-  return gCache.reachedEnd || SlotNumber(gCache.filled - 1) > n;
+bool CacheHolds(uint32_t n) {
+  if (!gCache.valid || FrameBefore(n, gCache.openedAt) || gCache.filled == 0) return false;
+  return gCache.reachedEnd || FrameBefore(n, SlotNumber(gCache.filled - 1));
 }
 
 void DecodeTraceFrame(const uint8_t* raw, TraceFrameInfo* info) {
   info->kind = qmx::get_u16(raw, QMX_FRAME_KIND);
-  info->number = static_cast<int32_t>(qmx::get_u32(raw, QMX_FRAME_NUMBER));
+  info->number = qmx::get_u32(raw, QMX_FRAME_NUMBER);
   info->address = qmx::get_u32(raw, QMX_FRAME_ADDRESS);
   info->dataSize = qmx::get_u16(raw, QMX_FRAME_SIZE_CODE);
   info->data = qmx::get_u32(raw, QMX_FRAME_DATA);
@@ -101,12 +100,12 @@ void DecodeTraceFrame(const uint8_t* raw, TraceFrameInfo* info) {
 
 }  // namespace
 
-uint32_t OpenTraceAt(int32_t frame, bool plain) {
+uint32_t OpenTraceAt(uint32_t frame, bool plain) {
   uint8_t request[QMX_TRACE_OPEN_SIZE] = {};
   uint16_t mode = QMX_TRACE_PLAIN;
   if (!plain && (gTraceDisplayOptions & kTraceOptionHistoryForm))
     mode = gTraceTimeTagFlag ? QMX_TRACE_HISTORY_TIME : QMX_TRACE_HISTORY;
-  qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, static_cast<uint32_t>(frame));
+  qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, frame);
   qmx::put_u16(request, QMX_TRACE_OPEN_MODE, mode);
   qmx::put_u16(request, QMX_TRACE_OPEN_MODE + 2, 128);
   const uint32_t result = EmuOpenTraceEx2(request);
@@ -116,26 +115,29 @@ uint32_t OpenTraceAt(int32_t frame, bool plain) {
   return result;
 }
 
-int32_t FindTraceBounds(int32_t* first) {
-  *first = 0;
+bool FindTraceBounds(uint32_t* first, uint32_t* last) {
+  *first = *last = 0;
   uint8_t raw[QMX_FRAME_SIZE];
-  if (OpenTraceAt(QMX_TRACE_OLDEST, false) != QMX_OK || EmuReadTraceEx2(raw) != QMX_OK) return 0;
-  *first = static_cast<int32_t>(qmx::get_u32(raw, QMX_FRAME_NUMBER));
-  if (OpenTraceAt(QMX_TRACE_NEWEST, true) != QMX_OK || EmuReadTraceEx2(raw) != QMX_OK) return 0;
-  return static_cast<int32_t>(qmx::get_u32(raw, QMX_FRAME_NUMBER));
+  if (OpenTraceAt(static_cast<uint32_t>(QMX_TRACE_OLDEST), false) != QMX_OK || EmuReadTraceEx2(raw) != QMX_OK)
+    return false;
+  *first = qmx::get_u32(raw, QMX_FRAME_NUMBER);
+  if (OpenTraceAt(static_cast<uint32_t>(QMX_TRACE_NEWEST), true) != QMX_OK || EmuReadTraceEx2(raw) != QMX_OK)
+    return false;
+  *last = qmx::get_u32(raw, QMX_FRAME_NUMBER);
+  return true;
 }
 
-int32_t ReadTraceFrame(int32_t n, int k, TraceFrameInfo* info) {
+int32_t ReadTraceFrame(uint32_t n, int k, TraceFrameInfo* info) {
   if (!gTraceCache || k < 0 || k >= kTraceCacheSlots) return kTraceUnreadable;
   // A reopen at n - 200 keeps frames on both sides cached; at n, a frame of many records fits.
-  int32_t reopenAt = n - kTraceCacheSlots / 2;
+  uint32_t reopenAt = n - kTraceCacheSlots / 2;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!CacheHolds(n)) {
       const int32_t filled = FillCache(reopenAt);
       if (filled != 0) return filled;
     }
     int slot = 0;
-    while (slot < gCache.filled && SlotNumber(slot) < n) ++slot;
+    while (slot < gCache.filled && FrameBefore(SlotNumber(slot), n)) ++slot;
     if (slot >= gCache.filled) {
       if (gCache.reachedEnd || reopenAt == n) return kTraceEnd;
       reopenAt = n;

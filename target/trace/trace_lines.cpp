@@ -1,5 +1,6 @@
 #include "target/trace/trace_lines.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -10,13 +11,19 @@
 #include "target/events/event_resources.h"
 #include "target/probe/probe_connection.h"
 
-int32_t gTracePosition = 0;
+uint32_t gTracePosition = 0;
 uint16_t gTdFlags = 0;
 uint64_t gTraceTimeOrigin = 0;
 
 namespace {
 
-constexpr int kAnnotationColumn = 70;
+constexpr int kAnnotationColumn = 70;  // with frame numbers of 7 columns
+constexpr int kNumberColumns = 7;
+
+// Blanks as wide as the frame number column and what follows it.
+std::string Indent(int columns) {
+  return std::string(static_cast<size_t>(FrameNumberWidth() - kNumberColumns + columns), ' ');
+}
 
 struct StatusRow {
   uint32_t kind;
@@ -95,7 +102,8 @@ void AppendAccess(std::string& out, const TraceFrameInfo& f) {
 
 void AppendBranch(std::string& out, const TraceFrameInfo& f) {
   if (f.kind != kKindBranchTarget && f.kind != kKindBranchBoth && f.kind != kKindBranchTaken) return;
-  while (out.size() < kAnnotationColumn) out += ' ';
+  const size_t column = static_cast<size_t>(kAnnotationColumn + FrameNumberWidth() - kNumberColumns);
+  while (out.size() < column) out += ' ';
   const char* arrived = BranchName((f.branch >> 8) & 0xFF);
   const char* left = BranchName(f.branch & 0xFF);
   if (f.kind == kKindBranchTarget) Append(out, ":<-%s", arrived);
@@ -137,13 +145,14 @@ void PrintTimeLine(const TraceFrameInfo& f) {
   if (!ShowsTimeLine(f)) return;
   uint64_t tag = TimeTagOf(f);
   if (!gTraceTimeTagFlag) tag = tag >= gTraceTimeOrigin ? tag - gTraceTimeOrigin : 0;
-  ConsolePutString("\n                    time= ");
+  ConsolePutChar('\n');
+  ConsolePutString((Indent(20) + "time= ").c_str());
   ConsolePutString(FormatTimeTag(tag).c_str());
 }
 
 void AppendFrameNumber(std::string& out, const TraceFrameInfo& f, bool first) {
-  if (first) Append(out, "%7d%c", f.number, (f.marker & 4) ? '*' : ' ');
-  else out += "        ";
+  if (first) Append(out, "%*u%c", FrameNumberWidth(), f.number, (f.marker & 4) ? '*' : ' ');
+  else out += Indent(8);
 }
 
 // The name an event index of the record picks from a block of the probe's names, in width
@@ -211,7 +220,7 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
   AppendBranch(line, f);
   ConsolePutChar('\n');
   ConsolePutString(line.c_str());
-  if (f.repeat == -1) ConsolePutString("\n        ...........");
+  if (f.repeat == -1) ConsolePutString(("\n" + Indent(8) + "...........").c_str());
   PrintTimeLine(f);
   uint32_t lineNumber = 0;
   if (first && IsFetch(f) && AddressToLine(f.address, &lineNumber)) {
@@ -226,7 +235,7 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
 void PrintRawRecord(const TraceFrameInfo& f) {
   std::string line;
   if (ShownTrace() == kShowBusTrace) {
-    Append(line, "%7d %08X  %08X  %04X  %02X%08X", f.number, f.address, f.data, f.busStatus, f.code[0] & 0xFFu,
+    Append(line, "%*u %08X  %08X  %04X  %02X%08X", FrameNumberWidth(), f.number, f.address, f.data, f.busStatus, f.code[0] & 0xFFu,
            f.timeLow);
     ConsolePutChar('\n');
     ConsolePutString(line.c_str());
@@ -243,7 +252,7 @@ void PrintRawRecord(const TraceFrameInfo& f) {
     count = IsFetch(f) ? 2 * DisassembleFetch(f, unused) : 0;
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.code[i / 2] >> (8 * (i % 2)));
   }
-  Append(line, "%7d  %02d ", f.number, count);
+  Append(line, "%*u  %02d ", FrameNumberWidth(), f.number, count);
   for (int i = 0; i < count; ++i) Append(line, "%02X ", static_cast<unsigned>(((bytes[i] & 0xF) << 4) | (bytes[i] >> 4)));
   ConsolePutChar('\n');
   ConsolePutString(line.c_str());
@@ -252,6 +261,11 @@ void PrintRawRecord(const TraceFrameInfo& f) {
 }  // namespace
 
 bool TraceHasTimeTags() { return gProbeVariant == 2; }
+
+int FrameNumberWidth() {
+  const uint32_t largest = std::max(gTraceView.first, gTraceView.last);
+  return std::max(kNumberColumns, std::snprintf(nullptr, 0, "%u", largest));
+}
 
 uint64_t TimeTagOf(const TraceFrameInfo& info) {
   return (uint64_t{info.timeHigh & 0xFF} << 32) | info.timeLow;
@@ -269,25 +283,27 @@ std::string FormatTimeTag(uint64_t tag) {
 int PrintTraceFrame(uint16_t flags) {
   const bool decoded = (gTdFlags & kTraceDecoded) != 0;
   if (flags & kTraceHeader) {
-    const char* header = decoded                        ? "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction"
-                         : ShownTrace() == kShowBusTrace ? "  Cycle Address   Data      Etc   Timetag"
-                                                         : "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+    const char* columns = decoded                        ? "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction"
+                          : ShownTrace() == kShowBusTrace ? "  Cycle Address   Data      Etc   Timetag"
+                                                          : "  Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
+    const std::string header = Indent(0) + columns;
     if (gTdFlags & kTraceInHistory) {
-      ConsolePutString(header);
+      ConsolePutString(header.c_str());
     } else {
       ConsolePutChar('\n');
-      ConsolePutString(header);
+      ConsolePutString(header.c_str());
       ConsolePutChar('\n');
-      for (int i = 0; i < 60; ++i) ConsolePutChar('-');
+      ConsolePutString(std::string(static_cast<size_t>(60 + FrameNumberWidth() - kNumberColumns), '-').c_str());
     }
     return 0;
   }
   TraceFrameInfo frame{};
-  int32_t n = gTracePosition;
+  uint32_t n = gTracePosition;
   int32_t result = ReadTraceFrame(n, 0, &frame);
   if (gTdFlags & kTraceFillBackwards) {
     // A number that does not occur: the frame before it.
-    while (result == 0 && frame.number > n && n > gTraceView.first) result = ReadTraceFrame(--n, 0, &frame);
+    while (result == 0 && FrameBefore(n, frame.number) && FrameBefore(gTraceView.first, n))
+      result = ReadTraceFrame(--n, 0, &frame);
   }
   if (result != 0) return 1;
   gTracePosition = frame.number;

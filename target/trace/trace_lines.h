@@ -10,7 +10,7 @@
 constexpr uint16_t kTraceHeader = 0x8000;
 
 // The frame TD prints next (its number); PrintTraceFrame advances it.
-extern int32_t gTracePosition;
+extern uint32_t gTracePosition;
 // TD flags: kTraceDecoded, kTraceFillBackwards, and kTraceInHistory while the History view
 // fetches its lines.
 constexpr uint16_t kTraceInHistory = 0x0100;
@@ -28,5 +28,8 @@ constexpr uint64_t kNoTimeTag = 0xFFFFFFFFFFull;
 // gTracePosition (or, filling backwards, the last one at or before it), after which the position
 // is the next frame number. 0, or 1 when no frame could be read.
 int PrintTraceFrame(uint16_t flags);
+// The columns a frame number takes: 7, or as many as the trace's largest number needs; every
+// column after it moves right by the difference.
+int FrameNumberWidth();
 // True when the probe model keeps time tags.
 bool TraceHasTimeTags();

@@ -110,22 +110,38 @@ TEST(LineEditor, ClearingTheHistoryLeavesNothingToRecall) {
 }
 
 TEST(LineEditor, SymbolCompletionListsMatchingNamesForTheWordAtTheEnd) {
-  static const char* const kSymbols[] = {"_main", "_malloc", "_printf", "__mx", nullptr};
-  EngineSession session;
-  session.Start();
-  // In place of the symbol store's names.
-  gGlobalSymbolName = [](int i) { return i < 4 ? kSymbols[i] : nullptr; };
-  session.TypeText("D MA");
-  session.SetListDialogChoice(1);
-  session.TypeNamedKey("Shift+F6");
-  ASSERT_EQ(session.ListDialogs().size(), 1u);
-  EXPECT_EQ(session.ListDialogs()[0], (std::vector<std::string>{"_main", "_malloc"}));
-  EXPECT_EQ(session.TranscriptUtf8(), ">D _malloc");
-  // A line that does not end in a name: "search text not found".
-  session.TypeText(" ");
-  session.TypeNamedKey("Shift+F6");
-  EXPECT_EQ(gStatusCode, 0x8015 + 1);
-  EXPECT_EQ(session.ListDialogs().size(), 1u);
+  static const char* const kSymbols[] = {"_main", "_malloc", "_printf", "__mx", "_ss", nullptr};
+  struct Case {
+    const char* typed;
+    std::vector<std::string> listed;
+    int choice;
+    const char* line;
+  };
+  // Names come as the comparison matched them: an underscore it passed over is left out.
+  const Case cases[] = {
+      {"D MA", {"main", "malloc"}, 1, ">D malloc"},
+      {"D _M", {"_main", "_malloc"}, 1, ">D _malloc"},
+      {"?s", {"ss"}, 0, ">?ss"},  // the ? command is no wildcard of the word
+      {"? *x", {"_mx"}, 0, ">? _mx"},
+  };
+  for (const Case& c : cases) {
+    EngineSession session;
+    session.Start();
+    // In place of the symbol store's names.
+    gGlobalSymbolName = [](int i) { return i < 5 ? kSymbols[i] : nullptr; };
+    session.TypeText(c.typed);
+    session.SetListDialogChoice(c.choice);
+    session.TypeNamedKey("Shift+F6");
+    ASSERT_EQ(session.ListDialogs().size(), 1u) << c.typed;
+    EXPECT_EQ(session.ListDialogs()[0], c.listed) << c.typed;
+    EXPECT_EQ(session.TranscriptUtf8(), c.line) << c.typed;
+    if (&c != &cases[0]) continue;
+    // A line that does not end in a name: "search text not found".
+    session.TypeText(" ");
+    session.TypeNamedKey("Shift+F6");
+    EXPECT_EQ(gStatusCode, 0x8015 + 1);
+    EXPECT_EQ(session.ListDialogs().size(), 1u);
+  }
   gGlobalSymbolName = nullptr;
 }
 

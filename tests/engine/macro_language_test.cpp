@@ -182,6 +182,11 @@ TEST_F(MacroLanguage, EchoOfMacroLinesFollowsSallAndLall) {
   EXPECT_EQ(Type("HI"), "HI\n>* a comment\r\n>PF 'hi'\r\nhi\n>");
 }
 
+TEST_F(MacroLanguage, AKeyinLineShowsOnceAsTyped) {
+  Type({"{ASK", "KEYIN", "PF '.'", "}"});
+  EXPECT_EQ(Type({"ASK", "PF 'keyed'"}), "ASK\n>PF 'keyed'\nkeyed\n>PF '.'\r\n.\n>");
+}
+
 TEST_F(MacroLanguage, EscStopsEveryRunningMacroAndLoop) {
   host::FakeClock clock;  // WAIT sleeps on it, and the key checks follow it
   host::SetClock(&clock);

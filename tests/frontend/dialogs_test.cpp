@@ -422,7 +422,7 @@ TEST_F(DialogsTest, TheOptionDialogFromShiftF10SwitchesCaseSensitivity) {
 
 TEST_F(DialogsTest, TheFrameNumberDialogReadsDecimalAndKeepsAll32Bits) {
   auto* history = Show(kHistoryKind);
-  int32_t frame = -1;
+  uint32_t frame = 0;
   user_.act = [](QDialog& d) {
     Click(d, kOk);  // empty: nothing happens
     EXPECT_TRUE(d.isVisible());
@@ -430,13 +430,19 @@ TEST_F(DialogsTest, TheFrameNumberDialogReadsDecimalAndKeepsAll32Bits) {
     Click(d, kOk);
   };
   ASSERT_TRUE(gWindowHooks.runHistoryFrameDialog(history, &frame));
-  EXPECT_EQ(frame, 70000);
+  EXPECT_EQ(frame, 70000u);
   user_.act = [](QDialog& d) {
     SetField(d, 100, "12");
     Click(d, kOk);
   };
   ASSERT_TRUE(gWindowHooks.runHistoryFrameDialog(history, &frame));
-  EXPECT_EQ(frame, 12);
+  EXPECT_EQ(frame, 12u);
+  user_.act = [](QDialog& d) {
+    SetField(d, 100, "4000000000");
+    Click(d, kOk);
+  };
+  ASSERT_TRUE(gWindowHooks.runHistoryFrameDialog(history, &frame));
+  EXPECT_EQ(frame, 4000000000u);
 }
 
 TEST_F(DialogsTest, TheModuleDialogListsTheEnginesOrderAndAnswersThePosition) {

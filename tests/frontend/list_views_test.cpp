@@ -692,10 +692,10 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   QApplication::processEvents();
   history->UpdateView(true);
   ASSERT_GT(history->FrameCount(), 10);
-  const int32_t first = gTraceView.first, last = gTraceView.last;
+  const uint32_t first = gTraceView.first, last = gTraceView.last;
 
   // TD's lines of frames a..b, without the header and its rule.
-  auto td = [&](int32_t a, int32_t b) {
+  auto td = [&](uint32_t a, uint32_t b) {
     const std::string range = "L " + std::to_string(a) + "," + std::to_string(b);
     for (const std::string& line : {std::string("TD"), range, std::string("Q")}) {
       if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
@@ -728,9 +728,9 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   for (int i = 0; i < 1000 && (history->Top().frame > 0 || history->Top().line > 0); ++i) Key(history, Qt::Key_PageUp);
   EXPECT_EQ(Row(history, 1), oldest.front());
   // A jump below the first frame goes to the first; past the last, the end.
-  history->JumpToFrame(int64_t{last} + 0x10000);
+  history->JumpToFrame(last + 0x10000);
   EXPECT_EQ(Row(history, rows), newest.back());
-  history->JumpToFrame(int64_t{first} - 0x10000);
+  history->JumpToFrame(first - 1);
   EXPECT_EQ(Row(history, 1), oldest.front());
   // F3: the raw dump and back.
   Key(history, Qt::Key_F3);
@@ -739,6 +739,33 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   EXPECT_EQ(Row(history, 0), "  Cycle  Address:ID Stat  EXT   Data/Code  Instruction");
   std::filesystem::create_directories(ORV_ARTIFACTS);
   EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_view.png"));
+}
+
+// After a long run the frame counter passes 2^31: F6 takes the frame number typed on either side
+// of it; a number below the trace goes to its first frame, one past it to the end.
+TEST_F(ListViewsTest, TheHistoryJumpTakesFrameNumbersOfAllThirtyTwoBits) {
+  qmx_test::Target().SetTraceEnabled(true);
+  qmx_test::Target().ClearTrace(0x7FFFFFF8);
+  ASSERT_TRUE(Run("G"));
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  history->showNormal();
+  history->resize(760, 120);  // a few rows: the frames jumped to fill them
+  QApplication::processEvents();
+  history->UpdateView(true);
+  const int32_t count = history->FrameCount();
+  ASSERT_GT(count, 14);
+  ASSERT_EQ(gTraceView.first, 0x7FFFFFF8u);
+  struct Jump {
+    const char* typed;
+    int32_t top;  // -1: the end
+  };
+  for (const Jump& jump : {Jump{"2147483644", 4}, Jump{"2147483651", 11}, Jump{"0", 0}, Jump{"3000000000", -1},
+                           Jump{"2147483648", 8}, Jump{"2147483000", 0}}) {
+    user_.typed = jump.typed;
+    Key(history, Qt::Key_F6);
+    if (jump.top >= 0) EXPECT_EQ(history->Top().frame, jump.top) << jump.typed;
+    else EXPECT_GE(history->Top().frame, count - history->Rows()) << jump.typed;
+  }
 }
 
 // With the bus trace on, the History view marks the first line of each bus cycle, shows it in

@@ -407,8 +407,9 @@ TEST_F(TerminalWindowTest, ShiftF6CompletesASymbolNameAndCtrlShowsItsHintUntilRe
   QTest::keyClick(command_->focusProxy(), Qt::Key_F6, Qt::ShiftModifier);
   int row = RowWith(">BP ");
   ASSERT_GE(row, 0) << Shown();
-  EXPECT_EQ(Rows()[static_cast<size_t>(row)], ">BP _walk") << Shown();
-  EXPECT_EQ(command_->CaretColumn(), 9);
+  // The name as the comparison matched it, without the underscore it passed over.
+  EXPECT_EQ(Rows()[static_cast<size_t>(row)], ">BP walk") << Shown();
+  EXPECT_EQ(command_->CaretColumn(), 8);
   EXPECT_EQ(command_->CaretRow(), row);
   // Holding Ctrl asks for the Ctrl legend; letting go brings the plain one back.
   // (Qt reports a modifier key's own bit as changed by the event.)

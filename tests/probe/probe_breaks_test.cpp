@@ -14,6 +14,7 @@ struct Point {
   uint32_t data = 0;
   uint32_t data_mask = 0xFFFFFFFF;
   uint16_t invert = 0;
+  uint16_t asid = 0xFFFF;
 };
 
 constexpr uint32_t kVar = kRam + 0x100;
@@ -37,7 +38,7 @@ class BreakTest : public ProbeTest {
     for (int i = 0; i < 2; ++i) {
       uint8_t* e = block + offsets[i];
       qmx::put_u16(e, QMX_ABP_KIND, points[i].kind);
-      qmx::put_u16(e, QMX_ABP_ASID, 0xFFFF);
+      qmx::put_u16(e, QMX_ABP_ASID, points[i].asid);
       qmx::put_u32(e, QMX_ABP_ADDRESS, points[i].address);
       qmx::put_u32(e, QMX_ABP_ADDRESS_MASK, points[i].address_mask);
       qmx::put_u16(e, QMX_ABP_ACCESS_SIZE, points[i].size);
@@ -101,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"data match", {QMX_ABP_WRITE, kVar, 0, QMX_SIZE_ANY, 0x80000001, 0}, true},
         MatchCase{"data mismatch", {QMX_ABP_WRITE, kVar, 0, QMX_SIZE_ANY, 0x80000002, 0}, false},
         MatchCase{"data under mask", {QMX_ABP_WRITE, kVar, 0, QMX_SIZE_ANY, 0x00000001, 0xFF000000}, true},
-        MatchCase{"inverted data", {QMX_ABP_WRITE, kVar, 0, QMX_SIZE_ANY, 0x80000002, 0, 2}, true}),
+        MatchCase{"inverted data", {QMX_ABP_WRITE, kVar, 0, QMX_SIZE_ANY, 0x80000002, 0, 2}, true},
+        MatchCase{"the CPU's ASID", {QMX_ABP_EXECUTE, kRam + 8, 0, QMX_SIZE_ANY, 0, 0xFFFFFFFF, 0, 0}, true},
+        MatchCase{"ASID FF: any", {QMX_ABP_READ, kVar + 3, 0, QMX_SIZE_ANY, 0, 0xFFFFFFFF, 0, 0xFF}, true},
+        MatchCase{"another ASID", {QMX_ABP_EXECUTE, kRam + 8, 0, QMX_SIZE_ANY, 0, 0xFFFFFFFF, 0, 5}, false},
+        MatchCase{"another ASID, inverted address",
+                  {QMX_ABP_WRITE, kRam, 0, QMX_SIZE_ANY, 0, 0xFFFFFFFF, 1, 5}, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(BreakTest, AfterCountsPointTwoOnlyOncePointOneHit) {
@@ -235,6 +241,25 @@ INSTANTIATE_TEST_SUITE_P(
                   [](EventBlocks& e) {
                     e.SetPoint(true, 0, kRam + 8, QMX_EVC_EQ, QMX_EVA_ANY, 5);
                     e.SetAction(QMX_ACTION_BREAK, 1);
+                  },
+                  {QMX_BRK_HALT, kRam + 14}},
+        PointCase{"ASID FF: any address space",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 0, kRam + 8, QMX_EVC_EQ, QMX_EVA_ANY, 0xFF);
+                    e.SetAction(QMX_ACTION_BREAK, 1);
+                  },
+                  {QMX_BRK_EVENT, kRam + 10}},
+        PointCase{"an access point in another address space",
+                  [](EventBlocks& e) {
+                    e.SetPoint(false, 0, kVar + 3, QMX_EVC_EQ, QMX_EVA_READ, 5);
+                    e.SetAction(QMX_ACTION_BREAK, 0, 0, 1);
+                  },
+                  {QMX_BRK_HALT, kRam + 14}},
+        PointCase{"an execution range with an end in another address space",
+                  [](EventBlocks& e) {
+                    e.SetPoint(true, 2, kRam + 5);
+                    e.SetPoint(true, 3, kRam + 9, QMX_EVC_EQ, QMX_EVA_ANY, 5);
+                    e.SetAction(QMX_ACTION_BREAK, 0, 1u << 1);
                   },
                   {QMX_BRK_HALT, kRam + 14}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -219,6 +219,23 @@ TEST_F(TraceTest, DataTraceAddsFramesWithTheInstructionsNumber) {
   EXPECT_EQ(frames[4].kind, QMX_FRAME_PLAIN);
 }
 
+TEST_F(TraceTest, TriggerAndDataTraceInAnotherAddressSpaceMarkNothing) {
+  uint8_t trigger[QMX_TRIGGER_SIZE] = {};
+  qmx::put_u16(trigger, QMX_TRIGGER_SELECTOR, 1);
+  qmx::put_u32(trigger, QMX_TRIGGER_DT1_ADDRESS, kRam + 0x100);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ENABLE, 1);
+  qmx::put_u16(trigger, QMX_TRIGGER_DT1_ASID, 5);
+  qmx::put_u32(trigger, QMX_TRIGGER_ADDRESS, kRam + 4);
+  qmx::put_u16(trigger, QMX_TRIGGER_ENABLE, 1);
+  qmx::put_u16(trigger, QMX_TRIGGER_ASID, 0x12);
+  ASSERT_EQ(QmxSetTrigPointEx(handle_, trigger), QMX_OK);
+  ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);
+  RunTraced(Join({StW(10, 0x100, 11), Nop(), Halt()}), 10);
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 3u);
+  for (const Frame& f : frames) EXPECT_EQ(f.kind, QMX_FRAME_PLAIN) << f.number;
+}
+
 TEST_F(TraceTest, DataFramesHoldOnlyTheBytesStored) {
   TraceDataAt(kRam + 0x100);
   ASSERT_EQ(QmxSetReg(handle_, 11, kRam), QMX_OK);

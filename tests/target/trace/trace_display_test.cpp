@@ -17,7 +17,7 @@ namespace {
 using qmx_test::Call;
 
 struct FrameLine {
-  int number;
+  int64_t number;
   uint32_t address;
   std::string text;
 };
@@ -31,7 +31,7 @@ std::vector<FrameLine> FetchLines(const std::string& text) {
   std::smatch m;
   while (std::getline(in, line))
     if (std::regex_match(line, m, frame))
-      out.push_back({std::stoi(m[1]), static_cast<uint32_t>(std::stoul(m[2], nullptr, 16)), line});
+      out.push_back({std::stoll(m[1]), static_cast<uint32_t>(std::stoul(m[2], nullptr, 16)), line});
   return out;
 }
 
@@ -198,6 +198,54 @@ TEST_F(TraceDisplayTest, LineDownContinuesTheTraceListing) {
   session_->TypeNamedKey("Down");
   EXPECT_EQ(session_->TranscriptUtf8(), "");
   Run("Q");
+}
+
+// After a long run the frame counter passes 2^31 and wraps to 0: numbers stay unsigned and in
+// order, ranges and N take them, and the wider numbers move the columns after them as a whole.
+TEST_F(TraceDisplayTest, FrameNumbersOfAllThirtyTwoBitsAcrossTheCountersWrap) {
+  for (const uint32_t start : {0x7FFFFFF0u, 0xFFFFFFF0u}) {
+    Run("L dbg.elf");
+    Run("BP walk");
+    qmx_test::Target().ClearTrace(start);
+    RunToStop("G");
+    std::string out = Run("TD");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(Trace Data  = (\d+) to (\d+)\n)"))) << out;
+    EXPECT_EQ(std::stoll(m[1]), start);
+    ASSERT_GT(static_cast<uint32_t>(std::stoll(m[2]) - start), 21u) << "the trace runs across the turn";
+    std::vector<int64_t> expected;
+    for (uint32_t n = start + 10; n != start + 22; ++n) expected.push_back(n);
+    const std::string range = std::to_string(expected.front()) + "," + std::to_string(expected.back());
+    for (const std::string kind : {"L", "D"}) {
+      out = Run(kind + " " + range);
+      const std::string header = kind == "L" ? "\n     Cycle  Address:ID Stat  EXT   Data/Code  Instruction\n"
+                                             : "\n     Cycle Cnt 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\n";
+      const size_t at = out.find(header + std::string(63, '-') + "\n");
+      ASSERT_NE(at, std::string::npos) << out;
+      // The frame number takes ten columns, its marker the eleventh; labels, source and time
+      // lines of the listing pass.
+      const std::regex frame(kind == "L" ? R"(( *)(\d+)[ *]([0-9A-F]{8})    .*)" : R"(( *)(\d+)  (\d\d) .*)");
+      std::vector<int64_t> numbers;
+      std::istringstream in(out.substr(at + header.size() + 64));
+      for (std::string line; std::getline(in, line);) {
+        if (!std::regex_match(line, m, frame)) continue;
+        EXPECT_EQ(m.length(1) + m.length(2), 10) << line;
+        numbers.push_back(std::stoll(m[2]));
+      }
+      EXPECT_EQ(numbers, expected) << out;
+    }
+    // N takes a number of the trace; one below the first frame is refused, as is a range
+    // backwards.
+    EXPECT_EQ(Run("N " + std::to_string(expected.back())).find("アドレス指定が誤りです"), std::string::npos);
+    const std::string last = std::to_string(expected.back());
+    out = Run("");
+    EXPECT_NE(out.find("\n" + std::string(10 - last.size(), ' ') + last + " "), std::string::npos) << out;
+    EXPECT_NE(Run("N " + std::to_string(start - 1)).find("アドレス指定が誤りです"), std::string::npos);
+    EXPECT_NE(Run("L " + std::to_string(expected.back()) + "," + std::to_string(expected.front()))
+                  .find("アドレス指定が誤りです"),
+              std::string::npos);
+    Run("Q");
+  }
 }
 
 // -B: the last page ends with the newest frame and is full, labels, source and time lines
