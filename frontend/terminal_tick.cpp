@@ -119,7 +119,7 @@ bool ShowStatusMessage() {
     gFrame->SetStatusText(BoxText(gMessageText), kStatusWarning);
   } else if (code == 0x1000) {
     gCustomMessage[kCustomMessageSize - 1] = 0;
-    gFrame->SetStatusText(gCustomMessage, mode);
+    gFrame->SetStatusText(BoxText(gCustomMessage), mode);
   } else {
     gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)), mode);
   }
