@@ -83,6 +83,8 @@ class MemEnterDialog : public TDialog {
     LoadHistory(kData, view->DataHistory());
     shownAddress_ = view->AddressHistory().current;
     shownData_ = view->DataHistory().current;
+    // The address offered is the cursor's: what the user types is the data.
+    Combo(kData)->setFocus();
   }
   bool Written() const { return written_; }
 
@@ -102,6 +104,7 @@ class MemEnterDialog : public TDialog {
     SetControlText(kData, nextData.c_str());
     if (QLineEdit* edit = Combo(kAddress)->lineEdit()) edit->setSelection(0, 0);
     Combo(kData)->setFocus();
+    if (QLineEdit* edit = Combo(kData)->lineEdit()) edit->selectAll();
     shownAddress_ = nextAddress;
     shownData_ = nextData;
   }

@@ -50,11 +50,20 @@ void DiscardViewsFrom(size_t index) {
     w->hide();
     w->deleteLater();
   }
+  RequestIdleEnable();  // the run commands follow the chain
 }
 
 size_t ChainIndex(const TOVWindow* view) {
   auto at = std::find(gInspectChain.begin(), gInspectChain.end(), view);
   return static_cast<size_t>(at - gInspectChain.begin());
+}
+
+// The view and its followers leave the chain; the view itself is on its way out already.
+void LeaveChain(const TOVWindow* view) {
+  size_t index = ChainIndex(view);
+  if (index >= gInspectChain.size()) return;
+  DiscardViewsFrom(index + 1);
+  gInspectChain.pop_back();
 }
 
 std::string ViewTitle() {
@@ -115,13 +124,7 @@ TInsWindow::TInsWindow(gui::UMDIClient* client, const char* title, QPoint at, co
   PlaceAt(at);
 }
 
-TInsWindow::~TInsWindow() {
-  size_t index = ChainIndex(this);
-  if (index < gInspectChain.size()) {
-    DiscardViewsFrom(index + 1);
-    gInspectChain.pop_back();
-  }
-}
+TInsWindow::~TInsWindow() { LeaveChain(this); }
 
 void TInsWindow::PlaceAt(QPoint at) {
   const QSize area = Client()->viewport()->size();
@@ -331,11 +334,7 @@ void TInsWindow::EvMinimize() {
 
 bool TInsWindow::EvClose() {
   gInspectBusy = 1;
-  size_t index = ChainIndex(this);
-  if (index < gInspectChain.size()) {
-    DiscardViewsFrom(index + 1);
-    gInspectChain.pop_back();
-  }
+  LeaveChain(this);
   gInspectBusy = 0;
   return true;
 }
@@ -352,6 +351,7 @@ TInsWindow* OpenInspectWindow(QPoint at, const std::string& line, const std::str
   view->PlaceAt(at);
   gFrame->Client()->setActiveSubWindow(view);
   gInspectBusy = 0;
+  RequestIdleEnable();
   return view;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "frontend/code_windows.h"
 #include "frontend/combo_history.h"
 #include "platform/gui/gui_services.h"
 #include "resources/button_images.h"
@@ -624,6 +625,7 @@ void CloseInspectWindows() {
     w->hide();
     w->deleteLater();
   }
+  RequestIdleEnable();  // the run commands come back
 }
 
 bool HasSearchText() { return !gComboHistories[kFindHistory].current.empty(); }

@@ -2,7 +2,6 @@
 // the engine for the focused terminal window, the status bar's message, hint and PC pane, the
 // paste buffer and the window that asked to come back.
 #include <QGuiApplication>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -33,7 +32,6 @@ constexpr uint16_t kStatusWarningBit = 0x2000;
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
 struct TickState {
   bool uiReady = false;
-  bool idleUpdatePosted = false;
   bool lastBusy = false;
   uint16_t boxGuard = 0;  // the message whose box is open
   uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
@@ -119,7 +117,7 @@ bool ShowStatusMessage() {
     gFrame->SetStatusText(BoxText(gMessageText), kStatusWarning);
   } else if (code == 0x1000) {
     gCustomMessage[kCustomMessageSize - 1] = 0;
-    gFrame->SetStatusText(gCustomMessage, mode);
+    gFrame->SetStatusText(BoxText(gCustomMessage), mode);
   } else {
     gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)), mode);
   }
@@ -185,12 +183,7 @@ void ReactivateLater() {
 
 // The class library runs the command enablers when its message queue runs dry; so do we.
 void RequestIdleEnable() {
-  if (gTick.idleUpdatePosted || !gFrame) return;
-  gTick.idleUpdatePosted = true;
-  QTimer::singleShot(0, gFrame, [] {
-    gTick.idleUpdatePosted = false;
-    if (gFrame) gFrame->UpdateCommandStates();
-  });
+  if (gFrame) gFrame->RequestCommandUpdate();
 }
 
 void SetUiReady() { gTick.uiReady = true; }

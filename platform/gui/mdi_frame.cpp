@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
@@ -297,12 +298,27 @@ UMDIFrame::UMDIFrame(const char* title, uint16_t menuId, UMDIClient* client) : c
                  [this, id](CommandEnabler& ce) { ce.SetCheck(DecorationShown(id)); });
   commands_.On(24310, [this] { close(); });
   commands_.On(24364, [this] { client_->ArrangeIcons(true); });
-  connect(client_, &QMdiArea::subWindowActivated, this, [this] { MergeActivePopup(); });
+  connect(client_, &QMdiArea::subWindowActivated, this, [this] {
+    MergeActivePopup();
+    RequestCommandUpdate();
+  });
+  // A dialog closing, or the frame coming back to the front.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { RequestCommandUpdate(); });
 }
 
 UMDIFrame::~UMDIFrame() {
   // Qt closes the children after this part of the frame is gone: no more menu merges.
   disconnect(client_, nullptr, this, nullptr);
+  disconnect(qApp, nullptr, this, nullptr);
+}
+
+void UMDIFrame::RequestCommandUpdate() {
+  if (updatePosted_) return;
+  updatePosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    updatePosted_ = false;
+    UpdateCommandStates();
+  });
 }
 
 void UMDIFrame::BuildMenu(uint16_t menuId) {

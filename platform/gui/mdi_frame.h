@@ -136,6 +136,10 @@ class UMDIFrame : public QMainWindow {
   void RouteCommand(uint16_t id);
   // Runs every enabler for the actions of the menu bar (the active child's popup too) and the bars.
   void UpdateCommandStates();
+  // UpdateCommandStates once the events now queued are handled (many requests, one update): the
+  // frame asks for it when a child is activated or closed and when the focus moves to or from
+  // another top-level window.
+  void RequestCommandUpdate();
   QAction* MenuAction(uint16_t id) const;
 
   // The frame's own popups in the order of its menu template; the active child's is not counted.
@@ -212,6 +216,7 @@ class UMDIFrame : public QMainWindow {
   bool hintShown_ = false;
   bool setUp_ = false;
   bool destroyed_ = false;
+  bool updatePosted_ = false;
   std::map<int, int> timers_;  // our id -> Qt's id
 };
 

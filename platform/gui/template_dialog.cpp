@@ -122,6 +122,11 @@ bool UDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void UDialog::showEvent(QShowEvent* event) {
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->selectAll();
+  QDialog::showEvent(event);
+}
+
 void UDialog::reject() { QDialog::reject(); }
 
 void UDialog::SetControlText(uint16_t id, const char* text) {

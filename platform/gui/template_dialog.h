@@ -33,6 +33,8 @@ class UDialog : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Every entry field opens with its text selected: typing replaces what it offers.
+  void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:

@@ -31,6 +31,7 @@
 #include "frontend/target_views.h"
 #include "ioview/io_detail_pane.h"
 #include "ioview/io_window.h"
+#include "target/memory/memory_access.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
@@ -178,6 +179,39 @@ TEST_F(DialogsTest, TheMemoryAddressDialogMovesTheViewAndTheEnterDialogStaysOnTh
   EXPECT_NE(offered[0], offered[1]);
   ASSERT_TRUE(Run("D 1FF000,1FF001"));
   EXPECT_NE(Shown().find("12 34"), std::string::npos) << Shown();
+}
+
+// A user's keys only: the address by A, a double-click on the first unit, two values typed
+// into the data dialog. They land at the cursor unit and the one after it, nowhere else.
+TEST_F(DialogsTest, TheDataDialogWritesWhatIsTypedAtTheCursorUnitAndTheNext) {
+  auto* memory = dynamic_cast<TMemoryWindow*>(Show(kMemoryKind));
+  ASSERT_NE(memory, nullptr);
+  auto type = [](const char* keys) {
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, keys);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  user_.act = [&](QDialog&) { type("100000"); };
+  QTest::keyClicks(memory->focusProxy(), "a");
+  ASSERT_EQ(host::Cp932ToUtf8(memory->CopyRowText(0)).substr(0, 8), "00100000");
+  const uint8_t typedAsAddress = ReadTargetByte(0x12);
+  std::string offered, focused;
+  user_.act = [&](QDialog& d) {
+    offered = ControlOf<QComboBox>(d, 100)->currentText().toStdString();
+    QWidget* data = ControlOf<QComboBox>(d, 102);
+    focused = data && data->isAncestorOf(QApplication::focusWidget()) ? "data" : "elsewhere";
+    type("12");
+    type("34");
+    if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  };
+  QTest::mouseDClick(memory->focusProxy(), Qt::LeftButton, {}, QPoint(12 * memory->CharWidth(), memory->LineHeight() / 2));
+  EXPECT_FALSE(user_.stayedOpen);
+  EXPECT_EQ(offered, "00100000");
+  EXPECT_EQ(focused, "data");
+  EXPECT_EQ(ReadTargetByte(0x100000), 0x12);
+  EXPECT_EQ(ReadTargetByte(0x100001), 0x34);
+  EXPECT_EQ(ReadTargetByte(0x12), typedAsAddress);
 }
 
 TEST_F(DialogsTest, TheFindDialogFindsTextInAViewAndItsHistoryFeedsFindAgain) {

@@ -19,7 +19,9 @@
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
 #include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_frame.h"
 #include "platform/host/host_text.h"
+#include "target/probe/registers.h"
 #include "tests/drive/temp_directory.h"
 #include "tests/frontend/command_window_session.h"
 #include "tests/frontend/gui_test_support.h"
@@ -168,6 +170,40 @@ TEST_F(InspectWindowTest, DrillsIntoAStructureAPointerMemberAndItsElements) {
   Key(shape, Qt::Key_Escape);
   EXPECT_TRUE(gInspectChain.empty());
   EXPECT_NE(gCurrentKind, kInspectKind);
+}
+
+// The bar's buttons follow the Inspect views and the active window as the menu does, with no menu
+// opened: the run buttons grey while an Inspect view is open, so that a click there runs nothing,
+// and back once the last one closes.
+TEST_F(InspectWindowTest, TheBarsRunButtonsAreGreyWhileAnInspectViewIsOpen) {
+  auto* bar = app_->Frame()->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
+  ASSERT_NE(bar, nullptr);
+  auto runButtons = [&] {
+    QApplication::processEvents();
+    std::string states;
+    for (uint16_t id : {411, 413, 414, 415}) states += bar->ButtonAction(id)->isEnabled() ? '1' : '0';
+    return states;
+  };
+  EXPECT_EQ(runButtons(), "1111");
+  TInsWindow* shape = InspectAt("shapes[1]");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(runButtons(), "0000");
+  const uint32_t pc = gTargetRegs[kGeneralRegisterCount - 1];
+  QTest::mouseClick(bar->widgetForAction(bar->ButtonAction(411)), Qt::LeftButton);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_EQ(gTargetRegs[kGeneralRegisterCount - 1], pc);
+  EXPECT_EQ(gInspectChain.size(), 1u);
+  Key(shape, Qt::Key_Escape);
+  ASSERT_TRUE(gInspectChain.empty());
+  EXPECT_EQ(runButtons(), "1111");
+  // Activating a window runs them too: the Break view has no Inspect, the code window has.
+  QAction* inspect = bar->ButtonAction(423);
+  Show(kBreakKind);
+  QApplication::processEvents();
+  EXPECT_FALSE(inspect->isEnabled());
+  Show(kCodeKind);
+  QApplication::processEvents();
+  EXPECT_TRUE(inspect->isEnabled());
 }
 
 TEST_F(InspectWindowTest, AChangedMemberReachesMemory) {

@@ -28,6 +28,7 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
+#include "frontend/status_bar.h"
 #include "frontend/memory_window.h"
 #include "frontend/target_views.h"
 #include "frontend/watch_views.h"
@@ -60,10 +61,21 @@ class User : public gui_test::PopupUser {
     boxes.push_back(host::Cp932ToUtf8(caption) + ": " + host::Cp932ToUtf8(text));
     return host::kAnswerOk;
   }
-  // Types the value into the dialog's first field and presses OK.
-  int RunDialog(QDialog& dialog) override { return gui_test::TypeIntoDialog(dialog, typed, &shown); }
+  // Types the value into the dialog's first field and presses OK; or, with an act, shows the
+  // dialog and lets it act there (a dialog still open after it is cancelled).
+  int RunDialog(QDialog& dialog) override {
+    if (!act) return gui_test::TypeIntoDialog(dialog, typed, &shown);
+    dialog.show();
+    QApplication::processEvents();
+    std::function<void(QDialog&)> now;
+    now.swap(act);
+    now(dialog);
+    if (dialog.isVisible()) dialog.done(0);
+    return dialog.result();
+  }
   void Beep() override { ++beeps; }
   std::vector<std::string> boxes;
+  std::function<void(QDialog&)> act;
   std::string typed, shown;
   int beeps = 0;
 };
@@ -360,6 +372,41 @@ TEST(BackTraceView, ALineShorterThanTheColumnsReadIsReadAsBlanks) {
       {"                     0010", 0, " "},
   };
   for (const auto& c : cases) EXPECT_EQ(BackTraceViewText(c.frame, c.flags), c.shown) << c.frame << " " << c.flags;
+}
+
+// Real keys in the register dialog: the value it offers is selected, so the keys replace it; a
+// value it cannot read keeps it open with the reason in the status bar.
+TEST_F(ListViewsTest, KeysTypedInTheRegisterDialogReplaceTheValueAndARefusalSaysWhy) {
+  auto* regs = Show<TRegWindow>(kRegisterKind);
+  Key(regs, Qt::Key_Down);
+  ASSERT_EQ(regs->CursorLine(), 1u);
+  auto type = [](const char* keys) {
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, keys);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  auto enter = [&](const char* keys) {
+    user_.act = [&, keys](QDialog&) { type(keys); };
+    Key(Show<TRegWindow>(kRegisterKind), Qt::Key_Return);
+  };
+  enter("1234");
+  ASSERT_EQ(gTargetRegs[1], 0x1234u);
+  bool stayedOpen = false;
+  std::string status;
+  user_.act = [&](QDialog& d) {
+    type("zork");
+    stayedOpen = d.isVisible();
+    Tick();
+    status = gStatusBar->StatusText().toStdString();
+  };
+  Key(Show<TRegWindow>(kRegisterKind), Qt::Key_Return);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(status, "データ指定が誤りです");
+  EXPECT_EQ(gTargetRegs[1], 0x1234u);
+  enter("5");
+  EXPECT_EQ(gTargetRegs[1], 5u);
+  EXPECT_NE(Row(regs, 1).find(" 00000005"), std::string::npos) << Row(regs, 1);
 }
 
 TEST_F(ListViewsTest, AToggleInTheBreakViewDisablesThePointAndDeleteRemovesIt) {
