@@ -42,6 +42,8 @@ constexpr O1Case kCases[] = {
     {"wt2-o1.elf", "100050", 3, "? local.first", kNotFound},
     {"wt2-o1.elf", "100050", 3, "? local.gap[1]", kNotFound},
     {"wt2-o1.elf", "100050", 3, "? &local", kNotFound},
+    // "caf\xe9" ends in a Shift-JIS lead byte: the NUL after it ends the string all the same.
+    {"wt1-o1.elf", "10010E", 1, "? strs[1]", "\n(char *) *00100242 \"caf\\xE9\"\n"},
 };
 
 class O1LocationsTest : public TargetSessionTest {
