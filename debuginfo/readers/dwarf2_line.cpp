@@ -52,12 +52,11 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-// File names (upper case) that files of different paths share: their modules keep their folders.
-std::set<std::string> gSharedFileNames;
-
-void NoteSharedFileNames(const std::vector<LineProgram>& programs) {
+// File names (upper case) that files of different paths with code share: their modules keep
+// their folders.
+std::set<std::string> SharedFileNames(const std::vector<LineProgram>& programs) {
   std::map<std::string, std::string> pathOfName;
-  gSharedFileNames.clear();
+  std::set<std::string> shared;
   for (const LineProgram& program : programs) {
     std::set<uint32_t> used;
     for (const LineRow& row : program.rows) used.insert(row.file);
@@ -65,15 +64,16 @@ void NoteSharedFileNames(const std::vector<LineProgram>& programs) {
       std::string path = UpperCase(FilePath(program, file));
       std::string name = GetFileNamePart(path.c_str());
       auto [known, added] = pathOfName.emplace(name, path);
-      if (!added && known->second != path) gSharedFileNames.insert(name);
+      if (!added && known->second != path) shared.insert(name);
     }
   }
+  return shared;
 }
 
 // Begins the module of a file of the program.
-int BeginFileModule(const LineProgram& program, uint32_t file) {
+int BeginFileModule(const LineProgram& program, uint32_t file, const std::set<std::string>& shared) {
   std::string path = FilePath(program, file);
-  if (!gModulePathMode && gSharedFileNames.count(UpperCase(GetFileNamePart(path.c_str()))))
+  if (!gModulePathMode && shared.count(UpperCase(GetFileNamePart(path.c_str()))))
     return BeginModuleOfPath(path.c_str());
   return BeginSourceFileModule(path.c_str(), program.offset);
 }
@@ -83,7 +83,7 @@ int BeginFileModule(const LineProgram& program, uint32_t file) {
 std::map<uint16_t, uint32_t> gModuleCodeEnds;
 
 // Adds the statement rows of one decoded program to the module line tables.
-int AddProgramRows(const LineProgram& program) {
+int AddProgramRows(const LineProgram& program, const std::set<std::string>& shared) {
   uint32_t currentFile = 0;
   const LineRow* previous = nullptr;
   for (const LineRow& row : program.rows) {
@@ -103,7 +103,7 @@ int AddProgramRows(const LineProgram& program) {
     }
     if (row.file != currentFile) {
       if (currentFile != 0) EndModule();
-      if (BeginFileModule(program, row.file)) return kReadStoreFull;
+      if (BeginFileModule(program, row.file, shared)) return kReadStoreFull;
       currentFile = row.file;
     }
     // An entry refused for want of line pages is dropped.
@@ -158,10 +158,10 @@ int ReadDwarf2Line() {
     if (next == 0) return kReadBadFormat;
     offset = next;
   }
-  NoteSharedFileNames(programs);
+  const std::set<std::string> shared = SharedFileNames(programs);
   gModuleCodeEnds.clear();
   for (const LineProgram& program : programs) {
-    if (int r = AddProgramRows(program)) return r;
+    if (int r = AddProgramRows(program, shared)) return r;
   }
   ExtendModuleSpans();
   if (gModuleCount != 0) gCodeViewKind = kViewKindSource;
