@@ -316,6 +316,12 @@ TEST_F(SourceNavigationTest, FilesOfOneNameInTwoFoldersAreTwoModules) {
   const int stop = SourceRow(PcLine());
   ASSERT_GE(stop, 0);
   EXPECT_NE(RowText(stop).find("int util_b(int v)"), std::string::npos) << RowText(stop);
+  // The other is reached by its folder and name.
+  const uint16_t modules = gModuleCount;
+  EXPECT_EQ(Run("V .dirA\\util.c:2"), "\n");
+  EXPECT_EQ(std::string(ShownSourceFile()), "DIRA\\UTIL.C");
+  EXPECT_EQ(RowText(CodeViewFirstRow()), "0002|int util_a(int v) { return twice(v) + 1; }");
+  EXPECT_EQ(gModuleCount, modules);
 }
 
 TEST_F(SourceNavigationTest, TheModuleListNamesEveryUnitOfALargeProgramInFileNameOrder) {
