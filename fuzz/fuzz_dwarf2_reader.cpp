@@ -3,9 +3,10 @@
 // target covers those), so that the run reaches deep into the entries. Input layout: four
 // little-endian u32 sizes of .debug_info, .debug_abbrev, .debug_line and .debug_loc, their bytes
 // in that order, and the rest is .debug_str. The seeds are the sections of dbg.elf, dbg-o1.elf,
-// dbg-o1-nonstrict.elf, dbg-nostr.elf, wt1-o1.elf, wt2-o1.elf, p1_shapes-O1.elf, p4_statics-O1.elf
-// and p4_statics-O2.elf in this layout. Afterwards every type the readers stored is sized, which
-// walks each type string.
+// dbg-o1-nonstrict.elf, dbg-nostr.elf, wt1-o1.elf, wt2-o1.elf, p1_shapes-O1.elf, p4_statics-O1.elf,
+// p4_statics-O2.elf, p7_mixed-O0.elf (anonymous members) and multi/multi-O0.elf (two files of one
+// name in different folders) in this layout. Afterwards every type the readers stored is sized,
+// which walks each type string.
 #include <algorithm>
 
 #include "debuginfo/readers/dwarf2_line.h"

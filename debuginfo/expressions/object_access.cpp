@@ -252,6 +252,11 @@ bool MemberWalk::Next(MemberEntry& m) {
   return true;
 }
 
+bool IsAnonymousMember(const MemberEntry& m) {
+  MemberWalk walk;
+  return m.code == kLeafType && m.placement == MemberEntry::kOffset && m.name[0] == 0 && walk.Begin(m.type);
+}
+
 namespace {
 
 // Searches the members of the structure type (and of its base classes) for name.
@@ -263,6 +268,11 @@ bool FindMember(uint32_t type, const char* name, size_t length, MemberEntry& fou
     if (m.code != kLeafType) {
       if (FindMember(m.type, name, length, found, tag, depth + 1)) return true;
       continue;
+    }
+    if (IsAnonymousMember(m)) {
+      if (!FindMember(m.type, name, length, found, tag, depth + 1)) continue;
+      found.offset += m.offset;
+      return true;
     }
     if (m.name[0] == length && std::memcmp(m.name + 1, name, length) == 0) {
       found = m;

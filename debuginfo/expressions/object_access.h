@@ -92,3 +92,7 @@ class MemberWalk {
   uint32_t done_ = 0;
   bool interleaved_ = false;
 };
+
+// A data member without a name whose type is a structure or union: as in C, its members are
+// found and shown as members of the enclosing structure.
+bool IsAnonymousMember(const MemberEntry& m);

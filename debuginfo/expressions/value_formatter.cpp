@@ -56,6 +56,12 @@ bool AtLineEnd() {
   return gCursorX >= gCaptureLimit;
 }
 
+// A value cut at the line end is left open, so that it does not look complete (the line only
+// grows while a value is printed: a part cut anywhere leaves it at its end).
+void CloseAggregate() {
+  if (!AtLineEnd()) ConsolePutChar('}');
+}
+
 void Fetched(uint32_t value, uint16_t flag) {
   gFetchedValue = value;
   gFetchedFlag = flag;
@@ -214,7 +220,7 @@ void FormatArray(ValueRecord& r, uint32_t address) {
     SettlePieces(e);
     FormatTypedValue(e, kFormatCompact);
   }
-  ConsolePutChar('}');
+  CloseAggregate();
 }
 
 // One member in compact form: ",", the class prefix, the name, "=" and the value. False when the
@@ -243,7 +249,12 @@ int WalkMembersAt(const ValueRecord& r, const uint8_t* prefix, int depth, const 
       continue;
     }
     ValueRecord v;
-    if (MemberObject(r, m, v) && !visit(m, v, prefix)) return 1;
+    if (!MemberObject(r, m, v)) continue;
+    if (IsAnonymousMember(m)) {
+      if (int result = WalkMembersAt(v, prefix, depth + 1, visit)) return result;
+    } else if (!visit(m, v, prefix)) {
+      return 1;
+    }
   }
   if (walked < walk.Count()) return -1;
   for (uint32_t base : bases) {
@@ -278,7 +289,7 @@ void FormatStructure(ValueRecord& r) {
     return true;
   });
   if (noted) gAggregateInfo.count = members;
-  ConsolePutChar('}');
+  CloseAggregate();
 }
 
 // A part of an object in pieces that no piece places: not available.
@@ -524,8 +535,9 @@ void PrintTargetString(uint32_t address, uint32_t count) {
     if (AtLineEnd()) return;
     uint8_t c = ReadTargetByte(address + i);
     if (count == 0 && (c == 0 || gMemoryAccessError)) break;  // the NUL, or memory that is not there
-    if (IsSjisLeadByte(c) && i + 1 < limit) {
-      uint8_t trail = ReadTargetByte(address + i + 1);
+    uint8_t trail = IsSjisLeadByte(c) && i + 1 < limit ? ReadTargetByte(address + i + 1) : 0;
+    // A NUL is never a trail byte: the lead byte stands alone and the string ends at the NUL.
+    if (trail != 0) {
       if (IsSjisTrailByte(trail)) {
         ConsolePutChar(c);
         ConsolePutChar(trail);

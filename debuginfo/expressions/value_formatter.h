@@ -70,7 +70,8 @@ void PrintTargetString(uint32_t address, uint32_t count);
 bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& v);
 // Visits the data members of a structure in the order they are numbered: its own in declaration
 // order, then those of each base class (virtual bases at the top level only) with the base's
-// counted tag name as prefix, recursively. Static members without a global symbol are left out.
+// counted tag name as prefix, recursively; an anonymous member's members in its place. Static
+// members without a global symbol are left out.
 // visit returns false to stop. 1 stopped, 0 walked to the end, -1 a type string is malformed
 // (or not a structure).
 using MemberVisitor = std::function<bool(const MemberEntry& m, ValueRecord& v, const uint8_t* prefix)>;

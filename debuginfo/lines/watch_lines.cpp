@@ -197,6 +197,8 @@ bool ExpandAggregateLines(const AggregateInfo& info, const std::string& parent, 
       saved = ApplyLineToggle(at, expression.c_str(), kWatchMarkerColumn + 2 * depth, line);
     else
       gActive->records[at].flags = 0;
+    // Without the parent's expression the child has none either.
+    if (parent.empty()) expression.clear();
     AddLine(line, static_cast<uint8_t>(depth + 1), expression.c_str());
     if (line[kWatchMarkerColumn + 2 * depth] == '-' && depth + 1 < kMaxExpansionDepth) {
       overflow = ExpandAggregateLines(child, expression, depth + 1);
@@ -305,6 +307,15 @@ void ChangeLocalFunction(uint32_t function, uint16_t lastCount, uint32_t* top, u
     break;
   }
   gLastFunction = function;
+}
+
+// A variable of the local model's top level already carries this name.
+bool IsShadowedLocal(const char* name) {
+  for (int i = 0; i < gActive->count; ++i) {
+    const WatchLine& r = gActive->records[i];
+    if (r.level == 0 && std::strcmp(r.expression, name) == 0) return true;
+  }
+  return false;
 }
 
 // "[FP-0008] ", "[    r10] " or "[00100344   ] ": where the variable lives.
@@ -436,6 +447,9 @@ void AddLocalVariableLine(ValueRecord& r, const char* name) {
     gLinesLeftOut = true;
     return;
   }
+  // Scopes come innermost first: a name met before is an inner variable that hides this one, so
+  // the name would evaluate to that one. Such a line and its children carry no expression.
+  const char* expression = IsShadowedLocal(name) ? "" : name;
   char line[kModelTextSize] = {};
   {
     LineCapture capture(line);
@@ -452,9 +466,9 @@ void AddLocalVariableLine(ValueRecord& r, const char* name) {
     saved = ApplyLineToggle(at, name, kLocalMarkerColumn, line);
   else
     gActive->records[at].flags = 0;
-  AddLine(line, 0, name);
+  AddLine(line, 0, expression);
   if (line[kLocalMarkerColumn] == '-') {
-    ExpandAggregateLines(info, name, 0);
+    ExpandAggregateLines(info, expression, 0);
     RestoreLineFlags(std::move(saved), at + 1);
   }
 }

@@ -1,11 +1,14 @@
 #include "debuginfo/readers/dwarf2_line.h"
 
+#include <cctype>
 #include <map>
+#include <set>
 
 #include "codeview/code_view.h"
 #include "debuginfo/readers/elf_reader.h"
 #include "debuginfo/readers/loader_files.h"
 #include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/source_files.h"
 #include "debuginfo/readers/program_loading.h"
 #include "engine/startup_options.h"
 
@@ -18,9 +21,61 @@ bool IsAbsolutePath(const char* name) {
   return name[0] && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
 }
 
+// The path with its "." folders dropped and each ".." folder taking the one before it away.
+std::string ResolveDotFolders(const std::string& path) {
+  std::vector<std::string> folders;
+  size_t rooted = IsAbsolutePath(path.c_str()) ? path.find_first_of("/\\") + 1 : 0;
+  for (size_t at = rooted; at <= path.size();) {
+    size_t end = path.find_first_of("/\\", at);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(at, end - at);
+    if (folder == ".." && !folders.empty() && folders.back() != "..") folders.pop_back();
+    else if (!folder.empty() && folder != ".") folders.push_back(folder);
+    at = end + 1;
+  }
+  std::string resolved = path.substr(0, rooted);
+  for (size_t i = 0; i < folders.size(); ++i) resolved += (i ? "/" : "") + folders[i];
+  return resolved;
+}
+
+// The file's path as the line program gives it: its include directory, then its name.
+std::string FilePath(const LineProgram& program, uint32_t file) {
+  const LineProgram::File& f = program.files[file - 1];
+  std::string path;
+  if (!IsAbsolutePath(f.name) && f.directory > 0 && f.directory <= program.directories.size())
+    path = std::string(program.directories[f.directory - 1]) + "/";
+  return ResolveDotFolders(path + f.name);
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// File names (upper case) that files of different paths with code share: their modules keep
+// their folders.
+std::set<std::string> SharedFileNames(const std::vector<LineProgram>& programs) {
+  std::map<std::string, std::string> pathOfName;
+  std::set<std::string> shared;
+  for (const LineProgram& program : programs) {
+    std::set<uint32_t> used;
+    for (const LineRow& row : program.rows) used.insert(row.file);
+    for (uint32_t file : used) {
+      std::string path = UpperCase(FilePath(program, file));
+      std::string name = GetFileNamePart(path.c_str());
+      auto [known, added] = pathOfName.emplace(name, path);
+      if (!added && known->second != path) shared.insert(name);
+    }
+  }
+  return shared;
+}
+
 // Begins the module of a file of the program.
-int BeginFileModule(const LineProgram& program, uint32_t file) {
-  return BeginSourceFileModule(program.files[file - 1].name, program.offset);
+int BeginFileModule(const LineProgram& program, uint32_t file, const std::set<std::string>& shared) {
+  std::string path = FilePath(program, file);
+  if (!gModulePathMode && shared.count(UpperCase(GetFileNamePart(path.c_str()))))
+    return BeginModuleOfPath(path.c_str());
+  return BeginSourceFileModule(path.c_str(), program.offset);
 }
 
 // The end of the code of each module's last sequence: the bytes after a unit's last row (its
@@ -28,7 +83,7 @@ int BeginFileModule(const LineProgram& program, uint32_t file) {
 std::map<uint16_t, uint32_t> gModuleCodeEnds;
 
 // Adds the statement rows of one decoded program to the module line tables.
-int AddProgramRows(const LineProgram& program) {
+int AddProgramRows(const LineProgram& program, const std::set<std::string>& shared) {
   uint32_t currentFile = 0;
   const LineRow* previous = nullptr;
   for (const LineRow& row : program.rows) {
@@ -48,7 +103,7 @@ int AddProgramRows(const LineProgram& program) {
     }
     if (row.file != currentFile) {
       if (currentFile != 0) EndModule();
-      if (BeginFileModule(program, row.file)) return kReadStoreFull;
+      if (BeginFileModule(program, row.file, shared)) return kReadStoreFull;
       currentFile = row.file;
     }
     // An entry refused for want of line pages is dropped.
@@ -94,13 +149,19 @@ int ReadDwarf2Line() {
   SeekLoaderFile(2, lines.offset, 0);
   if (ReadLoaderBytes(2, section.data(), lines.size) != lines.size) return kReadBadFormat;
   bool ignoreZeroSequences = ObjectFormat == kFormatXG;
-  LineProgram program;
-  gModuleCodeEnds.clear();
+  // Every program is decoded before any module begins: which file names are shared decides how
+  // modules are named.
+  std::vector<LineProgram> programs;
   for (uint32_t offset = 0; offset < lines.size;) {
-    uint32_t next = DecodeLineProgram(section.data(), lines.size, offset, ignoreZeroSequences, program);
+    programs.emplace_back();
+    uint32_t next = DecodeLineProgram(section.data(), lines.size, offset, ignoreZeroSequences, programs.back());
     if (next == 0) return kReadBadFormat;
-    if (int r = AddProgramRows(program)) return r;
     offset = next;
+  }
+  const std::set<std::string> shared = SharedFileNames(programs);
+  gModuleCodeEnds.clear();
+  for (const LineProgram& program : programs) {
+    if (int r = AddProgramRows(program, shared)) return r;
   }
   ExtendModuleSpans();
   if (gModuleCount != 0) gCodeViewKind = kViewKindSource;

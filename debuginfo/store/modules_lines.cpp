@@ -45,7 +45,6 @@ struct ModuleWork {
   uint16_t unsorted, linePageCount;
 };
 ModuleWork gWork;
-bool gLooseMatch;
 uint32_t gFirstBlock;      // 1-based, 0 none
 uint32_t gFirstBlockPc;
 
@@ -223,7 +222,6 @@ ModuleRecord* FindModuleByName(const char* name) {
   extension[sizeof extension - 1] = 0;
   UpperCaseName(extension);
   int32_t candidate = -1;
-  gLooseMatch = false;
   for (uint32_t i = 0; i < gModuleCount; ++i) {
     char stored[kPathSize];
     GetModuleName(GetModuleRecord(i), stored, sizeof stored);
@@ -240,7 +238,6 @@ ModuleRecord* FindModuleByName(const char* name) {
     }
   }
   if (candidate < 0) return nullptr;
-  gLooseMatch = true;
   return GetModuleRecord(static_cast<uint32_t>(candidate));
 }
 
@@ -250,27 +247,25 @@ ModuleRecord* GetModuleFileName(char* buffer, uint32_t size) {
   return m;
 }
 
-int BeginModule(const char* fileName, const char* directory) {
-  if (gWork.open) EndModule();
-  char name[kPathSize] = "";
-  if (gModulePathMode && directory && directory[0]) {
-    if (directory[1] != ':' && gDefaultDrive) {
-      name[0] = gDefaultDrive;
-      name[1] = ':';
-      name[2] = 0;
-    }
-    Append(name, sizeof name, directory);
-    for (char* p = name; *p; ++p)
-      if (*p == '/') *p = '\\';
-    size_t n = std::strlen(name);
-    if (n && name[n - 1] != '\\') Append(name, sizeof name, "\\");
-    Append(name, sizeof name, fileName);
-  } else {
-    Append(name, sizeof name, GetFileNamePart(fileName));
+namespace {
+
+// The module stored under exactly this (upper-case) name, made current; nullptr when none.
+ModuleRecord* FindModuleExactly(const char* name) {
+  for (uint32_t i = 0; i < gModuleCount; ++i) {
+    char stored[kPathSize];
+    GetModuleName(GetModuleRecord(i), stored, sizeof stored);
+    if (std::strcmp(stored, name) != 0) continue;
+    gCurrentModule = static_cast<uint16_t>(i);
+    return GetModuleRecord(i);
   }
+  return nullptr;
+}
+
+// Selects the module of the formed name for AddLineEntry, creating it when needed.
+int OpenModule(char* name) {
   UpperCaseName(name);
-  ModuleRecord* m = FindModuleByName(name);
-  if (m && !gLooseMatch) {
+  ModuleRecord* m = FindModuleExactly(name);
+  if (m) {
     gWork = {true, m->lineCount, m->lowestAddress, m->highestAddress, m->lastAddress,
              m->lastLine, m->highestLine, m->unsorted, m->linePageCount};
   } else {
@@ -296,6 +291,41 @@ int BeginModule(const char* fileName, const char* directory) {
   }
   gLineTablesPending = 1;
   return 0;
+}
+
+void ToBackslashes(char* path) {
+  for (char* p = path; *p; ++p)
+    if (*p == '/') *p = '\\';
+}
+
+}  // namespace
+
+int BeginModule(const char* fileName, const char* directory) {
+  if (gWork.open) EndModule();
+  char name[kPathSize] = "";
+  if (gModulePathMode && directory && directory[0]) {
+    if (directory[1] != ':' && gDefaultDrive) {
+      name[0] = gDefaultDrive;
+      name[1] = ':';
+      name[2] = 0;
+    }
+    Append(name, sizeof name, directory);
+    size_t n = std::strlen(name);
+    if (n && name[n - 1] != '\\' && name[n - 1] != '/') Append(name, sizeof name, "\\");
+    Append(name, sizeof name, fileName);
+    ToBackslashes(name);
+  } else {
+    Append(name, sizeof name, GetFileNamePart(fileName));
+  }
+  return OpenModule(name);
+}
+
+int BeginModuleOfPath(const char* path) {
+  if (gWork.open) EndModule();
+  char name[kPathSize] = "";
+  Append(name, sizeof name, path);
+  ToBackslashes(name);
+  return OpenModule(name);
 }
 
 int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {

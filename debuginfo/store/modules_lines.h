@@ -102,6 +102,9 @@ void ResetModulesAndScopes();
 // ---- Modules and line tables ----
 // 0 ok, 1 the module table or the string pool is full.
 int BeginModule(const char* fileName, const char* directory);
+// Like BeginModule, but the module is named by the file's path as the program gives it, folders
+// kept: for a file whose name another file of the program shares.
+int BeginModuleOfPath(const char* path);
 // 0 ok (also when merged or ignored), 1 no line page can be had.
 // A row at the address of the entry added last replaces that entry's line, unless the reader
 // says that each row there stands (statement rows of DWARF 2 line programs).

@@ -25,9 +25,10 @@ struct BaseTypeRow {
   uint8_t kind;
 };
 constexpr BaseTypeRow kBaseTypes[16] = {
-    {"char", 1, 2},  {"short", 2, 4},  {"int", 4, 6},   {"", 8, 7},     {"uchar", 1, 8}, {"ushort", 2, 10},
-    {"uint", 4, 12}, {"", 8, 13},      {"float", 4, 14}, {"double", 8, 15}, {"", 0, 0},  {"", 0, 0},
-    {"", 0, 0},      {"", 0, 0},       {"bool", 1, 3},  {"void", 0, 1},
+    {"char", 1, 2},     {"short", 2, 4},   {"int", 4, 6},  {"long long", 8, 7}, {"uchar", 1, 8},
+    {"ushort", 2, 10},  {"uint", 4, 12},   {"unsigned long long", 8, 13},       {"float", 4, 14},
+    {"double", 8, 15},  {"", 0, 0},        {"", 0, 0},     {"", 0, 0},          {"", 0, 0},
+    {"bool", 1, 3},     {"void", 0, 1},
 };
 
 // Cast keywords, numbered from 1.
@@ -44,7 +45,8 @@ struct Dimension {
 };
 Dimension gDimensions[kMaxDimensions];
 int gDimensionCount;
-bool gProcedurePrinted;
+// Procedures printed: each one's parameter list closes the type after the dimensions.
+uint32_t gProceduresPrinted;
 
 uint32_t ReadU32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -301,7 +303,7 @@ uint32_t PrintAt(uint32_t t, uint32_t depth) {
       if (len >= 6 && s[2] == kLeafType) PrintAt(ReadU32(s + 3), depth + 1);
       else ConsolePutString("void ");
       ConsolePutChar('(');
-      gProcedurePrinted = true;
+      ++gProceduresPrinted;
       return 0;
     case kTypeArray: {
       uint32_t leaf = 0;
@@ -723,7 +725,7 @@ uint32_t LookupStaticMember(const uint8_t* className, const uint8_t* memberName)
 
 void PrintTypeName(const ValueRecord& r) {
   gDimensionCount = 0;
-  gProcedurePrinted = false;
+  gProceduresPrinted = 0;
   ConsolePutChar('(');
   PrintAt(r.type, 0);
   for (int i = gDimensionCount - 1; i >= 0; --i) {
@@ -731,7 +733,7 @@ void PrintTypeName(const ValueRecord& r) {
     if (gDimensions[i].total == 0 || gDimensions[i].element == 0) ConsolePutString("[]");
     else ConsolePrintf("[%lu]", gDimensions[i].total / gDimensions[i].element);
   }
-  if (gProcedurePrinted) ConsolePutString(")()");
+  for (uint32_t i = 0; i < gProceduresPrinted; ++i) ConsolePutString(")()");
   ConsolePutChar(')');
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,34 @@ TEST_F(SourceNavigationTest, TheModuleListSwitchesTheShownFile) {
 }  // namespace
 
 namespace {
+
+// multi-O0.elf is built from dirA/util.c and dirB/util.c (and zmain.c, Alpha.c): the two files
+// of one name are two modules, named with their folders, and in util_b the view shows dirB's.
+TEST_F(SourceNavigationTest, FilesOfOneNameInTwoFoldersAreTwoModules) {
+  for (const char* folder : {"dirA", "dirB"}) std::filesystem::create_directory(folder);
+  for (const char* name : {"multi-O0.elf", "zmain.c", "Alpha.c", "shared.h", "dirA/util.c", "dirB/util.c"})
+    WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/multi/" + name));
+  Run("L multi-O0.elf");
+  session_->SetListDialogChoice(-1);
+  Post(GEV_MODULE);
+  ASSERT_EQ(session_->ListDialogs().size(), 1u);
+  EXPECT_EQ(session_->ListDialogs()[0],
+            (std::vector<std::string>{"ALPHA.C", "DIRA\\UTIL.C", "DIRB\\UTIL.C", "SHARED.H", "ZMAIN.C"}));
+
+  Run("BP util_b");
+  Run("G");
+  for (int i = 0; i < 100 && gRunState != kRunStopped; ++i) session_->Tick();
+  EXPECT_EQ(std::string(ShownSourceFile()), "DIRB\\UTIL.C");
+  const int stop = SourceRow(PcLine());
+  ASSERT_GE(stop, 0);
+  EXPECT_NE(RowText(stop).find("int util_b(int v)"), std::string::npos) << RowText(stop);
+  // The other is reached by its folder and name.
+  const uint16_t modules = gModuleCount;
+  EXPECT_EQ(Run("V .dirA\\util.c:2"), "\n");
+  EXPECT_EQ(std::string(ShownSourceFile()), "DIRA\\UTIL.C");
+  EXPECT_EQ(RowText(CodeViewFirstRow()), "0002|int util_a(int v) { return twice(v) + 1; }");
+  EXPECT_EQ(gModuleCount, modules);
+}
 
 TEST_F(SourceNavigationTest, TheModuleListNamesEveryUnitOfALargeProgramInFileNameOrder) {
   WriteTestFile("large.elf", ReadWhole(std::string(FIXTURE_PROGRAMS) + "/large.elf"));

@@ -63,6 +63,8 @@ constexpr O1Case kCases[] = {
     {"p1_shapes-O1.elf", "100108", 1, "? lv.h[1]", "\n(short ) 4660 (0x1234)\n", "N 10"},
     // main of -O2 lies in .text.startup, outside its unit's range: its unit's statics are seen.
     {"p4_statics-O2.elf", "10014E", 2, "? counter", "\n(int ) 100 (0x64)\n"},
+    // "caf\xe9" ends in a Shift-JIS lead byte: the NUL after it ends the string all the same.
+    {"wt1-o1.elf", "10010E", 1, "? strs[1]", "\n(char *) *00100242 \"caf\\xE9\"\n"},
 };
 
 // The Local view's lines, one a line.

@@ -28,8 +28,8 @@ TEST_F(ValueCommand, PrintsEachKindOfValue) {
       {"? nl", "\n(char ) '\\n'    10 (0xA)\n"},
       {"? uc", "\n(uchar ) 'ﾈ'    200 (0xC8)\n"},  // half-width katakana as it is
       {"? b", "\n(bool ) true\n"},
-      {"? ll", "\n( ) -2 (0xFFFFFFFFFFFFFFFE)\n"},
-      {"? ull", "\n( ) 1311768467463790320 (0x123456789ABCDEF0)\n"},
+      {"? ll", "\n(long long ) -2 (0xFFFFFFFFFFFFFFFE)\n"},
+      {"? ull", "\n(unsigned long long ) 1311768467463790320 (0x123456789ABCDEF0)\n"},
       {"? f", "\n(float ) 1.5\n"},
       {"? d", "\n(double ) -2.25\n"},
       {"? p", "\n(char *) *00101200 \"ab\"\n"},

@@ -63,7 +63,10 @@ TEST_F(TypeStrings, PrintingAndSizes) {
       {EnumType("small", 0x84), "(enum small )", 1},
       {AliasType(AliasType(inner)), "(struct inner )", 8},
       {0x62, "(int *)", 4},
-      {kLong64, "( )", 8},
+      {kLong64, "(long long )", 8},
+      {0x87, "(unsigned long long )", 8},
+      // A typedef of a pointer to a function returning a pointer to a function.
+      {AliasType(PointerType(ProcedureType(PointerType(function)))), "(int (*(*)())())", 4},
       // A size-0 element gives no count.
       {ArrayType(empty, 0), "(struct none [])", 0},
       {ArrayType(empty, 8), "(struct none [])", 8},
