@@ -248,7 +248,6 @@ void THistoryWindow::GotoLine() {
 
 void THistoryWindow::UpdateView(bool force) {
   if (force) {
-    shownReadable_ = CanReadTrace();
     fetched_ = -1;
     fetchFailed_ = false;
     const uint32_t lines = PrepareTraceRecord();

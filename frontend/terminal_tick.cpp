@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -14,12 +13,10 @@
 #include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
-#include "frontend/history_window.h"
 #include "frontend/sub_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "target/probe/registers.h"
-#include "target/trace/trace_display.h"
 
 namespace {
 
@@ -32,7 +29,6 @@ constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
 constexpr int kMenuHintRunTicks = 20;
 constexpr uint16_t kStatusWarningBit = 0x2000;
-constexpr MessageNumber kMessageRunning = 89;  // the run's "target running" text
 
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
 struct TickState {
@@ -42,7 +38,6 @@ struct TickState {
   uint16_t boxGuard = 0;  // the message whose box is open
   uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
   int statusTicksLeft = 0;
-  bool runTextShown = false;  // the status message is the run's own text
   uint16_t hintRequested = 0, hintShown = 0;
   int hintSteady = 0;
   bool pcShown = false;
@@ -115,7 +110,6 @@ bool ShowStatusMessage() {
   gStatusCode = 0;
   gTick.shownStatus = code;
   gTick.statusTicksLeft = kStatusTicks;
-  gTick.runTextShown = (code & 0x4000) && std::strcmp(gMessageText, LoadMessageText(kMessageRunning)) == 0;
   if (code == 0x2000) return true;  // the frame showed the engine's text already
   // Bit 13 marks a warning; the engine's own text (bit 14) is shown as one too.
   int mode = (code & 0x2000) ? kStatusWarning : kStatusError;
@@ -251,17 +245,12 @@ void TerminalTick() {
     gTick.lastBusy = busy;
     gTick.uiReady = false;
     RequestIdleEnable();
-    // The run's text goes with the run.
-    if (!busy && gTick.runTextShown && gTick.shownStatus) gTick.statusTicksLeft = 1;
   }
   // The views of the stopped state say that the target runs, and show that state again when
   // it stops.
   for (int kind : {kWatchKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind})
     if (auto* view = dynamic_cast<TSubWindow*>(gWindowTable[kind]); view && view->ShownRunning() != TargetExecuting())
       view->UpdateView(true);
-  // The History view says that the trace is being sampled while it cannot be read.
-  if (auto* history = dynamic_cast<THistoryWindow*>(gWindowTable[kHistoryKind]); history && history->ShownReadable() != CanReadTrace())
-    history->UpdateView(true);
   PumpForFocusedTerminal();
   if (!gFrame) return;
   if (!ShowStatusMessage()) ShowHint();
