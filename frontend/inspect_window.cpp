@@ -1,6 +1,7 @@
 #include "frontend/inspect_window.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -290,6 +291,7 @@ int TInsWindow::AssignValue(const char* text) {
   ElementText(&expression, &line);
   std::string assignment = "(" + expression + ")=" + text;
   if (!EvaluateAssignment(assignment.c_str())) return 0;
+  ClearStatusMessage();
   RefreshViewsAfterWrite(kInspectKind);
   return 1;
 }
@@ -345,10 +347,18 @@ TInsWindow* OpenInspectWindow(QPoint at, const std::string& line, const std::str
     return nullptr;
   }
   gInspectBusy = 1;
+  // Over a maximised child it opens maximised, as every child does; placed, it would keep the
+  // maximised state without filling the client.
+  const QMdiSubWindow* active = gFrame->Client()->activeSubWindow();
+  const bool maximised = active && active->isMaximized();
   auto* view = new TInsWindow(gFrame->Client(), ViewTitle().c_str(), at, line, expression);
   view->SetMenu(kInspectMenu);
-  view->show();
-  view->PlaceAt(at);
+  if (maximised) {
+    view->showMaximized();
+  } else {
+    view->show();
+    view->PlaceAt(at);
+  }
   gFrame->Client()->setActiveSubWindow(view);
   gInspectBusy = 0;
   RequestIdleEnable();

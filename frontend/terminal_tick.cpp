@@ -195,6 +195,15 @@ void ForgetWarningUnderHint() {
   gTick.hintSteady = 0;
 }
 
+void ClearStatusMessage() {
+  gStatusCode = 0;
+  if (!gTick.shownStatus || !gFrame) return;
+  gFrame->SetStatusText("");
+  gTick.shownStatus = 0;
+  gTick.hintShown = 0;
+  gTick.hintSteady = 0;
+}
+
 void ResetTerminalTick() {
   gTick = {};
   gReactivateKind = 0;  // a hand-back the last frame's windows were due

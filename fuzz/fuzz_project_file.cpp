@@ -62,7 +62,7 @@ void ReadEverySection() {
 void Forget() {
   ResetProjectState();
   gStartupOptions[0] = 0;
-  gSavedBreakText.clear();
+  ResetBreakPoints();
   gFatalExit = 0;
 }
 

@@ -230,7 +230,7 @@ void LoadObjectFile(const char* path) {
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);
   if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
-  if (gLoadVariant != kLoadProgramOnly && gLoadResult == 0 && !gProgressCancel) RestoreProjectBreakPoints();
+  if (gLoadVariant != kLoadProgramOnly) RestoreProjectBreakPoints(gLoadResult == 0 && !gProgressCancel ? path : nullptr);
   ShowLoadedProgram(gHaveLineTables);
   RequestRefresh();
 }

@@ -115,6 +115,8 @@ void CenterOver(QWidget* window, QWidget* over) {
   QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
   QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   QRect around = main ? main->frameGeometry() : area;
+  // A window not shown yet takes its size at the showing: centre the size it will have.
+  if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized)) window->adjustSize();
   QSize size = window->frameGeometry().size().expandedTo(window->size());
   QPoint at(around.x() + (around.width() - size.width()) / 2, around.y() + (around.height() - size.height()) / 2);
   at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));

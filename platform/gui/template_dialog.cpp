@@ -37,6 +37,7 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
   setWindowTitle(QString::fromUtf8(tpl->title));
   setFixedSize(tpl->width * kUnitX, tpl->height * kUnitY);
   setModal(!tpl->modeless);
+  QLabel* label = nullptr;  // a label with a mnemonic, waiting for its control
   for (int i = 0; i < tpl->controlCount; ++i) {
     const resources::DialogControlTemplate& c = tpl->controls[i];
     QString text = QString::fromUtf8(c.text);
@@ -107,6 +108,11 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
     w->setGeometry(c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, height);
     w->installEventFilter(this);
     if (c.id != 0xFFFF) controls_[c.id] = w;
+    // A label's mnemonic stands for the control after it, as the template orders them; without
+    // a buddy Qt would show the "&" itself.
+    if (label && c.kind != K::Static) label->setBuddy(w);
+    label = nullptr;
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->text().contains(QLatin1Char('&'))) label = l;
   }
 }
 

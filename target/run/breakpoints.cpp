@@ -1,9 +1,11 @@
 #include "target/run/breakpoints.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codeview/code_view.h"
 #include "debuginfo/store/modules_lines.h"
+#include "debuginfo/store/source_files.h"
 #include "debuginfo/store/symbol_store.h"
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
@@ -28,6 +30,21 @@ uint16_t gBreakViewRow = 0;
 std::string gSavedBreakText;
 
 namespace {
+
+// The program the table's points belong to (its file name without the directory; "" none).
+std::string gBreakProgram;
+// The points the project file kept, and the program they were saved from ("" not named: the
+// first program loaded takes them); they wait until that program is loaded.
+std::string gProjectBreakText;
+std::string gProjectBreakProgram;
+bool gProjectBreaksWaiting = false;
+
+// The first line of the project file's text names the program its points belong to.
+constexpr const char kProgramKey[] = "Program=";
+
+std::string ProgramLine(const std::string& program) {
+  return program.empty() ? std::string() : kProgramKey + program + "\r\n";
+}
 
 constexpr MessageNumber MSG_BAD_ADDRESS = 0;
 constexpr MessageNumber MSG_BAD_DATA = 1;
@@ -297,6 +314,10 @@ void ResetBreakPoints() {
   gBreakHitNumber = 0;
   gCommandDue = 0;
   gSavedBreakText.clear();
+  gBreakProgram.clear();
+  gProjectBreakText.clear();
+  gProjectBreakProgram.clear();
+  gProjectBreaksWaiting = false;
   gSysCallEntry = 0;
   ForgetProbeBreaks();
 }
@@ -403,13 +424,9 @@ int SaveBreakPoints(bool quiet) {
 
 namespace {
 
-// The project file's points wait for the first program loaded after it.
-bool gProjectBreaksWaiting = false;
-
-// Each line of the saved text fed to BP, with the output off; the first refusal's message
+// Each line of the text fed to BP, with the output off; the first refusal's message
 // number + 1, 0 when every line became a point.
-int ReplaySavedBreakText() {
-  std::string text = gSavedBreakText;
+int ReplayBreakText(const std::string& text) {
   int refused = 0;
   gOutputOn = 0;
   size_t start = 0;
@@ -459,27 +476,41 @@ void LoadBreakPoints() {
     ReportError(MSG_COMMAND_ERROR);
     return;
   }
-  if (int refused = ReplaySavedBreakText()) ReportError(static_cast<MessageNumber>(refused - 1));
+  if (int refused = ReplayBreakText(gSavedBreakText)) ReportError(static_cast<MessageNumber>(refused - 1));
   RefreshBreakViews(1);
   ListBreakPoints();
 }
 
-void RestoreProjectBreakPoints() {
-  if (!gProjectBreaksWaiting) return;
+void RestoreProjectBreakPoints(const char* program) {
+  gBreakProgram = program ? GetFileNamePart(program) : "";
+  if (!program || !gProjectBreaksWaiting) return;
+  if (!gProjectBreakProgram.empty() && gProjectBreakProgram != gBreakProgram) return;
   gProjectBreaksWaiting = false;
   // A load is no place for a refusal: a point the program has no place for is left out.
-  ReplaySavedBreakText();
+  ReplayBreakText(gProjectBreakText);
 }
 
 std::string TransferBreakSettingsText(const char* text) {
   if (text && *text) {
-    gSavedBreakText = text;
-    gProjectBreaksWaiting = true;
+    std::string body = text;
+    gProjectBreakProgram.clear();
+    if (body.compare(0, sizeof kProgramKey - 1, kProgramKey) == 0) {
+      size_t end = std::min(body.find('\n'), body.size());
+      gProjectBreakProgram = body.substr(sizeof kProgramKey - 1, end - (sizeof kProgramKey - 1));
+      if (!gProjectBreakProgram.empty() && gProjectBreakProgram.back() == '\r') gProjectBreakProgram.pop_back();
+      body.erase(0, end + 1);
+    }
+    gSavedBreakText = gProjectBreakText = body;
+    gProjectBreaksWaiting = !body.empty();
     return gSavedBreakText;
   }
-  // An empty table keeps the text saved before (or read from the project file).
-  SaveBreakPoints(true);
-  return gSavedBreakText;
+  if (gBreakPointCount) {
+    SaveBreakPoints(true);
+    return ProgramLine(gBreakProgram) + gSavedBreakText;
+  }
+  // An empty table saves nothing, but the points of a program not loaded since are kept.
+  if (gProjectBreaksWaiting) return ProgramLine(gProjectBreakProgram) + gProjectBreakText;
+  return std::string();
 }
 
 bool HardwareBreakRowSet(int row) {

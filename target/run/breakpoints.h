@@ -64,10 +64,13 @@ void ListBreakPoints();
 // Quiet: no message and no heading. 0 saved, 1 nothing to save.
 int SaveBreakPoints(bool quiet);
 void LoadBreakPoints();
-// The points the project file kept, set again once: by the first program loaded after it.
-void RestoreProjectBreakPoints();
-// A text from the project file is kept; without one, the table is saved quietly and its text
-// returned ("" when there is none).
+// A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
+// points set from now on belong to that program, and the points the project file kept for it
+// are set again, once.
+void RestoreProjectBreakPoints(const char* path);
+// A text from the project file is kept (its first line may name the program its points belong
+// to); without one, the table's points are saved quietly and returned with their program's line,
+// the project file's own while their program has not been loaded, else "".
 std::string TransferBreakSettingsText(const char* text);
 
 // The Break view's operations on its rows: bits 12-15 of the selector the operation, bits 0-7

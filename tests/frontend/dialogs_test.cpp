@@ -367,7 +367,7 @@ TEST_F(DialogsTest, TheMemosColoursChangeAtOnce) {
 // The font dialog offers the faces whose half-width characters share one width (the window
 // font among them, which Qt's own monospace filter misses) and gives the current window the
 // chosen face and size; the memo and the terminal windows come out on top with it, the I/O
-// window's detail pane draws with it too.
+// window's detail pane draws with it too. It opens centred over the main window.
 TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice) {
   auto proportional = [](const QString& family) {
     QFont f(family);
@@ -380,6 +380,9 @@ TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice
     QStringList offered;
     QString chosen;
     user_.act = [&](QDialog& d) {
+      // Centred over the main window at the size it shows with.
+      const QPoint off = d.frameGeometry().center() - app_->Frame()->frameGeometry().center();
+      EXPECT_LE(off.manhattanLength(), 6) << off.x() << "," << off.y();
       auto* faces = d.findChild<QListWidget*>("faces");
       ASSERT_NE(faces, nullptr);
       for (int i = 0; i < faces->count(); ++i) offered << faces->item(i)->text();
@@ -415,6 +418,19 @@ TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice
     }
   }
   EXPECT_GE(user_.titles.size(), 5u);
+}
+
+// A label's mnemonic shows as one and takes the focus to the control after it.
+TEST_F(DialogsTest, ALabelsMnemonicFocusesTheControlAfterIt) {
+  gui::UDialog d(app_->Frame(), resources::FindDialogTemplate(104));
+  d.show();
+  d.activateWindow();
+  QApplication::processEvents();
+  for (auto [key, id] : {std::pair{Qt::Key_D, 102}, std::pair{Qt::Key_A, 100}}) {
+    QTest::keyClick(&d, key, Qt::AltModifier);
+    QWidget* box = ControlOf<QComboBox>(d, id);
+    EXPECT_TRUE(box == d.focusWidget() || box->isAncestorOf(d.focusWidget())) << id;
+  }
 }
 
 TEST_F(DialogsTest, TheHistoryDialogHandsTheChosenCommandBackToTheLine) {

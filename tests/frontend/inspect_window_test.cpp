@@ -18,6 +18,7 @@
 #include "frontend/main_window.h"
 #include "frontend/mdi_app.h"
 #include "frontend/project_file.h"
+#include "frontend/status_bar.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_frame.h"
 #include "platform/host/host_text.h"
@@ -226,6 +227,11 @@ TEST_F(InspectWindowTest, AChangedMemberReachesMemory) {
   // A value the evaluator refuses leaves the view as it was.
   EXPECT_EQ(shape->AssignValue("nosuch"), 0);
   EXPECT_EQ(Row(shape, 4), "  (uint )layer = 9 (0x9)");
+  // Its refusal stands in the status bar until a change succeeds.
+  Tick();
+  EXPECT_FALSE(app_->Frame()->StatusBar()->StatusText().isEmpty());
+  EXPECT_EQ(shape->AssignValue("9"), 1);
+  EXPECT_TRUE(app_->Frame()->StatusBar()->StatusText().isEmpty());
   shape->Client()->setActiveSubWindow(gWindowTable[kCommandKind]);
   QApplication::processEvents();
   EXPECT_EQ(Printed("? shapes[1].layer"), "(uint ) 9 (0x9)");
@@ -265,6 +271,27 @@ TEST_F(InspectWindowTest, RangesOfAnArray) {
   TInsWindow* counter = InspectAt("counter");
   Key(counter, Qt::Key_R);
   EXPECT_EQ(user_.beeps, 1);
+}
+
+// Opened over a maximised view, the Inspect view is maximised as a whole: it fills the client;
+// restored, it has its own size at the line it came from.
+TEST_F(InspectWindowTest, OverAMaximisedViewItOpensMaximisedOverTheWholeClient) {
+  ASSERT_TRUE(Run("W ?shapes[1]"));
+  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kWatchKind; }));
+  auto* watch = Show<TSubWindow>(kWatchKind);
+  Key(watch, Qt::Key_F1);
+  ASSERT_TRUE(watch->isMaximized());
+  QTest::mouseClick(watch->focusProxy(), Qt::LeftButton, {}, QPoint(watch->CharWidth() * 4, watch->LineHeight() / 2));
+  Key(watch, Qt::Key_F6);
+  ASSERT_TRUE(TickUntil([] { return !gInspectChain.empty(); }));
+  TInsWindow* view = Last();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isMaximized());
+  EXPECT_EQ(view->geometry(), view->Client()->viewport()->rect());
+  view->showNormal();
+  QApplication::processEvents();
+  EXPECT_LT(view->width(), view->Client()->viewport()->width());
+  EXPECT_EQ(view->Rows(), 7);
 }
 
 TEST_F(InspectWindowTest, TheTwentySecondViewIsRefused) {

@@ -284,7 +284,7 @@ TEST_F(MainWindow, APlaybackRunTypesItsLinesThenExitSavesTheProjectAndEnds) {
   // nobody's); the other sections are untouched.
   EXPECT_EQ(saved.substr(0, saved.find("%BRK")), project.substr(0, project.find("%BRK")));
   EXPECT_EQ(saved.substr(saved.find("%OPT")), project.substr(project.find("%OPT")));
-  EXPECT_NE(saved.find("\r\n%BRK\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set
+  EXPECT_NE(saved.find("\r\n%BRK\r\nProgram=dbg.elf\r\nE main,1\r\n%OPT\r\n"), std::string::npos) << saved;  // the breakpoint set
   EXPECT_FALSE(ReadTestFile("QOVNB85EX.DAT").empty());  // the engine ended through its quit
   std::string log = host::Cp932ToUtf8(ReadTestFile("keep.log"));
   EXPECT_NE(log.find("00100000  00 00"), std::string::npos) << log;
@@ -302,7 +302,7 @@ TEST_F(MainWindow, TheProgramNamedOnTheCommandLineIsLoadedAtTheFirstPaint) {
 
 // A program loaded from another folder leaves that folder in the project: the next start with
 // -D and a program name still takes the program from its own directory, names the file it
-// could not find, and sets the saved breakpoint again once the program is loaded.
+// could not find, and keeps the saved breakpoint for the program it was set in.
 TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgram) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -321,19 +321,18 @@ TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgra
   app_->Frame()->MenuAction(406)->trigger();
   ASSERT_TRUE(Run("BP main"));
   std::string saved = quit();
-  EXPECT_NE(saved.find("%BRK\r\nE main,1\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("%BRK\r\nProgram=dbg-o1.elf\r\nE main,1\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("%DIR\r\n" + other + "\r\n"), std::string::npos) << saved;
 
   struct Case {
     const char* what;
     bool programHere;  // dbg.elf in the -D directory
     std::vector<std::string> boxes;
-    int points;
   };
   const Case cases[] = {
       {"the program in neither folder", false,
-       {"ﾛｰﾄﾞｴﾗｰ: 指定ファイルがありません : " + other + "/dbg.elf", "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}, 0},
-      {"the program in the start's folder", true, {"Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}, 1},
+       {"ﾛｰﾄﾞｴﾗｰ: 指定ファイルがありません : " + other + "/dbg.elf", "Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}},
+      {"the program in the start's folder", true, {"Exit ORVENTA: ＯＲＶＥＮＴＡを終了します"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,18 +340,57 @@ TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgra
     answers_.boxes.clear();
     ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "dbg.elf"}));
     EXPECT_STREQ(gProgramFileName, c.programHere ? "dbg.elf" : "");
-    EXPECT_EQ(gBreakPointCount, c.points);
-    std::string row = Line(Show<TSubWindow>(kBreakKind), 1);
-    if (c.points) {
-      EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
-    }
+    EXPECT_EQ(gBreakPointCount, 0);  // dbg-o1.elf's point is not dbg.elf's
     saved = quit();
     EXPECT_EQ(answers_.boxes, c.boxes);
-    // The saved point is kept while its program is missing.
-    EXPECT_NE(saved.find("%BRK\r\nE main,1\r\n"), std::string::npos) << saved;
+    // The saved point is kept while its program is not loaded.
+    EXPECT_NE(saved.find("%BRK\r\nProgram=dbg-o1.elf\r\nE main,1\r\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("%DIR\r\n" + (c.programHere ? start : other) + "\r\n"), std::string::npos) << saved;
     if (!c.programHere) std::filesystem::rename("aside.elf", "dbg.elf");
   }
+}
+
+// The breakpoints saved at exit are the table's, under the name of the program they were set
+// in: a table emptied after another program was loaded saves none, and saved points come back
+// only with their own program.
+TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  WriteTestFile("dbg-o1.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg-o1.elf"));
+  const std::string start = std::filesystem::current_path().string();
+  auto session = [&](const char* program) { StartProgram(&answers_, nullptr, {"-XG", "-D" + start, program}); };
+  auto load = [&](const char* program) {
+    answers_.file = start + "/" + program;
+    app_->Frame()->MenuAction(406)->trigger();
+  };
+  auto savedPoints = [&] {
+    app_->Frame()->close();
+    EndProgram();
+    std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+    size_t at = saved.find("%BRK\r\n") + 6;
+    return saved.substr(at, saved.find("%OPT", at) - at);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
+  ASSERT_TRUE(Run("BP main"));
+  load("dbg-o1.elf");
+  ASSERT_TRUE(Run("BC *"));
+  EXPECT_EQ(savedPoints(), "");
+
+  ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
+  ASSERT_TRUE(Run("BP main"));
+  ASSERT_TRUE(Run("BP walk,3"));
+  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
+
+  // Another program at the start leaves them waiting; loading their own takes them.
+  ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
+  EXPECT_EQ(gBreakPointCount, 0);
+  load("dbg.elf");
+  ASSERT_EQ(gBreakPointCount, 2);
+  std::string row = Line(Show<TSubWindow>(kBreakKind), 1);
+  EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
+  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.

@@ -33,6 +33,7 @@ class ProjectFileTest : public ::testing::Test {
   void SetUp() override {
     host::SetUserServices(&boxes_);
     ResetProjectState();
+    ResetBreakPoints();
     gFatalExit = 0;
     gStartupOptions[0] = 0;
   }
@@ -110,15 +111,18 @@ TEST_F(ProjectFileTest, SectionsInAnyOrderAreNeverLost) {
   EXPECT_STREQ(gStartupOptions, "-N ");
 }
 
-TEST_F(ProjectFileTest, TheBreakSectionIsTheBreakpointTablesSavedText) {
-  WriteTestFile(kProjectFileName, "%SYS\r\n%BRK\r\nE 0x100000,2\r\n%END\r\n\x1a");
-  LoadProjectSection(kSectionBrk);
-  EXPECT_EQ(gSavedBreakText, "E 0x100000,2\r\n");
-  // With no table to save, the text saved before goes back into the file.
-  gSavedBreakText = "D 0x100004,1\r\n";
-  ASSERT_TRUE(SaveProjectSection(kSectionBrk));
-  EXPECT_EQ(SectionText(ReadTestFile(kProjectFileName), "%BRK"), "%BRK\r\nD 0x100004,1\r\n");
-  gSavedBreakText.clear();
+// Points read from the file wait for their program: with no table to save meanwhile, they go
+// back as they were read, whatever BS saved since; BL's text lacks the program line.
+TEST_F(ProjectFileTest, TheBreakSectionKeepsThePointsOfAProgramNotLoadedSince) {
+  for (std::string body : {"E 0x100000,2\r\n", "Program=dbg.elf\r\nE 0x100000,2\r\n"}) {
+    SCOPED_TRACE(body);
+    WriteTestFile(kProjectFileName, "%SYS\r\n%BRK\r\n" + body + "%END\r\n\x1a");
+    LoadProjectSection(kSectionBrk);
+    EXPECT_EQ(gSavedBreakText, "E 0x100000,2\r\n");
+    gSavedBreakText = "D 0x100004,1\r\n";
+    ASSERT_TRUE(SaveProjectSection(kSectionBrk));
+    EXPECT_EQ(SectionText(ReadTestFile(kProjectFileName), "%BRK"), "%BRK\r\n" + body);
+  }
 }
 
 TEST_F(ProjectFileTest, BadFormatsKeepTheFileAsItWas) {
