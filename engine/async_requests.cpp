@@ -100,9 +100,10 @@ void PostPluginRefresh(uint32_t code) {
 }
 
 void ExecuteAsyncRequest() {
-  // A request of DaxInit's meets a front end whose windows do not exist yet, which would drop
-  // what it is asked to show: it waits for them.
-  if (!gWindowsBuilt) return;
+  // Inside a command the front end runs itself (the start-up program's load, which follows
+  // DaxInit) no request of the engine's can be served: the plug-in's waits for a key poll of
+  // the engine's own.
+  if (gGuiCommandFlag) return;
   if (const PluginRequestRow* row = FindRequest(gPluginRequest.code)) {
     gPluginRequest.code = PRQ_RUNNING;
     // The word is free again however the request ends, an abort to the command loop included;

@@ -39,5 +39,5 @@ bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file = null
 void PostPluginRefresh(uint32_t code);
 
 // Inside the engine: carries out the pending request and then the pending refresh, if any, and
-// clears their words; before the front end's windows exist, nothing.
+// clears their words; inside a command the front end runs (ExecuteGuiCommand), nothing.
 void ExecuteAsyncRequest();

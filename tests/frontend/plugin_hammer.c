@@ -1,17 +1,17 @@
-/* A plug-in whose threads call services back to back from DaxInit until DaxExit: three read
- * memory, two ask for the Memory view. DaxExit logs how many calls were answered. */
+/* A plug-in whose 16 threads read memory back to back from DaxInit until DaxExit, which logs
+ * whether any call was answered. */
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
 
 #include "frontend/daxdbg.h"
 
-enum { kReaders = 3, kShowers = 2 };
+enum { kThreads = 16 };
 
 static const DaxServiceTable* gServices;
 static atomic_int gQuit;
 static atomic_long gAnswered;
-static pthread_t gThreads[kReaders + kShowers];
+static pthread_t gThreads[kThreads];
 static int gStarted;
 
 static void Count(uint32_t result) {
@@ -28,18 +28,12 @@ static void* Read(void* unused) {
   return NULL;
 }
 
-static void* Show(void* unused) {
-  (void)unused;
-  while (!atomic_load(&gQuit)) Count(gServices->ShowMemory(0x100000));
-  return NULL;
-}
-
 DAX_EXPORT int32_t DaxInit(uintptr_t instance, uintptr_t reserved, const DaxServiceTable* services) {
   (void)instance;
   (void)reserved;
   gServices = services;
-  for (int i = 0; i < kReaders + kShowers; ++i)
-    if (pthread_create(&gThreads[gStarted], NULL, i < kReaders ? Read : Show, NULL) == 0) ++gStarted;
+  for (int i = 0; i < kThreads; ++i)
+    if (pthread_create(&gThreads[gStarted], NULL, Read, NULL) == 0) ++gStarted;
   return 0;
 }
 

@@ -435,9 +435,10 @@ TEST_F(PluginTest, EveryProgramLoadIsNoticedOnceItIsComplete) {
   EXPECT_EQ(Notices(), std::vector<std::string>(count, "notice 80"));
 }
 
-// DaxInit's request waits for the windows: the Memory view comes to the front at the address.
-TEST_F(PluginTest, ARequestFromDaxInitIsCarriedOutOnceTheWindowsExist) {
-  Start("", kLoadKeys, nullptr, ORV_INIT_CALLS_PLUGIN);
+// DaxInit's request outlasts the load of the program named on the command line: the Memory
+// view comes to the front at the address.
+TEST_F(PluginTest, ARequestFromDaxInitOutlastsTheStartupLoad) {
+  Start("", "", "dbg.elf", ORV_INIT_CALLS_PLUGIN);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(Logged("init memory = 0x404")) << Shown();
   ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
