@@ -10,17 +10,16 @@
  * library at its end.
  *
  * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread, on that thread's
- * own stack. Services may be
- * called from there or from any thread of the plug-in: a call from another thread is carried
- * out on the debugger's thread while the caller waits. While DaxInit runs, calls from other
- * threads return DAX_E_IN_INIT at once (the debugger's thread is inside DaxInit), so DaxInit may
- * wait for a thread it starts; such a thread calls again once DaxInit has returned. Never wait
- * for one of your own threads inside DaxNtcStsChg while that thread may be inside a service
- * call. While the target runs, the debugger's thread takes calls from other threads about every
- * 100 ms, so each such call takes about that long. DaxExit is called while the target is still
- * connected, so services called from DaxExit itself work (a request among them is no longer
- * carried out); DaxExit may join threads: from the moment DaxExit is called, service calls from
- * other threads return DAX_UNSUPPORTED at once.
+ * own stack. Services may be called from there or from any thread of the plug-in: a call from
+ * another thread is carried out on the debugger's thread while the caller waits. While DaxInit
+ * runs, calls from other threads return DAX_E_IN_INIT at once (the debugger's thread is inside
+ * DaxInit), so DaxInit may wait for a thread it starts; such a thread calls again once DaxInit
+ * has returned. Never wait for one of your own threads inside DaxNtcStsChg while that thread
+ * may be inside a service call. While the target runs, the debugger's thread takes calls from
+ * other threads about every 100 ms, so each such call takes about that long. DaxExit is called
+ * while the target is still connected, so memory, register and symbol services called from
+ * DaxExit itself work; DaxExit may join threads: from the moment DaxExit is called, service
+ * calls from other threads return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
  * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
@@ -29,8 +28,8 @@
  * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
  * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
- * DAX_E_BUSY. A request the engine carried out but could not do answers DAX_E_FAILED. The view refresh that follows WriteMemory and WriteRegister is no request and
- * refuses none.
+ * DAX_E_BUSY. A request the engine carried out but could not do answers DAX_E_FAILED. The view
+ * refresh that follows WriteMemory and WriteRegister is no request and refuses none.
  *
  * Out-parameters have the sizes given here; texts are cut to them on whole characters (code
  * page 932) and always NUL-terminated. A null out-pointer is not written.
