@@ -136,7 +136,7 @@ void InstallGuiOperations() {
   s.redrawTextPage = RedrawTextPage;
   s.markSourceLine = MarkSourceLine;
   s.markAddress = MarkAddress;
-  s.addBreakPoint = [](uint32_t address) { AddBreakPoint(address, 1, nullptr); };
+  s.addBreakPoint = [](uint32_t address) { return AddBreakPoint(address, 1, nullptr) == 0; };
   s.removeBreakPoint = [](uint32_t address) { RemoveBreakPointAt(address); };
   s.requestStop = RequestStopFromFrontEnd;
   s.redrawCodeView = RefreshCodeView;

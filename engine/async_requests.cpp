@@ -59,7 +59,7 @@ const PluginRequestRow kPluginRequests[] = {
     {PRQ_STOP, [](const PluginRequest&) { CallSeam(gGuiOperationSeams.requestStop); }},
     {PRQ_ADD_BREAK,
      [](const PluginRequest& r) {
-       CallSeam<uint32_t>(gGuiOperationSeams.addBreakPoint, r.argument);
+       if (gGuiOperationSeams.addBreakPoint && !gGuiOperationSeams.addBreakPoint(r.argument)) gPluginRequest.failed = true;
        RedrawBreaks();
      }},
     {PRQ_REMOVE_BREAK,
@@ -89,6 +89,7 @@ bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file) {
   bool free = gPluginRequest.code == PRQ_NONE || gPluginRequest.code == PRQ_RUNNING;
   if (!free || !FindRequest(code)) return false;
   gPluginRequest.argument = argument;
+  gPluginRequest.failed = false;
   CopyWholeCharacters(gPluginRequest.file, sizeof gPluginRequest.file, file ? file : "");
   gPluginRequest.code = code;
   return true;
@@ -99,6 +100,10 @@ void PostPluginRefresh(uint32_t code) {
 }
 
 void ExecuteAsyncRequest() {
+  // Inside a command the front end runs itself (the start-up program's load, which follows
+  // DaxInit) no request of the engine's can be served: the plug-in's waits for a key poll of
+  // the engine's own.
+  if (gGuiCommandFlag) return;
   if (const PluginRequestRow* row = FindRequest(gPluginRequest.code)) {
     gPluginRequest.code = PRQ_RUNNING;
     // The word is free again however the request ends, an abort to the command loop included;

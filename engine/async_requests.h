@@ -27,6 +27,7 @@ struct PluginRequest {
   // PRQ_REFRESH or PRQ_REDRAW after a write to the target, beside the request: a write never
   // takes the request word from the plug-in's next request.
   uint32_t refresh = PRQ_NONE;
+  bool failed = false;  // the request was carried out and did not succeed (a breakpoint not set)
 };
 extern PluginRequest gPluginRequest;
 
@@ -38,5 +39,5 @@ bool PostPluginRequest(uint32_t code, uint32_t argument, const char* file = null
 void PostPluginRefresh(uint32_t code);
 
 // Inside the engine: carries out the pending request and then the pending refresh, if any, and
-// clears their words.
+// clears their words; inside a command the front end runs (ExecuteGuiCommand), nothing.
 void ExecuteAsyncRequest();

@@ -48,7 +48,7 @@ struct GuiOperationSeams {
   // when it is not on screen), breakpoints, a stop, and the code view redrawn.
   void (*markSourceLine)(const char* file, uint32_t line) = nullptr;
   void (*markAddress)(uint32_t address) = nullptr;
-  void (*addBreakPoint)(uint32_t address) = nullptr;
+  bool (*addBreakPoint)(uint32_t address) = nullptr;  // false: not set (table full, probe refused)
   void (*removeBreakPoint)(uint32_t address) = nullptr;
   void (*requestStop)() = nullptr;
   void (*redrawCodeView)() = nullptr;

@@ -10,14 +10,16 @@
  * library at its end.
  *
  * Threads. DaxInit, DaxExit and DaxNtcStsChg run on the debugger's own thread, on that thread's
- * own stack. Services may be
- * called from there or from any thread of the plug-in: a call from another thread is carried
- * out on the debugger's thread while the caller waits. While DaxInit runs, calls from other
- * threads return DAX_E_IN_INIT at once (the debugger's thread is inside DaxInit), so DaxInit may
- * wait for a thread it starts; such a thread calls again once DaxInit has returned. Never wait
- * for one of your own threads inside DaxNtcStsChg while that thread may be inside a service
- * call. DaxExit may join threads: from the moment DaxExit is called, service calls from other
- * threads return DAX_UNSUPPORTED at once.
+ * own stack. Services may be called from there or from any thread of the plug-in: a call from
+ * another thread is carried out on the debugger's thread while the caller waits. While DaxInit
+ * runs, calls from other threads return DAX_E_IN_INIT at once (the debugger's thread is inside
+ * DaxInit), so DaxInit may wait for a thread it starts; such a thread calls again once DaxInit
+ * has returned. Never wait for one of your own threads inside DaxNtcStsChg while that thread
+ * may be inside a service call. While the target runs, the debugger's thread takes calls from
+ * other threads about every 100 ms, so each such call takes about that long. DaxExit is called
+ * while the target is still connected, so memory, register and symbol services called from
+ * DaxExit itself work; DaxExit may join threads: from the moment DaxExit is called, service
+ * calls from other threads return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
  * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
@@ -26,8 +28,8 @@
  * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
  * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
- * DAX_E_BUSY. The view refresh that follows WriteMemory and WriteRegister is no request and
- * refuses none.
+ * DAX_E_BUSY. A request the engine carried out but could not do answers DAX_E_FAILED. The view
+ * refresh that follows WriteMemory and WriteRegister is no request and refuses none.
  *
  * Out-parameters have the sizes given here; texts are cut to them on whole characters (code
  * page 932) and always NUL-terminated. A null out-pointer is not written.
@@ -54,6 +56,9 @@ extern "C" {
  * engine could not get to it before the service returned (see Requests). */
 #define DAX_QUEUED 0x404u
 #define DAX_E_IN_INIT 0x405u         /* refused: called from another thread while DaxInit runs */
+/* The engine carried the request out and it failed: SetBreakPoint when the table holds 15
+ * points already or the probe refused the point (the console says why). */
+#define DAX_E_FAILED 0x406u
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
 #define DAX_UNSUPPORTED 0x1000u      /* service not supported */
@@ -105,16 +110,23 @@ typedef struct DaxServiceTable {
   uint32_t (*ShowMemory)(uint32_t address);
   /* 13: the source line that starts exactly at the address: its file (DAX_FILE_SIZE bytes),
    * the function (DAX_NAME_SIZE bytes: the symbol's name without its leading underscore, empty
-   * when the symbol has none) and the line number. */
+   * when the symbol has none) and the line number. The file is named as the program's debug
+   * information names it, without its directory and in upper case ("DBGMAIN.C"); the debugger
+   * finds it, in any case of its letters, in the program file's directory, the working
+   * directory, then the directories of OVSRC or of the -SD option. */
   uint32_t (*AddressToSource)(uint32_t address, char* file, char* function, uint16_t* line);
-  DaxNoArguments Go;    /* 14 */
+  DaxNoArguments Go;    /* 14: DAX_OK once the run has started; notice 104 tells its end */
   DaxNoArguments Step;  /* 15: one instruction, in the disassembly view */
   DaxNoArguments Stop;  /* 16 */
   DaxNoArguments Unsupported17;
   /* 18: writes 0 to *value. */
   uint32_t (*Reserved18)(uint16_t* value);
-  uint32_t (*SetBreakPoint)(uint32_t address);     /* 19 */
-  uint32_t (*RemoveBreakPoint)(uint32_t address);  /* 20 */
+  /* 19: DAX_E_FAILED when the point could not be set (15 are set already, or the probe refused
+   * it). Every program load clears the breakpoints: a point set in DaxInit goes with the
+   * program named on the command line; set points after DAX_NOTICE_LOADED. */
+  uint32_t (*SetBreakPoint)(uint32_t address);
+  /* 20 */
+  uint32_t (*RemoveBreakPoint)(uint32_t address);
   DaxNoArguments Reserved21;                       /* DAX_OK */
   DaxNoArguments Unsupported22To42[21];
 } DaxServiceTable;

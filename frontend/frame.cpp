@@ -250,6 +250,8 @@ void OV_Frame::StoreLayoutState() {
 void OV_Frame::SaveSettingsOnExit() {
   StoreLayoutState();
   SaveProjectOnExit();
+  // The plug-in's DaxExit may still use the target.
+  UnloadDaxPlugin();
   ShutDownEmulator();
 }
 

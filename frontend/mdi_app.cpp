@@ -36,7 +36,6 @@
 #include "platform/host/host_library.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
-#include "target/probe/target_seams.h"
 
 namespace {
 
@@ -138,7 +137,6 @@ void TMDIApp::InitMainWindow() {
   });
   frame_->Create(frame_->InitialShowState());
   frame_->UpdateCommandStates();
-  gTargetSeams.notifyPluginStatus = [](int status) { NotifyPluginStatus(status); };
   LoadDaxPlugin(host::ProgramDirectory());
 }
 

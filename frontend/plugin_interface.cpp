@@ -16,6 +16,7 @@
 #include "frontend/frame.h"
 #include "frontend/plugin_services.h"
 #include "platform/host/host_library.h"
+#include "target/probe/target_seams.h"
 
 namespace {
 
@@ -60,8 +61,16 @@ std::shared_ptr<QueuedCall> gCallRunning;
 uint32_t gOtherThreadRefusal = DAX_UNSUPPORTED;
 std::thread::id gProgramThread;
 
+// Only the calls queued when the drain starts: threads that call again at once wait for the
+// next drain, so the event loop's timers, input and painting get their turn in between. The
+// calls stay in the queue until they run, where RefuseQueuedCalls finds them.
 void RunQueuedCalls() {
-  for (;;) {
+  size_t due;
+  {
+    std::lock_guard<std::mutex> lock(gCallMutex);
+    due = gQueuedCalls.size();
+  }
+  for (; due > 0; --due) {
     std::shared_ptr<QueuedCall> call;
     {
       std::lock_guard<std::mutex> lock(gCallMutex);
@@ -95,6 +104,7 @@ void RefuseQueuedCalls() {
 }
 
 void DropPlugin() {
+  gTargetSeams.notifyPluginStatus = nullptr;
   host::CloseLibrary(gDaxModule);
   gDaxModule = nullptr;
   gDaxEntries = kStandIns;
@@ -139,6 +149,9 @@ int LoadDaxPlugin(const std::string& directory) {
     DropPlugin();
     return -1;
   }
+  // Only while a plug-in listens: the target layer then keeps the register copy whole for its
+  // stop notices.
+  gTargetSeams.notifyPluginStatus = [](int status) { NotifyPluginStatus(status); };
   return 0;
 }
 

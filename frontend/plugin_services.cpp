@@ -29,7 +29,8 @@ bool TargetRunning() { return gTargetStarted != 0; }
 // it stays for the engine's next key poll.
 uint32_t Request(uint32_t code, uint32_t argument, const char* file = nullptr) {
   if (!PostPluginRequest(code, argument, file)) return DAX_E_BUSY;
-  return PluginRequestPump() == 0 ? DAX_OK : DAX_QUEUED;
+  if (PluginRequestPump() != 0) return DAX_QUEUED;
+  return gPluginRequest.failed ? DAX_E_FAILED : DAX_OK;
 }
 
 // The views follow a change; it does not hold up the plug-in's own requests.

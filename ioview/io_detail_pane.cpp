@@ -188,7 +188,8 @@ void TIOInfo::SetAttribute(uint8_t attribute) {
 void TIOInfo::MoveTo(int column, int row) {
   column_ = column;
   row_ = row;
-  if (!measuringSuspended_) usedRows_ = std::max(usedRows_, row + 1);
+  // What lies past the grid is cut: the used size, and with it the scroll range, ends there.
+  if (!measuringSuspended_) usedRows_ = std::max(usedRows_, std::min(row + 1, kIoGridRows));
 }
 
 void TIOInfo::PutChar(char c) {
@@ -202,7 +203,7 @@ void TIOInfo::PutChar(char c) {
     attrs_[static_cast<size_t>(at)] = attribute_;
   }
   ++column_;
-  if (!measuringSuspended_) usedColumns_ = std::max(usedColumns_, column_);
+  if (!measuringSuspended_) usedColumns_ = std::max(usedColumns_, std::min(column_, kIoGridColumns));
 }
 
 void TIOInfo::PutString(const char* text) {
@@ -234,8 +235,8 @@ void TIOInfo::ClearGrid(int bits) {
 }
 
 void TIOInfo::ScrollTo(bool relative, int column, int row) {
-  scrollColumn_ = std::clamp(relative ? scrollColumn_ + column : column, 0, kIoGridColumns - 1);
-  scrollRow_ = std::clamp(relative ? scrollRow_ + row : row, 0, kIoGridRows - 1);
+  scrollColumn_ = std::clamp(relative ? scrollColumn_ + column : column, 0, std::max(0, kIoGridColumns - VisibleColumns()));
+  scrollRow_ = std::clamp(relative ? scrollRow_ + row : row, 0, std::max(0, kIoGridRows - VisibleRows()));
   // Every cell moved on the screen: it is all drawn again.
   ClearGrid(2);
   horizontal_->setValue(scrollColumn_);
@@ -385,6 +386,11 @@ void TIOInfo::PaintGrid() {
       dc.FillRect(QRect(at.x(), at.y() + textHeight, (column - start) * charWidth_, lineGap_), gui::UBrush(backColor_));
     }
   }
+  // Past the grid's edge (a pane bigger than the grid) the cells are blank.
+  const QPoint edge = CellPoint(kIoGridColumns, kIoGridRows);
+  const gui::UBrush background(backColor_);
+  if (edge.x() < image_.width()) dc.FillRect(QRect(edge.x(), 0, image_.width() - edge.x(), image_.height()), background);
+  if (edge.y() < image_.height()) dc.FillRect(QRect(0, edge.y(), image_.width(), image_.height() - edge.y()), background);
   std::memcpy(shownText_.get(), text_.get(), kGridCells);
   std::memcpy(shownAttrs_.get(), attrs_.get(), kGridCells);
 }

@@ -17,6 +17,7 @@ enum IoErrorCode : uint16_t {
   kIoTooManyChoices = 13,  // the choices of one register's flags,
   kIoTooManyStrings = 14,  // the texts
   kIoLineTooLong = 15,
+  kIoFieldOutsideSize = 17,  // a field's bits lie beyond its register's size
   kIoNothingDefined = 61,
   kIoSymbolAreaFull = 62,  // the preprocessor's table of #define names is full
 };

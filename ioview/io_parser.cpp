@@ -189,7 +189,14 @@ int NewItem(IoItem** item, uint16_t kind) {
 // bit list STRING '=' of a field: in detail mode a new item with its mask, name and row.
 int ParseFieldHead(IoNode* node, uint16_t kind, IoItem** item) {
   uint32_t mask;
+  const uint32_t line = gIoToken.line;
   if (ParseBitList(&mask) < 0) return -1;
+  // The pane could show and edit such a field, but WR would drop it.
+  const uint32_t sizeBits = node->size == 1 ? 0xFF : node->size == 2 ? 0xFFFF : 0xFFFFFFFF;
+  if (gTreeMode && node->size && (mask & ~sizeBits)) {
+    SetIoErrorAtLine(kIoFieldOutsideSize, 0, line);
+    return -1;
+  }
   if (!Is(kIoString)) return Fail();
   if (!gTreeMode) {
     if (NewItem(item, kind) < 0 || StoreText(&(*item)->name) < 0) return -1;

@@ -112,9 +112,13 @@ void TIOHelp::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
+  Forget();
+  event->ignore();
+}
+
+void TIOHelp::Forget() {
   hide();
   position_ = 0;
-  event->ignore();
 }
 
 // ---- The splitter ----
@@ -351,8 +355,10 @@ void TIOWindow::LayoutPanes(QSize client) {
 void TIOWindow::LoadDefinitions() {
   lineCount_ = static_cast<uint32_t>(std::max(0, IoLoadDefinitions()));
   gIoDetailState = 0;
-  // The file may have changed: the register is taken and read afresh.
+  // The file may have changed: the register is taken and read afresh, and help positions point
+  // into another text.
   gIoLastNode = 0;
+  help_->Forget();
   RevealRemembered();
   pane_->ClearGrid(3);
   pane_->update();

@@ -41,6 +41,8 @@ class TIOHelp : public QWidget {
   explicit TIOHelp(TIOWindow* window);
   uint32_t HelpPosition() const { return position_; }
   void SetHelpPosition(uint32_t position) { position_ = position; }
+  // Hidden, with no help position: the next help shows at its own place.
+  void Forget();
 
  protected:
   void paintEvent(QPaintEvent*) override;

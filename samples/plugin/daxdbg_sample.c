@@ -7,7 +7,9 @@
  *
  *   wait load|start|stop      until that notice has come (each notice is waited for once)
  *   on load|start|stop CMD    CMD inside every such notice, on the debugger's thread (those at
- *                             the top of the script hold from the start)
+ *                             the top of the script hold from the start); CMD may be several
+ *                             commands separated by ';'
+ *   on exit CMD               CMD in DaxExit, once the script's thread has ended
  *   query                     service 2
  *   read ADDR COUNT           3: the bytes read
  *   write ADDR BYTE...        4
@@ -34,9 +36,9 @@
 
 #include "frontend/daxdbg.h"
 
-enum { kMaxLines = 256, kLineSize = 256, kEvents = 3 };
+enum { kMaxLines = 256, kLineSize = 256, kEvents = 4, kExitEvent = 3 };
 
-static const char* const kEventNames[kEvents] = {"load", "start", "stop"};
+static const char* const kEventNames[kEvents] = {"load", "start", "stop", "exit"};
 
 static const DaxServiceTable* gServices;
 static FILE* gLog;
@@ -172,6 +174,19 @@ static void Run(const char* command) {
   }
 }
 
+/* The commands of an "on" line, one after the other. */
+static void RunEach(const char* commands) {
+  char line[kLineSize];
+  snprintf(line, sizeof line, "%s", commands);
+  char* rest = line;
+  for (char* next = rest; next; rest = next) {
+    next = strchr(rest, ';');
+    if (next) *next++ = 0;
+    while (isspace((unsigned char)*rest)) ++rest;
+    Run(rest);
+  }
+}
+
 /* 0 once the notice has come, 1 when the plug-in is told to end first. */
 static int Wait(int event) {
   pthread_mutex_lock(&gLock);
@@ -254,6 +269,7 @@ DAX_EXPORT int32_t DaxExit(void) {
   pthread_cond_broadcast(&gNoticed);
   pthread_mutex_unlock(&gLock);
   if (gThreadRuns) pthread_join(gThread, NULL);
+  if (gOnCommand[kExitEvent][0]) RunEach(gOnCommand[kExitEvent]);
   Log("exit");
   fclose(gLog);
   gLog = NULL;
@@ -277,6 +293,6 @@ DAX_EXPORT int32_t DaxNtcStsChg(uint16_t status) {
   pthread_cond_broadcast(&gNoticed);
   memcpy(command, gOnCommand[event], sizeof command);
   pthread_mutex_unlock(&gLock);
-  if (command[0]) Run(command);
+  if (command[0]) RunEach(command);
   return 0;
 }

@@ -11,6 +11,7 @@ uint32_t gEmuRunning = 0;
 uint16_t gBreakCausePending = 0;
 uint16_t gTargetStarted = 0;
 uint16_t gSourceStepState = 0;
+bool gStepRegistersWhole = false;
 uint16_t gSysCallState = 0;
 uint32_t gSysCallEntry = 0;
 
@@ -53,9 +54,10 @@ void RunEmulator(int mode) {
     WriteBackRegisters(kRowPc);
     WriteBackRegisters(kRowR1);
     WriteBackRegisters(kRowR2);
-  } else if (gSourceStepState != 2) {
+  } else if (gSourceStepState != 2 || gStepRegistersWhole) {
     WriteBackRegisters(kRowAllRegisters);
   }
+  gStepRegistersWhole = false;
   if (gSysCallState != kSysCallResumed) {
     gTargetStarted = 1;
     NotifyPlugin(kPluginStarted);
@@ -127,6 +129,12 @@ int PollEmulatorStop() {
 void SendStopNotice() {
   if (!gStopNoticeDue) return;
   gStopNoticeDue = false;
+  if (!gTargetSeams.notifyPluginStatus) return;
+  // The plug-in reads and writes the stopped target's registers, not the copy of an earlier stop.
+  if (gSourceStepState != 0 && !gStepRegistersWhole) {
+    ReadRegisters(kRowAllRegisters);
+    gStepRegistersWhole = true;
+  }
   NotifyPlugin(kPluginStopped);
 }
 

@@ -8,6 +8,10 @@ extern uint16_t gBreakCausePending;  // gCustomMessage holds a stop-cause text s
 extern uint16_t gTargetStarted;      // 1 from the start of a run (not a system-call resume)
 // 0 no source-level step, 1 its first instruction, 2 further ones, 0x10 met another stop cause.
 extern uint16_t gSourceStepState;
+// During a source-level step, whose stops read only PC: the register copy holds every register
+// of the stopped target (at the step's start, and after a stop notice read them for the
+// plug-in), so it is what the target gets back at the next instruction.
+extern bool gStepRegistersWhole;
 // The system-call service's state (3 while a serviced call resumes) and its entry address.
 extern uint16_t gSysCallState;
 extern uint32_t gSysCallEntry;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 struct TargetSeams {
-  // Owner: the plug-in interface. A change of the target's state (4 started, 104 stopped) or
-  // the end of a program load (80).
+  // Owner: the plug-in interface, set only while a plug-in is loaded. A change of the target's
+  // state (4 started, 104 stopped) or the end of a program load (80).
   void (*notifyPluginStatus)(int status) = nullptr;
 
   // Owner: the watch table. Delete every watch.

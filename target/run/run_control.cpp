@@ -75,7 +75,7 @@ uint32_t Sp() { return gTargetRegs[kRowSp]; }
 // A source step reads only PC after each instruction: what a step decision needs beyond it is
 // read from the target.
 uint32_t CurrentRegister(int row) {
-  if (gSourceStepState != 0) ReadRegisters(row);
+  if (gSourceStepState != 0 && !gStepRegistersWhole) ReadRegisters(row);
   return gTargetRegs[row];
 }
 
@@ -319,6 +319,7 @@ bool StepBreakKey() {
 
 int SourceStep(bool stepOver) {
   gSourceStepState = 1;
+  gStepRegistersWhole = true;
   int stop = 0;
   for (;;) {
     stop = StepInstruction(stepOver);
@@ -328,7 +329,8 @@ int SourceStep(bool stepOver) {
     gSourceStepState = 2;
   }
   gSourceStepState = 0;
-  ReadRegisters(kRowAllRegisters);
+  // A copy the last stop notice read may hold the plug-in's writes, which the target gets next.
+  if (!gStepRegistersWhole) ReadRegisters(kRowAllRegisters);
   return stop;
 }
 

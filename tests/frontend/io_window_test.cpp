@@ -146,6 +146,14 @@ class IoWindowTest : public ::testing::Test, protected gui_test::CommandWindowSe
     Key(io, Qt::Key_Return);
     CursorTo(io, LineOf(io, member));
   }
+  // The pane takes the keyboard from the tree and Down goes to the shown register's field.
+  static void KeysToField(TIOWindow* io, int field) {
+    ASSERT_EQ(gIoDetailState, 1);
+    Key(io, Qt::Key_Tab);
+    ASSERT_EQ(gIoPaneFocus, 1);
+    for (int i = 0; i < field; ++i) Key(io, Qt::Key_Down);
+    ASSERT_EQ(CurrentIoRegister.firstTextItem, field);
+  }
   // The target byte at address as DB prints it.
   std::string TargetByte(const char* address) {
     std::vector<std::string> out = Run(std::string("DB ") + address + "," + address);
@@ -427,12 +435,8 @@ TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {
   lines.push_back("};");
   RestartWith(lines);
   TIOWindow* io = Io();
-  ASSERT_EQ(gIoDetailState, 1);
+  ASSERT_NO_FATAL_FAILURE(KeysToField(io, 29));
   TIOInfo* pane = io->Pane();
-  Key(io, Qt::Key_Tab);
-  ASSERT_EQ(gIoPaneFocus, 1);
-  for (int i = 0; i < 29; ++i) Key(io, Qt::Key_Down);
-  EXPECT_EQ(CurrentIoRegister.firstTextItem, 29);
   const int row = 4 + 29;
   EXPECT_GT(pane->ScrollRow(), 0);
   EXPECT_GE(pane->CellPoint(0, row).y(), 0);
@@ -454,6 +458,61 @@ TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {
   for (int y = 0; y < pane->LineHeight(); ++y)
     for (int x = pane->CharWidth(); x < 3 * pane->CharWidth(); ++x) next.insert(shot.pixel(x, y));
   EXPECT_GT(next.size(), 1u);
+}
+
+// Fields below the grid's last row are cut: the pane scrolls no further than the grid, and
+// what lies past it shows blank.
+TEST_F(IoWindowTest, FieldsPastTheGridAreCut) {
+  std::vector<std::string> lines = {"MANY:\"多い\"={ size word; address 0xFFFFF100; },{"};
+  for (int i = 0; i < 210; ++i)
+    lines.push_back("value (" + std::to_string(i % 16) + ") \"M" + std::to_string(i) + "\"=put:[%d];");
+  lines.push_back("};");
+  RestartWith(lines);
+  TIOWindow* io = Io();
+  ASSERT_NO_FATAL_FAILURE(KeysToField(io, 209));
+  TIOInfo* pane = io->Pane();
+  for (int i = 0; i < 5; ++i) Key(io, Qt::Key_Down, Qt::ShiftModifier);
+  const int visible = pane->Canvas()->height() / pane->LineHeight();
+  EXPECT_EQ(pane->ScrollRow(), kIoGridRows - visible);
+  EXPECT_EQ(PaneRow(io, kIoGridRows - 1), "  M195            : 0");
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* b : pane->findChildren<QScrollBar*>())
+    if (b->orientation() == Qt::Vertical) bar = b;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->maximum(), kIoGridRows - visible);
+  // The last grid row is drawn at the bottom; below it the background only.
+  QApplication::processEvents();
+  const QImage shot = pane->Canvas()->grab().toImage();
+  const int below = pane->CellPoint(0, kIoGridRows).y();
+  std::set<QRgb> last, past;
+  for (int y = pane->CellPoint(0, kIoGridRows - 1).y(); y < below; ++y)
+    for (int x = 0; x < shot.width(); ++x) last.insert(shot.pixel(x, y));
+  for (int y = below; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) past.insert(shot.pixel(x, y));
+  EXPECT_GT(last.size(), 1u);
+  EXPECT_LE(past.size(), 1u);
+}
+
+// A reload of the definitions puts the help window away: its position belongs to the old text.
+TEST_F(IoWindowTest, AReloadPutsTheHelpWindowAway) {
+  TIOWindow* io = Io();
+  CursorTo(io, LineOf(io, "PORT"));
+  ASSERT_EQ(gIoDetailState, 2);
+  app_->Frame()->RouteCommand(501);
+  TIOHelp* help = io->HelpWindow();
+  ASSERT_TRUE(help->isVisible());
+  ASSERT_NE(help->HelpPosition(), 0u);
+  const QPoint placed = help->pos();
+  help->move(placed + QPoint(40, 30));  // where the user put it
+  app_->Frame()->RouteCommand(502);
+  EXPECT_FALSE(help->isVisible());
+  EXPECT_EQ(help->HelpPosition(), 0u);
+  // The next help shows at its own place.
+  Tick();
+  ASSERT_EQ(gIoDetailState, 2);
+  app_->Frame()->RouteCommand(501);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->pos(), placed);
 }
 
 // The selected register comes back after a restart, and is saved again as it was.

@@ -25,6 +25,7 @@
 #include "engine/gui_commands.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
+#include "frontend/memory_window.h"
 #include "frontend/ov_window.h"
 #include "frontend/plugin_interface.h"
 #include "frontend/plugin_services.h"
@@ -116,11 +117,12 @@ class PluginTest : public ::testing::Test {
  protected:
   // The application with the sample plug-in loaded from program/; the key playback loads the
   // program.
-  void Start(const std::string& script, const std::string& keys = kLoadKeys, const char* program = nullptr) {
+  void Start(const std::string& script, const std::string& keys = kLoadKeys, const char* program = nullptr,
+             const char* library = ORV_SAMPLE_PLUGIN) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("XDG_RUNTIME_DIR", fs::current_path().c_str(), 1);
     WriteProgramFiles(keys, script);
-    PlaceLibrary(ORV_SAMPLE_PLUGIN);
+    PlaceLibrary(library);
     app_.reset();  // the last case's, when a test starts the program again
     closed_ = false;
     std::vector<std::string> options = {"-KEY", "run.key"};
@@ -213,7 +215,7 @@ TEST_F(PluginTest, ReadsAGlobalSetsABreakpointBySymbolAndRunsToIt) {
 }
 
 TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
-  Start(
+  Start(std::string(
       "wait load\n"
       "read 0x30000000 4\n"
       "write 0x1FFFFF 1 2\n"   // runs past the end of the RAM
@@ -236,7 +238,12 @@ TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
       "call 18\n"
       "call 21\n"
       "call 22\n"
-      "call 42\n");
+      "call 42\n") +
+        [] {  // one breakpoint more than the table holds
+          std::string breaks;
+          for (int i = 0; i <= kMaxBreakPoints; ++i) breaks += "break " + Hex(0x100000 + 4 * i) + "\n";
+          return breaks;
+        }());
   ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
   for (const char* line : {
            "read 0x30000000 4 = 0x201 0:",
@@ -260,8 +267,11 @@ TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
            "call 21 = 0x0",
            "call 22 = 0x1000",
            "call 42 = 0x1000",
+           "break 0x00100038 = 0x0",
+           "break 0x0010003C = 0x406",
        })
     EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+  EXPECT_EQ(gBreakPointCount, kMaxBreakPoints);
   // The first system register.
   EXPECT_TRUE(Logged("reg 0x100 = 0x0 " + Hex(gTargetRegs[kGeneralRegisterCount]))) << Shown();
   EXPECT_EQ(gPluginRequest.code, PRQ_NONE);
@@ -425,6 +435,20 @@ TEST_F(PluginTest, EveryProgramLoadIsNoticedOnceItIsComplete) {
   EXPECT_EQ(Notices(), std::vector<std::string>(count, "notice 80"));
 }
 
+// DaxInit's request outlasts the load of the program named on the command line: the Memory
+// view comes to the front at the address.
+TEST_F(PluginTest, ARequestFromDaxInitOutlastsTheStartupLoad) {
+  Start("", "", "dbg.elf", ORV_INIT_CALLS_PLUGIN);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Logged("init memory = 0x404")) << Shown();
+  ASSERT_TRUE(WaitFor([] { return gPluginRequest.code == PRQ_NONE; }));
+  EXPECT_EQ(gCurrentKind, kMemoryKind);
+  std::string address, data;
+  ASSERT_NE(MemoryView(), nullptr);
+  MemoryView()->CursorAddress(&address, &data);
+  EXPECT_EQ(address, "00100000");
+}
+
 TEST_F(PluginTest, ARequestWhileAnotherWaitsIsRefused) {
   Start("");
   ASSERT_TRUE(PostPluginRequest(PRQ_REFRESH, 0));
@@ -510,13 +534,42 @@ int RunCopiedProgram(const char* library) {
 }
 
 TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
-  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "# notices only\n");
+  // DaxExit still finds the target there.
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "on exit sym greeting;read $ 5\n");
   ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
   std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "init");
   EXPECT_EQ(lines.back(), "exit");
   EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
+  EXPECT_TRUE(Logged("read $ 5 = 0x0 5: 48 65 6C 6C 6F")) << Shown();
+}
+
+// General register n as the console's R printed it last.
+uint32_t PrintedRegister(const std::string& log, int n) {
+  char label[16];
+  std::snprintf(label, sizeof label, "R%2d-%2d:", n / 8 * 8, n / 8 * 8 + 7);
+  const size_t at = log.rfind(label);
+  if (at == std::string::npos) return 0xEEEEEEEE;
+  return static_cast<uint32_t>(std::stoul(log.substr(at + std::strlen(label) + 9 * (n % 8), 8), nullptr, 16));
+}
+
+// Each stop inside a source-level T or P lets the plug-in read the stopped target's registers,
+// and what it writes there reaches the target: R20 takes SP as each stop finds it.
+TEST(PluginProgram, SourceStepStopsShowTheTargetsRegistersAndKeepWrites) {
+  std::string steps;
+  for (const char* step : {"T", "P"})
+    for (int i = 0; i < 6; ++i) steps += std::string(step) + "\n";
+  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\n" + steps + ">run.log\nR\n>\nEXIT\n", "on stop reg 3;setreg 20 $\n");
+  ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
+  const std::string printed = ReadTestFile("run.log");
+  const uint32_t sp = PrintedRegister(printed, 3);
+  std::vector<std::string> lines = LogLines();
+  auto lastRead = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return l.rfind("reg 3 = ", 0) == 0; });
+  ASSERT_NE(lastRead, lines.rend()) << Shown();
+  EXPECT_EQ(*lastRead, "reg 3 = 0x0 " + Hex(sp)) << printed;
+  EXPECT_EQ(PrintedRegister(printed, 20), sp) << printed;
+  EXPECT_GE(std::count(lines.begin(), lines.end(), "notice 104"), 13) << Shown();
 }
 
 TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {

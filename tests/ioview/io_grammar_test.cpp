@@ -57,6 +57,10 @@ TEST(IoGrammar, ErrorsWithTheirLines) {
       // A line that does not fit is not cut: its definition would be lost.
       {{"R:\"r\"={ },{ };", std::string(1100, ' ') + "S:\"s\"={ },{ };", "T:\"t\"={ },{ };"}, kIoLineTooLong, 0, 2},
       {{"R:\"r\"={ },{ };", "S:\"" + std::string(1020, 's') + "\"={ },{ };"}, kIoLineTooLong, 0, 2},
+      // A field beyond its register's size, at the field's line.
+      {{"OUT:\"o\"={ size byte; address 0xFFFFF340; },{", "value (8-15) \"HI\"=put:[%02x];", "value (0-7) \"LO\"=put:[%02x]; };"},
+       kIoFieldOutsideSize, 0, 2},
+      {{"W:\"w\"={ size word; },{ value (0-15) \"V\"=put:[%x];", "flag (3,", "16) \"F\"=0:\"a\"; };"}, kIoFieldOutsideSize, 0, 2},
   };
   for (const ErrorCase& c : cases) {
     std::string where = c.lines.empty() ? "(empty)" : c.lines[0];
@@ -89,6 +93,10 @@ TEST(IoGrammar, AcceptedForms) {
   // Escapes; a group that the file ends in needs no closing.
   EXPECT_EQ(LoadDefinitionLines({"$G:\"a\\\"b\\x41\\101\\t\\q\\x\"={", "R:\"r\"={ },{ };"}), 1);
   EXPECT_EQ(Text(IoGetNode(1)->title), "a\"bAA\tqx");
+  // Fields up to the size's top bit; a register without a size holds any.
+  EXPECT_EQ(LoadDefinitionLines({"L:\"l\"={ size long; },{ value (31) \"V\"=put:[%x]; };",
+                                 "N:\"n\"={ },{ value (8-15) \"V\"=put:[%x]; };"}),
+            2);
 }
 
 TEST(IoGrammar, TreeLinksAndAttributes) {
@@ -136,7 +144,7 @@ TEST(IoGrammar, TreeLinksAndAttributes) {
 
 TEST(IoGrammar, DetailOfARegister) {
   ASSERT_EQ(LoadDefinitionLines({
-                "R:\"r\"={ size word; address 0x100; },{",
+                "R:\"r\"={ size long; address 0x100; },{",
                 "  flag:S (0-1) \"MODE\"=title:\"動作\", \"モード\",",
                 "      0:\"停止\",1:\"単発\",",
                 "      2:\"連続\";",
