@@ -83,17 +83,7 @@ std::string LocalLines() {
 
 class O1LocationsTest : public TargetSessionTest {
  protected:
-  void StopAt(const O1Case& c) {
-    session_.reset();  // one engine at a time
-    qmx_test::ResetProbe();
-    session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
-    session_->Start();
-    WriteTestFile(c.program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + c.program));
-    Run(std::string("L ") + c.program);
-    Run(std::string("BP ") + c.stop);
-    for (int i = 0; i < c.hits; ++i) RunToStop("G");
-    if (c.after) RunToStop(c.after);
-  }
+  void StopAt(const O1Case& c) { StopGccProgramAt(FIXTURE_PROGRAMS, c.program, c.stop, c.hits, c.after); }
 };
 
 TEST_F(O1LocationsTest, ValuesAgreeWithTheGnuDebugger) {

@@ -80,5 +80,20 @@ class TargetSessionTest : public testing::Test {
     return out;
   }
 
+  // A -XG engine with the GCC program of the directory loaded, stopped at the breakpoint once it
+  // has been reached this often, then the after line run when there is one.
+  void StopGccProgramAt(const std::string& directory, const char* program, const char* stop, int hits,
+                        const char* after = nullptr) {
+    session_.reset();  // one engine at a time
+    qmx_test::ResetProbe();
+    session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
+    session_->Start();
+    WriteTestFile(program, ReadTestFile(directory + "/" + program));
+    Run(std::string("L ") + program);
+    Run(std::string("BP ") + stop);
+    for (int i = 0; i < hits; ++i) RunToStop("G");
+    if (after) RunToStop(after);
+  }
+
   std::unique_ptr<EngineSession> session_;
 };

@@ -36,14 +36,7 @@ constexpr ShapeCase kCases[] = {
 class WatchShapesTest : public TargetSessionTest {
  protected:
   void StopAt(const char* program, const char* stop, int hits) {
-    session_.reset();  // one engine at a time
-    qmx_test::ResetProbe();
-    session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
-    session_->Start();
-    WriteTestFile(program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + program));
-    Run(std::string("L ") + program);
-    Run(std::string("BP ") + stop);
-    for (int i = 0; i < hits; ++i) RunToStop("G");
+    StopGccProgramAt(FIXTURE_PROGRAMS, program, stop, hits);
   }
   // Each line of the Local view with the expression it carries: "text | expression".
   static std::string LocalLines() {
