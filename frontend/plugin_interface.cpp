@@ -1,6 +1,8 @@
 #include "frontend/plugin_interface.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -49,11 +51,18 @@ struct QueuedCall {
   std::function<uint32_t()> work;
   uint32_t result = DAX_UNSUPPORTED;
   bool done = false;
+  // Only the calling thread waits for its call: one wake-up per call.
+  std::condition_variable finished;
 };
 std::mutex gCallMutex;
-std::condition_variable gCallDone;
 std::deque<std::shared_ptr<QueuedCall>> gQueuedCalls;
 std::shared_ptr<QueuedCall> gCallRunning;
+// Drains run from a timer of the program's thread, never from a posted event each: a posted
+// event always pending keeps the event loop from being idle, and timers that ran once wait
+// for idle time (the frame's tick with its key playback among them). One start of the timer
+// is pending at most.
+QPointer<QTimer> gDrainTimer;
+bool gDrainStarting = false;
 // What a call from another thread is answered at once instead of being carried out: nothing
 // while the plug-in is loaded; DAX_E_IN_INIT while DaxInit runs (the program's thread could
 // not take the call before DaxInit returns, and DaxInit may be waiting for it); unsupported
@@ -69,6 +78,7 @@ void RunQueuedCalls() {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     due = gQueuedCalls.size();
+    gDrainStarting = false;
   }
   for (; due > 0; --due) {
     std::shared_ptr<QueuedCall> call;
@@ -85,8 +95,8 @@ void RunQueuedCalls() {
       gCallRunning.reset();
       if (!call->done) call->result = result;
       call->done = true;
+      call->finished.notify_one();
     }
-    gCallDone.notify_all();
   }
 }
 
@@ -96,11 +106,16 @@ void RefuseQueuedCalls() {
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     gOtherThreadRefusal = DAX_UNSUPPORTED;
-    for (const auto& call : gQueuedCalls) call->done = true;
+    for (const auto& call : gQueuedCalls) {
+      call->done = true;
+      call->finished.notify_one();
+    }
     gQueuedCalls.clear();
-    if (gCallRunning) gCallRunning->done = true;
+    if (gCallRunning) {
+      gCallRunning->done = true;
+      gCallRunning->finished.notify_one();
+    }
   }
-  gCallDone.notify_all();
 }
 
 void DropPlugin() {
@@ -134,8 +149,15 @@ int LoadDaxPlugin(const std::string& directory) {
     return -1;
   }
   gDaxEntries = entries;
+  if (!gDrainTimer) {
+    gDrainTimer = new QTimer(QCoreApplication::instance());
+    gDrainTimer->setSingleShot(true);
+    gDrainTimer->setInterval(0);
+    QObject::connect(gDrainTimer, &QTimer::timeout, RunQueuedCalls);
+  }
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
+    gDrainStarting = false;
     gProgramThread = std::this_thread::get_id();
     gOtherThreadRefusal = DAX_E_IN_INIT;
   }
@@ -190,19 +212,23 @@ int PluginRequestPump() {
 
 uint32_t RunOnProgramThread(const std::function<uint32_t()>& work) {
   auto call = std::make_shared<QueuedCall>();
+  QTimer* drainTimer = nullptr;
   {
     std::lock_guard<std::mutex> lock(gCallMutex);
     if (std::this_thread::get_id() != gProgramThread) {
       if (gOtherThreadRefusal != DAX_OK) return gOtherThreadRefusal;
-      if (!QCoreApplication::instance()) return DAX_UNSUPPORTED;
+      if (!QCoreApplication::instance() || !gDrainTimer) return DAX_UNSUPPORTED;
       call->work = work;
       gQueuedCalls.push_back(call);
+      if (!gDrainStarting) drainTimer = gDrainTimer;
+      gDrainStarting = true;
     }
   }
   // A service may reach the plug-in again (a notice) and so come back here: no lock is held.
   if (!call->work) return work();
-  QMetaObject::invokeMethod(QCoreApplication::instance(), RunQueuedCalls, Qt::QueuedConnection);
+  // The timer belongs to the program's thread, which alone may start it.
+  if (drainTimer) QMetaObject::invokeMethod(drainTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(gCallMutex);
-  gCallDone.wait(lock, [&] { return call->done; });
+  call->finished.wait(lock, [&] { return call->done; });
   return call->result;
 }

@@ -572,6 +572,15 @@ TEST(PluginProgram, SourceStepStopsShowTheTargetsRegistersAndKeepWrites) {
   EXPECT_GE(std::count(lines.begin(), lines.end(), "notice 104"), 13) << Shown();
 }
 
+// Threads that call services back to back leave the program its own work: the key file plays
+// to its EXIT.
+TEST(PluginProgram, ThreadsCallingWithoutPauseDoNotHoldUpTheProgram) {
+  WriteProgramFiles(std::string(kLoadKeys) + ">run.log\nBP main\nG\n>\nEXIT\n", "");
+  ASSERT_EQ(RunCopiedProgram(ORV_HAMMER_PLUGIN), 0);
+  EXPECT_NE(ReadTestFile("run.log").find(">G"), std::string::npos) << ReadTestFile("run.log");
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"answered some"});
+}
+
 TEST(PluginProgram, NoticesHaveTheProgramThreadsStack) {
   WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "");
   ASSERT_EQ(RunCopiedProgram(ORV_DEEP_NOTICE_PLUGIN), 0);
