@@ -3,6 +3,7 @@
 // paste buffer and the window that asked to come back.
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/engine_state.h"
@@ -28,6 +29,7 @@ constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
 constexpr int kMenuHintRunTicks = 20;
 constexpr uint16_t kStatusWarningBit = 0x2000;
+constexpr MessageNumber kMessageRunning = 89;  // the run's "target running" text
 
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
 struct TickState {
@@ -36,6 +38,7 @@ struct TickState {
   uint16_t boxGuard = 0;  // the message whose box is open
   uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
   int statusTicksLeft = 0;
+  bool runTextShown = false;  // the status message is the run's own text
   uint16_t hintRequested = 0, hintShown = 0;
   int hintSteady = 0;
   bool pcShown = false;
@@ -108,6 +111,9 @@ bool ShowStatusMessage() {
   gStatusCode = 0;
   gTick.shownStatus = code;
   gTick.statusTicksLeft = kStatusTicks;
+  // The engine's own text, shown here or already by the frame's pump.
+  const bool engineText = (code & 0x4000) || code == 0x2000;
+  gTick.runTextShown = engineText && std::strcmp(gMessageText, LoadMessageText(kMessageRunning)) == 0;
   if (code == 0x2000) return true;  // the frame showed the engine's text already
   // Bit 13 marks a warning; the engine's own text (bit 14) is shown as one too.
   int mode = (code & 0x2000) ? kStatusWarning : kStatusError;
@@ -238,6 +244,9 @@ void TerminalTick() {
     gTick.lastBusy = busy;
     gTick.uiReady = false;
     RequestIdleEnable();
+    // The run's text goes with the run, at this tick's status message below, unless the stop
+    // brought its own.
+    if (!busy && gTick.runTextShown && gTick.shownStatus) gTick.statusTicksLeft = 1;
   }
   // The views of the stopped state say that the target runs, and show that state again when
   // it stops.

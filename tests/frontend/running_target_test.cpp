@@ -21,6 +21,7 @@
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/memory_window.h"
+#include "frontend/status_bar.h"
 #include "frontend/target_views.h"
 #include "frontend/watch_views.h"
 #include "platform/gui/mdi_frame.h"
@@ -185,15 +186,20 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       {Qt::Key_W, kWatchKind}, {Qt::Key_M, kMemoryKind}, {Qt::Key_R, kRegisterKind}, {Qt::Key_S, kStackKind},
       {Qt::Key_L, kLocalKind}, {Qt::Key_T, kBtraceKind}, {Qt::Key_B, kBreakKind},
   };
+  // The status bar says that the target runs until the tick after it stops.
+  auto statusText = [] { return gFrame->StatusBar()->StatusText().trimmed().toStdString(); };
   for (const auto& s : switches) {
     Key(Show(kCodeKind), Qt::Key_F5);
     ASSERT_TRUE(TickUntil([] { return Running(); })) << s.kind;
     Ticks(2);
     for (int kind : views)
       EXPECT_EQ(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind << " ";
+    ASSERT_TRUE(TickUntil([&] { return statusText() == "ターゲット実行中"; })) << s.kind;
     Key(gWindowTable[gCurrentKind], s.key, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(gCurrentKind, s.kind);
     EXPECT_FALSE(Running()) << s.kind;
+    Tick();
+    EXPECT_NE(statusText(), "ターゲット実行中") << s.kind;
     ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; }));
     for (int kind : views)
       EXPECT_NE(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind;
@@ -210,6 +216,8 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   Key(watch, Qt::Key_Insert);
   EXPECT_EQ(gStatusCode, 0x8015 + 7);  // class 1, 7: "現在使用できないコマンドです"
   EXPECT_TRUE(Running());
+  // Break is clicked once the bar offers it, as a user would.
+  ASSERT_TRUE(TickUntil([] { return BarState() == kRunningBar; }));
   QTest::mouseClick(Button(416), Qt::LeftButton);
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
 }
