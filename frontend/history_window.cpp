@@ -168,7 +168,7 @@ bool THistoryWindow::LocateLine(Position& at, int64_t delta) {
 int THistoryWindow::GetLine(uint16_t screenRow, uint32_t line, std::string& text) {
   text.clear();
   if (count_ < 0) {
-    if (gTraceView.state == 2 && line == 0) text = LoadStringText(kStrSampling);
+    if (!shownReadable_ && line == 0) text = LoadStringText(kStrSampling);
     else if (line == 0) text = header_;
     return kLineNormal;
   }
@@ -249,6 +249,7 @@ void THistoryWindow::GotoLine() {
 
 void THistoryWindow::UpdateView(bool force) {
   if (force) {
+    shownReadable_ = CanReadTrace();
     fetched_ = -1;
     fetchFailed_ = false;
     const uint32_t lines = PrepareTraceRecord();

@@ -21,6 +21,9 @@ class THistoryWindow : public TSubWindow {
   void GotoLine() override;
   // force: the table is rebuilt (a stop, a new display kind); otherwise only a repaint.
   void UpdateView(bool force) override;
+  // Whether the view was last built from a readable trace (a stopped target, or a trace stopped
+  // while it runs); the tick rebuilds it when that changes.
+  bool ShownReadable() const { return shownReadable_; }
   bool ScrollLineUp() override;
   bool ScrollLineDown() override;
   bool PageDown() override;
@@ -68,6 +71,7 @@ class THistoryWindow : public TSubWindow {
   Position topAt_;
   uint32_t first_ = 0;
   int32_t count_ = 0;  // frames: last - first; -1 while the trace cannot be shown
+  bool shownReadable_ = true;
   int32_t fetched_ = -1;
   bool fetchFailed_ = false;
   std::vector<std::string> text_;  // the fetched frame's lines

@@ -13,10 +13,12 @@
 #include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
 #include "frontend/frame.h"
+#include "frontend/history_window.h"
 #include "frontend/sub_window.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_services.h"
 #include "target/probe/registers.h"
+#include "target/trace/trace_display.h"
 
 namespace {
 
@@ -253,6 +255,9 @@ void TerminalTick() {
   for (int kind : {kWatchKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind})
     if (auto* view = dynamic_cast<TSubWindow*>(gWindowTable[kind]); view && view->ShownRunning() != TargetExecuting())
       view->UpdateView(true);
+  // The History view says that the trace is being sampled while it cannot be read.
+  if (auto* history = dynamic_cast<THistoryWindow*>(gWindowTable[kHistoryKind]); history && history->ShownReadable() != CanReadTrace())
+    history->UpdateView(true);
   PumpForFocusedTerminal();
   if (!gFrame) return;
   if (!ShowStatusMessage()) ShowHint();

@@ -30,6 +30,7 @@
 #include "target/probe/progress.h"
 #include "target/probe/registers.h"
 #include "target/run/system_calls.h"
+#include "target/trace/trace_frames.h"
 #include "target/probe/target_seams.h"
 
 uint16_t gLoadVariant = kLoadAll;
@@ -225,7 +226,10 @@ void LoadObjectFile(const char* path) {
       gHaveLineTables = gModuleCount != 0;
     }
   }
-  if (gLoadVariant != kLoadDebugOnly && gLoadResult == 0 && !gProgressCancel) gProgramEntry = gTargetRegs[kRowPc];
+  if (gLoadVariant != kLoadDebugOnly && gLoadResult == 0 && !gProgressCancel) {
+    gProgramEntry = gTargetRegs[kRowPc];
+    ClearTraceMemory();
+  }
   KeepProgramDirectory(path);
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr MessageNumber MSG_NO_TRACE_DATA = 65;
-constexpr int kStatusSampling = 10;
 constexpr uint16_t kTdActive = 0x2000;
 // The lines of one frame: its records, label, source and time lines.
 constexpr size_t kFrameTextSize = 16384;
@@ -313,15 +312,8 @@ bool CanReadTrace() { return (gRunState & kRunRunning) == 0 || gTraceState == 1;
 uint32_t PrepareTraceRecord() {
   gTraceView.first = gTraceView.last = gTraceView.count = 0;
   gTraceView.empty = true;
-  if (!CanReadTrace()) {
-    if (!(gTraceDisplayOptions & kTraceOptionSamplingNoted)) {
-      ReportStatus(kStatusSampling, 1);
-      gTraceDisplayOptions |= kTraceOptionSamplingNoted;
-    }
-    gTraceView.state = 2;
-    return 1;
-  }
-  gTraceView.state = 0;
+  // The view says that the trace is being sampled; a status message would replace the run's text.
+  if (!CanReadTrace()) return 1;
   uint32_t lines = 1;
   const uint16_t flags = gTdFlags;
   gTdFlags |= kTraceInHistory;

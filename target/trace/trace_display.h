@@ -22,7 +22,7 @@ void ContinueTraceListing();
 // 1 while the target is stopped, or while it runs with the history readable.
 bool CanReadTrace();
 // The History view's rebuild: the lines to offer (frame count + 64), or 1 when the trace cannot
-// be shown (the target runs: gTraceView.state is 2 then).
+// be shown (also while the target runs and it cannot be read).
 uint32_t PrepareTraceRecord();
 // The History view's text of the frame at gTraceView.frameIndex, decoded or as a raw dump:
 // NUL-separated lines into buffer. The table takes the frame's line count

@@ -158,3 +158,8 @@ int32_t ReadTraceFrame(uint32_t n, int k, TraceFrameInfo* info) {
 }
 
 void InvalidateTraceCache() { gCache.valid = false; }
+
+void ClearTraceMemory() {
+  if (gTraceHardware & 1) CheckEmuResult(EmuInit());
+  InvalidateTraceCache();
+}

@@ -49,7 +49,6 @@ struct TraceViewRecord {
   uint32_t count;       // last - first
   uint16_t lines;       // lines of the fetched frame
   uint16_t* lineTable;  // the History view's line count per frame index, or none
-  uint16_t state;       // 2: the target runs and the trace cannot be read
   bool empty;           // no frames, or the trace could not be read
 };
 extern TraceViewRecord gTraceView;
@@ -59,10 +58,8 @@ inline bool FrameInTrace(uint32_t n) { return FrameOffset(n) <= gTraceView.count
 constexpr uint16_t kTraceDecoded = 0x0002;
 constexpr uint16_t kTraceFillBackwards = 0x0010;
 
-// Display options: bits 0-1 the last display kind, bit 1 the history read form, bit 2 the
-// sampling notice given. The time-tag flag: 1 absolute time tags, 0 relative to the first frame.
+// Display options: bits 0-1 the last display kind, bit 1 the history read form. The time-tag flag: 1 absolute time tags, 0 relative to the first frame.
 constexpr uint16_t kTraceOptionHistoryForm = 0x0002;
-constexpr uint16_t kTraceOptionSamplingNoted = 0x0004;
 extern uint16_t gTraceDisplayOptions;
 extern uint16_t gTraceTimeTagFlag;
 
@@ -77,3 +74,6 @@ bool FindTraceBounds(uint32_t* first, uint32_t* last);
 int32_t ReadTraceFrame(uint32_t n, int k, TraceFrameInfo* info);
 // The cache is read again at the next frame read.
 void InvalidateTraceCache();
+// A new program image in the target: what the trace recorded ran the old one. The probe's
+// initialisation is the call that empties the trace; it keeps memory, registers and settings.
+void ClearTraceMemory();

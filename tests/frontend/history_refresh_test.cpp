@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/history_window.h"
+#include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/project_file.h"
 #include "platform/host/host_text.h"
@@ -29,10 +30,10 @@ class HistoryRefreshTest : public ::testing::Test, protected gui_test::CommandWi
     gui_test::UseTestScreen();
     WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));  // the History window minimised
     ASSERT_NO_FATAL_FAILURE(StartProgram(&user_));
-    qmx_test::Target().SetTraceEnabled(true);
     history_ = dynamic_cast<THistoryWindow*>(gWindowTable[kHistoryKind]);
     ASSERT_NE(history_, nullptr);
     for (std::string line : {"L dbg.elf", "BP walk"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
+    qmx_test::Target().SetTraceEnabled(true);  // steps record too; a load empties the trace
   }
   void TearDown() override { EndProgram(); }
 
@@ -87,6 +88,44 @@ TEST_F(HistoryRefreshTest, AViewOpenedAfterAStepShowsItsTraceAndLaterStepsLeaveI
     EXPECT_EQ(Row(0), kHeader) << step;
   }
   gWindowHooks.updateView = update;
+}
+
+}  // namespace
+
+namespace {
+
+// A new program in the target empties the trace, for TD and the History view alike: what it
+// recorded ran the old program. Loading symbols alone keeps it.
+TEST_F(HistoryRefreshTest, ALoadedProgramStartsWithAnEmptyTrace) {
+  history_->showNormal();
+  const struct {
+    const char* load;
+    bool keepsTrace;
+  } cases[] = {{"Reload", false}, {"L dbg.elf", false}, {"LS dbg.elf", true}};
+  for (const auto& c : cases) {
+    for (std::string line : {"BC *", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << c.load << " " << line << "\n" << Shown();
+    const int32_t frames = TraceFrames();
+    ASSERT_GT(frames, 1) << c.load;
+    if (std::string(c.load) == "Reload") gFrame->MenuAction(407)->trigger();
+    else ASSERT_TRUE(Run(c.load)) << c.load << "\n" << Shown();
+    QApplication::processEvents();
+    if (c.keepsTrace) {
+      EXPECT_EQ(TraceFrames(), frames) << c.load;
+      EXPECT_EQ(history_->FrameCount(), frames - 1) << c.load;
+      EXPECT_EQ(Row(1), "_start:") << c.load;
+      continue;
+    }
+    ASSERT_TRUE(Run("TD")) << c.load << "\n" << Shown();
+    EXPECT_GT(RowWith("トレースデータがありません"), RowWith(">TD")) << c.load << "\n" << Shown();
+    EXPECT_EQ(TraceFrames(), 0) << c.load;
+    EXPECT_EQ(history_->FrameCount(), -1) << c.load;
+    EXPECT_EQ(Row(1), "") << c.load;
+    // The next run's trace starts at its own first frame.
+    for (std::string line : {"BC *", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << c.load << " " << line << "\n" << Shown();
+    EXPECT_EQ(history_->FrameCount(), TraceFrames() - 1) << c.load;
+    EXPECT_EQ(Row(1), "_start:") << c.load;
+    EXPECT_EQ(Row(2).substr(0, 16), "      1 00100000") << c.load;
+  }
 }
 
 }  // namespace

@@ -186,20 +186,25 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       {Qt::Key_W, kWatchKind}, {Qt::Key_M, kMemoryKind}, {Qt::Key_R, kRegisterKind}, {Qt::Key_S, kStackKind},
       {Qt::Key_L, kLocalKind}, {Qt::Key_T, kBtraceKind}, {Qt::Key_B, kBreakKind},
   };
-  // The status bar says that the target runs until the tick after it stops.
+  // The status bar says that the target runs until the tick after it stops; the History view that
+  // its trace is being sampled.
   auto statusText = [] { return gFrame->StatusBar()->StatusText().trimmed().toStdString(); };
+  auto* history = dynamic_cast<TSubWindow*>(gWindowTable[kHistoryKind]);
+  ASSERT_NE(history, nullptr);
   for (const auto& s : switches) {
     Key(Show(kCodeKind), Qt::Key_F5);
     ASSERT_TRUE(TickUntil([] { return Running(); })) << s.kind;
     Ticks(2);
     for (int kind : views)
       EXPECT_EQ(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind << " ";
+    EXPECT_EQ(Row(history, 0), "ヒストリトレースサンプル中です") << s.kind;
     ASSERT_TRUE(TickUntil([&] { return statusText() == "ターゲット実行中"; })) << s.kind;
     Key(gWindowTable[gCurrentKind], s.key, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(gCurrentKind, s.kind);
     EXPECT_FALSE(Running()) << s.kind;
     Tick();
     EXPECT_NE(statusText(), "ターゲット実行中") << s.kind;
+    EXPECT_NE(Row(history, 0), "ヒストリトレースサンプル中です") << s.kind;
     ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; }));
     for (int kind : views)
       EXPECT_NE(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind;
