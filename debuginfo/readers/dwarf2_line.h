@@ -27,8 +27,9 @@ struct LineProgram {
 
 // Decodes the program at `offset` (names point into the section). `ignoreZeroSequences`
 // marks every row of a sequence whose first DW_LNE_set_address is 0. Returns the offset of the
-// next program, or 0 when the program is malformed: a length or field past the section, a
-// version other than 2 or 3, a line range or opcode base of 0, a file index outside the table.
+// next program, or 0 when the program's length runs past the section. A program that cannot be
+// read otherwise (a version other than 2 or 3, a field past its length, a line range or opcode
+// base of 0, a file index outside the table) comes back without files and rows.
 uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offset,
                            bool ignoreZeroSequences, LineProgram& out);
 
@@ -41,5 +42,6 @@ void ClearCompilationDirectories();
 // directory. 0, or 1 when the store is full.
 int BeginSourceFileModule(const char* name, uint32_t lineOffset);
 
-// Reads ".debug_line" into the module line tables. Result: 0 ok, 2 format error, 3 store full.
+// Reads ".debug_line" into the module line tables; a unit whose program cannot be read has no
+// lines. Result: 0 ok, 2 format error (a program's length past the section), 3 store full.
 int ReadDwarf2Line();

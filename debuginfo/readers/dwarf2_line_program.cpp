@@ -21,21 +21,12 @@ bool ReadFileEntry(DwarfCursor& c, LineProgram& out) {
   return true;
 }
 
-}  // namespace
-
-uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offset,
-                           bool ignoreZeroSequences, LineProgram& out) {
-  out = LineProgram{};
-  out.offset = offset;
-  if (offset >= size) return 0;
-  DwarfCursor head(section + offset, section + size);
-  uint32_t unitLength = head.U32();
-  if (head.failed || unitLength > head.Remaining()) return 0;
-  const uint8_t* unitEnd = head.pos + unitLength;
-  DwarfCursor c(head.pos, unitEnd);
+// The program of one unit, its length word already read; false when it cannot be read.
+bool DecodeUnit(const uint8_t* unit, const uint8_t* unitEnd, bool ignoreZeroSequences, LineProgram& out) {
+  DwarfCursor c(unit, unitEnd);
   uint16_t version = c.U16();
   uint32_t headerLength = c.U32();
-  if (c.failed || (version != 2 && version != 3) || headerLength > c.Remaining()) return 0;
+  if (c.failed || (version != 2 && version != 3) || headerLength > c.Remaining()) return false;
   const uint8_t* programStart = c.pos + headerLength;
   DwarfCursor h(c.pos, programStart);
   uint8_t minInstructionLength = h.U8();
@@ -43,18 +34,18 @@ uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offse
   int8_t lineBase = static_cast<int8_t>(h.U8());
   uint8_t lineRange = h.U8();
   uint8_t opcodeBase = h.U8();
-  if (h.failed || lineRange == 0 || opcodeBase == 0) return 0;
+  if (h.failed || lineRange == 0 || opcodeBase == 0) return false;
   const uint8_t* operandCounts = h.Take(opcodeBase - 1u);  // [opcode - 1]
   for (;;) {
     const char* directory = h.CString();
-    if (h.failed) return 0;
+    if (h.failed) return false;
     if (!*directory) break;
     out.directories.push_back(directory);
   }
   for (;;) {
-    if (h.AtEnd()) return 0;
+    if (h.AtEnd()) return false;
     if (*h.pos == 0) break;
-    if (!ReadFileEntry(h, out)) return 0;
+    if (!ReadFileEntry(h, out)) return false;
   }
 
   uint32_t address = 0, line = 1, file = 1;
@@ -79,29 +70,29 @@ uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offse
       uint32_t adjusted = opcode - opcodeBase;
       address += adjusted / lineRange * minInstructionLength;
       line += static_cast<uint32_t>(lineBase + static_cast<int32_t>(adjusted % lineRange));
-      if (!emit(false)) return 0;
+      if (!emit(false)) return false;
       continue;
     }
     switch (opcode) {
       case 0: {
         uint32_t length = ReadUleb128(p);
         const uint8_t* body = p.Take(length);
-        if (!body) return 0;
+        if (!body) return false;
         if (length == 0) break;
         DwarfCursor e(body + 1, body + length);
         switch (body[0]) {
           case kLneEndSequence:
-            if (!emit(true)) return 0;
+            if (!emit(true)) return false;
             resetSequence();
             break;
           case kLneSetAddress:
             address = e.U32();
-            if (e.failed) return 0;
+            if (e.failed) return false;
             if (!sequenceStarted && ignoreZeroSequences && address == 0) sequenceIgnored = true;
             sequenceStarted = true;
             break;
           case kLneDefineFile:
-            if (!ReadFileEntry(e, out)) return 0;
+            if (!ReadFileEntry(e, out)) return false;
             break;
           default:
             break;  // other extended opcodes are skipped by their length
@@ -109,7 +100,7 @@ uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offse
         break;
       }
       case kLnsCopy:
-        if (!emit(false)) return 0;
+        if (!emit(false)) return false;
         break;
       case kLnsAdvancePc:
         address += ReadUleb128(p) * minInstructionLength;
@@ -139,6 +130,24 @@ uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offse
         break;
     }
   }
-  if (p.failed) return 0;
+  return !p.failed;
+}
+
+}  // namespace
+
+uint32_t DecodeLineProgram(const uint8_t* section, uint32_t size, uint32_t offset,
+                           bool ignoreZeroSequences, LineProgram& out) {
+  out = LineProgram{};
+  out.offset = offset;
+  if (offset >= size) return 0;
+  DwarfCursor head(section + offset, section + size);
+  uint32_t unitLength = head.U32();
+  if (head.failed || unitLength > head.Remaining()) return 0;
+  const uint8_t* unitEnd = head.pos + unitLength;
+  // The length says where the next program starts: one that cannot be read loses only its rows.
+  if (!DecodeUnit(head.pos, unitEnd, ignoreZeroSequences, out)) {
+    out = LineProgram{};
+    out.offset = offset;
+  }
   return static_cast<uint32_t>(unitEnd - section);
 }

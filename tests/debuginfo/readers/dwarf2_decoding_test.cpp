@@ -7,6 +7,7 @@
 #include "debuginfo/readers/dwarf2_forms.h"
 #include "debuginfo/readers/dwarf2_line.h"
 #include "debuginfo/readers/dwarf2_location.h"
+#include "tests/debuginfo/line_program_bytes.h"
 
 namespace {
 
@@ -218,28 +219,6 @@ TEST(Dwarf2Location, KeptListsAnswerByProgramCounter) {
   EXPECT_EQ(FindVariableLocationAt(40, 0x100150, l), VariableLocationAt::kNoList);
 }
 
-// A line program: header fields, then the opcodes.
-Bytes LineProgramBytes(uint16_t version, uint8_t opcodeBase, const Bytes& operandCounts,
-                       const Bytes& program, int8_t lineBase = -5, uint8_t lineRange = 14) {
-  Bytes header{1, 1, static_cast<uint8_t>(lineBase), lineRange, opcodeBase};
-  header.insert(header.end(), operandCounts.begin(), operandCounts.end());
-  header.push_back(0);  // no include directories
-  for (const char* f : {"a.c", "b.h"}) {
-    header.insert(header.end(), f, f + 4);
-    header.insert(header.end(), {0, 0, 0});
-  }
-  header.push_back(0);
-  Bytes unit{static_cast<uint8_t>(version), 0};
-  uint32_t hl = static_cast<uint32_t>(header.size());
-  unit.insert(unit.end(), {uint8_t(hl), uint8_t(hl >> 8), 0, 0});
-  unit.insert(unit.end(), header.begin(), header.end());
-  unit.insert(unit.end(), program.begin(), program.end());
-  uint32_t length = static_cast<uint32_t>(unit.size());
-  Bytes out{uint8_t(length), uint8_t(length >> 8), 0, 0};
-  out.insert(out.end(), unit.begin(), unit.end());
-  return out;
-}
-
 const Bytes kSetAddress = {0, 5, 2, 0x20, 0x00, 0x10, 0x00};  // DW_LNE_set_address 0x100020
 const Bytes kEndSequence = {0, 1, 1};
 
@@ -309,30 +288,42 @@ TEST(Dwarf2LineProgram, SequenceAtAddressZeroIsMarkedOnlyWhenAsked) {
   }
 }
 
-TEST(Dwarf2LineProgram, MalformedProgramsAreRefused) {
+// A program that cannot be read comes back without rows, its length saying where the next one
+// starts; only a length past the section stops the reading.
+TEST(Dwarf2LineProgram, MalformedProgramsLoseTheirRowsOrStopAtALengthPastTheSection) {
   const Bytes counts{0, 1, 1, 1, 1, 0, 0, 0, 1};
   const Bytes good = Concat({kSetAddress, {0x01}, kEndSequence});
   struct Case {
     const char* what;
     Bytes bytes;
+    bool stops;
   };
   Bytes truncated = LineProgramBytes(2, 10, counts, good);
   truncated.resize(truncated.size() - 3);
   Bytes lengthTooLong = LineProgramBytes(2, 10, counts, good);
   lengthTooLong[1] = 0x40;
+  Bytes headerTooLong = LineProgramBytes(2, 10, counts, good);
+  headerTooLong[7] = 0x40;
+  Bytes filesWithoutEnd = LineProgramBytes(2, 10, counts, good);
+  filesWithoutEnd[6] -= 1;  // the header ends before the file table's closing 0
   const Case cases[] = {
-      {"version 4", LineProgramBytes(4, 10, counts, good)},
-      {"line range 0", LineProgramBytes(2, 10, counts, good, -5, 0)},
-      {"opcode base 0", LineProgramBytes(2, 0, {}, good)},
-      {"file index past the table", LineProgramBytes(2, 10, counts, Concat({kSetAddress, {0x04, 0x07, 0x01}}))},
-      {"extended opcode past the end", LineProgramBytes(2, 10, counts, {0, 0x30, 2})},
-      {"unit length past the section", lengthTooLong},
-      {"truncated", truncated},
+      {"version 4", LineProgramBytes(4, 10, counts, good), false},
+      {"version 5", LineProgramBytes(5, 10, counts, good), false},
+      {"line range 0", LineProgramBytes(2, 10, counts, good, -5, 0), false},
+      {"opcode base 0", LineProgramBytes(2, 0, {}, good), false},
+      {"header length past the program", headerTooLong, false},
+      {"file table without its end", filesWithoutEnd, false},
+      {"file index past the table", LineProgramBytes(2, 10, counts, Concat({kSetAddress, {0x04, 0x07, 0x01}})), false},
+      {"extended opcode past the end", LineProgramBytes(2, 10, counts, {0, 0x30, 2}), false},
+      {"unit length past the section", lengthTooLong, true},
+      {"truncated", truncated, true},
   };
   for (const Case& c : cases) {
     LineProgram out;
-    EXPECT_EQ(DecodeLineProgram(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), 0, false, out), 0u)
-        << c.what;
+    uint32_t next = DecodeLineProgram(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), 0, false, out);
+    EXPECT_EQ(next, c.stops ? 0u : c.bytes.size()) << c.what;
+    EXPECT_TRUE(out.rows.empty()) << c.what;
+    EXPECT_TRUE(out.files.empty()) << c.what;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "debuginfo/store/type_strings.h"
 #include "engine/console_output.h"
 #include "tests/debuginfo/elf_builder.h"
+#include "tests/debuginfo/line_program_bytes.h"
 #include "target/probe/registers.h"
 #include "tests/target/target_session.h"
 
@@ -360,12 +361,16 @@ struct DwarfMaker {
     info += "\x05\x03";
     U32(info, a);
   }
+  // The unit's bytes, its length filled in.
+  const std::string& Unit() {
+    ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
+    return info;
+  }
   // An ELF file with the unit, the data at 0x100100 and the symbols.
   std::string Build(const std::string& data, const std::vector<ElfBuilder::Symbol>& symbols) {
-    ElfBuilder::Put(info, 0, static_cast<uint32_t>(info.size() - 4));
     ElfBuilder b;
     b.Add(".data", 0x100100, data, 3);
-    b.Add(".debug_info", 0, info, 0);
+    b.Add(".debug_info", 0, Unit(), 0);
     b.Add(".debug_abbrev", 0, abbrev + '\0', 0);
     b.symbols = symbols;
     return b.Build();
@@ -512,6 +517,93 @@ uint32_t SectionOffset(const std::string& elf, const std::string& name) {
   return 0;
 }
 
+// Two units, each with a function, a global and a line program: when the second program cannot be
+// read, its unit loses only its lines; the first unit's lines and every symbol stay.
+TEST_F(Dwarf2ReaderTest, AnUnreadableLineProgramLosesOnlyItsUnitsLines) {
+  struct Unit {
+    const char* file;
+    const char* function;
+    const char* global;
+    uint32_t low, data;
+  };
+  const Unit units[] = {{"one.c", "first_f", "first", 0x100000, 0x100100},
+                        {"two.c", "second_f", "second", 0x100010, 0x100104}};
+  std::string info, lines, abbrev;
+  std::vector<uint32_t> programs;
+  std::vector<ElfBuilder::Symbol> symbols;
+  for (const Unit& u : units) {
+    DwarfMaker d;
+    d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x10, 0x06}});  // with stmt_list
+    d.Declare(2, 0x24, false, {{0x03, 0x08}, {0x0B, 0x0B}, {0x3E, 0x0B}});
+    d.Declare(3, 0x2E, false, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
+    d.Declare(4, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});
+    d.Text(std::string("\x01") + u.file + '\0');
+    d.U32(d.info, u.low);
+    d.U32(d.info, u.low + 0x10);
+    d.U32(d.info, static_cast<uint32_t>(lines.size()));
+    uint32_t intType = d.At();
+    d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
+    d.Text(std::string("\x03") + u.function + '\0');
+    d.U32(d.info, u.low);
+    d.U32(d.info, u.low + 0x10);
+    d.Text("\x01");
+    d.Text(std::string("\x04") + u.global + '\0'); d.Ref(intType); d.Text("\x01"); d.Address(u.data);
+    d.Text(std::string(1, '\0'));
+    info += d.Unit();
+    abbrev = d.abbrev + '\0';
+    // Line 3 at the function's start, line 4 four bytes on, the sequence ending at its end.
+    const std::vector<uint8_t> rows = {0, 5, 2, uint8_t(u.low), uint8_t(u.low >> 8), uint8_t(u.low >> 16), 0,
+                                       0x03, 0x02, 0x01, 72, 0x02, 0x0C, 0, 1, 1};
+    programs.push_back(static_cast<uint32_t>(lines.size()));
+    std::vector<uint8_t> program = LineProgramBytes(2, 10, {0, 1, 1, 1, 1, 0, 0, 0, 1}, rows, -5, 14, {u.file});
+    lines.append(program.begin(), program.end());
+    symbols.push_back({std::string("_") + u.function, u.low, 0x12});
+    symbols.push_back({std::string("_") + u.global, u.data, 0x11});
+  }
+  ElfBuilder b;
+  b.Add(".text", 0x100000, std::string(0x20, '\0'), 6);
+  b.Add(".data", 0x100100, std::string("\x0B\0\0\0\x16\0\0\0", 8), 3);
+  b.Add(".debug_info", 0, info, 0);
+  b.Add(".debug_abbrev", 0, abbrev, 0);
+  b.Add(".debug_line", 0, lines, 0);
+  b.symbols = symbols;
+  const std::string good = b.Build();
+  // Offsets in the second program (LineProgramBytes' layout: header length 25, rows from 35).
+  const uint32_t second = SectionOffset(good, ".debug_line") + programs[1];
+  struct Damage {
+    const char* what;
+    uint32_t at;
+    std::string bytes;
+  };
+  const Damage damages[] = {
+      {"none", 0, ""},
+      {"version 5", 4, "\x05"},
+      {"header length past the unit", 7, "\x40"},
+      {"line range 0", 13, std::string(1, '\0')},
+      {"opcode base 0", 14, std::string(1, '\0')},
+      {"file table without its end", 6, "\x18"},
+      {"file index past the table", 25, std::string(1, '\0')},  // the table holds no file
+      {"extended opcode longer than the unit", 36, "\x7F"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::string file = good;
+    file.replace(second + damage.at, damage.bytes.size(), damage.bytes);
+    std::string out = LoadBytes("two.elf", file);
+    ASSERT_NE(out.find("Complete"), std::string::npos) << out;
+    uint32_t address = 0;
+    EXPECT_EQ(LineToAddress("one.c", 4, &address), 4);
+    EXPECT_EQ(address, 0x100004u);
+    EXPECT_EQ(LineToAddress("two.c", 4, &address), damage.bytes.empty() ? 4 : -1);
+    EXPECT_EQ(Run("? first"), "\n(int ) 11 (0xB)\n");
+    EXPECT_EQ(Run("? second"), "\n(int ) 22 (0x16)\n");
+    for (const Unit& u : units) {
+      EXPECT_NE(FindSymbolByName(u.function, 0), 0u) << u.function;
+      EXPECT_NE(SymbolType(u.function), 0u) << u.function;  // typed by its unit's entry
+    }
+  }
+}
+
 TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable) {
   const std::string good = ReadData("dbg.elf");
   struct Damage {
@@ -530,8 +622,6 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
       {"bit field beyond its storage", ".debug_info", 0xF8, std::string("\x28", 1)},
       {"unknown form", ".debug_abbrev", 4, std::string("\x30", 1)},
       {"line program past its section", ".debug_line", 0, std::string("\x00\x00\x01\x00", 4)},
-      {"line range 0", ".debug_line", 13, std::string("\x00", 1)},
-      {"opcode base 0", ".debug_line", 14, std::string("\x00", 1)},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
