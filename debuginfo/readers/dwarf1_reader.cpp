@@ -754,7 +754,7 @@ int Dwarf1Reader::ReadDwarf1Lines(uint32_t offset, const char* name) {
   const ElfFileSection& lines = gElfSections.lines;
   // Without ".line", or with a table offset past its end, the unit keeps all but its lines; the
   // tables of its subroutines go to no other unit's module.
-  if (lines.size < kLineHeaderSize || offset > lines.size - kLineHeaderSize) {
+  if (!Dwarf1LineTableInside(offset)) {
     if (name && moduleOpen_) {
       EndModule();
       moduleOpen_ = false;
@@ -807,6 +807,11 @@ int Dwarf1Reader::Run() {
 int ReadDwarf1Debug() {
   Dwarf1Reader reader;
   return reader.Run();
+}
+
+bool Dwarf1LineTableInside(uint32_t tableOffset) {
+  const ElfFileSection& lines = gElfSections.lines;
+  return lines.size >= kLineHeaderSize && tableOffset <= lines.size - kLineHeaderSize;
 }
 
 int AddDwarf1LineEntries(uint32_t tableOffset, uint32_t from, uint32_t to) {

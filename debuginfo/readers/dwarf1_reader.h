@@ -9,6 +9,10 @@
 // reference outside its section), 3 store full.
 int ReadDwarf1Debug();
 
+// Whether the header of a ".line" table at tableOffset lies inside the section (without ".line"
+// or past it, the unit keeps all but its lines).
+bool Dwarf1LineTableInside(uint32_t tableOffset);
+
 // Adds the 10-byte line entries of the ".line" table at tableOffset that lie at [from, to) of
 // the table (positions counted from the table's start, its header included) with the table's
 // base address, up to the first line 0, to the module being filled. 0, or 2 when the table or

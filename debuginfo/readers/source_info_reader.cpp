@@ -54,6 +54,7 @@ int ReadSrcinfo() {
     c.Take(12);
     uint32_t end = 0;
     if (c.failed || !ReadEntries(c, entries, end)) return kReadBadFormat;
+    if (!Dwarf1LineTableInside(table)) continue;  // the unit keeps all but its lines
     for (size_t i = 0; i < entries.size(); ++i) {
       const SourceFileEntry& e = entries[i];
       if (names >= s.sourceNames.size || e.name >= s.sourceNames.size - names) return kReadBadFormat;

@@ -4,6 +4,6 @@
 #pragma once
 
 // Reads ".debug_srcinfo" (the ELF reader has located the sections; the DWARF 1 reader has read
-// the units). Result: 0 ok, 2 format error (a record, name or line position outside its
-// section), 3 store full.
+// the units). A record whose table lies past ".line" gives its unit no lines. Result: 0 ok,
+// 2 format error (a record, name or line position outside its section), 3 store full.
 int ReadSrcinfo();

@@ -246,7 +246,8 @@ TEST_F(Dwarf1ReaderTest, SmallEnumerationsKeepTheirNames) {
   }
 }
 
-// Without ".line", or with a line-table offset past its end, a unit loses its lines only.
+// Without ".line", or with a line-table offset past its end (a unit's own or its source
+// information's), a unit loses its lines only.
 TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   StartWith("-XG");
   const std::string good = described::WriteDwarf1Elf(program_);
@@ -258,11 +259,15 @@ TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   size_t stmtList = good.find(std::string("\x06\x01\0\0\0\0", 6), SectionAt(good, ".debug"));  // dbgmain.c's
   ASSERT_NE(stmtList, std::string::npos);
   described::Set32(tablePastTheEnd, stmtList + 2, 0x100000);
+  std::string sourceInfoPastTheEnd = described::WriteDwarf1ElfWithSourceInfo(program_);
+  described::Set32(sourceInfoPastTheEnd, SectionAt(sourceInfoPastTheEnd, ".debug_srcinfo"), 0x100000);  // dbgmain.c's
   const struct {
     const char* what;
     const std::string& file;
     uint16_t modules;
-  } cases[] = {{"no .line", noLineSection, 0}, {"a table past .line", tablePastTheEnd, 1}};
+  } cases[] = {{"no .line", noLineSection, 0},
+               {"a table past .line", tablePastTheEnd, 1},
+               {"a source-information table past .line", sourceInfoPastTheEnd, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(LoadBytes(c.file).find(kBadFormatMessage), std::string::npos);
