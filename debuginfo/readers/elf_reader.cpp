@@ -62,9 +62,9 @@ struct ProgramHeader {
 ElfHeader gHeader;
 uint32_t gEntryAddress = kNoEntry;
 bool gPastDebugSections = false;
-// The entry and line slots hold a section of the dialect the load reads; another dialect's
+// The entry and line slots hold a section of the format the load reads; another format's
 // section of the same kind, before or after it, never takes the slot from it.
-bool gEntriesKept = false, gLinesKept = false;
+int gEntriesRank = 0, gLinesRank = 0;
 
 int ReadElfHeader() {
   uint8_t b[kElfHeaderSize];
@@ -132,29 +132,39 @@ bool EndsWith(const char* name, const char* tail) {
   return n >= t && std::strcmp(name + n - t, tail) == 0;
 }
 
+enum class SlotFormat { kDwarf2, kDwarf1, kDialect };
+
+// How much the load wants a section of a format in the entry or line slot: -XN reads its own
+// dialect; the other options read DWARF 2 where the file has it, else DWARF 1.
+int SlotRank(SlotFormat format) {
+  if (ObjectFormat == kFormatXN) return format == SlotFormat::kDialect ? 2 : 1;
+  return format == SlotFormat::kDwarf2 ? 3 : format == SlotFormat::kDwarf1 ? 2 : 1;
+}
+
+void KeepInSlot(ElfFileSection& slot, int& keptRank, SlotFormat format, const ElfFileSection& section) {
+  int rank = SlotRank(format);
+  if (rank < keptRank) return;
+  slot = section;
+  keptRank = rank;
+}
+
 // Records a debug section by name; false for any other name.
 bool RecordDebugSection(const char* name, const ElfFileSection& at) {
   ElfDebugSections& d = gElfSections;
-  bool xn = ObjectFormat == kFormatXN;
-  auto keep = [](ElfFileSection& slot, bool& kept, bool preferred, const ElfFileSection& section) {
-    if (kept && !preferred) return;
-    slot = section;
-    kept = preferred;
-  };
   if (NameIs(name, ".vline") || NameIs(name, ".line")) {
-    keep(d.lines, gLinesKept, xn && NameIs(name, ".vline"), at);
+    KeepInSlot(d.lines, gLinesRank, NameIs(name, ".vline") ? SlotFormat::kDialect : SlotFormat::kDwarf1, at);
   } else if (NameIs(name, ".vdebug") || NameIs(name, ".debug")) {
-    keep(d.entries, gEntriesKept, xn && NameIs(name, ".vdebug"), at);
+    KeepInSlot(d.entries, gEntriesRank, NameIs(name, ".vdebug") ? SlotFormat::kDialect : SlotFormat::kDwarf1, at);
     gPastDebugSections = true;
   } else if (NameIs(name, ".debug_srcinfo")) {
     d.sourceInfo = at;
   } else if (NameIs(name, ".debug_sfnames")) {
     d.sourceNames = at;
   } else if (NameIs(name, ".debug_line")) {
-    keep(d.lines, gLinesKept, !xn, at);
+    KeepInSlot(d.lines, gLinesRank, SlotFormat::kDwarf2, at);
     gElfSectionFlags |= kElfHasDwarf2Lines;
   } else if (NameIs(name, ".debug_info")) {
-    keep(d.entries, gEntriesKept, !xn, at);
+    KeepInSlot(d.entries, gEntriesRank, SlotFormat::kDwarf2, at);
     gElfSectionFlags |= kElfHasDwarf2Info;
   } else if (NameIs(name, ".debug_abbrev")) {
     d.abbreviations = at;
@@ -194,7 +204,7 @@ int ScanElfSections(bool download) {
   gElfSections = {};
   gElfSectionFlags = 0;
   gPastDebugSections = false;
-  gEntriesKept = gLinesKept = false;
+  gEntriesRank = gLinesRank = 0;
   if (gHeader.shnum == 0) return 0;
   SectionHeader names;
   if (!ReadSectionHeader(gHeader.shstrndx, names)) return kReadBadFormat;
@@ -290,7 +300,8 @@ int ReadElfDebugInformation(uint32_t symbolsBefore) {
   } else if (gElfSections.entries.size != 0 && (r = ReadDwarf1Debug())) {
     return r;
   }
-  if (gElfSectionFlags & kElfHasDwarf2Lines) {
+  // Under -XN the line slot is the dialect's, read above.
+  if ((gElfSectionFlags & kElfHasDwarf2Lines) && ObjectFormat != kFormatXN) {
     if ((r = ReadDwarf2Line())) return r;
     if (ObjectFormat == kFormatXC) gUnderscoreMode = 1;
   }

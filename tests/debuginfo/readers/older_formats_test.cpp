@@ -276,6 +276,62 @@ TEST_P(OlderFormatTest, SmallEnumerationsReadTheirOwnSize) {
   EXPECT_EQ(Run("? md"), "\n(enum mid ) M_A  (-300)\n");
 }
 
+// A file with two debug formats: the one the load reads keeps its sections, before or after the
+// other format's, and the load holds what a file of that format alone gives.
+class MixedFormatTest : public TargetSessionTest {
+ protected:
+  using Sections = std::vector<std::pair<std::string, std::string>>;  // name, bytes
+
+  static Sections SectionsOf(const std::string& elf, std::initializer_list<const char*> names) {
+    Sections sections;
+    for (const char* name : names) sections.emplace_back(name, described::ElfSectionBytes(elf, name));
+    return sections;
+  }
+  static std::string FileWith(const Program& program, const Sections& first, const Sections& second) {
+    ElfBuilder b = described::ProgramElf(program);
+    for (const Sections* part : {&first, &second})
+      for (const auto& [name, bytes] : *part)
+        b.sections.push_back({name, name == ".vdbstrtab" ? 3u : 1u, 0, 0, bytes});
+    return b.Build();
+  }
+  // The symbols, scopes and line tables the load left.
+  std::string Store(const std::string& option, const std::string& file) {
+    session_.reset();
+    session_ = std::make_unique<EngineSession>(std::vector<std::string>{option});
+    session_->Start();
+    WriteTestFile("mixed.elf", file);
+    std::string out = Run("L mixed.elf");
+    EXPECT_NE(out.find("Complete"), std::string::npos) << out;
+    Run(">store.log");
+    for (const char* command : {"X", "X %%LOCAL%%", "X %%LINE%%"}) Run(command);
+    Run(">");
+    return ReadTestFile("store.log");
+  }
+};
+
+TEST_F(MixedFormatTest, TheFormatTheLoadReadsKeepsItsSectionsInEitherOrder) {
+  const std::string dbgElf = ReadTestFile(kData + "/dbg.elf");
+  const Program program = described::DbgProgram(dbgElf);
+  const Sections dwarf1 = SectionsOf(described::WriteDwarf1Elf(program), {".debug", ".line"});
+  const Sections vdebug = SectionsOf(described::WriteVdebugElf(program), {".vdebug", ".vline", ".vdbstrtab"});
+  const Sections dwarf2 = SectionsOf(dbgElf, {".debug_info", ".debug_abbrev", ".debug_loc", ".debug_line", ".debug_str"});
+  const struct {
+    const char* option;
+    const Sections& read;
+    const Sections& other;
+  } cases[] = {
+      {"-X", dwarf1, vdebug}, {"-XG", dwarf1, vdebug}, {"-XCW", dwarf1, vdebug},
+      {"-XN", vdebug, dwarf1}, {"-XN", vdebug, dwarf2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.read[0].first + " with " + c.other[0].first);
+    const std::string alone = Store(c.option, FileWith(program, c.read, {}));
+    ASSERT_NE(alone.find("DBGMAIN.C"), std::string::npos) << alone;
+    EXPECT_EQ(Store(c.option, FileWith(program, c.read, c.other)), alone);
+    EXPECT_EQ(Store(c.option, FileWith(program, c.other, c.read)), alone);
+  }
+}
+
 void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OlderFormatTest, testing::ValuesIn(kFormats),
