@@ -165,6 +165,50 @@ TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
                 "' 146757 -12817 CDEF  .\n>");
 }
 
+// Nothing runs on from 0xFFFFFFFF to address 0 (the flash's reset vectors): a unit past the top
+// ends the command with message 108, in every E form and in the dump's continuation.
+TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
+  const std::string topError = "\nバス／アドレス／マップエラー\n";
+  struct Case {
+    const char* line;
+    uint32_t written;  // the first address written; the unit before the top is the last
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"EB FFFFFFFF,1,2", 0xFFFFFFFF, {1}},
+      {"EW FFFFFFFE,1,2", 0xFFFFFFFE, {1, 0}},
+      {"ED FFFFFFFC,1,2", 0xFFFFFFFC, {1, 0, 0, 0}},
+      {"EW FFFFFFFF,1", 0xFFFFFFFF, {0}},  // a unit across the top is not written
+      {"EL FFFFFFFC,1", 0xFFFFFFFC, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Run("FB FFFFFFF0,FFFFFFFF,0");
+    EXPECT_EQ(Run(c.line), topError) << c.line;
+    EXPECT_EQ(PeekBytes(c.written, c.bytes.size()), c.bytes) << c.line;
+    EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
+  }
+  // Interactive: Enter at the top ends the entry, a value written there as well.
+  for (const char* input : {"", "5"}) {
+    session_->ClearTranscript();
+    session_->TypeLine("E FFFFFFFF");
+    session_->TypeLine(input);
+    EXPECT_EQ(session_->TranscriptUtf8(),
+              std::string("E FFFFFFFF\naddress  asc oct  dec hex data\nFFFFFFFF '.' 000    0 00  ") + input +
+                  topError + ">")
+        << input;
+    Run("EB FFFFFFFF,0");
+  }
+  Run("ZF F");
+  EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
+
+  EXPECT_EQ(Run("D FFFFFFF0,FFFFFFFF"),
+            "\nFFFFFFF0  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  ................\n");
+  EXPECT_EQ(Run("D"), topError);
+  Run("DB FFFFFFF0");
+  session_->ClearTranscript();
+  session_->TypeNamedKey("Down");
+  EXPECT_EQ(session_->TranscriptUtf8(), "");
+}
+
 TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
   EXPECT_EQ(Run("F 100000,10000F,1,2,3"), "\n");
   EXPECT_EQ(PeekBytes(kRam, 17), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 0}));
