@@ -656,6 +656,22 @@ TEST_F(DebugProgramTest, GoToTheReturnAddressStopsInTheCallersFrame) {
   EXPECT_EQ(gBreakPointCount, 0);
 }
 
+// main is the outermost frame: G @ there has no caller to return to, and does not run.
+TEST_F(DebugProgramTest, GoToTheReturnAddressIsRefusedInTheOutermostFrame) {
+  // Its first instruction, and a line in its middle.
+  const std::pair<const char*, uint32_t> stops[] = {{"main", LineOf(Symbol("main"))}, {".dbgmain.c:52", 52}};
+  for (const auto& [at, line] : stops) {
+    Run("L dbg.elf");
+    Run(std::string("G ") + at);
+    const uint32_t pc = Pc(), sp = gTargetRegs[kSp];
+    ASSERT_EQ(LineOf(pc), line) << at;
+    EXPECT_EQ(Run("G @"), "\n\n アドレス指定が誤りです\n") << at;
+    EXPECT_EQ(Pc(), pc) << at;
+    EXPECT_EQ(gTargetRegs[kSp], sp) << at;
+    EXPECT_EQ(gBreakPointCount, 0);
+  }
+}
+
 // Blanks before "=" keep a line an assignment (a register's, else a user symbol's), unless its
 // first word is G alone: that is G with a new PC.
 TEST_F(DebugProgramTest, AssignmentsWithBlanksBeforeTheirEqualsSign) {
