@@ -1,6 +1,7 @@
 // The memory commands through the console, against the simulated target's memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,8 +217,23 @@ TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
   EXPECT_EQ(PeekBytes(0x100020, 7), (std::vector<uint8_t>{0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0}));
   Run("FB 100030,100033,'xy'");
   EXPECT_EQ(PeekBytes(0x100030, 4), (std::vector<uint8_t>{'x', 'y', 'x', 'y'}));
-  for (const char* line : {"F 100010,100000,1", "F 100000,10000F", "FL 100000,10000F,1", "SL 100000,10000F,1"})
+  for (const char* line : {"F 100010,100000,1", "F 100000,10000F"})
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
+}
+
+// F and S take B, W and D, M and C no type letter: any other right after the name is refused.
+// After a blank a letter is the start address's.
+TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
+  for (const char* line : {"FA 100000,10000F,1", "FT 100000,10000F,1", "FL 100000,10000F,1", "st 100000,10000F,1",
+                           "SA 100000,10000F,1", "SL 100000,10000F,1", "MT 100000,10000F,100100",
+                           "MB 100000,10000F,100100", "CA 100000,10000F,100100"})
+    EXPECT_EQ(Run(line), "\n データ指定が誤りです\n") << line;
+  EXPECT_EQ(PeekBytes(0, 0x20), std::vector<uint8_t>(0x20, 0xFF));
+  EXPECT_EQ(PeekBytes(kRam, 0x10), std::vector<uint8_t>(0x10, 0));
+  Run("F A,1F,66");
+  std::vector<uint8_t> filled(0x20, 0x66);
+  std::fill(filled.begin(), filled.begin() + 0xA, 0xFF);
+  EXPECT_EQ(PeekBytes(0, 0x20), filled);
 }
 
 TEST_F(MemoryCommandsTest, MoveKeepsOverlapsInBothDirections) {
