@@ -141,7 +141,7 @@ void Compare(const BlockOperands& op) {
   for (uint64_t done = 0; done < length;) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    if (!FitsAddressSpace(uint64_t{op.destination} + done, n) || !ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
+    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
       differs = true;
       break;
     }
@@ -200,6 +200,14 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gErrorFlag || op.end < op.start) AbortCommand(MSG_ADDRESS_ERROR);
 
   const uint64_t length = uint64_t{op.end} - op.start + 1;
+  // The compared range as the first one: below the top of the address space, its ends mapped.
+  if (mode == kBlockCompare) {
+    const uint64_t last = op.destination + length - 1;
+    if (last > 0xFFFFFFFF || !CheckMemoryMap(op.destination) || !CheckMemoryMap(static_cast<uint32_t>(last))) {
+      gMemoryAccessError = kAccessOutsideMap;
+      AbortOnAccessError();
+    }
+  }
   gMemoryAccessError = 0;
   switch (mode) {
     case kBlockMove: {

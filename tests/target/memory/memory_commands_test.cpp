@@ -108,9 +108,10 @@ TEST_F(MemoryCommandsTest, DumpArgumentErrors) {
 
 TEST_F(MemoryCommandsTest, OutsideTheMapReportsMessage108WithoutAProbeCall) {
   qmx_test::ClearJournal();
-  EXPECT_EQ(Run("DB 200000"), "\nバス／アドレス／マップエラー\n");
-  EXPECT_EQ(Run("F 200000,20000F,1"), "\nバス／アドレス／マップエラー\n");
-  EXPECT_EQ(Run("E 80000"), "\nバス／アドレス／マップエラー\n");
+  // C's second range as its first: outside the map, or past the top of the address space.
+  for (const char* line : {"DB 200000", "F 200000,20000F,1", "E 80000", "C 100000,100000,200000",
+                           "C 100000,10001F,1FFFF0", "C 100000,10001F,FFFFFFF0"})
+    EXPECT_EQ(Run(line), "\nバス／アドレス／マップエラー\n") << line;
   EXPECT_EQ(CountCalls(qmx_test::Call::kReadMemory) + CountCalls(qmx_test::Call::kWriteMemory) +
                 CountCalls(qmx_test::Call::kFillMemory),
             0);
