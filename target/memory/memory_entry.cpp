@@ -64,10 +64,19 @@ void WriteUnit(uint32_t address, uint16_t type, uint64_t unit) {
   }
 }
 
-// Whether a unit of size bytes at address ends at or below the top of the address space: none
-// runs on from 0xFFFFFFFF to address 0. Message 108 when it does not.
+// Whether a unit of size bytes at address ends at or below the top of the address space (none
+// runs on from 0xFFFFFFFF to address 0) and lies inside the memory map.
+bool UnitInMap(uint64_t address, int size) {
+  const uint64_t last = address + static_cast<uint64_t>(size) - 1;
+  const bool inMap = FitsAddressSpace(address, static_cast<uint64_t>(size)) &&
+                     CheckMemoryMap(static_cast<uint32_t>(address)) && CheckMemoryMap(static_cast<uint32_t>(last));
+  gMemoryAccessError = 0;
+  return inMap;
+}
+
+// Message 108 when the unit is not there to be shown or written.
 bool UnitReachable(uint64_t address, int size) {
-  if (FitsAddressSpace(address, static_cast<uint64_t>(size))) return true;
+  if (UnitInMap(address, size)) return true;
   ConsolePutChar('\n');
   ReportError(MSG_BUS_ERROR);
   return false;
@@ -108,9 +117,7 @@ void EnterCommand() {
   if (*gLexPos != 0 && *gLexPos != ',') address = GetArgument();
   if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
   const int size = UnitSizeOf(type);
-  if (!UnitReachable(address, size)) return;
-  if (gActivity && !CheckMemoryMap(static_cast<uint32_t>(address))) {
-    gMemoryAccessError = 0;
+  if (!UnitInMap(address, size)) {
     ConsolePutChar('\n');
     AbortCommand(MSG_BUS_ERROR);
   }

@@ -168,7 +168,8 @@ TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
 }
 
 // Nothing runs on from 0xFFFFFFFF to address 0 (the flash's reset vectors): a unit past the top
-// ends the command with message 108, in every E form and in the dump's continuation.
+// ends the command with message 108, in every E form and in the dump's continuation. So does a
+// unit of E past the end of the mapped RAM (0x1FFFFF).
 TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
   const std::string topError = "\nバス／アドレス／マップエラー\n";
   struct Case {
@@ -181,23 +182,27 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
       {"ED FFFFFFFC,1,2", 0xFFFFFFFC, {1, 0, 0, 0}},
       {"EW FFFFFFFF,1", 0xFFFFFFFF, {0}},  // a unit across the top is not written
       {"EL FFFFFFFC,1", 0xFFFFFFFC, {0, 0, 0, 0}},
+      {"EB 1FFFFF,1,2", 0x1FFFFF, {1}},
+      {"ED 1FFFFE,1", 0x1FFFFE, {0, 0}},
   };
   for (const Case& c : cases) {
     Run("FB FFFFFFF0,FFFFFFFF,0");
+    Run("FB 1FFFF0,1FFFFF,0");
     EXPECT_EQ(Run(c.line), topError) << c.line;
     EXPECT_EQ(PeekBytes(c.written, c.bytes.size()), c.bytes) << c.line;
     EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
   }
-  // Interactive: Enter at the top ends the entry, a value written there as well.
-  for (const char* input : {"", "5"}) {
-    session_->ClearTranscript();
-    session_->TypeLine("E FFFFFFFF");
-    session_->TypeLine(input);
-    EXPECT_EQ(session_->TranscriptUtf8(),
-              std::string("E FFFFFFFF\naddress  asc oct  dec hex data\nFFFFFFFF '.' 000    0 00  ") + input +
-                  topError + ">")
-        << input;
-    Run("EB FFFFFFFF,0");
+  // Interactive: Enter at the last unit ends the entry, a value written there as well.
+  for (const std::string last : {"FFFFFFFF", "001FFFFF"}) {
+    for (const std::string input : {"", "5"}) {
+      session_->ClearTranscript();
+      session_->TypeLine("E " + last);
+      session_->TypeLine(input);
+      EXPECT_EQ(session_->TranscriptUtf8(),
+                "E " + last + "\naddress  asc oct  dec hex data\n" + last + " '.' 000    0 00  " + input + topError + ">")
+          << last << " " << input;
+      Run("EB " + last + ",0");
+    }
   }
   Run("ZF F");
   EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
