@@ -28,13 +28,16 @@ namespace {
 bool IsIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
-// name=value (a single "=" right after the name), unless the line begins with VAL or G=. With a
-// blank before the "=" the name is a command's: "G =main" runs from main.
+// name=value (a single "=", blanks allowed before it), unless the line begins with VAL. The name
+// G alone is the go command's: "G =main" runs from main.
 bool IsAssignmentLine(const char* line) {
   while (*line == ' ' || *line == '\t') ++line;
-  if (MatchPrefix("VAL", line) || MatchPrefix("G=", line)) return false;
+  if (MatchPrefix("VAL", line)) return false;
   if (!IsIdentifierStart(*line)) return false;
+  const char* name = line;
   while (IsIdentifierChar(*line)) ++line;
+  if (line - name == 1 && (*name == 'G' || *name == 'g')) return false;
+  while (*line == ' ' || *line == '\t') ++line;
   return line[0] == '=' && line[1] != '=';
 }
 

@@ -61,8 +61,16 @@ bool ConditionHolds(const std::string& condition) {
   return !gErrorFlag && value != 0;
 }
 
-void RunCommandText(const std::string& text) {
+// Set while a loop's start or step runs: its assignments confirm nothing, as in a macro body.
+bool gInLoopControl = false;
+
+void RunLoopControl(const std::string& text) {
   if (text.empty()) return;
+  struct Restore {
+    bool value;
+    ~Restore() { gInLoopControl = value; }
+  } restore{gInLoopControl};
+  gInLoopControl = true;
   CopyString(gCommandLine, sizeof gCommandLine, text.c_str());
   RunLine();
 }
@@ -99,12 +107,12 @@ void ForStatement() {
   std::string step = gArgCount > 2 ? Unbracketed(gArgPtrs[2]) : "";
   MacroAreaMark mark;
   const char* body = CollectMacroBody();
-  RunCommandText(init);
+  RunLoopControl(init);
   while (ConditionHolds(condition)) {
     RunMacroBlock(body, nullptr);
     gErrorFlag = 0;
     if (gMacroBreak) break;
-    RunCommandText(step);
+    RunLoopControl(step);
   }
   EndLoop();
 }
@@ -265,7 +273,7 @@ void SymbolStatement() {
   uint32_t number = EvaluateText(value);
   if (gErrorFlag) AbortCommand(MSG_DATA_ERROR);
   if (!gEngineSeams.addUserSymbol(name.c_str(), number)) AbortCommand(MSG_DEBUG_AREA_FULL);
-  if (gMacroDepth == 0) ShowMessage(MSG_SYMBOL_REGISTERED);
+  if (gMacroDepth == 0 && !gInLoopControl) ShowMessage(MSG_SYMBOL_REGISTERED);
 }
 
 // ---- Output ----

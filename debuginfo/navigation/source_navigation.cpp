@@ -1,5 +1,6 @@
 #include "debuginfo/navigation/source_navigation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -299,8 +300,20 @@ void RunToCursorLine() {
     ReportStatus(kStatusNoBreakPoint, 1);
     return;
   }
+  // A source line's code at several places (a loop's head, code the optimiser moved or copied):
+  // each one the line table gives stops the run, since any may be the first one reached.
+  std::vector<uint32_t> addresses = {address};
+  if (SourceMode()) {
+    for (uint32_t next = gSameLineNext; next != 0;) {
+      const LineEntry* e = GetLineEntry(next - 1);
+      if (!e) break;
+      if (std::find(addresses.begin(), addresses.end(), e->address) == addresses.end())
+        addresses.push_back(e->address);
+      next = e->sameLine > 0 ? static_cast<uint32_t>(e->sameLine) : 0;
+    }
+  }
   CloseSourceFiles();
-  if (!RunToAddress(address)) ReportStatus(kStatusNoBreakPoint, 1);
+  if (!RunToAddresses(addresses)) ReportStatus(kStatusNoBreakPoint, 1);
   ResetFrameSelection();
 }
 

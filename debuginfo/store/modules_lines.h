@@ -93,7 +93,8 @@ extern uint32_t gFoundLine;
 extern char gFoundLineModule[256];   // the module of gFoundLine
 extern uint16_t gNextEntryModule;
 extern uint32_t gNextEntry;
-// Left by LineToAddress: 1-based entry found, 1-based next entry of the same line (0 none).
+// Left by LineToAddress: 1-based entry found, 1-based next entry of the same line (0 none), both
+// of the module it searched, which it leaves current (GetLineEntry; each entry's sameLine goes on).
 extern uint32_t gLineEntryFound, gSameLineNext;
 
 // Empties modules and scopes (the store's reset).

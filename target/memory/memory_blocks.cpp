@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/command_files.h"
 #include "engine/command_lexer.h"
@@ -14,6 +15,7 @@
 #include "engine/line_executor.h"
 #include "engine/messages.h"
 #include "engine/text_page.h"
+#include "engine/text_routines.h"
 #include "target/memory/memory_access.h"
 #include "target/memory/memory_values.h"
 #include "target/flash/flash_programming.h"
@@ -139,7 +141,7 @@ void Compare(const BlockOperands& op) {
   for (uint64_t done = 0; done < length;) {
     uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    if (!FitsAddressSpace(uint64_t{op.destination} + done, n) || !ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
+    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
       differs = true;
       break;
     }
@@ -161,17 +163,32 @@ void RefreshViewsAfterChange() {
   RequestRefresh();  // only inside the engine: the front end's own writes refresh their view
 }
 
+namespace {
+
+// The type letter right after the command's name: F and S take B, W and D, M and C none. A type
+// letter the command does not take is refused there; after a blank a letter is the start
+// address's ("F A,1F,0" fills from address A).
+uint16_t ReadBlockType(BlockCommandMode mode) {
+  const char letter = UpperAscii(*gLexPos);
+  if (letter == 0 || !std::strchr("BWDSLTA", letter)) return 'B';
+  ++gLexPos;
+  const bool typed = mode == kBlockFill || mode == kBlockSearch;
+  if (!typed || !IsIntegerType(static_cast<uint16_t>(letter))) AbortCommand(MSG_DATA_ERROR);
+  return static_cast<uint16_t>(letter);
+}
+
+}  // namespace
+
 void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gRunState & 1) AbortCommand(MSG_TARGET_RUNNING);
   BlockOperands op{};
   SkipCommandName(1);
-  op.type = (mode == kBlockFill || mode == kBlockSearch) ? ReadTypeLetter("BWDSLT") : 'B';
+  op.type = ReadBlockType(mode);
   gErrorFlag = 0;
   op.start = GetArgument();
   op.end = GetNextArgument();
   if (gErrorFlag || *gLexPos != ',') AbortCommand(MSG_ADDRESS_ERROR);
   if (!CheckMemoryMap(op.start) || !CheckMemoryMap(op.end)) AbortOnAccessError();
-  if (!IsIntegerType(op.type)) AbortCommand(MSG_ADDRESS_ERROR);
   ++gLexPos;
   if (mode == kBlockMove || mode == kBlockCompare) {
     op.destination = GetArgument();
@@ -183,6 +200,14 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gErrorFlag || op.end < op.start) AbortCommand(MSG_ADDRESS_ERROR);
 
   const uint64_t length = uint64_t{op.end} - op.start + 1;
+  // The compared range as the first one: below the top of the address space, its ends mapped.
+  if (mode == kBlockCompare) {
+    const uint64_t last = op.destination + length - 1;
+    if (last > 0xFFFFFFFF || !CheckMemoryMap(op.destination) || !CheckMemoryMap(static_cast<uint32_t>(last))) {
+      gMemoryAccessError = kAccessOutsideMap;
+      AbortOnAccessError();
+    }
+  }
   gMemoryAccessError = 0;
   switch (mode) {
     case kBlockMove: {

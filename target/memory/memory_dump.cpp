@@ -168,7 +168,8 @@ bool ParseDumpArguments(uint16_t type, DumpArguments* out) {
   gErrorFlag = 0;
   SkipBlanks();
   uint32_t start = gDumpState.next;
-  if (*gLexPos != 0 && *gLexPos != ',') start = GetArgument();
+  const bool haveStart = *gLexPos != 0 && *gLexPos != ',';
+  if (haveStart) start = GetArgument();
   bool haveEnd = false, haveUnits = false;
   uint32_t end = start, units = 0;
   DumpRadix radix = gDumpState.radix;
@@ -204,7 +205,7 @@ bool ParseDumpArguments(uint16_t type, DumpArguments* out) {
   if (gErrorFlag || units == 0 || units > static_cast<uint32_t>(type == 'A' ? kMaxTextUnits : kMaxUnits) ||
       (haveEnd && end < start))
     return false;
-  *out = {start, end, haveEnd, static_cast<uint16_t>(units), radix, type};
+  *out = {start, haveStart, end, haveEnd, static_cast<uint16_t>(units), radix, type};
   return true;
 }
 
@@ -221,6 +222,11 @@ void DumpCommand() {
   }
   DumpArguments a;
   if (!ParseDumpArguments(type, &a)) AbortCommand(MSG_ADDRESS_ERROR);
+  // The last dump ended at the top of the address space: it does not go on at address 0.
+  if (!a.haveStart && gDumpState.pastTop) {
+    ConsolePutChar('\n');
+    AbortCommand(MSG_BUS_ERROR);
+  }
   const uint32_t start = a.start, end = a.end, units = a.units;
   const bool haveEnd = a.haveEnd;
   const DumpRadix radix = a.radix;
@@ -235,20 +241,22 @@ void DumpCommand() {
     address = PrintDumpLine(static_cast<uint32_t>(address), radix, type, static_cast<uint16_t>(units), &stop);
     if (!stop && address <= start) address = uint64_t{1} << 32;  // past the top of memory
   } while (!stop && address <= last && !gMemoryAccessError && !CheckBreakKey());
-  gDumpState = {static_cast<uint32_t>(address), radix, static_cast<uint16_t>(units), type};
+  gDumpState = {static_cast<uint32_t>(address), address > 0xFFFFFFFF, radix, static_cast<uint16_t>(units), type};
   gDumpContinuation = kContinueDump;
 }
 
 void ContinueDump() {
   if (gDumpContinuation != kContinueDump) return;
-  // Past the end of the map there is nothing more to show.
-  if (!CheckMemoryMap(gDumpState.next)) {
+  // Past the end of the map or the top of the address space there is nothing more to show.
+  if (gDumpState.pastTop || !CheckMemoryMap(gDumpState.next)) {
     gMemoryAccessError = 0;
     gDumpContinuation = 0;
     return;
   }
   const int16_t error = gErrorFlag;
   bool stop = false;
-  gDumpState.next = PrintDumpLine(gDumpState.next, gDumpState.radix, gDumpState.type, gDumpState.units, &stop);
+  const uint32_t from = gDumpState.next;
+  gDumpState.next = PrintDumpLine(from, gDumpState.radix, gDumpState.type, gDumpState.units, &stop);
+  if (!stop && gDumpState.next <= from) gDumpState.pastTop = true;
   gErrorFlag = error;
 }

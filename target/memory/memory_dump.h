@@ -7,6 +7,7 @@ enum DumpRadix : uint8_t { kRadixHex, kRadixDecimal, kRadixOctal };
 // What the next D without operands continues with.
 struct DumpState {
   uint32_t next = 0;
+  bool pastTop = false;  // the last dump ended at 0xFFFFFFFF: next is no address to go on from
   DumpRadix radix = kRadixHex;
   uint16_t units = 16;
   uint16_t type = 'B';  // B W D S L T, or A for text
@@ -19,6 +20,7 @@ void DumpCommand();
 // count out of range or an end below the start.
 struct DumpArguments {
   uint32_t start = 0;
+  bool haveStart = false;
   uint32_t end = 0;
   bool haveEnd = false;
   uint16_t units = 0;

@@ -10,7 +10,7 @@
 #include "target/memory/memory_blocks.h"
 #include "target/memory/memory_values.h"
 
-uint32_t gEnterAddress = 0;
+uint64_t gEnterAddress = 0;
 
 namespace {
 
@@ -64,9 +64,27 @@ void WriteUnit(uint32_t address, uint16_t type, uint64_t unit) {
   }
 }
 
+// Whether a unit of size bytes at address ends at or below the top of the address space (none
+// runs on from 0xFFFFFFFF to address 0) and lies inside the memory map.
+bool UnitInMap(uint64_t address, int size) {
+  const uint64_t last = address + static_cast<uint64_t>(size) - 1;
+  const bool inMap = FitsAddressSpace(address, static_cast<uint64_t>(size)) &&
+                     CheckMemoryMap(static_cast<uint32_t>(address)) && CheckMemoryMap(static_cast<uint32_t>(last));
+  gMemoryAccessError = 0;
+  return inMap;
+}
+
+// Message 108 when the unit is not there to be shown or written.
+bool UnitReachable(uint64_t address, int size) {
+  if (UnitInMap(address, size)) return true;
+  ConsolePutChar('\n');
+  ReportError(MSG_BUS_ERROR);
+  return false;
+}
+
 }  // namespace
 
-uint32_t WriteEnteredValues(uint32_t address, uint16_t type, bool* failed) {
+uint64_t WriteEnteredValues(uint64_t address, uint16_t type, bool* failed) {
   *failed = true;
   ValueList values;
   gErrorFlag = 0;
@@ -76,13 +94,14 @@ uint32_t WriteEnteredValues(uint32_t address, uint16_t type, bool* failed) {
   }
   const int size = UnitSizeOf(type);
   for (int i = 0; i < values.count; ++i) {
+    if (!UnitReachable(address, size)) return address;
     gErrorFlag = 0;
-    WriteUnit(address, type, values.units[i]);
+    WriteUnit(static_cast<uint32_t>(address), type, values.units[i]);
     if (gErrorFlag) {
       ReportError(MSG_VERIFY);
       return address;
     }
-    address += static_cast<uint32_t>(size);
+    address += static_cast<uint64_t>(size);
   }
   *failed = false;
   RefreshViewsAfterChange();
@@ -94,11 +113,11 @@ void EnterCommand() {
   const uint16_t type = ReadTypeLetter("BWDSLT");
   gErrorFlag = 0;
   SkipBlanks();
-  uint32_t address = gEnterAddress;
+  uint64_t address = gEnterAddress;
   if (*gLexPos != 0 && *gLexPos != ',') address = GetArgument();
   if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
-  if (gActivity && !CheckMemoryMap(address)) {
-    gMemoryAccessError = 0;
+  const int size = UnitSizeOf(type);
+  if (!UnitInMap(address, size)) {
     ConsolePutChar('\n');
     AbortCommand(MSG_BUS_ERROR);
   }
@@ -112,15 +131,15 @@ void EnterCommand() {
   }
   if (*gLexPos != 0) AbortCommand(MSG_ADDRESS_ERROR);
 
-  const uint32_t size = static_cast<uint32_t>(UnitSizeOf(type));
   ConsolePrintf("\naddress  %s", LayoutOf(type).header);
   for (;;) {
     gEnterAddress = address;
-    PrintCurrentValue(address, type);
+    if (!UnitReachable(address, size)) return;
+    PrintCurrentValue(static_cast<uint32_t>(address), type);
     if (!NextInputLine()) return;
     gLexPos = SkipBlanksFrom(gCommandLine);
     if (*gLexPos == 0) {
-      address += size;
+      address += static_cast<uint64_t>(size);
     } else if (*gLexPos == '.') {
       return;
     } else if (*gLexPos == '/') {
@@ -130,7 +149,7 @@ void EnterCommand() {
       if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
       address = to;
     } else if (*gLexPos == '-' && SkipBlanksFrom(gLexPos + 1)[0] == 0) {
-      address -= size;
+      address -= static_cast<uint64_t>(size);
     } else {
       address = WriteEnteredValues(address, type, &failed);
       if (failed) return;

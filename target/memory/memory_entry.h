@@ -2,10 +2,11 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t gEnterAddress;  // where the last E left off
+extern uint64_t gEnterAddress;  // where the last E left off; past the top after a unit at the top
 
 void EnterCommand();
 // Parses a value list at gLexPos for the current entry type and writes it from address with
-// verify; returns the address after what was written. Reports message 1 or 8 and returns
-// address on a failure.
-uint32_t WriteEnteredValues(uint32_t address, uint16_t type, bool* failed);
+// verify; returns the address after what was written. Reports message 1, 8 or 108 (a unit past
+// the top of the address space or outside the map) and returns the address of the unit that
+// failed.
+uint64_t WriteEnteredValues(uint64_t address, uint16_t type, bool* failed);

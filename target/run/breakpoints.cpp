@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "codeview/code_view.h"
 #include "debuginfo/store/modules_lines.h"
@@ -57,6 +58,8 @@ constexpr uint32_t kHardwareClear = 2;
 constexpr uint32_t kAllHardwareBreaks = 0xFFFFFFFF;
 
 bool gTemporarySet = false;
+// Every address the temporary break is armed at; its record holds the first.
+std::vector<uint32_t> gTemporaryAddresses;
 uint16_t gCommandDue = 0;
 std::string gCommandCopy;
 
@@ -322,13 +325,21 @@ void ResetBreakPoints() {
   ForgetProbeBreaks();
 }
 
-bool SetTemporaryBreak(uint32_t address) {
+bool SetTemporaryBreak(const std::vector<uint32_t>& addresses) {
   DropTemporaryBreak();
   gErrorFlag = 0;
-  if (!AcquireProbeBreak(address, kOwnerTemporary)) return false;
+  if (addresses.empty()) return false;
+  for (uint32_t address : addresses) {
+    if (!AcquireProbeBreak(address, kOwnerTemporary)) {
+      for (uint32_t armed : gTemporaryAddresses) ReleaseProbeBreak(armed, kOwnerTemporary);
+      gTemporaryAddresses.clear();
+      return false;
+    }
+    gTemporaryAddresses.push_back(address);
+  }
   BreakPointEntry& e = gBreakPoints[gBreakPointCount];
   e = BreakPointEntry{};
-  e.address = address;
+  e.address = addresses.front();
   gTemporarySet = true;
   return true;
 }
@@ -336,7 +347,13 @@ bool SetTemporaryBreak(uint32_t address) {
 void DropTemporaryBreak() {
   if (!gTemporarySet) return;
   gTemporarySet = false;
-  ReleaseProbeBreak(gBreakPoints[gBreakPointCount].address, kOwnerTemporary);
+  for (uint32_t address : gTemporaryAddresses) ReleaseProbeBreak(address, kOwnerTemporary);
+  gTemporaryAddresses.clear();
+}
+
+bool TemporaryBreakAt(uint32_t address) {
+  return gTemporarySet && std::find(gTemporaryAddresses.begin(), gTemporaryAddresses.end(), address) !=
+                              gTemporaryAddresses.end();
 }
 
 bool TemporaryBreakSet() { return gTemporarySet; }

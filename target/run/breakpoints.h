@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct BreakPointEntry {
   uint32_t address = 0;
@@ -45,10 +46,13 @@ void RefreshBreakViews(int full);
 // Engine start-up: no points, no hook, no saved text, no probe break owned.
 void ResetBreakPoints();
 
-// G's temporary break: armed and kept as the record after the user points. False when the
-// probe refused it.
-bool SetTemporaryBreak(uint32_t address);
+// G's temporary break: armed at each of the addresses (the places of a line's code) and kept as
+// the record after the user points, which holds the first. False when the probe refused one;
+// none is armed then.
+bool SetTemporaryBreak(const std::vector<uint32_t>& addresses);
 void DropTemporaryBreak();
+// Whether the temporary break is armed at the address.
+bool TemporaryBreakAt(uint32_t address);
 bool TemporaryBreakSet();
 // Points the pass-count walk looks at: the user points and the temporary break.
 int ActiveBreakEntries();

@@ -613,7 +613,9 @@ bool ShowCallAtEntry()
 bool CurrentReturnAddress(uint32_t* address, uint32_t* callerSp)
 {
     BeginStackWalk();
-    if (!UnwindStackFrame(kUnwindReturn) || !InLoadedCode(gStackWalk.framePc)) return false;
+    // The outermost frame (main, the entry) has no caller to return to.
+    if (!UnwindStackFrame(kUnwindReturn) || gStackWalk.walkEnded || !InLoadedCode(gStackWalk.framePc))
+        return false;
     *address = gStackWalk.framePc;
     *callerSp = gStackWalk.frameSp;
     return true;

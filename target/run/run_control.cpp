@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
@@ -392,9 +393,10 @@ int CheckPassCounts() {
   uint32_t pc = Pc();
   for (int i = ActiveBreakEntries() - 1; i >= 0; --i) {
     BreakPointEntry& e = gBreakPoints[i];
-    if (e.state != 1 || e.address != pc) continue;
+    const bool temporary = i == gBreakPointCount;
+    if (e.state != 1 || !(temporary ? TemporaryBreakAt(pc) : e.address == pc)) continue;
     matched = true;
-    if (i == gBreakPointCount && !TemporaryBreakCounts()) continue;
+    if (temporary && !TemporaryBreakCounts()) continue;
     if (e.passCount >= 2) {
       --e.passCount;
       if (CheckStopRequest()) {
@@ -665,7 +667,7 @@ void ExecuteGo(int flags) {
     }
     SkipBlanks();
     if (*gLexPos != 0 && !quiet) AbortCommand(MSG_BAD_FORMAT);
-    if (!SetTemporaryBreak(address & ~1u)) return;
+    if (!SetTemporaryBreak({address & ~1u})) return;
   }
   SetCodeCursor(false);
   CloseSourceFiles();  // the user may edit them while the program runs
@@ -683,12 +685,14 @@ void ExecuteGo(int flags) {
   FinishWaitedRun(quiet);
 }
 
-bool RunToAddress(uint32_t address) {
+bool RunToAddresses(const std::vector<uint32_t>& addresses) {
   if (gRunState == kRunStopPending) FinishTargetStop();
   RefuseIfRunning();
   ForgetOldStopRequest();
   gReturnSp = 0;
-  if (!SetTemporaryBreak(address & ~1u)) {
+  std::vector<uint32_t> even;
+  for (uint32_t address : addresses) even.push_back(address & ~1u);
+  if (!SetTemporaryBreak(even)) {
     gErrorFlag = 0;
     return false;
   }

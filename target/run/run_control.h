@@ -2,6 +2,7 @@
 // stop's after-work, stop requests, and the suspension of a running target for host accesses.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // 0x1000 after a stop was shown; a source step clears it while it runs.
 extern uint16_t gStopDisplayMark;
@@ -12,9 +13,10 @@ void StepOverCommand();  // P
 
 // flags 0x80 quiet, 0x81 quiet run to the return address.
 void ExecuteGo(int flags);
-// Runs to address as G does with a temporary break there: the first arrival stops, in whatever
-// frame. The stop is shown quietly. False when the break cannot be set (nothing runs then).
-bool RunToAddress(uint32_t address);
+// Runs as G does with a temporary break at each of the addresses: the first arrival at any of
+// them stops, in whatever frame. The stop is shown quietly. False when the break cannot be set
+// (nothing runs then).
+bool RunToAddresses(const std::vector<uint32_t>& addresses);
 // level 0 instruction step, 1 over calls, 2 source step, 3 source step over calls.
 void ExecuteStep(uint32_t count, int level, bool quiet);
 // 1 when stepping is to stop.

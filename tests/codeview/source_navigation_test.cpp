@@ -237,6 +237,32 @@ TEST_F(SourceNavigationTest, RunToTheCursorLineStopsAtItsFirstExecutionInAnyFram
   EXPECT_EQ(gStatusCode, kStatusClass1 + 3);
 }
 
+// recursion.c:21 has code at five places; fact(6) never reaches the first, 0x100032, and comes
+// to 0x10004A first. Each place is armed for the run, and each is disarmed at the stop.
+TEST_F(SourceNavigationTest, RunToACursorLineWithCodeAtSeveralPlacesStopsAtTheFirstReached) {
+  for (const char* name : {"recursion-O2.elf", "recursion.c"})
+    WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
+  Run("L recursion-O2.elf");
+  Run("V recursion.c:21");
+  gRequestArg1 = kMarkColumns;
+  gRequestArg2 = SourceRow(21);
+  Post(GEV_CODE_CLICK);
+  ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 21u);
+  qmx_test::ClearJournal();
+  Key("F7");
+  EXPECT_EQ(Pc(), 0x10004Au);
+  std::vector<uint32_t> armed, disarmed;
+  for (const auto& e : qmx_test::Journal()) {
+    if (e.call == qmx_test::Call::kSetBreakpoint) armed.push_back(e.address);
+    if (e.call == qmx_test::Call::kRemoveBreakPoint) disarmed.push_back(e.address);
+  }
+  std::sort(armed.begin(), armed.end());
+  std::sort(disarmed.begin(), disarmed.end());
+  EXPECT_EQ(armed, (std::vector<uint32_t>{0x100032, 0x10004A, 0x10004E, 0x100060, 0x1001D4}));
+  EXPECT_EQ(disarmed, armed);
+  EXPECT_FALSE(TemporaryBreakSet());
+}
+
 TEST_F(SourceNavigationTest, F9TogglesTheBreakpointOfTheCursorLine) {
   CursorOn(51, "results");
   session_->ClearRecords();

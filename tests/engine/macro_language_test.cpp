@@ -76,6 +76,8 @@ TEST_F(MacroLanguage, LoopsWithTheirConditions) {
   EXPECT_EQ(Type({"FOR{ [PF 'init'],__ERR__==0,[FS]", "PF 'body'", "}"}),
             "FOR{ [PF 'init'],__ERR__==0,[FS]\n?PF 'body'\n?}initbody\n コマンド エラー\n>");
   EXPECT_EQ(Type({"DO{", "PF 'd'", "}"}), "DO{\n?PF 'd'\n?}\n コマンド エラー\n>");
+  // A loop's start and step assign as its body's lines do: without a confirmation at each pass.
+  EXPECT_EQ(Type({"FOR{ J=0,J<2,J=J+1", "PF '&d',J", "}"}), "FOR{ J=0,J<2,J=J+1\n?PF '&d',J\n?}\n>PF '&d',J\r\n0\n>PF '&d',J\r\n1\n>");
 }
 
 TEST_F(MacroLanguage, ASelfCallingMacroStopsAtTheNestingLimit) {

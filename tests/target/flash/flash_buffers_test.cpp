@@ -134,8 +134,9 @@ TEST_F(FlashBuffersTest, MoveFillExitAndProgrammingLinesByLength) {
 
 TEST_F(FlashBuffersTest, AWriteRunningPastTheFlashEndChangesNothing) {
   Run("EB 7FFFF,AB");
-  EXPECT_EQ(Run("EW 7FFFF,1234"), "\n Ｖｅｒｉｆｙエラー\n");
-  EXPECT_EQ(Run("EL 7FFFC,1"), "\n Ｖｅｒｉｆｙエラー\n");
+  // A unit across the end of the map is no unit of memory there.
+  EXPECT_EQ(Run("EW 7FFFF,1234"), "\nバス／アドレス／マップエラー\n");
+  EXPECT_EQ(Run("EL 7FFFC,1"), "\nバス／アドレス／マップエラー\n");
   // An S3 record of 16 bytes at 7FFF8: its second half has no memory.
   WriteTestFile("edge.s", "S3150007FFF800112233445566778899AABBCCDDEEFFF4\r\nS70500000000FA\r\n");
   const std::string out = Run("RD edge.s");

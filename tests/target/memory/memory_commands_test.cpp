@@ -1,6 +1,7 @@
 // The memory commands through the console, against the simulated target's memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,10 @@ TEST_F(MemoryCommandsTest, DumpArgumentErrors) {
 
 TEST_F(MemoryCommandsTest, OutsideTheMapReportsMessage108WithoutAProbeCall) {
   qmx_test::ClearJournal();
-  EXPECT_EQ(Run("DB 200000"), "\nバス／アドレス／マップエラー\n");
-  EXPECT_EQ(Run("F 200000,20000F,1"), "\nバス／アドレス／マップエラー\n");
-  EXPECT_EQ(Run("E 80000"), "\nバス／アドレス／マップエラー\n");
+  // C's second range as its first: outside the map, or past the top of the address space.
+  for (const char* line : {"DB 200000", "F 200000,20000F,1", "E 80000", "C 100000,100000,200000",
+                           "C 100000,10001F,1FFFF0", "C 100000,10001F,FFFFFFF0"})
+    EXPECT_EQ(Run(line), "\nバス／アドレス／マップエラー\n") << line;
   EXPECT_EQ(CountCalls(qmx_test::Call::kReadMemory) + CountCalls(qmx_test::Call::kWriteMemory) +
                 CountCalls(qmx_test::Call::kFillMemory),
             0);
@@ -165,6 +167,55 @@ TEST_F(MemoryCommandsTest, EnterWritesValuesAtOnceOrLineByLine) {
                 "' 146757 -12817 CDEF  .\n>");
 }
 
+// Nothing runs on from 0xFFFFFFFF to address 0 (the flash's reset vectors): a unit past the top
+// ends the command with message 108, in every E form and in the dump's continuation. So does a
+// unit of E past the end of the mapped RAM (0x1FFFFF).
+TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
+  const std::string topError = "\nバス／アドレス／マップエラー\n";
+  struct Case {
+    const char* line;
+    uint32_t written;  // the first address written; the unit before the top is the last
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"EB FFFFFFFF,1,2", 0xFFFFFFFF, {1}},
+      {"EW FFFFFFFE,1,2", 0xFFFFFFFE, {1, 0}},
+      {"ED FFFFFFFC,1,2", 0xFFFFFFFC, {1, 0, 0, 0}},
+      {"EW FFFFFFFF,1", 0xFFFFFFFF, {0}},  // a unit across the top is not written
+      {"EL FFFFFFFC,1", 0xFFFFFFFC, {0, 0, 0, 0}},
+      {"EB 1FFFFF,1,2", 0x1FFFFF, {1}},
+      {"ED 1FFFFE,1", 0x1FFFFE, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Run("FB FFFFFFF0,FFFFFFFF,0");
+    Run("FB 1FFFF0,1FFFFF,0");
+    EXPECT_EQ(Run(c.line), topError) << c.line;
+    EXPECT_EQ(PeekBytes(c.written, c.bytes.size()), c.bytes) << c.line;
+    EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
+  }
+  // Interactive: Enter at the last unit ends the entry, a value written there as well.
+  for (const std::string last : {"FFFFFFFF", "001FFFFF"}) {
+    for (const std::string input : {"", "5"}) {
+      session_->ClearTranscript();
+      session_->TypeLine("E " + last);
+      session_->TypeLine(input);
+      EXPECT_EQ(session_->TranscriptUtf8(),
+                "E " + last + "\naddress  asc oct  dec hex data\n" + last + " '.' 000    0 00  " + input + topError + ">")
+          << last << " " << input;
+      Run("EB " + last + ",0");
+    }
+  }
+  Run("ZF F");
+  EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
+
+  EXPECT_EQ(Run("D FFFFFFF0,FFFFFFFF"),
+            "\nFFFFFFF0  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  ................\n");
+  EXPECT_EQ(Run("D"), topError);
+  Run("DB FFFFFFF0");
+  session_->ClearTranscript();
+  session_->TypeNamedKey("Down");
+  EXPECT_EQ(session_->TranscriptUtf8(), "");
+}
+
 TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
   EXPECT_EQ(Run("F 100000,10000F,1,2,3"), "\n");
   EXPECT_EQ(PeekBytes(kRam, 17), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 0}));
@@ -172,8 +223,23 @@ TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
   EXPECT_EQ(PeekBytes(0x100020, 7), (std::vector<uint8_t>{0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0}));
   Run("FB 100030,100033,'xy'");
   EXPECT_EQ(PeekBytes(0x100030, 4), (std::vector<uint8_t>{'x', 'y', 'x', 'y'}));
-  for (const char* line : {"F 100010,100000,1", "F 100000,10000F", "FL 100000,10000F,1", "SL 100000,10000F,1"})
+  for (const char* line : {"F 100010,100000,1", "F 100000,10000F"})
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
+}
+
+// F and S take B, W and D, M and C no type letter: any other right after the name is refused.
+// After a blank a letter is the start address's.
+TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
+  for (const char* line : {"FA 100000,10000F,1", "FT 100000,10000F,1", "FL 100000,10000F,1", "st 100000,10000F,1",
+                           "SA 100000,10000F,1", "SL 100000,10000F,1", "MT 100000,10000F,100100",
+                           "MB 100000,10000F,100100", "CA 100000,10000F,100100"})
+    EXPECT_EQ(Run(line), "\n データ指定が誤りです\n") << line;
+  EXPECT_EQ(PeekBytes(0, 0x20), std::vector<uint8_t>(0x20, 0xFF));
+  EXPECT_EQ(PeekBytes(kRam, 0x10), std::vector<uint8_t>(0x10, 0));
+  Run("F A,1F,66");
+  std::vector<uint8_t> filled(0x20, 0x66);
+  std::fill(filled.begin(), filled.begin() + 0xA, 0xFF);
+  EXPECT_EQ(PeekBytes(0, 0x20), filled);
 }
 
 TEST_F(MemoryCommandsTest, MoveKeepsOverlapsInBothDirections) {

@@ -162,10 +162,13 @@ TEST_F(CallStackTest, SharedPrologueAndEpilogueRoutines)
     Run("G 100046");
     const std::vector<std::string> chain = {"00100036/001FFFC8", "00100020/001FFFD8", "0010000C/001FFFF0"};
     EXPECT_EQ(WalkCallers(), chain);
-    for (const std::string& frame : chain) {
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
         Run("G @");
-        EXPECT_EQ(Hex8(gTargetRegs[kRowPc]) + "/" + Hex8(gTargetRegs[3]), frame);
+        EXPECT_EQ(Hex8(gTargetRegs[kRowPc]) + "/" + Hex8(gTargetRegs[3]), chain[i]);
     }
+    // main is the outermost frame: there G @ does not run.
+    EXPECT_EQ(Run("G @"), "\n\n アドレス指定が誤りです\n");
+    EXPECT_EQ(Hex8(gTargetRegs[kRowPc]) + "/" + Hex8(gTargetRegs[3]), chain[1]);
 }
 
 // K pages like every listing: from main down to the frame where the target stopped, 25 deep.

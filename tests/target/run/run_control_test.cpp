@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "codeview/code_view.h"
@@ -653,6 +654,56 @@ TEST_F(DebugProgramTest, GoToTheReturnAddressStopsInTheCallersFrame) {
   EXPECT_EQ(gTargetRegs[kSp], sp);  // at the entry, the caller's SP is the SP
   EXPECT_EQ(gTargetRegs[10], 60u);  // walk(3) = 30 + 20 + 10
   EXPECT_EQ(gBreakPointCount, 0);
+}
+
+// main is the outermost frame: G @ there has no caller to return to, and does not run.
+TEST_F(DebugProgramTest, GoToTheReturnAddressIsRefusedInTheOutermostFrame) {
+  // Its first instruction, and a line in its middle.
+  const std::pair<const char*, uint32_t> stops[] = {{"main", LineOf(Symbol("main"))}, {".dbgmain.c:52", 52}};
+  for (const auto& [at, line] : stops) {
+    Run("L dbg.elf");
+    Run(std::string("G ") + at);
+    const uint32_t pc = Pc(), sp = gTargetRegs[kSp];
+    ASSERT_EQ(LineOf(pc), line) << at;
+    EXPECT_EQ(Run("G @"), "\n\n アドレス指定が誤りです\n") << at;
+    EXPECT_EQ(Pc(), pc) << at;
+    EXPECT_EQ(gTargetRegs[kSp], sp) << at;
+    EXPECT_EQ(gBreakPointCount, 0);
+  }
+}
+
+// Blanks before "=" keep a line an assignment (a register's, else a user symbol's), unless its
+// first word is G alone: that is G with a new PC.
+TEST_F(DebugProgramTest, AssignmentsWithBlanksBeforeTheirEqualsSign) {
+  const uint32_t results = Symbol("results");
+  auto symbol = [](const char* name) {
+    uint32_t value = 0;
+    return LookupSymbolAddress(name, &value) ? value : 0xDEADu;
+  };
+  struct Case {
+    const char* line;
+    std::function<uint32_t()> result;
+    uint32_t expected;
+  } cases[] = {
+      {"_sp = 1fff00", [] { return gTargetRegs[kSp]; }, 0x1FFF00},
+      {"_pc =100000", [this] { return Pc(); }, 0x100000},
+      {"_r1= 5", [] { return gTargetRegs[1]; }, 5},
+      {"_r2=6", [] { return gTargetRegs[2]; }, 6},
+      {"x = 5", [&] { return symbol("x"); }, 5},
+      {"VAL x = 3", [&] { return symbol("x"); }, 5},
+      // main stores walk(4), 100, in results[1].
+      {"G =_main", [&] { return qmx_test::PeekWord(results + 4); }, 100},
+      {"G=_main", [&] { return qmx_test::PeekWord(results + 4); }, 100},
+      {"g =_main", [&] { return qmx_test::PeekWord(results + 4); }, 100},
+  };
+  for (const Case& c : cases) {
+    const uint8_t zero[4] = {};
+    ASSERT_TRUE(qmx_test::LoadBytes(results + 4, zero, sizeof zero));
+    const std::string out = RunToStop(c.line);
+    EXPECT_EQ(c.result(), c.expected) << c.line;
+    EXPECT_EQ(out.find("エラー"), std::string::npos) << c.line << out;
+    EXPECT_EQ(symbol("G"), 0xDEADu) << c.line;
+  }
 }
 
 TEST_F(DebugProgramTest, SourceStepsOverGccCallsToTheNextLine) {
