@@ -100,8 +100,7 @@ inline bool Machine::Store(uint32_t address, unsigned size, uint32_t value) {
   const uint32_t off = address - store_base_;
   if (off < store_size_ && store_size_ - off >= size) {
     std::memcpy(store_data_ + off, &value, size);
-    if (!store_region_->code_pages.empty() &&
-        (store_region_->code_pages[off >> 8] | store_region_->code_pages[(off + size - 1) >> 8]))
+    if (!store_region_->code_marks.empty() && Memory::TouchesCode(*store_region_, off, size))
       Memory::InvalidateCode(*store_region_, off, size);
     return true;
   }

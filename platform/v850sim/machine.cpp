@@ -57,7 +57,7 @@ const Decoded* Machine::FetchSlow(uint32_t pc) {
   if (!region) return nullptr;
   if (region->decoded.empty()) {
     Memory::PrepareCode(*region);
-    ResetDataCaches();  // the store path must now see this region's code pages
+    ResetDataCaches();  // the store path must now see this region's code marks
   }
   code_base_ = region->start;
   code_size_ = region->size;
@@ -85,8 +85,7 @@ const Decoded* Machine::FetchSlow(uint32_t pc) {
     return &scratch_;
   }
   region->decoded[off >> 1] = decoded;
-  region->code_pages[off >> 8] = 1;
-  region->code_pages[(off + decoded.len - 1) >> 8] = 1;
+  Memory::MarkCode(*region, off, decoded.len);
   return &region->decoded[off >> 1];
 }
 

@@ -80,20 +80,30 @@ void Memory::Write(uint32_t address, const uint8_t* in, uint32_t count) {
 
 void Memory::InvalidateCode(Region& region, uint32_t offset, uint32_t count) {
   if (region.decoded.empty() || count == 0) return;
-  const uint32_t first_page = offset >> 8, last_page = (offset + count - 1) >> 8;
+  const uint32_t first_mark = offset >> 3, last_mark = (offset + count - 1) >> 3;
   bool any = false;
-  for (uint32_t page = first_page; page <= last_page; ++page) any |= region.code_pages[page] != 0;
+  for (uint32_t mark = first_mark; mark <= last_mark && !any; ++mark) any = region.code_marks[mark] != 0;
   if (!any) return;
-  // An instruction is at most 8 bytes long: one starting 6 bytes before still overlaps.
+  // An instruction is at most 8 bytes long: one starting 6 bytes before may still overlap.
+  // Those that end before the range keep their decoding, so that a program storing to data
+  // right after its code does not decode that code again and again.
   const uint32_t first = (offset >= 6 ? offset - 6 : 0) >> 1;
   const uint32_t last = (offset + count - 1) >> 1;
-  for (uint32_t i = first; i <= last && i < region.decoded.size(); ++i) region.decoded[i].op = kUndecoded;
+  for (uint32_t i = first; i <= last && i < region.decoded.size(); ++i) {
+    Decoded& d = region.decoded[i];
+    if (2 * i + d.len > offset) d.op = kUndecoded;
+  }
+}
+
+void Memory::MarkCode(Region& region, uint32_t offset, uint32_t count) {
+  for (uint32_t at = offset; at < offset + count; ++at) region.code_marks[at >> 3] |= static_cast<uint8_t>(1u << (at & 7));
 }
 
 void Memory::PrepareCode(Region& region) {
   if (!region.decoded.empty()) return;
   region.decoded.assign((region.size + 1) / 2, Decoded{});
-  region.code_pages.assign((region.size + 255) / 256 + 1, 0);
+  // One more byte, so that TouchesCode may read two at the last.
+  region.code_marks.assign((region.size + 7) / 8 + 1, 0);
 }
 
 void Memory::ResetIo() {

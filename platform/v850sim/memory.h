@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -46,11 +47,11 @@ struct Region {
   uint32_t size;
   std::vector<uint8_t, ZeroedAllocator<uint8_t>> bytes;  // size + kCodeSlack
   std::vector<uint32_t> sectors;
-  // Decoded instructions by halfword offset, made when code first runs here; code_pages
-  // marks the 256-byte pages that hold a decoded instruction, so that writes elsewhere
-  // cost nothing.
+  // Decoded instructions by halfword offset, made when code first runs here; code_marks
+  // has a bit for each byte, set once an instruction decoded over it, so that a store that
+  // touches no code (data right after it, say) costs one look.
   std::vector<Decoded> decoded;
-  std::vector<uint8_t> code_pages;
+  std::vector<uint8_t> code_marks;
 
   bool Contains(uint32_t address) const { return address - start < size; }
   bool Writable() const { return kind == RegionKind::kRam || kind == RegionKind::kIo; }
@@ -77,6 +78,15 @@ class Memory {
 
   // Drops decoded instructions that overlap [offset, offset + count) of the region.
   static void InvalidateCode(Region& region, uint32_t offset, uint32_t count);
+  // True when some byte of [offset, offset + count) of a region with decoded code, count at
+  // most 8, was ever part of a decoded instruction.
+  static bool TouchesCode(const Region& region, uint32_t offset, uint32_t count) {
+    uint16_t marks;
+    std::memcpy(&marks, region.code_marks.data() + (offset >> 3), sizeof marks);
+    return (marks >> (offset & 7)) & ((1u << count) - 1);
+  }
+  // Marks [offset, offset + count) as bytes of a decoded instruction.
+  static void MarkCode(Region& region, uint32_t offset, uint32_t count);
   // Makes the decoded-instruction cache of a region.
   static void PrepareCode(Region& region);
 

@@ -2,6 +2,7 @@
 // registers, flags and memory, grouped by instruction class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -410,5 +411,57 @@ TEST(Fetch, CodeRewrittenByTheProgramRunsAsRewritten) {
   ASSERT_TRUE(m.Execute(10, true));
   EXPECT_EQ(m.gpr(10), 7u);
 }
+
+TEST(Fetch, AStoreIntoTheTailOfALongInstructionRunsItAsRewritten) {
+  // mov 0x12345678, r10; st.b r2, 5[r1]; halt. The second run stores into the immediate's
+  // top byte, one instruction back.
+  Machine m(v850sim::DefaultBoard());
+  LoadCode(m, Join({Mov32(0x12345678, 10), StB(2, 5, 1), Halt()}));
+  m.set_gpr(2, 0x7F);
+  m.set_gpr(1, kData);
+  ASSERT_TRUE(m.Execute(10, true));
+  m.set_gpr(1, kCode);
+  m.set_pc(kCode);
+  ASSERT_TRUE(m.Execute(10, true));
+  m.set_pc(kCode);
+  ASSERT_TRUE(m.Execute(10, true));
+  EXPECT_EQ(m.gpr(10), 0x7F345678u);
+}
+
+// mov imm32 (bytes 0-5), st.w r2, 0[r1] (6-9), add 1, r11 (10-11), halt (12-15); the
+// store's target is at r1 = kCode + `offset`.
+struct StoreNextToCode {
+  uint32_t offset;
+  std::vector<uint32_t> dropped;  // starts of the decoded instructions the store overlaps
+};
+
+std::ostream& operator<<(std::ostream& os, const StoreNextToCode& c) { return os << "store at +" << c.offset; }
+
+class StoresNextToCode : public testing::TestWithParam<StoreNextToCode> {};
+
+TEST_P(StoresNextToCode, DropOnlyTheDecodedInstructionsTheyOverlap) {
+  const StoreNextToCode& c = GetParam();
+  Machine m(v850sim::DefaultBoard());
+  LoadCode(m, Join({Mov32(0, 10), StW(2, 0, 1), AddI5(1, 11), Halt()}));
+  m.set_gpr(1, kData);
+  ASSERT_TRUE(m.Execute(10, true));  // every instruction decoded
+  m.set_gpr(1, kCode + c.offset);
+  m.set_pc(kCode);
+  m.set_break_status(0);
+  ASSERT_FALSE(m.Execute(2, true));  // the mov and the store, nothing fetched after them
+  const auto& decoded = m.memory().Find(kCode)->decoded;
+  for (uint32_t start : {0u, 6u, 10u, 12u}) {
+    const bool dropped = std::find(c.dropped.begin(), c.dropped.end(), start) != c.dropped.end();
+    EXPECT_EQ(decoded[start / 2].op == v850sim::kUndecoded, dropped) << c << ", instruction at +" << start;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fetch, StoresNextToCode, testing::Values(
+    StoreNextToCode{16, {}},      // the word right after the code
+    StoreNextToCode{12, {12}},    // the last instruction
+    StoreNextToCode{8, {6, 10}},  // the store's own tail and the instruction after it
+    StoreNextToCode{7, {6, 10}},  // the same, unaligned
+    StoreNextToCode{4, {0, 6}}),  // the immediate's top half and the store
+    [](const auto& info) { return "StoreAtPlus" + std::to_string(info.param.offset); });
 
 }  // namespace
