@@ -265,7 +265,8 @@ inline constexpr size_t QMX_BUS_TRACE_SIZE = 64;
 inline constexpr size_t QMX_EVENT_NAMES_SIZE = 836;
 inline constexpr size_t QMX_FEATURES_SIZE = 4;
 
-// Kind 16: +0 u16 combination, entries at +2 and +26.
+// Kind 16: +0 u16 combination, entries at +2 and +26. AFTER: point 2 counts only once point 1
+// has hit; that state lasts across runs and is cleared by other contents or a reset.
 enum QmxAccessCombination : uint16_t { QMX_ABP_OR = 0, QMX_ABP_AFTER = 1, QMX_ABP_AND = 2 };
 inline constexpr size_t QMX_ABP_COMBINATION = 0;
 inline constexpr size_t QMX_ABP_ENTRY_1 = 2;

@@ -42,6 +42,7 @@ void Machine::ResetCpu() {
   break_status_ = 0;
   halted_ = false;
   arrived_by_ = kBranchNone;
+  after_hit_ = false;
 }
 
 void Machine::ResetDataCaches() {
