@@ -351,7 +351,9 @@ enum QmxEventAccess : uint16_t { QMX_EVA_READ = 1, QMX_EVA_WRITE = 2, QMX_EVA_AN
 // holds until SCLR hits. A slot with SEQ set (BRK, TRST, TRSP, TOUT, TRGP) fires only while the
 // condition holds; without points, at the instruction where it comes to hold. Firing takes effect
 // after the instruction: BRK stops the CPU (cause 171), TRST starts recording, TRSP ends it for the
-// rest of the run (break-status bit 3; a later TRST starts nothing until QmxTrace(1)), TRSEC
+// rest of the run (break-status bit 3; a later TRST starts nothing until QmxTrace(1)); the
+// instruction at which TRST or TRSP fires is recorded with its data and bus frames, the first
+// frame of a start and the last of a stop, as at kind 17's start and stop addresses; TRSEC
 // records the instruction in section mode (kind 17 TEU bit 2), TOUT counts an external output,
 // TRGP makes the instruction's frame a trigger frame.
 inline constexpr size_t QMX_EVA_SLOT_SIZE = 10;
