@@ -63,12 +63,14 @@ void Append(std::string& out, const char* format, ...) {
   out += text;
 }
 
-// The disassembly as it shows in columns: tabs expanded from column, no colour escapes.
+// The disassembly as it shows in columns, without colour escapes: its tabs are expanded as in a
+// line with a seven-digit frame number, so that a wider number moves every column after it alike.
 void AppendColumns(std::string& out, const std::string& text) {
+  const size_t origin = static_cast<size_t>(FrameNumberWidth() - kNumberColumns);
   for (char c : text) {
     if (c == '\t') {
       do out += ' ';
-      while (out.size() % 8 != 0);
+      while ((out.size() - origin) % 8 != 0);
     } else if (static_cast<uint8_t>(c) != 0xFE && static_cast<uint8_t>(c) != 0xFF) {
       out += c;
     }

@@ -207,6 +207,23 @@ TEST_F(TraceDisplayTest, LineDownContinuesTheTraceListing) {
 // After a long run the frame counter passes 2^31 and wraps to 0: numbers stay unsigned and in
 // order, ranges and N take them, and the wider numbers move the columns after them as a whole.
 TEST_F(TraceDisplayTest, FrameNumbersOfAllThirtyTwoBitsAcrossTheCountersWrap) {
+  // What follows the number on each instruction line of a listing.
+  auto afterNumbers = [](const std::string& listing) {
+    static const std::regex line(R"( *\d+([ *][0-9A-F]{8}    .*))");
+    std::vector<std::string> out;
+    std::istringstream in(listing);
+    std::smatch m;
+    for (std::string text; std::getline(in, text);)
+      if (std::regex_match(text, m, line)) out.push_back(m[1]);
+    return out;
+  };
+  Run("BP walk");
+  qmx_test::Target().ClearTrace(1);
+  RunToStop("G");
+  Run("TD");
+  const std::vector<std::string> sevenDigits = afterNumbers(Run("L 11,22"));
+  Run("Q");
+  ASSERT_EQ(sevenDigits.size(), 12u);
   for (const uint32_t start : {0x7FFFFFF0u, 0xFFFFFFF0u}) {
     Run("L dbg.elf");
     Run("BP walk");
@@ -237,6 +254,8 @@ TEST_F(TraceDisplayTest, FrameNumbersOfAllThirtyTwoBitsAcrossTheCountersWrap) {
         numbers.push_back(std::stoll(m[2]));
       }
       EXPECT_EQ(numbers, expected) << out;
+      // The columns after the number move with it, the operands after the mnemonic's tab too.
+      if (kind == "L") EXPECT_EQ(afterNumbers(out), sevenDigits) << out;
     }
     // N takes a number of the trace; one below the first frame is refused, as is a range
     // backwards.
