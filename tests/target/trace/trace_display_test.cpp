@@ -415,6 +415,26 @@ TEST_F(TraceDisplayTest, NearTheOldestFrameEveryFrameListsAllItsRecords) {
   Run("Q");
 }
 
+// The raw dump: each record's byte count, then half as many bytes, rounded up, each with its
+// nibbles exchanged.
+TEST_F(TraceDisplayTest, ARawLineShowsHalfItsCountOfBytes) {
+  Run("BTRC ENABLE");
+  Run("BP walk");
+  RunToStop("G");
+  const std::string raw = Listing("D");
+  static const std::regex line(R"(\n +\d+  (\d\d) ((?:[0-9A-F]{2} )*)(?=\n|$))");
+  std::map<int, int> counts;
+  for (auto it = std::sregex_iterator(raw.begin(), raw.end(), line); it != std::sregex_iterator(); ++it) {
+    const int count = std::stoi((*it)[1]);
+    ++counts[count];
+    EXPECT_EQ((*it)[2].length(), 3 * static_cast<size_t>((count + 1) / 2)) << (*it)[0];
+  }
+  EXPECT_GT(counts[2], 10) << raw.substr(0, 2000);  // 16-bit instructions and bus cycles
+  EXPECT_GT(counts[4], 10) << raw.substr(0, 2000);  // 32-bit instructions
+  // The first frame, MOVHI 20,r0,sp (1E40 0020) and its fetch cycle (1E40): the low byte first.
+  EXPECT_NE(raw.find("\n      1  04 04 E1 \n      1  02 04 \n"), std::string::npos) << raw.substr(0, 2000);
+}
+
 // Names that cannot be read show as dashes.
 TEST_F(TraceDisplayTest, BusEventNamesThatCannotBeReadShowAsDashes) {
   Run("BTRC ENABLE BUSTRACE");
