@@ -265,7 +265,8 @@ inline constexpr size_t QMX_BUS_TRACE_SIZE = 64;
 inline constexpr size_t QMX_EVENT_NAMES_SIZE = 836;
 inline constexpr size_t QMX_FEATURES_SIZE = 4;
 
-// Kind 16: +0 u16 combination, entries at +2 and +26.
+// Kind 16: +0 u16 combination, entries at +2 and +26. AFTER: point 2 counts only once point 1
+// has hit; that state lasts across runs and is cleared by other contents or a reset.
 enum QmxAccessCombination : uint16_t { QMX_ABP_OR = 0, QMX_ABP_AFTER = 1, QMX_ABP_AND = 2 };
 inline constexpr size_t QMX_ABP_COMBINATION = 0;
 inline constexpr size_t QMX_ABP_ENTRY_1 = 2;
@@ -350,7 +351,9 @@ enum QmxEventAccess : uint16_t { QMX_EVA_READ = 1, QMX_EVA_WRITE = 2, QMX_EVA_AN
 // holds until SCLR hits. A slot with SEQ set (BRK, TRST, TRSP, TOUT, TRGP) fires only while the
 // condition holds; without points, at the instruction where it comes to hold. Firing takes effect
 // after the instruction: BRK stops the CPU (cause 171), TRST starts recording, TRSP ends it for the
-// rest of the run (break-status bit 3; a later TRST starts nothing until QmxTrace(1)), TRSEC
+// rest of the run (break-status bit 3; a later TRST starts nothing until QmxTrace(1)); the
+// instruction at which TRST or TRSP fires is recorded with its data and bus frames, the first
+// frame of a start and the last of a stop, as at kind 17's start and stop addresses; TRSEC
 // records the instruction in section mode (kind 17 TEU bit 2), TOUT counts an external output,
 // TRGP makes the instruction's frame a trigger frame.
 inline constexpr size_t QMX_EVA_SLOT_SIZE = 10;

@@ -238,6 +238,9 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
   switch (kind) {
     case QMX_KIND_ACCESS_BREAK:
       if (!AccessBreaksValid(buf)) return QMX_ERR_PARAMETER;
+      // The same contents again (the debugger writes them before each run) keep the state of an
+      // AFTER pair.
+      if (std::memcmp(p.access_break.data(), buf, QMX_ACCESS_BREAK_SIZE) == 0) return QMX_OK;
       std::memcpy(p.access_break.data(), buf, QMX_ACCESS_BREAK_SIZE);
       m.SetAccessBreaks(DecodeAccessBreaks(buf));
       return QMX_OK;

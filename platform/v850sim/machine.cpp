@@ -42,6 +42,7 @@ void Machine::ResetCpu() {
   break_status_ = 0;
   halted_ = false;
   arrived_by_ = kBranchNone;
+  after_hit_ = false;
 }
 
 void Machine::ResetDataCaches() {
@@ -234,7 +235,6 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next, uin
   if (fires(kActionBreak)) stop |= kStopEventBreak;
   if (fires(kActionExternalOutput)) ++external_outputs_;
   if (fires(kActionTraceStart)) StartRecording();
-  if (fires(kActionTraceStop)) EndRecording();
   if (recording_) {
     const uint32_t conditions = trace_settings_.conditions;
     if (!trace_settings_.section || fires(kActionSection)) {
@@ -256,6 +256,8 @@ bool Machine::AfterInstruction(uint32_t pc, const Decoded& d, uint32_t next, uin
       }
     }
   }
+  // The instruction that stops the trace is its last frame.
+  if (fires(kActionTraceStop)) EndRecording();
   ForgetAccessHits();
   ie_hit_[0] = ie_hit_[1] = false;
   break_status_ |= stop;

@@ -144,13 +144,16 @@ int32_t ReadTraceFrame(uint32_t n, int k, TraceFrameInfo* info) {
       gCache.valid = false;
       continue;
     }
-    if (slot + k >= kTraceCacheSlots) {
-      if (slot == 0) return kTraceEnd;
-      reopenAt = n = SlotNumber(slot);
+    const uint32_t found = SlotNumber(slot);
+    // A frame that reaches the end of a full cache may have records past it: read it from its
+    // start. The probe clamps an open before the oldest frame, so a reopen at n - 200 can bring
+    // back the same records.
+    if (slot > 0 && !gCache.reachedEnd && SlotNumber(gCache.filled - 1) == found) {
+      reopenAt = n = found;
       gCache.valid = false;
       continue;
     }
-    if (slot + k >= gCache.filled || SlotNumber(slot + k) != SlotNumber(slot)) return kTraceEnd;
+    if (slot + k >= gCache.filled || SlotNumber(slot + k) != found) return kTraceEnd;
     DecodeTraceFrame(Slot(slot + k), info);
     return 0;
   }

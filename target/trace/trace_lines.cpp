@@ -63,12 +63,14 @@ void Append(std::string& out, const char* format, ...) {
   out += text;
 }
 
-// The disassembly as it shows in columns: tabs expanded from column, no colour escapes.
+// The disassembly as it shows in columns, without colour escapes: its tabs are expanded as in a
+// line with a seven-digit frame number, so that a wider number moves every column after it alike.
 void AppendColumns(std::string& out, const std::string& text) {
+  const size_t origin = static_cast<size_t>(FrameNumberWidth() - kNumberColumns);
   for (char c : text) {
     if (c == '\t') {
       do out += ' ';
-      while (out.size() % 8 != 0);
+      while ((out.size() - origin) % 8 != 0);
     } else if (static_cast<uint8_t>(c) != 0xFE && static_cast<uint8_t>(c) != 0xFF) {
       out += c;
     }
@@ -230,8 +232,8 @@ void PrintDecodedRecord(const TraceFrameInfo& f, bool first) {
   }
 }
 
-// A raw record: the frame, the bytes it holds and the bytes, nibbles exchanged; with the bus
-// trace alone, the bus cycle's fields.
+// A raw record: the frame, the bytes it holds and half as many of them, rounded up, nibbles
+// exchanged; with the bus trace alone, the bus cycle's fields.
 void PrintRawRecord(const TraceFrameInfo& f) {
   std::string line;
   if (ShownTrace() == kShowBusTrace) {
@@ -253,7 +255,7 @@ void PrintRawRecord(const TraceFrameInfo& f) {
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(f.code[i / 2] >> (8 * (i % 2)));
   }
   Append(line, "%*u  %02d ", FrameNumberWidth(), f.number, count);
-  for (int i = 0; i < count; ++i) Append(line, "%02X ", static_cast<unsigned>(((bytes[i] & 0xF) << 4) | (bytes[i] >> 4)));
+  for (int i = 0; i < (count + 1) / 2; ++i) Append(line, "%02X ", static_cast<unsigned>(((bytes[i] & 0xF) << 4) | (bytes[i] >> 4)));
   ConsolePutChar('\n');
   ConsolePutString(line.c_str());
 }

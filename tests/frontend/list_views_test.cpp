@@ -788,6 +788,44 @@ TEST_F(ListViewsTest, TheHistoryViewShowsTheLinesOfTd) {
   EXPECT_TRUE(history->grab().save(ORV_ARTIFACTS "/history_view.png"));
 }
 
+// A loop that calls a function storing a word, 3001 times, with the bus trace on: the ring keeps
+// the newest frames. Scrolled from the oldest frame on, the History view shows each store with
+// its fetch and the two cycles of its write, also where its records end the trace cache.
+TEST_F(ListViewsTest, TheHistoryViewShowsEveryRecordOfTheFramesNearTheOldest) {
+  // mov 1FFFF0,sp; mov 100100,r22; ld.w 4[r22],r21; mov 0,r20; loop: jarl 100040,lp; add 1,r20;
+  // cmp r21,r20; bl loop; halt
+  const uint8_t code[] = {0x23, 0x06, 0xF0, 0xFF, 0x1F, 0x00, 0x36, 0x06, 0x00, 0x01, 0x10, 0x00, 0x36, 0xAF, 0x05, 0x00,
+                          0x00, 0xA2, 0x80, 0xFF, 0x2E, 0x00, 0x41, 0xA2, 0xF5, 0xA1, 0xC1, 0xFD, 0xE0, 0x07, 0x20, 0x01};
+  // ld.w 0[r22],r10; add r20,r10; st.w r10,0[r22]; jmp [lp]
+  const uint8_t body[] = {0x36, 0x57, 0x01, 0x00, 0xD4, 0x51, 0x76, 0x57, 0x01, 0x00, 0x7F, 0x00};
+  const uint8_t data[] = {0, 0, 0, 0, 0xB9, 0x0B, 0, 0};  // the sum and the count
+  ASSERT_TRUE(qmx_test::LoadBytes(0x100000, code, sizeof code));
+  ASSERT_TRUE(qmx_test::LoadBytes(0x100040, body, sizeof body));
+  ASSERT_TRUE(qmx_test::LoadBytes(0x100100, data, sizeof data));
+  qmx_test::Target().SetTraceEnabled(true);
+  for (const char* line : {"BC *", "_PC=100000", "BTRC ENABLE", "G"}) ASSERT_TRUE(Run(line)) << line;
+  auto* history = Show<THistoryWindow>(kHistoryKind);
+  history->showNormal();
+  history->resize(760, 420);
+  QApplication::processEvents();
+  history->UpdateView(true);
+  history->EvScroll(true, QAbstractSlider::SliderToMinimum, 0);
+  std::vector<std::string> lines;
+  for (int r = 1; r < history->Rows(); ++r) lines.push_back(Row(history, r));
+  for (int i = 0; i < 1500 && history->ScrollLineDown(); ++i) lines.push_back(Row(history, history->Rows() - 1));
+  std::erase_if(lines, [](const std::string& line) { return line.find("time=") != std::string::npos; });
+  int stores = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("ST.W  r10,0[r22]") == std::string::npos) continue;
+    ++stores;
+    ASSERT_LT(i + 3, lines.size());
+    EXPECT_NE(lines[i + 1].find(" 00100046:FCH "), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i + 2].find(" 00100100:WR "), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i + 3].find(" 00100102:WR "), std::string::npos) << lines[i];
+  }
+  EXPECT_GT(stores, 40);
+}
+
 // After a long run the frame counter passes 2^31: F6 takes the frame number typed on either side
 // of it; a number below the trace goes to its first frame, one past it to the end.
 TEST_F(ListViewsTest, TheHistoryJumpTakesFrameNumbersOfAllThirtyTwoBits) {

@@ -390,7 +390,7 @@ TEST_F(EventTest, TraceStartAndStopActions) {
   uint8_t frame[QMX_FRAME_SIZE];
   std::vector<uint32_t> pcs;
   while (QmxReadTraceEx2(handle_, frame) == QMX_OK) pcs.push_back(qmx::get_u32(frame, QMX_FRAME_ADDRESS));
-  EXPECT_EQ(pcs, (std::vector<uint32_t>{kRam + 4})) << "from the start point up to the stop point";
+  EXPECT_EQ(pcs, (std::vector<uint32_t>{kRam + 4, kRam + 8})) << "from the start point to the stop point";
 }
 
 }  // namespace

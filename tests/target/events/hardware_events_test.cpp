@@ -192,8 +192,36 @@ TEST_F(DebugProgramEvents, TraceStartAndStopEventsRecordFromOnePointToTheOther) 
   RunToStop("G");
   ASSERT_EQ(LastStatus(), "HALT instruction executed");
   const size_t from = run.Nth(walk, 1), to = run.Nth(0x10010E, 1);
-  EXPECT_EQ(Addresses(Frames()), std::vector<uint32_t>(run.pcs.begin() + from, run.pcs.begin() + to))
-      << "from the start point up to the stop point, once";
+  EXPECT_EQ(Addresses(Frames()), std::vector<uint32_t>(run.pcs.begin() + from, run.pcs.begin() + to + 1))
+      << "from the start point to the stop point, both recorded, once";
+}
+
+// A trace stop on a store: the store is the last frame, with the bus cycles of its write.
+TEST_F(DebugProgramEvents, ATraceStopOnAStoreRecordsTheStoreAndItsWrite) {
+  const SteppedRun run = StepThrough();
+  const size_t store = std::find(run.counter.begin(), run.counter.end(), 1u) - run.counter.begin();
+  ASSERT_LT(store, run.pcs.size());
+  const uint32_t counter = Symbol("counter");
+  Run("BTRC ENABLE");
+  Run("TRC TEUSP");
+  Run("EP AP1 counter WR");
+  Run("EV TRSP AP1");
+  RunToStop("G");
+  ASSERT_EQ(LastStatus(), "HALT instruction executed");
+  EXPECT_EQ(Addresses(Frames()), run.Prefix(store));
+  // The records of the newest frame: the store, its fetch and the two halfwords of its write.
+  std::vector<std::pair<uint16_t, uint32_t>> newest;
+  uint8_t request[QMX_TRACE_OPEN_SIZE] = {};
+  qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, static_cast<uint32_t>(QMX_TRACE_NEWEST));
+  ASSERT_EQ(EmuOpenTraceEx2(request), QMX_OK);
+  uint8_t raw[QMX_FRAME_SIZE];
+  while (EmuReadTraceEx2(raw) == QMX_OK)
+    newest.emplace_back(qmx::get_u16(raw, QMX_FRAME_KIND), qmx::get_u32(raw, QMX_FRAME_ADDRESS));
+  ASSERT_EQ(newest.size(), 4u);
+  EXPECT_EQ(newest[0].second, run.pcs[store]);
+  EXPECT_EQ(newest[1], std::make_pair(uint16_t{256}, run.pcs[store]));
+  EXPECT_EQ(newest[2], std::make_pair(uint16_t{257}, counter));
+  EXPECT_EQ(newest[3], std::make_pair(uint16_t{257}, counter + 2));
 }
 
 TEST_F(DebugProgramEvents, TriggerAndExternalOutputEventsFireAtEachPassOfTheirPoint) {

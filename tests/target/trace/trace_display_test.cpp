@@ -2,12 +2,16 @@
 // it lists against single steps from the same start, and the TD sub-commands.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "debuginfo/store/symbol_store.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
+#include "platform/probe/byte_codec.h"
+#include "platform/probe/qmx.h"
+#include "target/probe/probe_calls.h"
 #include "target/probe/registers.h"
 #include "target/trace/trace_lines.h"
 #include "tests/target/target_session.h"
@@ -203,6 +207,23 @@ TEST_F(TraceDisplayTest, LineDownContinuesTheTraceListing) {
 // After a long run the frame counter passes 2^31 and wraps to 0: numbers stay unsigned and in
 // order, ranges and N take them, and the wider numbers move the columns after them as a whole.
 TEST_F(TraceDisplayTest, FrameNumbersOfAllThirtyTwoBitsAcrossTheCountersWrap) {
+  // What follows the number on each instruction line of a listing.
+  auto afterNumbers = [](const std::string& listing) {
+    static const std::regex line(R"( *\d+([ *][0-9A-F]{8}    .*))");
+    std::vector<std::string> out;
+    std::istringstream in(listing);
+    std::smatch m;
+    for (std::string text; std::getline(in, text);)
+      if (std::regex_match(text, m, line)) out.push_back(m[1]);
+    return out;
+  };
+  Run("BP walk");
+  qmx_test::Target().ClearTrace(1);
+  RunToStop("G");
+  Run("TD");
+  const std::vector<std::string> sevenDigits = afterNumbers(Run("L 11,22"));
+  Run("Q");
+  ASSERT_EQ(sevenDigits.size(), 12u);
   for (const uint32_t start : {0x7FFFFFF0u, 0xFFFFFFF0u}) {
     Run("L dbg.elf");
     Run("BP walk");
@@ -233,6 +254,8 @@ TEST_F(TraceDisplayTest, FrameNumbersOfAllThirtyTwoBitsAcrossTheCountersWrap) {
         numbers.push_back(std::stoll(m[2]));
       }
       EXPECT_EQ(numbers, expected) << out;
+      // The columns after the number move with it, the operands after the mnemonic's tab too.
+      if (kind == "L") EXPECT_EQ(afterNumbers(out), sevenDigits) << out;
     }
     // N takes a number of the trace; one below the first frame is refused, as is a range
     // backwards.
@@ -317,6 +340,99 @@ TEST_F(TraceDisplayTest, BusCyclesFollowTheirInstructionAsTheDisplayChoiceShowsT
   EXPECT_NE(raw.find("\n  Cycle Address   Data      Etc   Timetag\n" + std::string(60, '-')), std::string::npos) << raw;
   const int fields = Count(raw, std::regex(R"(\n +\d+ [0-9A-F]{8}  0000[0-9A-F]{4}  003[012]  0[012][0-9A-F]{8})"));
   EXPECT_EQ(fields, Count(both, kBusLines)) << raw.substr(0, 2000);
+}
+
+// The records of each frame of a listing: its lines of bus cycles by kind, and in the raw dump
+// the lines under its number.
+struct FrameRecords {
+  std::string instruction;
+  int fetches = 0, reads = 0, writes = 0, raw = 0;
+};
+
+// A loop that calls a function storing a word, 3001 times, with the bus trace on: the ring keeps
+// only the newest frames, each of two to four records. Listings that start near the oldest frame
+// reopen the trace cache before it, where the probe opens at the oldest frame; there the record
+// that ends the cache begins a frame, whose further records lie past the cache.
+TEST_F(TraceDisplayTest, NearTheOldestFrameEveryFrameListsAllItsRecords) {
+  for (const std::string line : {"A 100000", "MOV 0x1FFFF0, sp", "MOV 0x100100, r22", "LD.W 4[r22], r21",
+                                 "MOV 0, r20", "JARL 100040, lp", "ADD 1, r20", "CMP r21, r20", "BL 100012",
+                                 "HALT", "ORG 100040", "LD.W 0[r22], r10", "ADD r20, r10", "ST.W r10, 0[r22]",
+                                 "JMP [lp]", "ORG 100100", "DW 0, 0, 0BB9, 0", "."})
+    session_->TypeLine(line);
+  Run("_PC=100000");
+  Run("BTRC ENABLE");
+  RunToStop("G");
+  ASSERT_EQ(Pc(), 0x100020u) << "after the HALT";
+  // The records as the probe gives them from the oldest on: record 399 begins a frame.
+  std::vector<uint32_t> numbers;
+  uint8_t request[QMX_TRACE_OPEN_SIZE] = {};
+  qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, static_cast<uint32_t>(QMX_TRACE_OLDEST));
+  ASSERT_EQ(EmuOpenTraceEx2(request), QMX_OK);
+  uint8_t raw[QMX_FRAME_SIZE];
+  while (numbers.size() < 401 && EmuReadTraceEx2(raw) == QMX_OK) numbers.push_back(qmx::get_u32(raw, QMX_FRAME_NUMBER));
+  ASSERT_EQ(numbers.size(), 401u);
+  ASSERT_NE(numbers[398], numbers[399]);
+  ASSERT_EQ(numbers[399], numbers[400]);
+
+  const std::string head = Run("TD");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(head, m, std::regex(R"(Trace Data  = (\d+) to (\d+))"))) << head;
+  const uint32_t first = static_cast<uint32_t>(std::stoul(m[1]));
+  ASSERT_EQ(first, numbers.front());
+  static const std::regex numbered(R"(^ *(\d+)[ *](.*))");
+  static const std::regex instruction(R"([0-9A-F]{8}    .{6}0000 [0-9A-F]{4}.{7}(\S+).*)");
+  static const std::regex cycle(R"(^ {8}[0-9A-F]{8}:(FCH|RD |WR ) .*)");
+  static const std::regex rawLine(R"(^ *(\d+)  \d\d .*)");
+  for (const uint32_t from : {first, first + 100, numbers[399] - 1}) {
+    const std::string range = std::to_string(from) + "," + std::to_string(numbers[399] + 40);
+    std::map<uint32_t, FrameRecords> frames;
+    uint32_t current = 0;
+    std::istringstream listing(Run("L " + range));
+    for (std::string line; std::getline(listing, line);) {
+      if (std::regex_match(line, m, numbered)) {
+        current = static_cast<uint32_t>(std::stoul(m[1]));
+        const std::string rest = m[2];
+        if (std::regex_match(rest, m, instruction)) frames[current].instruction = m[1];
+      } else if (std::regex_match(line, m, cycle)) {
+        FrameRecords& f = frames[current];
+        ++(m[1] == "FCH" ? f.fetches : m[1] == "RD " ? f.reads : f.writes);
+      }
+    }
+    std::istringstream dump(Run("D " + range));
+    for (std::string line; std::getline(dump, line);)
+      if (std::regex_match(line, m, rawLine)) ++frames[static_cast<uint32_t>(std::stoul(m[1]))].raw;
+    ASSERT_GT(frames.size(), 40u);
+    ASSERT_TRUE(frames.count(numbers[399]));
+    for (const auto& [number, f] : frames) {
+      if (f.instruction.empty()) continue;  // the oldest frame, cut by the ring
+      SCOPED_TRACE("L " + range + ": frame " + std::to_string(number) + " " + f.instruction);
+      EXPECT_EQ(f.fetches, 1);
+      EXPECT_EQ(f.reads, f.instruction == "LD.W" ? 2 : 0);
+      EXPECT_EQ(f.writes, f.instruction == "ST.W" ? 2 : 0);
+      EXPECT_EQ(f.raw, 1 + f.fetches + f.reads + f.writes);
+    }
+  }
+  Run("Q");
+}
+
+// The raw dump: each record's byte count, then half as many bytes, rounded up, each with its
+// nibbles exchanged.
+TEST_F(TraceDisplayTest, ARawLineShowsHalfItsCountOfBytes) {
+  Run("BTRC ENABLE");
+  Run("BP walk");
+  RunToStop("G");
+  const std::string raw = Listing("D");
+  static const std::regex line(R"(\n +\d+  (\d\d) ((?:[0-9A-F]{2} )*)(?=\n|$))");
+  std::map<int, int> counts;
+  for (auto it = std::sregex_iterator(raw.begin(), raw.end(), line); it != std::sregex_iterator(); ++it) {
+    const int count = std::stoi((*it)[1]);
+    ++counts[count];
+    EXPECT_EQ((*it)[2].length(), 3 * static_cast<size_t>((count + 1) / 2)) << (*it)[0];
+  }
+  EXPECT_GT(counts[2], 10) << raw.substr(0, 2000);  // 16-bit instructions and bus cycles
+  EXPECT_GT(counts[4], 10) << raw.substr(0, 2000);  // 32-bit instructions
+  // The first frame, MOVHI 20,r0,sp (1E40 0020) and its fetch cycle (1E40): the low byte first.
+  EXPECT_NE(raw.find("\n      1  04 04 E1 \n      1  02 04 \n"), std::string::npos) << raw.substr(0, 2000);
 }
 
 // Names that cannot be read show as dashes.
