@@ -337,6 +337,28 @@ TEST_F(ListViewsTest, AWatchAddedAtTheConsoleComesUpInTheWatchViewWithItsMembers
   EXPECT_EQ(user_.beeps, beeps + 2);
 }
 
+// A watch added with Ins in the Watch view leaves that view current: the next Ins and name go to
+// it, not to the console as a command line.
+TEST_F(ListViewsTest, AWatchAddedInTheWatchViewLeavesItCurrent) {
+  auto* watch = dynamic_cast<TWatchWindow*>(gWindowTable[kWatchKind]);
+  ASSERT_NE(watch, nullptr);
+  gTickCount += 20;
+  QTest::mouseClick(watch->focusProxy(), Qt::LeftButton, {}, QPoint(watch->CharWidth(), watch->LineHeight() / 2));
+  ASSERT_EQ(gCurrentKind, kWatchKind);
+  for (const char* name : {"shapes[1]", "shapes[0].layer"}) {
+    user_.act = [name](QDialog&) {
+      QWidget* field = QApplication::focusWidget();
+      ASSERT_NE(field, nullptr);
+      QTest::keyClicks(field, name);
+      QTest::keyClick(field, Qt::Key_Return);
+    };
+    Key(gWindowTable[gCurrentKind], Qt::Key_Insert);
+    for (int i = 0; i < 15; ++i) Tick();  // past a hand-back's delay
+    EXPECT_EQ(gCurrentKind, kWatchKind) << name;
+  }
+  EXPECT_EQ(gWatchCount, 2);
+}
+
 TEST_F(ListViewsTest, InspectInTheWatchViewTakesTheWholeOfALongExpression) {
   std::string sum = "counter";
   while (sum.size() < 240) sum += " + counter";
