@@ -242,6 +242,7 @@ int CheckBreakOnce() {
   if (CheckStopRequest()) {
     RequestTargetStop();
     gRequestSent = true;
+    gCursorWasShown = false;  // the window that asked for the stop keeps the keyboard
   } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
     gBusyShown = true;
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
