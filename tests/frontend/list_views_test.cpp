@@ -421,11 +421,12 @@ TEST_F(ListViewsTest, KeysTypedInTheRegisterDialogReplaceTheValueAndARefusalSays
     stayedOpen = d.isVisible();
     Tick();
     status = gStatusBar->StatusText().toStdString();
+    type("7");  // the refused text is selected again: the correction replaces it
   };
   Key(Show<TRegWindow>(kRegisterKind), Qt::Key_Return);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(status, "データ指定が誤りです");
-  EXPECT_EQ(gTargetRegs[1], 0x1234u);
+  EXPECT_EQ(gTargetRegs[1], 7u);
   enter("5");
   EXPECT_EQ(gTargetRegs[1], 5u);
   EXPECT_NE(Row(regs, 1).find(" 00000005"), std::string::npos) << Row(regs, 1);
