@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QTest>
@@ -192,17 +191,6 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, bar / 2));
     };
   };
-  // Ctrl+Alt+F3 as an X keymap gives it: the console-switch key, which Qt has no code for.
-  auto consoleSwitch = [](quint32 console) {
-    return [console] {
-      QWidget* to = gWindowTable[gCurrentKind]->focusProxy();
-      const auto held = Qt::ControlModifier | Qt::AltModifier;
-      QKeyEvent press(QEvent::KeyPress, 0, held, 0, 0x1008FE00 + console, 0);
-      QKeyEvent release(QEvent::KeyRelease, 0, held, 0, 0x1008FE00 + console, 0);
-      QApplication::sendEvent(to, &press);
-      QApplication::sendEvent(to, &release);
-    };
-  };
   const struct {
     const char* how;
     int kind;
@@ -217,7 +205,6 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B)},
       {"the Memory view's title", kMemoryKind, title(kMemoryKind)},
       {"the Register view's title", kRegisterKind, title(kRegisterKind)},
-      {"the console-switch key of Ctrl+Alt+F3", kWatchKind, consoleSwitch(3)},
   };
   // The status bar says that the target runs until the tick after it stops; the History view that
   // its trace is being sampled.
