@@ -44,6 +44,7 @@ class OptionTableDialog : public gui::UDialog, public DialogControls {
   void SelectChoice(uint16_t id, const char* text) override { gui::UDialog::SelectChoice(id, text); }
   void GetSelectedChoice(uint16_t id, char* b, size_t n) override { gui::UDialog::GetSelectedChoice(id, b, n); }
   void EnableControl(uint16_t id, bool on) override { gui::UDialog::EnableControl(id, on); }
+  void SelectControlText(uint16_t id) override { gui::UDialog::SelectControlText(id); }
   void ShowHelp(uint16_t context) override { gui::UDialog::ShowHelp(context); }
 
  private:

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kStrSampling = 730;
+constexpr MessageNumber kMsgNoTraceData = 65;
 constexpr int kStrShowDecoded = 1016, kStrShowRaw = 1017, kStrHistoryStop = 1021, kStrHistoryGo = 1022;
 constexpr int kStrAbsoluteTime = 1500, kStrRelativeTime = 1501;
 constexpr int kThumbRange = 1000;
@@ -168,8 +169,15 @@ bool THistoryWindow::LocateLine(Position& at, int64_t delta) {
 int THistoryWindow::GetLine(uint16_t screenRow, uint32_t line, std::string& text) {
   text.clear();
   if (count_ < 0) {
-    if (!shownReadable_ && line == 0) text = LoadStringText(kStrSampling);
-    else if (line == 0) text = header_;
+    if (!shownReadable_) {
+      if (line == 0) text = LoadStringText(kStrSampling);
+    } else if (line == 0) {
+      text = header_;
+    } else if (line == 1) {
+      // An empty trace says so under its header, as TD does.
+      text = LoadMessageText(kMsgNoTraceData);
+      text.erase(0, text.find_first_not_of('\n'));
+    }
     return kLineNormal;
   }
   if (line == 0) {
@@ -257,7 +265,7 @@ void THistoryWindow::UpdateView(bool force) {
     table_.assign(static_cast<size_t>(count_ + 1), kHistoryUnformatted);
     first_ = gTraceView.first;
     char header[256] = "";
-    if (count_ >= 0) FetchTraceHeader(header, sizeof header, mode_ == kModeDecoded);
+    if (shownReadable_) FetchTraceHeader(header, sizeof header, mode_ == kModeDecoded);
     header_ = header;
     topAt_.line = 0;
     if (topAt_.frame > count_) topAt_.frame = std::max(count_, 0);
@@ -280,7 +288,7 @@ void THistoryWindow::KeepWindowFilled() {
 }
 
 void THistoryWindow::Repaint() {
-  uint32_t lines = 1;
+  uint32_t lines = shownReadable_ ? 2 : 1;  // an empty trace: its header and the line that says so
   if (count_ >= 0) {
     Position p = topAt_;
     lines = 2;

@@ -237,7 +237,7 @@ TBreakWindow::TBreakWindow(gui::UMDIClient* client, uint16_t kind, const char* t
   c.On(kAccessBreakCommand, [] {
     if (RequireTargetStopped()) OpenSettingsDialog(AccessBreakSettings, 0);
   }, [](gui::CommandEnabler& ce) { ce.Enable(Stopped()); });
-  c.On(466, [this] { Load(); }, [](gui::CommandEnabler& ce) { ce.Enable(!gSavedBreakText.empty() && Stopped()); });
+  c.On(466, [this] { Load(); }, [](gui::CommandEnabler& ce) { ce.Enable(HaveBreakTextToLoad() && Stopped()); });
   c.On(467, [this] { Save(); }, [](gui::CommandEnabler& ce) { ce.Enable(gBreakPointCount > 0 && Stopped()); });
 }
 
@@ -307,7 +307,7 @@ void TBreakWindow::NewBreakpoint() {
 
 void TBreakWindow::Load() {
   if (!RequireTargetStopped()) return;
-  if (gSavedBreakText.empty()) {
+  if (!HaveBreakTextToLoad()) {
     gui::CurrentServices().Beep();
     return;
   }

@@ -154,7 +154,8 @@ void TWatchWindow::AddWatch() {
     gStatusCode = 0;
     CopyString(gStartupOptions, kStartupOptionsSize, text);
     PostInterpreterAction(GEV_ADD_WATCH);
-    if (gActiveMainWindow) gActiveMainWindow->PumpInterpreter();
+    // The view that asked keeps the keyboard: the code window would hand it to the console.
+    if (gActiveMainWindow) gActiveMainWindow->TMainWindow::PumpInterpreter();
     // A refused expression leaves its status: the dialog asks again.
     if (gStatusCode == 0) return;
   }

@@ -204,7 +204,7 @@ void LoadObjectFile(const char* path) {
       return;
     }
   } else {
-    SaveBreakPoints(true);
+    SetBreakPointsAside();
     if (gLoadVariant != kLoadAdd) ResetDebugInformation();
     int r = RunReader(path, kElfReadDebugInfo);
     ClearBreakPoints();

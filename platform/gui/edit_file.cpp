@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_child.h"
@@ -75,6 +76,20 @@ void UEditFile::focusInEvent(QFocusEvent* event) {
   QPlainTextEdit::focusInEvent(event);
 }
 
-void UEditFile::contextMenuEvent(QContextMenuEvent* event) { EvRButtonDown(event->pos()); }
+// The right button's menu opens at the press, as in the other windows: run from the context-menu
+// event that comes after the press, the menu would leave the press's receiver holding the mouse,
+// and the next click on another window would come here.
+void UEditFile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QPlainTextEdit::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  EvRButtonDown(event->position().toPoint());
+}
+
+void UEditFile::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() != QContextMenuEvent::Mouse) EvRButtonDown(event->pos());
+}
 
 }  // namespace gui

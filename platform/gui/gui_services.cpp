@@ -7,9 +7,11 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTreeView>
 #include <QUrl>
 #include <algorithm>
 
@@ -104,6 +106,9 @@ bool Services::OpenFileName(QWidget* owner, const char* filter, const std::strin
     buttons->addButton(QDialogButtonBox::Help);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [&dialog] { CommonDialogHelp(&dialog); });
   }
+  // Sizes and dates in Japanese are wider than the columns Qt gives them by default.
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+    details->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   CenterOver(&dialog, owner);
   if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   *chosen = dialog.selectedFiles().front().toStdString();

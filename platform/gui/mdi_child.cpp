@@ -29,11 +29,25 @@ namespace {
 
 // The program binds Ctrl+Tab, which Qt's MDI area would take for its own window switching (the
 // client leaves it alone): an application-wide filter hands it to the window itself.
+// X keymaps turn Ctrl+Alt+F1..F12 into the console-switch keys, which Qt has no code for; where a
+// server passes them on (no console of its own to switch to) they are the program's Ctrl+Alt+F-keys.
+constexpr quint32 kSwitchConsole1 = 0x1008FE01, kSwitchConsole10 = 0x1008FE0A;
+
 class MdiKeyFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease && event->type() != QEvent::ShortcutOverride)
+      return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (const quint32 sym = key->nativeVirtualKey(); sym >= kSwitchConsole1 && sym <= kSwitchConsole10) {
+      QKeyEvent fKey(key->type(), Qt::Key_F1 + static_cast<int>(sym - kSwitchConsole1),
+                     key->modifiers() | Qt::ControlModifier | Qt::AltModifier, key->nativeScanCode(), 0,
+                     key->nativeModifiers(), QString(), key->isAutoRepeat());
+      QCoreApplication::sendEvent(watched, &fKey);
+      event->setAccepted(fKey.isAccepted());
+      return true;
+    }
+    if (event->type() == QEvent::KeyRelease) return false;
     if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) || !(key->modifiers() & Qt::ControlModifier))
       return false;
     for (QObject* o = watched; o; o = o->parent())

@@ -498,6 +498,9 @@ void UMDIFrame::TrackPopup(QMenu* popup, QPoint globalPos) {
   if (!popup) return;
   InitPopup(popup);
   CurrentServices().TrackPopupMenu(*popup, globalPos);
+  // A menu closed with Esc may leave itself the active window: the next click would then give
+  // the focus to no window.
+  if (!isActiveWindow()) activateWindow();
 }
 
 void UMDIFrame::InsertBar(UControlBar* bar, bool vertical) {

@@ -37,7 +37,7 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
   setWindowTitle(QString::fromUtf8(tpl->title));
   setFixedSize(tpl->width * kUnitX, tpl->height * kUnitY);
   setModal(!tpl->modeless);
-  QLabel* label = nullptr;  // a label with a mnemonic, waiting for its control
+  QLabel* label = nullptr;  // the last control when it is a label, waiting for the control it names
   for (int i = 0; i < tpl->controlCount; ++i) {
     const resources::DialogControlTemplate& c = tpl->controls[i];
     QString text = QString::fromUtf8(c.text);
@@ -109,10 +109,12 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
     w->installEventFilter(this);
     if (c.id != 0xFFFF) controls_[c.id] = w;
     // A label's mnemonic stands for the control after it, as the template orders them; without
-    // a buddy Qt would show the "&" itself.
-    if (label && c.kind != K::Static) label->setBuddy(w);
-    label = nullptr;
-    if (auto* l = qobject_cast<QLabel*>(w); l && l->text().contains(QLatin1Char('&'))) label = l;
+    // a buddy Qt would show the "&" itself. A progress bar takes no keys.
+    if (label && c.kind != K::Static && c.kind != K::ProgressBar) {
+      labelControls_[label] = w;
+      if (label->text().contains(QLatin1Char('&'))) label->setBuddy(w);
+    }
+    label = qobject_cast<QLabel*>(w);
   }
 }
 
@@ -139,9 +141,14 @@ void UDialog::SetControlText(uint16_t id, const char* text) {
   QWidget* w = Control(id);
   QString s = FromCp932(text);
   if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(s);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(s);
   else if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(s);
   else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(s);
+  else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(s);
+    // A mnemonic given after the dialog was built names its control as a template's does.
+    if (auto named = labelControls_.find(l); named != labelControls_.end() && s.contains(QLatin1Char('&')))
+      l->setBuddy(named->second);
+  }
 }
 
 void UDialog::GetControlText(uint16_t id, char* buffer, size_t size) {
@@ -200,6 +207,15 @@ void UDialog::GetSelectedChoice(uint16_t id, char* buffer, size_t size) {
 
 void UDialog::EnableControl(uint16_t id, bool enabled) {
   if (QWidget* w = Control(id)) w->setEnabled(enabled);
+}
+
+void UDialog::SelectControlText(uint16_t id) {
+  QWidget* w = Control(id);
+  auto* box = qobject_cast<QComboBox*>(w);
+  QLineEdit* edit = box ? box->lineEdit() : qobject_cast<QLineEdit*>(w);
+  if (!edit) return;
+  w->setFocus();
+  edit->selectAll();
 }
 
 void UDialog::ShowHelp(uint16_t context) { CurrentServices().Help(gHelpFile.c_str(), context); }

@@ -8,6 +8,8 @@
 
 #include "resources/dialog_templates.h"
 
+class QLabel;
+
 namespace gui {
 
 // A scroll bar's move counts as a selection change.
@@ -29,6 +31,8 @@ class UDialog : public QDialog {
   void SelectChoice(uint16_t id, const char* text);
   void GetSelectedChoice(uint16_t id, char* buffer, size_t size);
   void EnableControl(uint16_t id, bool enabled);
+  // The field (a line or an editable combo box) takes the focus with its text selected.
+  void SelectControlText(uint16_t id);
   void ShowHelp(uint16_t context);
 
  protected:
@@ -39,6 +43,8 @@ class UDialog : public QDialog {
 
  private:
   std::map<uint16_t, QWidget*> controls_;
+  // Each label and the control after it in the template, which its mnemonic stands for.
+  std::map<QLabel*, QWidget*> labelControls_;
 };
 
 // The help file the dialogs' help buttons open (set by the front end).

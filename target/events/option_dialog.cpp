@@ -236,6 +236,7 @@ TOptDialog::Store TOptDialog::StoreControls(DialogControls& controls, bool onOk)
       RequireFieldEnd();
       if (gErrorFlag) {
         ReportOptionStoreFailure();
+        controls.SelectControlText(id);
         return Store::kStayOpen;
       }
     } else if (IsOptionBits(t)) {
@@ -258,9 +259,11 @@ TOptDialog::Store TOptDialog::StoreControls(DialogControls& controls, bool onOk)
       // A refusal the routine has shown, or one without a reason, leaves the dialog for a
       // correction. A library text means the probe did not take the settings: nothing was
       // applied, so the dialog must not end as if it had been.
-      if (gStoreFailureShown) return Store::kStayOpen;
-      if (gCustomMessage[0] != 0) return Store::kFailed;
-      if (gErrorFlag) ReportOptionStoreFailure();
+      if (!gStoreFailureShown) {
+        if (gCustomMessage[0] != 0) return Store::kFailed;
+        if (gErrorFlag) ReportOptionStoreFailure();
+      }
+      controls.SelectControlText(id);
       return Store::kStayOpen;
     }
   }

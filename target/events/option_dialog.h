@@ -22,6 +22,9 @@ class DialogControls {
   virtual void SelectChoice(uint16_t id, const char* text) = 0;
   virtual void GetSelectedChoice(uint16_t id, char* buffer, size_t size) = 0;
   virtual void EnableControl(uint16_t id, bool enabled) = 0;
+  // A field whose text was refused: it takes the focus with its text selected, so that what is
+  // typed next replaces it.
+  virtual void SelectControlText(uint16_t id) = 0;
   // The help button: the help file at context.
   virtual void ShowHelp(uint16_t context) = 0;
 };

@@ -34,17 +34,46 @@ namespace {
 
 // The program the table's points belong to (its file name without the directory; "" none).
 std::string gBreakProgram;
-// The points the project file kept, and the program they were saved from ("" not named: the
-// first program loaded takes them); they wait until that program is loaded.
-std::string gProjectBreakText;
-std::string gProjectBreakProgram;
-bool gProjectBreaksWaiting = false;
+// The program gSavedBreakText was saved from ("" none named: any program may take it).
+std::string gSavedBreakProgram;
 
-// The first line of the project file's text names the program its points belong to.
+// The project file's points, one group a program in the file's order ("" the points of a file
+// that names no program: the first program loaded takes them). The table stands for the loaded
+// program's group.
+struct BreakGroup {
+  std::string program;
+  std::string text;
+};
+std::vector<BreakGroup> gBreakGroups;
+
+// A group's first line names the program its points belong to.
 constexpr const char kProgramKey[] = "Program=";
 
-std::string ProgramLine(const std::string& program) {
-  return program.empty() ? std::string() : kProgramKey + program + "\r\n";
+std::vector<BreakGroup>::iterator FindBreakGroup(std::vector<BreakGroup>& groups, const std::string& program) {
+  return std::find_if(groups.begin(), groups.end(), [&](const BreakGroup& g) { return g.program == program; });
+}
+
+std::vector<BreakGroup> ParseBreakGroups(const std::string& body) {
+  std::vector<BreakGroup> groups;
+  BreakGroup* current = nullptr;
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t end = std::min(body.find('\n', start), body.size());
+    std::string line = body.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, sizeof kProgramKey - 1, kProgramKey) == 0) {
+      std::string program = line.substr(sizeof kProgramKey - 1);
+      auto g = FindBreakGroup(groups, program);
+      current = g != groups.end() ? &*g : &groups.emplace_back(BreakGroup{program, ""});
+      continue;
+    }
+    if (line.empty()) continue;
+    if (!current) current = &groups.emplace_back(BreakGroup{"", ""});
+    current->text += line + "\r\n";
+  }
+  std::erase_if(groups, [](const BreakGroup& g) { return g.text.empty(); });
+  return groups;
 }
 
 constexpr MessageNumber MSG_BAD_ADDRESS = 0;
@@ -318,9 +347,8 @@ void ResetBreakPoints() {
   gCommandDue = 0;
   gSavedBreakText.clear();
   gBreakProgram.clear();
-  gProjectBreakText.clear();
-  gProjectBreakProgram.clear();
-  gProjectBreaksWaiting = false;
+  gSavedBreakProgram.clear();
+  gBreakGroups.clear();
   gSysCallEntry = 0;
   ForgetProbeBreaks();
 }
@@ -436,6 +464,7 @@ int SaveBreakPoints(bool quiet) {
     text += "\r\n";
   }
   gSavedBreakText = text;
+  gSavedBreakProgram = gBreakProgram;
   return 0;
 }
 
@@ -488,8 +517,13 @@ int ReplayBreakText(const std::string& text) {
 
 }  // namespace
 
+bool HaveBreakTextToLoad() {
+  return !gSavedBreakText.empty() && (gSavedBreakProgram.empty() || gSavedBreakProgram == gBreakProgram);
+}
+
 void LoadBreakPoints() {
-  if (gSavedBreakText.empty()) {
+  // Another program's points would land on whatever this one has at their places.
+  if (!HaveBreakTextToLoad()) {
     ReportError(MSG_COMMAND_ERROR);
     return;
   }
@@ -498,36 +532,58 @@ void LoadBreakPoints() {
   ListBreakPoints();
 }
 
+void SetBreakPointsAside() {
+  std::string text = SaveBreakPoints(true) == 0 ? gSavedBreakText : std::string();
+  auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
+  if (gBreakProgram.empty() || group == gBreakGroups.end()) return;
+  if (text.empty())
+    gBreakGroups.erase(group);
+  else
+    group->text = text;
+}
+
 void RestoreProjectBreakPoints(const char* program) {
+  const std::string previous = gBreakProgram;
   gBreakProgram = program ? GetFileNamePart(program) : "";
-  if (!program || !gProjectBreaksWaiting) return;
-  if (!gProjectBreakProgram.empty() && gProjectBreakProgram != gBreakProgram) return;
-  gProjectBreaksWaiting = false;
+  // Loading the same program again empties the table, as any load does: BL gives it back.
+  if (!program || gBreakProgram == previous) return;
+  auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
+  if (group == gBreakGroups.end()) group = FindBreakGroup(gBreakGroups, "");
+  if (group == gBreakGroups.end()) return;
+  group->program = gBreakProgram;
+  gSavedBreakText = group->text;
+  gSavedBreakProgram = gBreakProgram;
   // A load is no place for a refusal: a point the program has no place for is left out.
-  ReplayBreakText(gProjectBreakText);
+  ReplayBreakText(group->text);
 }
 
 std::string TransferBreakSettingsText(const char* text) {
   if (text && *text) {
-    std::string body = text;
-    gProjectBreakProgram.clear();
-    if (body.compare(0, sizeof kProgramKey - 1, kProgramKey) == 0) {
-      size_t end = std::min(body.find('\n'), body.size());
-      gProjectBreakProgram = body.substr(sizeof kProgramKey - 1, end - (sizeof kProgramKey - 1));
-      if (!gProjectBreakProgram.empty() && gProjectBreakProgram.back() == '\r') gProjectBreakProgram.pop_back();
-      body.erase(0, end + 1);
+    gBreakGroups = ParseBreakGroups(text);
+    gSavedBreakText.clear();
+    gSavedBreakProgram.clear();
+    if (!gBreakGroups.empty()) {
+      gSavedBreakText = gBreakGroups.front().text;
+      gSavedBreakProgram = gBreakGroups.front().program;
     }
-    gSavedBreakText = gProjectBreakText = body;
-    gProjectBreaksWaiting = !body.empty();
     return gSavedBreakText;
   }
-  if (gBreakPointCount) {
-    SaveBreakPoints(true);
-    return ProgramLine(gBreakProgram) + gSavedBreakText;
+  std::vector<BreakGroup> groups = gBreakGroups;
+  std::string table = gBreakPointCount && SaveBreakPoints(true) == 0 ? gSavedBreakText : std::string();
+  // Points set with no program loaded stand for the unnamed group only when there are some.
+  if (!gBreakProgram.empty() || !table.empty()) {
+    auto own = FindBreakGroup(groups, gBreakProgram);
+    if (own != groups.end())
+      own->text = table;
+    else if (gBreakProgram.empty())
+      groups.insert(groups.begin(), BreakGroup{"", table});  // lines before any program line
+    else
+      groups.push_back(BreakGroup{gBreakProgram, table});
   }
-  // An empty table saves nothing, but the points of a program not loaded since are kept.
-  if (gProjectBreaksWaiting) return ProgramLine(gProjectBreakProgram) + gProjectBreakText;
-  return std::string();
+  std::string body;
+  for (const BreakGroup& g : groups)
+    if (!g.text.empty()) body += (g.program.empty() ? "" : kProgramKey + g.program + "\r\n") + g.text;
+  return body;
 }
 
 bool HardwareBreakRowSet(int row) {

@@ -67,14 +67,18 @@ void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode);
 void ListBreakPoints();
 // Quiet: no message and no heading. 0 saved, 1 nothing to save.
 int SaveBreakPoints(bool quiet);
+// BL has a saved text for the loaded program (one saved from another program is not its).
+bool HaveBreakTextToLoad();
 void LoadBreakPoints();
+// A load (not LP) is about to empty the table: its points are saved quietly, and become the
+// project file's group of their program when the file has one.
+void SetBreakPointsAside();
 // A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
-// points set from now on belong to that program, and the points the project file kept for it
-// are set again, once.
+// points set from now on belong to that program, and when it is another program than before,
+// the points of its group in the project file are set again.
 void RestoreProjectBreakPoints(const char* path);
-// A text from the project file is kept (its first line may name the program its points belong
-// to); without one, the table's points are saved quietly and returned with their program's line,
-// the project file's own while their program has not been loaded, else "".
+// A text from the project file is kept as groups of points, each after a line that names their
+// program; without one, the groups go back, the loaded program's being the table's points.
 std::string TransferBreakSettingsText(const char* text);
 
 // The Break view's operations on its rows: bits 12-15 of the selector the operation, bits 0-7

@@ -243,6 +243,7 @@ int CheckBreakOnce() {
   if (CheckStopRequest()) {
     RequestTargetStop();
     gRequestSent = true;
+    gCursorWasShown = false;  // the window that asked for the stop keeps the keyboard
   } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
     gBusyShown = true;
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
@@ -460,7 +461,7 @@ int PollRunningTarget(bool force) {
   }
   ChangeActivity(kActivityIdle);
   gPassCountsApplied = true;
-  gCursorWasShown = SetCodeCursor(false);
+  if (SetCodeCursor(false)) gCursorWasShown = true;
   return 1;
 }
 
@@ -474,6 +475,7 @@ void FinishTargetStop() {
   MarkBreakCommandDue();
   RefreshViewsAfterStop();
   if (gCursorWasShown) SetCodeCursor(true);
+  gCursorWasShown = false;
 }
 
 void ShowStopLocation(int flags) {
@@ -669,10 +671,12 @@ void ExecuteGo(int flags) {
     if (*gLexPos != 0 && !quiet) AbortCommand(MSG_BAD_FORMAT);
     if (!SetTemporaryBreak({address & ~1u})) return;
   }
-  SetCodeCursor(false);
+  const bool cursor = SetCodeCursor(false);
   CloseSourceFiles();  // the user may edit them while the program runs
   gBreakHitNumber = 0;
   if (!temporary && !wait) {
+    // The stop shows the code cursor again where the go took it away.
+    gCursorWasShown = cursor;
     ChangeRunState(kRunStarting);
     gContinueFlag = 2;
     RunUntilBreak();

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -229,6 +231,14 @@ class Looking : public Answering {
     QApplication::processEvents();
     for (QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
     for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+    // The columns of the file list once it lists the directory: each as wide as its texts.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      listed = QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, 10000);
+      QApplication::processEvents();
+      for (int column = 0; column < details->header()->count(); ++column)
+        if (!details->isColumnHidden(column) && details->columnWidth(column) < static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+          cutColumns.push_back(column);
+    }
     std::filesystem::create_directories(ORV_ARTIFACTS);
     dialog.grab().save(ORV_ARTIFACTS "/load_dialog.png");
     for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
@@ -238,6 +248,8 @@ class Looking : public Answering {
   void Help(const char*, int context) override { helps.push_back(context); }
   QStringList texts;
   std::vector<int> helps;
+  bool listed = false;
+  std::vector<int> cutColumns;
 };
 
 // Qt's own texts are Japanese like the program's: the load dialog's labels and buttons, the
@@ -253,6 +265,8 @@ TEST(AppCommands, TheStandardDialogsSpeakJapaneseAndTheLoadDialogOffersHelp) {
   for (const char* text : {"Look in:", "File name:", "Open", "Cancel", "Help"})
     EXPECT_FALSE(user.texts.contains(QString::fromUtf8(text))) << text;
   EXPECT_EQ(user.helps, std::vector<int>{1034});
+  EXPECT_TRUE(user.listed);
+  EXPECT_EQ(user.cutColumns, std::vector<int>{});
   EXPECT_EQ(gProgramFileName[0], 0);  // cancelled
   const struct {
     QMessageBox::StandardButton button;

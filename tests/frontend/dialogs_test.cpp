@@ -420,7 +420,8 @@ TEST_F(DialogsTest, TheFontDialogOffersFixedPitchFacesAndTheWindowTakesTheChoice
   EXPECT_GE(user_.titles.size(), 5u);
 }
 
-// A label's mnemonic shows as one and takes the focus to the control after it.
+// A label's mnemonic shows as one and takes the focus to the control after it, also when the
+// label's text is given after the template was built.
 TEST_F(DialogsTest, ALabelsMnemonicFocusesTheControlAfterIt) {
   gui::UDialog d(app_->Frame(), resources::FindDialogTemplate(104));
   d.show();
@@ -430,6 +431,34 @@ TEST_F(DialogsTest, ALabelsMnemonicFocusesTheControlAfterIt) {
     QTest::keyClick(&d, key, Qt::AltModifier);
     QWidget* box = ControlOf<QComboBox>(d, id);
     EXPECT_TRUE(box == d.focusWidget() || box->isAncestorOf(d.focusWidget())) << id;
+  }
+  char text[kLineSize];
+  auto* code = dynamic_cast<TCODEWindow*>(Show(kCodeKind));
+  ASSERT_NE(code, nullptr);
+  const struct {
+    const char* label;
+    Qt::Key key;
+    std::function<void()> open;
+  } dialogs[] = {
+      {"ｳｫｯﾁ(&W)", Qt::Key_W, [&] { Key(Show(kWatchKind), Qt::Key_Insert); }},
+      {"ｲﾝｽﾍﾟｸﾄ(&I)", Qt::Key_I, [&] { RunExpressionDialog(app_->Frame(), true, text, sizeof text); }},
+      {"行番号(&L)", Qt::Key_L, [&] { code->Commands().Run(446); }},
+  };
+  for (const auto& dialog : dialogs) {
+    QLabel* label = nullptr;
+    bool focused = false;
+    user_.act = [&](QDialog& d) {
+      label = ControlOf<QLabel>(d, 100);
+      QWidget* field = ControlOf<QWidget>(d, 101);
+      QTest::keyClick(d.focusWidget(), Qt::Key_Tab);  // away from the field
+      QTest::keyClick(d.focusWidget(), dialog.key, Qt::AltModifier);
+      focused = field == d.focusWidget() || field->isAncestorOf(d.focusWidget());
+      EXPECT_EQ(label->text().toStdString(), dialog.label);
+      EXPECT_EQ(label->buddy(), field) << dialog.label;
+    };
+    dialog.open();
+    EXPECT_NE(label, nullptr) << dialog.label;
+    EXPECT_TRUE(focused) << dialog.label;
   }
 }
 

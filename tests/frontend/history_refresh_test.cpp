@@ -119,7 +119,8 @@ TEST_F(HistoryRefreshTest, ALoadedProgramStartsWithAnEmptyTrace) {
     EXPECT_GT(RowWith("トレースデータがありません"), RowWith(">TD")) << c.load << "\n" << Shown();
     EXPECT_EQ(TraceFrames(), 0) << c.load;
     EXPECT_EQ(history_->FrameCount(), -1) << c.load;
-    EXPECT_EQ(Row(1), "") << c.load;
+    EXPECT_EQ(Row(0), kHeader) << c.load;
+    EXPECT_EQ(Row(1), "トレースデータがありません") << c.load;
     // The next run's trace starts at its own first frame.
     for (std::string line : {"BC *", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << c.load << " " << line << "\n" << Shown();
     EXPECT_EQ(history_->FrameCount(), TraceFrames() - 1) << c.load;

@@ -337,6 +337,28 @@ TEST_F(ListViewsTest, AWatchAddedAtTheConsoleComesUpInTheWatchViewWithItsMembers
   EXPECT_EQ(user_.beeps, beeps + 2);
 }
 
+// A watch added with Ins in the Watch view leaves that view current: the next Ins and name go to
+// it, not to the console as a command line.
+TEST_F(ListViewsTest, AWatchAddedInTheWatchViewLeavesItCurrent) {
+  auto* watch = dynamic_cast<TWatchWindow*>(gWindowTable[kWatchKind]);
+  ASSERT_NE(watch, nullptr);
+  gTickCount += 20;
+  QTest::mouseClick(watch->focusProxy(), Qt::LeftButton, {}, QPoint(watch->CharWidth(), watch->LineHeight() / 2));
+  ASSERT_EQ(gCurrentKind, kWatchKind);
+  for (const char* name : {"shapes[1]", "shapes[0].layer"}) {
+    user_.act = [name](QDialog&) {
+      QWidget* field = QApplication::focusWidget();
+      ASSERT_NE(field, nullptr);
+      QTest::keyClicks(field, name);
+      QTest::keyClick(field, Qt::Key_Return);
+    };
+    Key(gWindowTable[gCurrentKind], Qt::Key_Insert);
+    for (int i = 0; i < 15; ++i) Tick();  // past a hand-back's delay
+    EXPECT_EQ(gCurrentKind, kWatchKind) << name;
+  }
+  EXPECT_EQ(gWatchCount, 2);
+}
+
 TEST_F(ListViewsTest, InspectInTheWatchViewTakesTheWholeOfALongExpression) {
   std::string sum = "counter";
   while (sum.size() < 240) sum += " + counter";
@@ -399,11 +421,12 @@ TEST_F(ListViewsTest, KeysTypedInTheRegisterDialogReplaceTheValueAndARefusalSays
     stayedOpen = d.isVisible();
     Tick();
     status = gStatusBar->StatusText().toStdString();
+    type("7");  // the refused text is selected again: the correction replaces it
   };
   Key(Show<TRegWindow>(kRegisterKind), Qt::Key_Return);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(status, "データ指定が誤りです");
-  EXPECT_EQ(gTargetRegs[1], 0x1234u);
+  EXPECT_EQ(gTargetRegs[1], 7u);
   enter("5");
   EXPECT_EQ(gTargetRegs[1], 5u);
   EXPECT_NE(Row(regs, 1).find(" 00000005"), std::string::npos) << Row(regs, 1);

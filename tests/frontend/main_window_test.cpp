@@ -351,8 +351,8 @@ TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgra
 }
 
 // The breakpoints saved at exit are the table's, under the name of the program they were set
-// in: a table emptied after another program was loaded saves none, and saved points come back
-// only with their own program.
+// in, beside the groups of the other programs: a table emptied after another program was loaded
+// saves none, and saved points come back only with their own program.
 TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -383,14 +383,32 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   ASSERT_TRUE(Run("BP walk,3"));
   EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
 
-  // Another program at the start leaves them waiting; loading their own takes them.
+  // Another program's start neither takes them nor loses them when it saves its own; BL does
+  // not set them into it.
   ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
   EXPECT_EQ(gBreakPointCount, 0);
-  load("dbg.elf");
+  ASSERT_TRUE(Run("BL"));
+  EXPECT_EQ(Output("BL"), std::vector<std::string>{" コマンド エラー"});
+  EXPECT_EQ(gBreakPointCount, 0);
+  ASSERT_TRUE(Run("BP main"));
+  const std::string both = "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\nProgram=dbg-o1.elf\r\nE main,1\r\n";
+  EXPECT_EQ(savedPoints(), both);
+
+  // Their own program's start finds them; a load hands each program its own group.
+  ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_EQ(gBreakPointCount, 2);
   std::string row = Line(Show<TSubWindow>(kBreakKind), 1);
   EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
-  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
+  load("dbg-o1.elf");
+  EXPECT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(savedPoints(), both);
+
+  // A group emptied by BC goes; the other stays.
+  ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
+  load("dbg.elf");
+  ASSERT_EQ(gBreakPointCount, 2);
+  ASSERT_TRUE(Run("BC *"));
+  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.

@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -183,6 +186,36 @@ TEST_F(MemoWindowTest, HomeAndCtrlBLeaveTheMemoForOtherWindows) {
   Key(Qt::Key_B, Qt::ControlModifier);  // the previous window kind
   QApplication::processEvents();
   EXPECT_NE(gCurrentKind, kMemoKind);
+  EXPECT_EQ(editor_->toPlainText().toStdString(), "");
+}
+
+// The memo's right-click menu, closed with Esc, leaves the mouse to the windows: the next click
+// on another window's title makes that window current, and the memo keeps its text.
+TEST_F(MemoWindowTest, AfterTheMemosMenuAClickOnAnotherWindowsTitleActivatesIt) {
+  Start();
+  app_->Frame()->MenuAction(24362)->trigger();  // Window -> Tile
+  QApplication::processEvents();
+  TOVWindow* memory = gWindowTable[kMemoryKind];
+  ASSERT_TRUE(memory && memory->isVisible() && !memory->isMinimized());
+  QWindow* frame = app_->Frame()->windowHandle();
+  ASSERT_NE(frame, nullptr);
+  auto in = [&](QWidget* w, QPoint p) { return w->mapTo(app_->Frame(), p); };
+  const QPoint text = in(editor_->viewport(), QPoint(4, 4));
+  QTest::mouseClick(frame, Qt::LeftButton, {}, text);
+  ASSERT_EQ(gCurrentKind, kMemoKind);
+  bool menuShown = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    menuShown = popup != nullptr;
+    if (popup) QTest::keyClick(popup, Qt::Key_Escape);
+  });
+  QTest::mouseClick(frame, Qt::RightButton, {}, text);
+  ASSERT_TRUE(menuShown);
+  const int bar = memory->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, memory);
+  QTest::mouseClick(frame, Qt::LeftButton, {}, in(memory, QPoint(memory->width() / 3, bar / 2)));
+  QApplication::processEvents();
+  EXPECT_EQ(gCurrentKind, kMemoryKind);
+  EXPECT_NE(QApplication::focusWidget(), editor_);
   EXPECT_EQ(editor_->toPlainText().toStdString(), "");
 }
 

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -179,12 +180,31 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
   const int views[] = {kWatchKind, kRegisterKind, kStackKind, kLocalKind, kBtraceKind};
   const std::string running = "ターゲット実行中は使用できません";
+  auto ctrlAlt = [](Qt::Key key) {
+    return [key] { Key(gWindowTable[gCurrentKind], key, Qt::ControlModifier | Qt::AltModifier); };
+  };
+  // A click on a view's title bar, where no row of it lies.
+  auto title = [](int kind) {
+    return [kind] {
+      TOVWindow* w = gWindowTable[kind];
+      const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+      QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, bar / 2));
+    };
+  };
   const struct {
-    Qt::Key key;
+    const char* how;
     int kind;
+    std::function<void()> act;
   } switches[] = {
-      {Qt::Key_W, kWatchKind}, {Qt::Key_M, kMemoryKind}, {Qt::Key_R, kRegisterKind}, {Qt::Key_S, kStackKind},
-      {Qt::Key_L, kLocalKind}, {Qt::Key_T, kBtraceKind}, {Qt::Key_B, kBreakKind},
+      {"Ctrl+Alt+W", kWatchKind, ctrlAlt(Qt::Key_W)},
+      {"Ctrl+Alt+M", kMemoryKind, ctrlAlt(Qt::Key_M)},
+      {"Ctrl+Alt+R", kRegisterKind, ctrlAlt(Qt::Key_R)},
+      {"Ctrl+Alt+S", kStackKind, ctrlAlt(Qt::Key_S)},
+      {"Ctrl+Alt+L", kLocalKind, ctrlAlt(Qt::Key_L)},
+      {"Ctrl+Alt+T", kBtraceKind, ctrlAlt(Qt::Key_T)},
+      {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B)},
+      {"the Memory view's title", kMemoryKind, title(kMemoryKind)},
+      {"the Register view's title", kRegisterKind, title(kRegisterKind)},
   };
   // The status bar says that the target runs until the tick after it stops; the History view that
   // its trace is being sampled.
@@ -193,21 +213,21 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   ASSERT_NE(history, nullptr);
   for (const auto& s : switches) {
     Key(Show(kCodeKind), Qt::Key_F5);
-    ASSERT_TRUE(TickUntil([] { return Running(); })) << s.kind;
+    ASSERT_TRUE(TickUntil([] { return Running(); })) << s.how;
     Ticks(2);
     for (int kind : views)
-      EXPECT_EQ(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind << " ";
-    EXPECT_EQ(Row(history, 0), "ヒストリトレースサンプル中です") << s.kind;
-    ASSERT_TRUE(TickUntil([&] { return statusText() == "ターゲット実行中"; })) << s.kind;
-    Key(gWindowTable[gCurrentKind], s.key, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(gCurrentKind, s.kind);
-    EXPECT_FALSE(Running()) << s.kind;
+      EXPECT_EQ(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.how << " shows " << kind << " ";
+    EXPECT_EQ(Row(history, 0), "ヒストリトレースサンプル中です") << s.how;
+    ASSERT_TRUE(TickUntil([&] { return statusText() == "ターゲット実行中"; })) << s.how;
+    s.act();
+    EXPECT_EQ(gCurrentKind, s.kind) << s.how;
+    EXPECT_FALSE(Running()) << s.how;
     Tick();
-    EXPECT_NE(statusText(), "ターゲット実行中") << s.kind;
-    EXPECT_NE(Row(history, 0), "ヒストリトレースサンプル中です") << s.kind;
+    EXPECT_NE(statusText(), "ターゲット実行中") << s.how;
+    EXPECT_NE(Row(history, 0), "ヒストリトレースサンプル中です") << s.how;
     ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle; }));
     for (int kind : views)
-      EXPECT_NE(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.kind << " shows " << kind;
+      EXPECT_NE(Row(dynamic_cast<TSubWindow*>(gWindowTable[kind]), 0), running) << s.how << " shows " << kind;
   }
   // Started from the Watch view, the target runs on with the view current; Ins there says that
   // it cannot add a watch now.

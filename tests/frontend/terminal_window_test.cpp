@@ -24,6 +24,7 @@
 #include "engine/scroll_back_ring.h"
 #include "engine/key_bindings.h"
 #include "engine/key_input.h"
+#include "engine/run_state.h"
 #include "engine/text_page.h"
 #include "frontend/app_commands.h"
 #include "frontend/code_windows.h"
@@ -538,6 +539,31 @@ TEST_F(TerminalWindowTest, TheKeyboardFollowsTheCodeViewsCursorBarBetweenTheWind
   QApplication::processEvents();
   EXPECT_EQ(gCurrentKind, kCommandKind);
   EXPECT_TRUE(gKeyActionSeams.codeCursorBarOn && !gKeyActionSeams.codeCursorBarOn());
+}
+
+// A run key pressed in the code window with its cursor shown leaves the keyboard there once the
+// target stops, so that the next click on a line moves the cursor at once.
+TEST_F(TerminalWindowTest, AfterARunFromTheCodeWindowItStaysCurrent) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  const struct {
+    const char* how;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } runs[] = {{"F5", Qt::Key_F5, Qt::NoModifier},
+              {"F8", Qt::Key_F8, Qt::NoModifier},
+              {"F10", Qt::Key_F10, Qt::NoModifier},
+              {"Ctrl+F5", Qt::Key_F5, Qt::ControlModifier}};
+  for (const auto& run : runs) {
+    ActivateWindowKind(kCodeKind);
+    QApplication::processEvents();
+    ASSERT_TRUE(gKeyActionSeams.codeCursorBarOn()) << run.how;
+    QTest::keyClick(code->focusProxy(), run.key, run.modifiers);
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusIdle && !(gRunState & kRunRunning); })) << run.how;
+    for (int i = 0; i < 12; ++i) Tick();  // past a hand-back's delay
+    EXPECT_EQ(gCurrentKind, kCodeKind) << run.how;
+    EXPECT_TRUE(gKeyActionSeams.codeCursorBarOn()) << run.how;
+  }
 }
 
 TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatLine) {

@@ -41,6 +41,8 @@ class FakeDialog : public DialogControls {
   void SelectChoice(uint16_t id, const char* text) override { At(id).selected = text; }
   void GetSelectedChoice(uint16_t id, char* buffer, size_t size) override { Copy(At(id).selected, buffer, size); }
   void EnableControl(uint16_t id, bool enabled) override { At(id).enabled = enabled; }
+  void SelectControlText(uint16_t id) override { selectedText.push_back(id); }
+  std::vector<uint16_t> selectedText;
   void ShowHelp(uint16_t context) override { helpCalls.push_back(context); }
 
  private:
