@@ -233,7 +233,8 @@ bool MemberWalk::Next(MemberEntry& m) {
       if (!ReadNumberLeaf(p, end_, &m.offset)) return false;
     }
     if (end_ - p < 2) return false;
-    m.placement = MemberEntry::kBitField;
+    // A field of no width is a member whose place the reader could not give.
+    m.placement = p[0] == 0 ? MemberEntry::kNoPlace : MemberEntry::kBitField;
     m.bitField = static_cast<uint32_t>(p[1]) << 8 | p[0];  // width, then position
     p += 2;
   } else if (*p == kLeafStaticMember) {
@@ -300,6 +301,7 @@ int SelectMember(ValueRecord& r, const char* name) {
   }
   r.bitField = m.placement == MemberEntry::kBitField ? m.bitField : 0;
   r.type = m.type;
+  if (m.placement == MemberEntry::kNoPlace) PlaceNowhere(r);
   SettlePieces(r);
   return 1;
 }

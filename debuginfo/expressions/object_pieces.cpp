@@ -57,3 +57,10 @@ void SettlePieces(ValueRecord& r) {
   }
   r.classWord = static_cast<uint16_t>((r.classWord & kValueClassMask) | place.kind);
 }
+
+void PlaceNowhere(ValueRecord& r) {
+  r.classWord = static_cast<uint16_t>((r.classWord & kValueClassMask) | kStoragePieces);
+  r.location = 0;
+  r.baseRegister = 0;  // no set of pieces
+  r.bitField = 0;
+}

@@ -13,3 +13,6 @@ inline bool InPieces(const ValueRecord& r) { return StorageOf(r) == kStoragePiec
 // that continue one another). It stays in pieces when the pieces split it, as a structure whose
 // members lie in several registers, or when a part of it has no place.
 void SettlePieces(ValueRecord& r);
+
+// Makes r an object of which no part has a place: it is shown as not available.
+void PlaceNowhere(ValueRecord& r);

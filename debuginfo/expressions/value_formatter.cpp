@@ -147,6 +147,17 @@ uint64_t ReadWideObject(const ValueRecord& r) {
   return static_cast<uint64_t>(ReadTargetDword(address + 4)) << 32 | ReadTargetDword(address);
 }
 
+// An 8-byte integer: a computed value, a bit field of an 8-byte unit or the whole object.
+uint64_t ReadWideValue(const ValueRecord& r, bool isSigned) {
+  if (HoldsInteger(r) && !IsObject(r)) return r.value;
+  if (!r.bitField) return ReadWideObject(r);
+  const uint32_t width = r.bitField & 0xFF;
+  const uint64_t bits = ReadBitField(r);
+  if (!isSigned || width == 0 || width > 32) return bits;
+  const uint64_t sign = uint64_t{1} << (width - 1);
+  return (bits ^ sign) - sign;
+}
+
 void PrintFloatObject(const ValueRecord& r, uint16_t kind) {
   char text[48];
   std::snprintf(text, sizeof text, "%.*g", kind == kArithFloat ? 6 : 15, ReadFloatObject(r));
@@ -306,7 +317,7 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
     return;
   }
   if (kind == kArithLong64 || kind == kArithULong64) {
-    if (mode != kFormatFetch) PrintWideInteger(HoldsInteger(r) && !IsObject(r) ? r.value : ReadWideObject(r), kind == kArithLong64, mode);
+    if (mode != kFormatFetch) PrintWideInteger(ReadWideValue(r, kind == kArithLong64), kind == kArithLong64, mode);
     return;
   }
   int size = (kind == kArithChar || kind == kArithUChar || kind == kArithBool) ? 1
@@ -444,6 +455,7 @@ bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& 
   }
   v.location += m.offset;
   if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
+  if (m.placement == MemberEntry::kNoPlace) PlaceNowhere(v);
   SettlePieces(v);
   return true;
 }

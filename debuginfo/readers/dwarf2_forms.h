@@ -27,8 +27,8 @@ struct DwarfCursor {
   const char* CString();
 };
 
-// LEB128 numbers into 32 bits. A number with more significant bits than that, or one that
-// runs past the buffer, fails the cursor.
+// LEB128 numbers into 32 bits: the low 32 bits of a longer one. One that runs past the buffer
+// fails the cursor.
 uint32_t ReadUleb128(DwarfCursor& c);
 int32_t ReadSleb128(DwarfCursor& c);
 

@@ -66,6 +66,7 @@ struct EntryAttributes {
   Optional32 lowPc, highPc;
   LocationAttribute location;
   Optional32 memberOffset;
+  bool memberUnplaced = false;
   LocationAttribute frameBase;
   Optional32 type, abstractOrigin, completes;  // unit-relative entry offsets
   Optional32 byteSize, upperBound, count, bitSize, bitOffset, constValue, encoding;
@@ -216,9 +217,10 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
     case kAtLocation: a.location.Read(v); break;
     case kAtDataMemberLocation:
       if (v.kind == DwarfValue::kBlock) {
+        // An offset the reader cannot compute leaves the member without a place.
         DwarfLocation l;
-        if (!ReadLocationExpression(v.block, v.length, l)) return false;
-        a.memberOffset.Set(l.value);
+        if (ReadLocationExpression(v.block, v.length, l)) a.memberOffset.Set(l.value);
+        else a.memberUnplaced = true;
       } else {
         number(a.memberOffset);
       }
@@ -588,9 +590,9 @@ int Dwarf2InfoReader::Member(EntryAttributes& a) {
   uint32_t offset = a.memberOffset.has ? a.memberOffset.value : 0;
   AppendTypeLeaf(t, kLeafType, TypeOf(a.type, kTypeNone));
   AppendNameLeaf(t, a.nameText);
-  if (int r = AppendMemberPlace(t, offset, a.bitOffset.has ? &a.bitOffset.value : nullptr, a.bitSize.value,
-                                a.byteSize.has ? a.byteSize.value : 0))
-    return r;
+  if (a.memberUnplaced) AppendUnplacedMember(t);
+  else AppendMemberPlace(t, offset, a.bitOffset.has ? &a.bitOffset.value : nullptr, a.bitSize.value,
+                         a.byteSize.has ? a.byteSize.value : 0);
   ++parent->count;
   return kOk;
 }

@@ -65,6 +65,9 @@ constexpr O1Case kCases[] = {
     {"p4_statics-O2.elf", "10014E", 2, "? counter", "\n(int ) 100 (0x64)\n"},
     // "caf\xe9" ends in a Shift-JIS lead byte: the NUL after it ends the string all the same.
     {"wt1-o1.elf", "10010E", 1, "? strs[1]", "\n(char *) *00100242 \"caf\\xE9\"\n"},
+    // A field of an 8-byte unit that GCC places by a negative offset and bit offset.
+    {"wide_bitfield.elf", "100040", 1, "? gbl", "\n(struct bl ) @0010007C {lu3=5}\n"},
+    {"wide_bitfield.elf", "100040", 1, "? gbl.lu3", "\n(unsigned long long ) 5 (0x5)\n"},
 };
 
 // The Local view's lines, one a line.
