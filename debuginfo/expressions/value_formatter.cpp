@@ -330,13 +330,15 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
   else value = r.value;
   gIntMask = kSizeClassMasks[kSizeClassInt];
   uint32_t width = r.bitField & 0xFF;
+  // A field of a signed type has its sign in its own top bit.
+  const bool isSigned = kind == kArithChar || kind == kArithShort || kind == kArithInt;
+  if (isBitField && isSigned && width > 0 && width < 32) value = SignExtend(value, static_cast<int>(width));
   switch (kind) {
     case kArithVoid:
       if (mode != kFormatFetch) ConsolePutString("void ");
       return;
     case kArithChar:
     case kArithUChar: {
-      bool isSigned = kind == kArithChar;
       uint32_t byte = value & 0xFF;
       uint32_t shown = isSigned ? SignExtend(byte, 8) : byte;
       if (mode != kFormatFull) return PrintIntegerValue(shown, isSigned ? kSizeClassChar : kSizeClassUnsigned, mode);
@@ -352,13 +354,9 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
       ConsolePutString((value & 0xFF) ? "true" : "false");
       return;
     case kArithShort:
-      // A whole short read as a field (a part of a register) keeps its sign.
-      return PrintIntegerValue(isBitField && width < 16 ? value : SignExtend(value, 16), kSizeClassShort, mode);
+      return PrintIntegerValue(SignExtend(value, 16), kSizeClassShort, mode);
     case kArithInt:
-      if (isBitField && width > 0 && width < 32) {
-        gIntMask = (1u << width) - 1;
-        value = SignExtend(value, static_cast<int>(width));
-      }
+      if (isBitField && width > 0 && width < 32) gIntMask = (1u << width) - 1;
       PrintIntegerValue(value, kSizeClassInt, mode);
       gIntMask = kSizeClassMasks[kSizeClassInt];
       return;

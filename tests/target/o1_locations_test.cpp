@@ -68,6 +68,11 @@ constexpr O1Case kCases[] = {
     // A field of an 8-byte unit that GCC places by a negative offset and bit offset.
     {"wide_bitfield.elf", "100040", 1, "? gbl", "\n(struct bl ) @0010007C {lu3=5}\n"},
     {"wide_bitfield.elf", "100040", 1, "? gbl.lu3", "\n(unsigned long long ) 5 (0x5)\n"},
+    // Bit fields of signed short and char units carry their sign in their own top bit.
+    {"bit_fields-O0.elf", "100336", 1, "? lbs",
+     "\n(struct bs ) @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n", "N 10"},
+    {"bit_fields-O0.elf", "100336", 2, "? lbs.hs9", "\n(short ) -255 (0xFF01)\n"},
+    {"bit_fields-O0.elf", "100336", 1, "? lbs.cs2", "\n(char ) '\\xFE'  -2 (0xFE)\n"},
 };
 
 // The Local view's lines, one a line.
@@ -137,6 +142,20 @@ TEST_F(O1LocationsTest, LocalViewListsConstants) {
             "  [     R6] n = 2 (0x2)\n"
             "  [100160   ] counter = 9 (0x9)\n"
             "  [    R11] v = 3 (0x3)\n");
+}
+
+// The Local and Inspect views show the signed fields by the formatter ? uses.
+TEST_F(O1LocationsTest, SignedBitFieldsInTheLocalAndInspectViews) {
+  StopGccProgramAt(FIXTURE_PROGRAMS, "bit_fields-O0.elf", "100336", 1, "N 10");
+  const std::string lines = LocalLines();
+  EXPECT_NE(lines.find("lbs = @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n"),
+            std::string::npos)
+      << lines;
+  ValueRecord r;
+  char line[kCaptureBufferSize];
+  gCurrentScope = gTargetRegs[kRowPc];
+  FormatExpressionLine(0, r, line, "lbs.hs15");
+  EXPECT_STREQ(line, " (short )lbs.hs15 = -16000 (0xC180)");
 }
 
 }  // namespace
