@@ -330,14 +330,18 @@ double ReadFloatObject(const ValueRecord& r) {
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
-  if (GetFloatKind(r) == kArithFloat) {
-    uint32_t bits = inRegister ? registerValue : ReadTargetDword(address);
+  const bool single = GetFloatKind(r) == kArithFloat;
+  uint64_t bits = 0;
+  if (InPieces(r)) ReadPieceBits(r, single ? 4 : 8, &bits);
+  else if (single) bits = inRegister ? registerValue : ReadTargetDword(address);
+  else if (inRegister) bits = static_cast<uint64_t>(SelectedFrameRegister(r.location + 1)) << 32 | registerValue;
+  else bits = ReadTargetDouble(address);
+  if (single) {
+    const uint32_t word = static_cast<uint32_t>(bits);
     float f;
-    std::memcpy(&f, &bits, sizeof f);
+    std::memcpy(&f, &word, sizeof f);
     return f;
   }
-  uint64_t bits = inRegister ? (static_cast<uint64_t>(SelectedFrameRegister(r.location + 1)) << 32 | registerValue)
-                             : ReadTargetDouble(address);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;

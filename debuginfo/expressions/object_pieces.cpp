@@ -4,6 +4,7 @@
 #include "debuginfo/store/modules_lines.h"
 #include "debuginfo/expressions/object_access.h"
 #include "debuginfo/store/type_strings.h"
+#include "target/memory/memory_access.h"
 
 namespace {
 
@@ -19,6 +20,18 @@ bool Continues(const LocationPiece& a, const LocationPiece& b) {
 bool IsAggregate(uint32_t type) {
   MemberWalk walk;
   return IsArrayType(type) || walk.Begin(type);
+}
+
+// Byte delta of a placed piece: a register's bytes from its low end on (the next register after
+// four), or memory.
+uint8_t ReadPieceByte(const DwarfPlace& place, uint32_t delta) {
+  if (place.kind == kScopeRegister)
+    return static_cast<uint8_t>(SelectedFrameRegister(place.value + delta / kRegisterSize) >> (8 * (delta % kRegisterSize)));
+  ValueRecord at{};
+  at.classWord = place.kind;
+  at.location = place.value + delta;
+  at.baseRegister = place.baseRegister;
+  return ReadTargetByte(ResolveValueLocation(at, nullptr, nullptr));
 }
 
 }  // namespace
@@ -63,4 +76,19 @@ void PlaceNowhere(ValueRecord& r) {
   r.location = 0;
   r.baseRegister = 0;  // no set of pieces
   r.bitField = 0;
+}
+
+bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits) {
+  *bits = 0;
+  uint32_t count = 0;
+  const LocationPiece* pieces = FindLocationPieces(r.baseRegister, &count);
+  uint64_t at = 0;  // offset of piece i in the variable
+  uint32_t i = 0;
+  for (uint32_t n = 0; n < size && n < 8; ++n) {
+    const uint64_t offset = uint64_t{r.location} + n;
+    while (i < count && at + pieces[i].size <= offset) at += pieces[i++].size;
+    if (i == count || !pieces[i].placed) return false;
+    *bits |= uint64_t{ReadPieceByte(pieces[i].place, static_cast<uint32_t>(offset - at))} << (8 * n);
+  }
+  return true;
 }

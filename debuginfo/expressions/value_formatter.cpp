@@ -73,8 +73,16 @@ uint32_t SignExtend(uint32_t value, int bits) {
   return (value ^ sign) - sign;
 }
 
+// Bytes of an object in pieces, once FormatTypedValue has found them all placed.
+uint64_t PieceBits(const ValueRecord& r, uint32_t size) {
+  uint64_t bits = 0;
+  ReadPieceBits(r, size, &bits);
+  return bits;
+}
+
 // A unit of size bytes of the object, from its register or from memory.
 uint32_t ReadUnit(const ValueRecord& r, int size) {
+  if (InPieces(r)) return static_cast<uint32_t>(PieceBits(r, static_cast<uint32_t>(size)));
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
@@ -96,7 +104,9 @@ uint32_t ReadBitField(const ValueRecord& r) {
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
   uint64_t bits = 0;
   uint32_t shift = 0;
-  if (inRegister) {
+  if (InPieces(r)) {
+    bits = PieceBits(r, (position + width + 7) / 8);
+  } else if (inRegister) {
     bits = registerValue;
   } else {
     uint32_t aligned = address & ~3u;
@@ -140,6 +150,7 @@ void PrintWideInteger(uint64_t value, bool isSigned, uint16_t mode) {
 }
 
 uint64_t ReadWideObject(const ValueRecord& r) {
+  if (InPieces(r)) return PieceBits(r, 8);
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
@@ -177,7 +188,10 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
     return;
   }
   // Only a computed pointer holds its value; a member of a computed aggregate is read from memory.
-  uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : inRegister ? registerValue : ReadTargetDword(address);
+  uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value
+                     : InPieces(r)                  ? static_cast<uint32_t>(PieceBits(r, 4))
+                     : inRegister                   ? registerValue
+                                                    : ReadTargetDword(address);
   if (mode == kFormatFetch) return Fetched(pointer, kFetchedPointer);
   bool noted = gAggregateInfo.kind == kAggregateNone;
   if (noted && IsProcedurePointer(r.type)) {
@@ -303,6 +317,12 @@ void FormatStructure(ValueRecord& r) {
   CloseAggregate();
 }
 
+// The bytes a scalar spans: its type's, or those that hold a bit field's bits.
+uint32_t ScalarSpan(const ValueRecord& r) {
+  if (r.bitField) return ((r.bitField >> 8 & 0xFF) + (r.bitField & 0xFF) + 7) / 8;
+  return GetTypeSize(r.type);
+}
+
 // A part of an object in pieces that no piece places: not available.
 void NoPlace(uint16_t mode) {
   if (mode == kFormatFetch) return FailEvaluation();
@@ -406,8 +426,10 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
   const bool aggregate = typeClass == 0xC0;
   if (InPieces(r)) {
-    if (!aggregate) return NoPlace(mode);
-    // Its members' places are not the whole's.
+    // A scalar is put together from its pieces when each of its bytes has a place.
+    uint64_t ignored = 0;
+    if (!aggregate && !ReadPieceBits(r, ScalarSpan(r), &ignored)) return NoPlace(mode);
+    // Its parts' places are not the whole's.
     if (gValueSource.state == kValueSourcePending) gValueSource.state = kValueSourceNoPlace;
   } else if (mode != kFormatFetch && IsObject(r)) {
     RecordValueSource(r, address, inRegister);

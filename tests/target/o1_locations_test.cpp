@@ -73,6 +73,9 @@ constexpr O1Case kCases[] = {
      "\n(struct bs ) @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n", "N 10"},
     {"bit_fields-O0.elf", "100336", 2, "? lbs.hs9", "\n(short ) -255 (0xFF01)\n"},
     {"bit_fields-O0.elf", "100336", 1, "? lbs.cs2", "\n(char ) '\\xFE'  -2 (0xFE)\n"},
+    // A double in two registers that are no pair: its low word in r27, its high word in r26.
+    {"mixed-O2.elf", "100074", 1, "? t", "\n(double ) 1.5\n"},
+    {"mixed-O2.elf", "100074", 2, "? t", "\n(double ) -4.25\n"},
 };
 
 // The Local view's lines, one a line.
@@ -142,6 +145,16 @@ TEST_F(O1LocationsTest, LocalViewListsConstants) {
             "  [     R6] n = 2 (0x2)\n"
             "  [100160   ] counter = 9 (0x9)\n"
             "  [    R11] v = 3 (0x3)\n");
+}
+
+// A variable in pieces has no one place to be changed at: Inspect does not offer it, and an
+// assignment is refused.
+TEST_F(O1LocationsTest, AVariableInPiecesIsNotChanged) {
+  StopGccProgramAt(FIXTURE_PROGRAMS, "mixed-O2.elf", "100074", 1);
+  gCurrentScope = gTargetRegs[kRowPc];
+  EXPECT_EQ(IsReadOnlyExpression("(t)"), 1);
+  EXPECT_EQ(EvaluateAssignment("(t)=2.0"), 0);
+  EXPECT_EQ(Run("? t"), "\n(double ) 1.5\n");
 }
 
 // The Local and Inspect views show the signed fields by the formatter ? uses.
