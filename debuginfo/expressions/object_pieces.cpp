@@ -22,9 +22,10 @@ bool IsAggregate(uint32_t type) {
   return IsArrayType(type) || walk.Begin(type);
 }
 
-// Byte delta of a placed piece: a register's bytes from its low end on (the next register after
-// four), or memory.
+// Byte delta of a placed piece: a constant's bytes, a register's bytes from its low end on (the
+// next register after four), or memory.
 uint8_t ReadPieceByte(const DwarfPlace& place, uint32_t delta) {
+  if (place.kind == kPlaceValueBytes) return KeptValueByte(place.value + delta);
   if (place.kind == kScopeRegister)
     return static_cast<uint8_t>(SelectedFrameRegister(place.value + delta / kRegisterSize) >> (8 * (delta % kRegisterSize)));
   ValueRecord at{};
@@ -45,7 +46,8 @@ void SettlePieces(ValueRecord& r) {
   uint64_t at = 0;  // offset of piece i in the variable
   uint32_t i = 0;
   while (i < count && at + pieces[i].size <= start) at += pieces[i++].size;
-  if (i == count || !pieces[i].placed) return;
+  // A constant's bytes are no place to move to.
+  if (i == count || !pieces[i].placed || pieces[i].place.kind == kPlaceValueBytes) return;
   for (uint64_t reach = at + pieces[i].size, j = i; reach < end; reach += pieces[j].size) {
     if (++j == count || !Continues(pieces[j - 1], pieces[j])) return;
   }

@@ -103,8 +103,14 @@ bool ReadDwarfValue(DwarfCursor& c, uint32_t form, DwarfValue& out) {
     case kFormData1: case kFormFlag: number(c.U8()); break;
     case kFormData2: number(c.U16()); break;
     case kFormData4: number(c.U32()); break;
-    case kFormData8: c.Take(8); break;
-    case kFormSdata: number(static_cast<uint32_t>(ReadSleb128(c))); break;
+    case kFormData8:
+      block(8);
+      out.kind = DwarfValue::kData8;
+      break;
+    case kFormSdata:
+      number(static_cast<uint32_t>(ReadSleb128(c)));
+      out.isSigned = true;
+      break;
     case kFormUdata: number(ReadUleb128(c)); break;
     case kFormBlock1: block(c.U8()); break;
     case kFormBlock2: block(c.U16()); break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "debuginfo/lines/inspect_lines.h"
 #include "debuginfo/expressions/value_formatter.h"
@@ -145,6 +146,29 @@ TEST_F(O1LocationsTest, LocalViewListsConstants) {
             "  [     R6] n = 2 (0x2)\n"
             "  [100160   ] counter = 9 (0x9)\n"
             "  [    R11] v = 3 (0x3)\n");
+}
+
+// Constants of floating, 8-byte and structure type, given as blocks, DW_FORM_data8 and
+// DW_FORM_sdata, are read from their bytes (inline_constants.c:29 at -O1 and -O2).
+TEST_F(O1LocationsTest, ConstantsOfEveryTypeAreReadFromTheirBytes) {
+  const struct {
+    const char* command;
+    const char* output;
+  } constants[] = {
+      {"? kf", "\n(float ) 2.5\n"},
+      {"? kd", "\n(double ) -0.125\n"},
+      {"? kll", "\n(long long ) 20015998343868 (0x123456789ABC)\n"},
+      {"? kull", "\n(unsigned long long ) 18446744073709551600 (0xFFFFFFFFFFFFFFF0)\n"},
+      {"? kp", "\n(struct pt ) {x=3,y=-4}\n"},
+      {"? kp.y", "\n(int ) -4 (0xFFFFFFFC)\n"},
+      {"? ki", "\n(int ) -77 (0xFFFFFFB3)\n"},
+  };
+  const std::pair<const char*, const char*> stops[] = {{"inline_constants-O1.elf", "1000DA"},
+                                                      {"inline_constants-O2.elf", "1000E4"}};
+  for (const auto& [program, stop] : stops) {
+    StopGccProgramAt(FIXTURE_PROGRAMS, program, stop, 1, "N 10");
+    for (const auto& c : constants) EXPECT_EQ(Run(c.command), c.output) << program << ": " << c.command;
+  }
 }
 
 // A variable in pieces has no one place to be changed at: Inspect does not offer it, and an
