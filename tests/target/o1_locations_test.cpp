@@ -133,14 +133,17 @@ TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
       << lines;
 }
 
-// A constant is listed in the Local view by its own scope, with no place; the static it hides is
-// listed too, from its own scope.
+// A constant is listed in the Local view by its own scope, with no place, and cannot be changed;
+// the static it hides is listed too, from its own scope.
 TEST_F(O1LocationsTest, LocalViewListsConstants) {
   StopAt(kCases[11]);  // in first's inner block
   const uint16_t flags = gLocalViewFlags;
   gLocalViewFlags |= kLocalShowLocation;
   const std::string lines = LocalLines();
   gLocalViewFlags = flags;
+  gCurrentScope = gTargetRegs[kRowPc];
+  EXPECT_EQ(IsReadOnlyExpression("(counter)"), 1);  // Inspect offers no change
+  EXPECT_EQ(IsReadOnlyExpression("(n)"), 0);
   EXPECT_EQ(lines,
             "  [       ] counter = -1 (0xFFFFFFFF)\n"
             "  [     R6] n = 2 (0x2)\n"
