@@ -272,7 +272,8 @@ void ApplyComma(ValueRecord& l, const BinaryOperatorRow& row) { EvaluateLevel(l,
 void AssignFloat(ValueRecord& l, uint16_t floatKind);
 
 void ApplyAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
-  if (!IsObject(l)) return FailEvaluation();
+  // An object in pieces has no one place to write to.
+  if (!IsObject(l) || InPieces(l)) return FailEvaluation();
   if (!HasValueClass(l)) {
     if (uint16_t kind = GetFloatKind(l)) return AssignFloat(l, kind);
   }
@@ -283,7 +284,7 @@ void ApplyAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
 }
 
 void ApplyCompoundAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
-  if (!IsObject(l)) return FailEvaluation();
+  if (!IsObject(l) || InPieces(l)) return FailEvaluation();
   ValueRecord target = l;
   ValueRecord r;
   if (EvaluateLevel(r, row.rightLevel)) return;

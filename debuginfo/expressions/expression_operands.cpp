@@ -21,9 +21,11 @@
 namespace {
 
 // A variable given as a constant becomes its value: an integer, an enumerator or a pointer. Of
-// any other type (a floating or 8-byte one, an aggregate) it has no value here, and no place.
+// any other type (a floating or 8-byte one, an aggregate) it is read from its kept bytes, as an
+// object in pieces with no place of its own.
 void SettleConstant(ValueRecord& r) {
   const uint32_t value = r.location;
+  const uint32_t bytes = r.baseRegister;
   r.location = 0;
   r.bitField = 0;
   r.baseRegister = 0;
@@ -39,7 +41,8 @@ void SettleConstant(ValueRecord& r) {
     r.classWord = kClassPointer;
     r.value = value;
   } else {
-    r.classWord = kStoragePieces;  // pieces of which none is placed
+    r.classWord = kStoragePieces;
+    r.baseRegister = bytes;
   }
 }
 

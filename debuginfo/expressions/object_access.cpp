@@ -233,7 +233,8 @@ bool MemberWalk::Next(MemberEntry& m) {
       if (!ReadNumberLeaf(p, end_, &m.offset)) return false;
     }
     if (end_ - p < 2) return false;
-    m.placement = MemberEntry::kBitField;
+    // A field of no width is a member whose place the reader could not give.
+    m.placement = p[0] == 0 ? MemberEntry::kNoPlace : MemberEntry::kBitField;
     m.bitField = static_cast<uint32_t>(p[1]) << 8 | p[0];  // width, then position
     p += 2;
   } else if (*p == kLeafStaticMember) {
@@ -300,6 +301,7 @@ int SelectMember(ValueRecord& r, const char* name) {
   }
   r.bitField = m.placement == MemberEntry::kBitField ? m.bitField : 0;
   r.type = m.type;
+  if (m.placement == MemberEntry::kNoPlace) PlaceNowhere(r);
   SettlePieces(r);
   return 1;
 }
@@ -328,14 +330,18 @@ double ReadFloatObject(const ValueRecord& r) {
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
-  if (GetFloatKind(r) == kArithFloat) {
-    uint32_t bits = inRegister ? registerValue : ReadTargetDword(address);
+  const bool single = GetFloatKind(r) == kArithFloat;
+  uint64_t bits = 0;
+  if (InPieces(r)) ReadPieceBits(r, single ? 4 : 8, &bits);
+  else if (single) bits = inRegister ? registerValue : ReadTargetDword(address);
+  else if (inRegister) bits = static_cast<uint64_t>(SelectedFrameRegister(r.location + 1)) << 32 | registerValue;
+  else bits = ReadTargetDouble(address);
+  if (single) {
+    const uint32_t word = static_cast<uint32_t>(bits);
     float f;
-    std::memcpy(&f, &bits, sizeof f);
+    std::memcpy(&f, &word, sizeof f);
     return f;
   }
-  uint64_t bits = inRegister ? (static_cast<uint64_t>(SelectedFrameRegister(r.location + 1)) << 32 | registerValue)
-                             : ReadTargetDouble(address);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;

@@ -68,7 +68,7 @@ struct MemberEntry {
   uint8_t code;               // 0x83 data member, 0xA1/0xA2 base class
   uint32_t type;
   const uint8_t* name;        // counted name: length byte, then the characters
-  enum Placement : uint8_t { kOffset, kBitField, kStatic } placement;
+  enum Placement : uint8_t { kOffset, kBitField, kStatic, kNoPlace } placement;
   uint32_t offset;            // byte offset of the member
   uint32_t bitField;          // bit position << 8 | width
   const uint8_t* staticName;  // counted name of a static member

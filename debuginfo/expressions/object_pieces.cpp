@@ -4,6 +4,7 @@
 #include "debuginfo/store/modules_lines.h"
 #include "debuginfo/expressions/object_access.h"
 #include "debuginfo/store/type_strings.h"
+#include "target/memory/memory_access.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ bool IsAggregate(uint32_t type) {
   return IsArrayType(type) || walk.Begin(type);
 }
 
+// Byte delta of a placed piece: a constant's bytes, a register's bytes from its low end on (the
+// next register after four), or memory.
+uint8_t ReadPieceByte(const DwarfPlace& place, uint32_t delta) {
+  if (place.kind == kPlaceValueBytes) return KeptValueByte(place.value + delta);
+  if (place.kind == kScopeRegister)
+    return static_cast<uint8_t>(SelectedFrameRegister(place.value + delta / kRegisterSize) >> (8 * (delta % kRegisterSize)));
+  ValueRecord at{};
+  at.classWord = place.kind;
+  at.location = place.value + delta;
+  at.baseRegister = place.baseRegister;
+  return ReadTargetByte(ResolveValueLocation(at, nullptr, nullptr));
+}
+
 }  // namespace
 
 void SettlePieces(ValueRecord& r) {
@@ -32,7 +46,8 @@ void SettlePieces(ValueRecord& r) {
   uint64_t at = 0;  // offset of piece i in the variable
   uint32_t i = 0;
   while (i < count && at + pieces[i].size <= start) at += pieces[i++].size;
-  if (i == count || !pieces[i].placed) return;
+  // A constant's bytes are no place to move to.
+  if (i == count || !pieces[i].placed || pieces[i].place.kind == kPlaceValueBytes) return;
   for (uint64_t reach = at + pieces[i].size, j = i; reach < end; reach += pieces[j].size) {
     if (++j == count || !Continues(pieces[j - 1], pieces[j])) return;
   }
@@ -56,4 +71,26 @@ void SettlePieces(ValueRecord& r) {
     r.baseRegister = place.baseRegister;
   }
   r.classWord = static_cast<uint16_t>((r.classWord & kValueClassMask) | place.kind);
+}
+
+void PlaceNowhere(ValueRecord& r) {
+  r.classWord = static_cast<uint16_t>((r.classWord & kValueClassMask) | kStoragePieces);
+  r.location = 0;
+  r.baseRegister = 0;  // no set of pieces
+  r.bitField = 0;
+}
+
+bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits) {
+  *bits = 0;
+  uint32_t count = 0;
+  const LocationPiece* pieces = FindLocationPieces(r.baseRegister, &count);
+  uint64_t at = 0;  // offset of piece i in the variable
+  uint32_t i = 0;
+  for (uint32_t n = 0; n < size && n < 8; ++n) {
+    const uint64_t offset = uint64_t{r.location} + n;
+    while (i < count && at + pieces[i].size <= offset) at += pieces[i++].size;
+    if (i == count || !pieces[i].placed) return false;
+    *bits |= uint64_t{ReadPieceByte(pieces[i].place, static_cast<uint32_t>(offset - at))} << (8 * n);
+  }
+  return true;
 }

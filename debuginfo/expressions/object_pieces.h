@@ -13,3 +13,10 @@ inline bool InPieces(const ValueRecord& r) { return StorageOf(r) == kStoragePiec
 // that continue one another). It stays in pieces when the pieces split it, as a structure whose
 // members lie in several registers, or when a part of it has no place.
 void SettlePieces(ValueRecord& r);
+
+// Reads size bytes (at most 8) of an object in pieces from its offset on, the first in the low
+// bits: each from the register or memory its piece gives. False when a byte has no place.
+bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits);
+
+// Makes r an object of which no part has a place: it is shown as not available.
+void PlaceNowhere(ValueRecord& r);

@@ -30,11 +30,16 @@ bool ReadDecimal(const char*& p, uint32_t* value) {
   return true;
 }
 
+// Module names separate their folders by '\'; a name typed with '/' means the same module.
 bool CopyFileName(const char* start, const char* end) {
   size_t length = static_cast<size_t>(end - start);
   if (length >= kPathSize) return false;
   std::memcpy(gCurrentSourceFile, start, length);
   gCurrentSourceFile[length] = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (IsSjisLeadByte(static_cast<uint8_t>(gCurrentSourceFile[i])) && i + 1 < length) ++i;
+    else if (gCurrentSourceFile[i] == '/') gCurrentSourceFile[i] = '\\';
+  }
   return true;
 }
 
@@ -109,7 +114,8 @@ int ParseSourcePosition(const char** text, int16_t* lineOut) {
       *text = p;
       *lineOut = static_cast<int16_t>(line);
       return 0;
-    } else if (c == 0 || (c != '.' && std::strchr(kNameDelimiters, c))) {
+    } else if (c == 0 || (c != '.' && c != '/' && std::strchr(kNameDelimiters, c))) {
+      // '.' and '/' belong to a file's name: no operator may stand before the ':' of a position.
       break;
     } else {
       p += IsSjisLeadByte(static_cast<uint8_t>(c)) && p[1] ? 2 : 1;

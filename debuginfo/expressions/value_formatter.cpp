@@ -73,8 +73,16 @@ uint32_t SignExtend(uint32_t value, int bits) {
   return (value ^ sign) - sign;
 }
 
+// Bytes of an object in pieces, once FormatTypedValue has found them all placed.
+uint64_t PieceBits(const ValueRecord& r, uint32_t size) {
+  uint64_t bits = 0;
+  ReadPieceBits(r, size, &bits);
+  return bits;
+}
+
 // A unit of size bytes of the object, from its register or from memory.
 uint32_t ReadUnit(const ValueRecord& r, int size) {
+  if (InPieces(r)) return static_cast<uint32_t>(PieceBits(r, static_cast<uint32_t>(size)));
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
@@ -96,7 +104,9 @@ uint32_t ReadBitField(const ValueRecord& r) {
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
   uint64_t bits = 0;
   uint32_t shift = 0;
-  if (inRegister) {
+  if (InPieces(r)) {
+    bits = PieceBits(r, (position + width + 7) / 8);
+  } else if (inRegister) {
     bits = registerValue;
   } else {
     uint32_t aligned = address & ~3u;
@@ -140,11 +150,23 @@ void PrintWideInteger(uint64_t value, bool isSigned, uint16_t mode) {
 }
 
 uint64_t ReadWideObject(const ValueRecord& r) {
+  if (InPieces(r)) return PieceBits(r, 8);
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
   if (inRegister) return static_cast<uint64_t>(SelectedFrameRegister(r.location + 1)) << 32 | registerValue;
   return static_cast<uint64_t>(ReadTargetDword(address + 4)) << 32 | ReadTargetDword(address);
+}
+
+// An 8-byte integer: a computed value, a bit field of an 8-byte unit or the whole object.
+uint64_t ReadWideValue(const ValueRecord& r, bool isSigned) {
+  if (HoldsInteger(r) && !IsObject(r)) return r.value;
+  if (!r.bitField) return ReadWideObject(r);
+  const uint32_t width = r.bitField & 0xFF;
+  const uint64_t bits = ReadBitField(r);
+  if (!isSigned || width == 0 || width > 32) return bits;
+  const uint64_t sign = uint64_t{1} << (width - 1);
+  return (bits ^ sign) - sign;
 }
 
 void PrintFloatObject(const ValueRecord& r, uint16_t kind) {
@@ -166,7 +188,10 @@ void PrintPointerForm(ValueRecord& r, int32_t typeClass, uint16_t mode, uint32_t
     return;
   }
   // Only a computed pointer holds its value; a member of a computed aggregate is read from memory.
-  uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value : inRegister ? registerValue : ReadTargetDword(address);
+  uint32_t pointer = HoldsPointer(r) && !IsObject(r) ? r.value
+                     : InPieces(r)                  ? static_cast<uint32_t>(PieceBits(r, 4))
+                     : inRegister                   ? registerValue
+                                                    : ReadTargetDword(address);
   if (mode == kFormatFetch) return Fetched(pointer, kFetchedPointer);
   bool noted = gAggregateInfo.kind == kAggregateNone;
   if (noted && IsProcedurePointer(r.type)) {
@@ -292,6 +317,12 @@ void FormatStructure(ValueRecord& r) {
   CloseAggregate();
 }
 
+// The bytes a scalar spans: its type's, or those that hold a bit field's bits.
+uint32_t ScalarSpan(const ValueRecord& r) {
+  if (r.bitField) return ((r.bitField >> 8 & 0xFF) + (r.bitField & 0xFF) + 7) / 8;
+  return GetTypeSize(r.type);
+}
+
 // A part of an object in pieces that no piece places: not available.
 void NoPlace(uint16_t mode) {
   if (mode == kFormatFetch) return FailEvaluation();
@@ -306,7 +337,7 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
     return;
   }
   if (kind == kArithLong64 || kind == kArithULong64) {
-    if (mode != kFormatFetch) PrintWideInteger(HoldsInteger(r) && !IsObject(r) ? r.value : ReadWideObject(r), kind == kArithLong64, mode);
+    if (mode != kFormatFetch) PrintWideInteger(ReadWideValue(r, kind == kArithLong64), kind == kArithLong64, mode);
     return;
   }
   int size = (kind == kArithChar || kind == kArithUChar || kind == kArithBool) ? 1
@@ -319,13 +350,15 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
   else value = r.value;
   gIntMask = kSizeClassMasks[kSizeClassInt];
   uint32_t width = r.bitField & 0xFF;
+  // A field of a signed type has its sign in its own top bit.
+  const bool isSigned = kind == kArithChar || kind == kArithShort || kind == kArithInt;
+  if (isBitField && isSigned && width > 0 && width < 32) value = SignExtend(value, static_cast<int>(width));
   switch (kind) {
     case kArithVoid:
       if (mode != kFormatFetch) ConsolePutString("void ");
       return;
     case kArithChar:
     case kArithUChar: {
-      bool isSigned = kind == kArithChar;
       uint32_t byte = value & 0xFF;
       uint32_t shown = isSigned ? SignExtend(byte, 8) : byte;
       if (mode != kFormatFull) return PrintIntegerValue(shown, isSigned ? kSizeClassChar : kSizeClassUnsigned, mode);
@@ -341,13 +374,9 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
       ConsolePutString((value & 0xFF) ? "true" : "false");
       return;
     case kArithShort:
-      // A whole short read as a field (a part of a register) keeps its sign.
-      return PrintIntegerValue(isBitField && width < 16 ? value : SignExtend(value, 16), kSizeClassShort, mode);
+      return PrintIntegerValue(SignExtend(value, 16), kSizeClassShort, mode);
     case kArithInt:
-      if (isBitField && width > 0 && width < 32) {
-        gIntMask = (1u << width) - 1;
-        value = SignExtend(value, static_cast<int>(width));
-      }
+      if (isBitField && width > 0 && width < 32) gIntMask = (1u << width) - 1;
       PrintIntegerValue(value, kSizeClassInt, mode);
       gIntMask = kSizeClassMasks[kSizeClassInt];
       return;
@@ -397,8 +426,10 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   uint32_t address = ResolveValueLocation(r, &registerValue, &inRegister);
   const bool aggregate = typeClass == 0xC0;
   if (InPieces(r)) {
-    if (!aggregate) return NoPlace(mode);
-    // Its members' places are not the whole's.
+    // A scalar is put together from its pieces when each of its bytes has a place.
+    uint64_t ignored = 0;
+    if (!aggregate && !ReadPieceBits(r, ScalarSpan(r), &ignored)) return NoPlace(mode);
+    // Its parts' places are not the whole's.
     if (gValueSource.state == kValueSourcePending) gValueSource.state = kValueSourceNoPlace;
   } else if (mode != kFormatFetch && IsObject(r)) {
     RecordValueSource(r, address, inRegister);
@@ -444,6 +475,7 @@ bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& 
   }
   v.location += m.offset;
   if (m.placement == MemberEntry::kBitField) v.bitField = m.bitField;
+  if (m.placement == MemberEntry::kNoPlace) PlaceNowhere(v);
   SettlePieces(v);
   return true;
 }

@@ -247,7 +247,8 @@ void InspectTextAtPc(const char* text) {
 
 int IsReadOnlyExpression(const char* text) {
   ValueRecord r;
-  if (!EvaluateValue(r, text)) return 1;
+  // A constant, a computed value or a variable in pieces has no one place to be changed at.
+  if (!EvaluateValue(r, text) || !IsObject(r) || InPieces(r)) return 1;
   if (HasValueClass(r)) {
     uint16_t kind = GetValueArithmeticKind(r);
     return kind != 0 && (kind & 0x7F00) == 0 ? 0 : 1;

@@ -450,9 +450,8 @@ int Dwarf1Reader::Member(const Dwarf1Entry& e) {
   }
   AppendTypeLeaf(t, kLeafType, e.type.value);
   AppendNameLeaf(t, e.name);
-  if (int r = AppendMemberPlace(t, offset, e.bitOffset.has ? &e.bitOffset.value : nullptr, e.bitSize.value,
-                                e.byteSize.has ? e.byteSize.value : 0))
-    return r;
+  AppendMemberPlace(t, offset, e.bitOffset.has ? &e.bitOffset.value : nullptr, e.bitSize.value,
+                    e.byteSize.has ? e.byteSize.value : 0);
   ++parent->count;
   return kOk;
 }

@@ -58,13 +58,8 @@ uint32_t ReadUleb128(DwarfCursor& c) {
   for (unsigned shift = 0;; shift += 7) {
     uint8_t byte;
     if (!NextLebByte(c, byte)) return 0;
-    uint32_t bits = byte & 0x7F;
-    // Bits beyond 32 may only be zero padding.
-    if (shift >= 32 ? bits != 0 : shift > 25 && (bits >> (32 - shift)) != 0) {
-      c.failed = true;
-      return 0;
-    }
-    if (shift < 32) value |= bits << shift;
+    // Bits beyond 32 are dropped: GCC writes a negative member offset as a 64-bit number.
+    if (shift < 32) value |= static_cast<uint32_t>(byte & 0x7F) << shift;
     if (!(byte & 0x80)) return value;
   }
 }
@@ -108,8 +103,14 @@ bool ReadDwarfValue(DwarfCursor& c, uint32_t form, DwarfValue& out) {
     case kFormData1: case kFormFlag: number(c.U8()); break;
     case kFormData2: number(c.U16()); break;
     case kFormData4: number(c.U32()); break;
-    case kFormData8: c.Take(8); break;
-    case kFormSdata: number(static_cast<uint32_t>(ReadSleb128(c))); break;
+    case kFormData8:
+      block(8);
+      out.kind = DwarfValue::kData8;
+      break;
+    case kFormSdata:
+      number(static_cast<uint32_t>(ReadSleb128(c)));
+      out.isSigned = true;
+      break;
     case kFormUdata: number(ReadUleb128(c)); break;
     case kFormBlock1: block(c.U8()); break;
     case kFormBlock2: block(c.U16()); break;

@@ -27,8 +27,8 @@ struct DwarfCursor {
   const char* CString();
 };
 
-// LEB128 numbers into 32 bits. A number with more significant bits than that, or one that
-// runs past the buffer, fails the cursor.
+// LEB128 numbers into 32 bits: the low 32 bits of a longer one. One that runs past the buffer
+// fails the cursor.
 uint32_t ReadUleb128(DwarfCursor& c);
 int32_t ReadSleb128(DwarfCursor& c);
 
@@ -63,11 +63,12 @@ enum DwarfForm : uint16_t {
 
 // One attribute value as its form delivers it.
 struct DwarfValue {
-  enum Kind : uint8_t { kNumber, kBlock, kString, kStringOffset, kUnitReference, kReference, kNone };
+  enum Kind : uint8_t { kNumber, kBlock, kString, kStringOffset, kUnitReference, kReference, kData8, kNone };
   Kind kind = kNone;
   uint32_t number = 0;           // constant, address, flag, string or reference offset
-  const uint8_t* block = nullptr;  // kBlock: the bytes; kString: the text
-  uint32_t length = 0;           // kBlock: the byte count
+  const uint8_t* block = nullptr;  // kBlock and kData8: the bytes; kString: the text
+  uint32_t length = 0;           // kBlock and kData8: the byte count
+  bool isSigned = false;         // kNumber of DW_FORM_sdata
 };
 
 // Reads one value of `form` (DW_FORM_indirect resolved). Returns false on a form outside the

@@ -136,6 +136,7 @@ struct PieceSet {
 // Ids are 1-based indexes of gPieceSets.
 std::vector<PieceSet> gPieceSets;
 std::vector<LocationPiece> gKeptPieces;
+std::vector<uint8_t> gKeptValueBytes;
 
 struct KeptList {
   uint32_t scopeRecord;
@@ -154,6 +155,7 @@ void ClearVariableLocationLists() {
   gKeptEntries.clear();
   gPieceSets.clear();
   gKeptPieces.clear();
+  gKeptValueBytes.clear();
 }
 
 void KeepLocationPieces(DwarfLocation& location) {
@@ -163,6 +165,20 @@ void KeepLocationPieces(DwarfLocation& location) {
   location.value = 0;
   location.baseRegister = static_cast<uint32_t>(gPieceSets.size());
 }
+
+uint32_t KeepConstantValue(const uint8_t* bytes, uint32_t size) {
+  LocationPiece piece;
+  piece.size = size;
+  piece.placed = true;
+  piece.place.kind = kPlaceValueBytes;
+  piece.place.value = static_cast<uint32_t>(gKeptValueBytes.size());
+  gKeptValueBytes.insert(gKeptValueBytes.end(), bytes, bytes + size);
+  gPieceSets.push_back({static_cast<uint32_t>(gKeptPieces.size()), 1});
+  gKeptPieces.push_back(piece);
+  return static_cast<uint32_t>(gPieceSets.size());
+}
+
+uint8_t KeptValueByte(uint32_t at) { return at < gKeptValueBytes.size() ? gKeptValueBytes[at] : 0; }
 
 const LocationPiece* FindLocationPieces(uint32_t id, uint32_t* count) {
   *count = 0;

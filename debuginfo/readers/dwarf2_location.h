@@ -22,6 +22,10 @@ struct LocationPiece {
   DwarfPlace place;
 };
 
+// A piece that is a value rather than a place (a constant's bytes): its value is the offset of
+// the bytes kept by KeepConstantValue.
+constexpr uint16_t kPlaceValueBytes = 9;
+
 // A variable's location: a place, or (kind kLocationInPieces) its object's parts one after the
 // other, in pieces until the reader keeps them (KeepLocationPieces) and then by the id of the
 // kept set in baseRegister.
@@ -64,6 +68,10 @@ bool ReadLocationList(const uint8_t* section, uint32_t size, uint32_t offset, ui
 void KeepLocationPieces(DwarfLocation& location);
 // The kept set of that id; nullptr (and count 0) when there is none.
 const LocationPiece* FindLocationPieces(uint32_t id, uint32_t* count);
+// Keeps a constant's bytes (in target order) as a set of one piece that holds them; its id.
+uint32_t KeepConstantValue(const uint8_t* bytes, uint32_t size);
+// Byte `at` of the kept constant bytes.
+uint8_t KeptValueByte(uint32_t at);
 
 // ---- Location lists kept with their variables ----
 // The reader keeps the list of each variable whose location is a list, keyed to its scope

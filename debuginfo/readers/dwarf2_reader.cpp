@@ -66,13 +66,15 @@ struct EntryAttributes {
   Optional32 lowPc, highPc;
   LocationAttribute location;
   Optional32 memberOffset;
+  bool memberUnplaced = false;
   LocationAttribute frameBase;
   Optional32 type, abstractOrigin, completes;  // unit-relative entry offsets
   Optional32 byteSize, upperBound, count, bitSize, bitOffset, constValue, encoding;
   Optional32 virtuality, stmtList, inlined;
   bool external = false;
   bool declaration = false;
-  bool constant = false;  // DW_AT_const_value in any form (constValue: one that fits 32 bits)
+  bool constant = false;  // DW_AT_const_value in any form (constValue: its low 32 bits)
+  std::vector<uint8_t> constBytes;  // the constant's bytes in target order
 };
 
 // ---- Entries whose children are open ----
@@ -182,6 +184,22 @@ class Dwarf2InfoReader {
 
 // ---- Attributes ----
 
+// A constant's value: a number (8 bytes, sign-extended from DW_FORM_sdata, so that an 8-byte
+// variable gets them all), or the bytes of a block or of DW_FORM_data8.
+void ReadConstantValue(const DwarfValue& v, EntryAttributes& a) {
+  if (v.kind == DwarfValue::kNumber) {
+    a.constValue.Set(v.number);
+    const uint64_t wide = v.isSigned ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v.number)))
+                                     : uint64_t{v.number};
+    for (int i = 0; i < 8; ++i) a.constBytes.push_back(static_cast<uint8_t>(wide >> (8 * i)));
+  } else if (v.kind == DwarfValue::kBlock || v.kind == DwarfValue::kData8) {
+    uint32_t value = 0;
+    for (uint32_t i = std::min<uint32_t>(v.length, 4); i-- > 0;) value = value << 8 | v.block[i];
+    a.constValue.Set(value);
+    a.constBytes.assign(v.block, v.block + v.length);
+  }
+}
+
 // False for a unit-relative reference outside the unit. A DW_FORM_ref_addr into another unit
 // has no loader-table slot here: the attribute is left unset.
 bool Dwarf2InfoReader::Reference(const DwarfValue& v, Optional32& out) {
@@ -216,9 +234,10 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
     case kAtLocation: a.location.Read(v); break;
     case kAtDataMemberLocation:
       if (v.kind == DwarfValue::kBlock) {
+        // An offset the reader cannot compute leaves the member without a place.
         DwarfLocation l;
-        if (!ReadLocationExpression(v.block, v.length, l)) return false;
-        a.memberOffset.Set(l.value);
+        if (ReadLocationExpression(v.block, v.length, l)) a.memberOffset.Set(l.value);
+        else a.memberUnplaced = true;
       } else {
         number(a.memberOffset);
       }
@@ -240,12 +259,7 @@ bool Dwarf2InfoReader::StoreAttribute(uint32_t attribute, const DwarfValue& v, E
     case kAtBitOffset: number(a.bitOffset); break;
     case kAtConstValue:
       a.constant = true;
-      number(a.constValue);
-      if (v.kind == DwarfValue::kBlock && v.length <= 4) {
-        uint32_t value = 0;
-        for (uint32_t i = v.length; i-- > 0;) value = value << 8 | v.block[i];
-        a.constValue.Set(value);
-      }
+      ReadConstantValue(v, a);
       break;
     case kAtEncoding: number(a.encoding); break;
     case kAtExternal: a.external = v.kind == DwarfValue::kNumber && v.number != 0; break;
@@ -563,8 +577,9 @@ int Dwarf2InfoReader::Variable(uint32_t tag, uint32_t entryOffset, EntryAttribut
 }
 
 // A variable the compiler gave as a value: a record of its own in the scope that declares it, so
-// that no outer variable of the same name stands in for it. A value wider than 32 bits is kept as
-// a variable without a place.
+// that no outer variable of the same name stands in for it. Its low 32 bits are the record's
+// value, its bytes are kept as a piece (a value in a form this reader has no use for is a
+// variable without a place).
 int Dwarf2InfoReader::Constant(const OpenEntry* parent, const std::string& name, uint32_t type,
                                const EntryAttributes& a) {
   bool atUnitLevel = parent && parent->tag == kTagCompileUnit;
@@ -574,6 +589,8 @@ int Dwarf2InfoReader::Constant(const OpenEntry* parent, const std::string& name,
   ScopeRecord r{};
   r.kind = a.constValue.has ? kScopeConstant : kScopePieces;
   r.value = a.constValue.value;
+  if (!a.constBytes.empty())
+    r.baseRegister = KeepConstantValue(a.constBytes.data(), static_cast<uint32_t>(a.constBytes.size()));
   r.type = type;
   r.name = InternName(name.c_str());
   if (r.name == 0) return kReadStoreFull;
@@ -588,9 +605,9 @@ int Dwarf2InfoReader::Member(EntryAttributes& a) {
   uint32_t offset = a.memberOffset.has ? a.memberOffset.value : 0;
   AppendTypeLeaf(t, kLeafType, TypeOf(a.type, kTypeNone));
   AppendNameLeaf(t, a.nameText);
-  if (int r = AppendMemberPlace(t, offset, a.bitOffset.has ? &a.bitOffset.value : nullptr, a.bitSize.value,
-                                a.byteSize.has ? a.byteSize.value : 0))
-    return r;
+  if (a.memberUnplaced) AppendUnplacedMember(t);
+  else AppendMemberPlace(t, offset, a.bitOffset.has ? &a.bitOffset.value : nullptr, a.bitSize.value,
+                         a.byteSize.has ? a.byteSize.value : 0);
   ++parent->count;
   return kOk;
 }

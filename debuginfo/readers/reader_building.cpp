@@ -58,20 +58,29 @@ void AppendEnumerator(std::string& t, const std::string& name, uint32_t value) {
   if (base == (kBaseMarker | kBaseUShort)) base = kBaseMarker | kBaseShort;
 }
 
-int AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
-                      uint32_t storageBytes) {
-  if (!bitOffset || (*bitOffset == 0 && bitSize % 8 == 0 && bitSize >= 32)) {
-    AppendNumberLeaf(t, offset);
-    return 0;
-  }
-  uint32_t storageBits = storageBytes ? storageBytes * 8 : 32;
-  if (bitSize == 0 || bitSize > 32 || storageBits > 64 || *bitOffset + bitSize > storageBits) return kReadBadFormat;
+void AppendUnplacedMember(std::string& t) {
   t.push_back(static_cast<char>(kLeafBitField));
-  if (offset != 0) AppendTypeLeaf(t, kLeafNumber32, offset);
+  t.append(2, '\0');
+}
+
+void AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
+                       uint32_t storageBytes) {
+  if (!bitOffset || (*bitOffset == 0 && bitSize % 8 == 0 && bitSize >= 32)) return AppendNumberLeaf(t, offset);
+  // Offsets and bit offsets may be negative: GCC places a field of an 8-byte unit by a unit that
+  // starts before the structure.
+  const int64_t storageBits = storageBytes ? int64_t{storageBytes} * 8 : 32;
+  const int64_t bits = static_cast<int32_t>(*bitOffset);
+  int64_t position = ObjectFormat == kFormatXC ? bits : storageBits - bits - bitSize;
+  // The field is read from the word at its offset and the next: whole words of its position move
+  // the offset.
+  const int64_t words = position >= 0 ? position / 32 : -((31 - position) / 32);
+  const int64_t byteOffset = static_cast<int32_t>(offset) + words * 4;
+  position -= words * 32;
+  if (bitSize == 0 || bitSize > 32 || byteOffset < INT32_MIN || byteOffset > INT32_MAX) return AppendUnplacedMember(t);
+  t.push_back(static_cast<char>(kLeafBitField));
+  if (byteOffset != 0) AppendTypeLeaf(t, kLeafNumber32, static_cast<uint32_t>(byteOffset));
   t.push_back(static_cast<char>(bitSize));
-  if (ObjectFormat == kFormatXC) t.push_back(static_cast<char>(*bitOffset));
-  else t.push_back(static_cast<char>(storageBits - *bitOffset - bitSize));
-  return 0;
+  t.push_back(static_cast<char>(position));
 }
 
 uint32_t NewTypeIndex() { return kFirstTableType + gTypeCount++; }

@@ -41,10 +41,13 @@ void AppendEnumerator(std::string& t, const std::string& name, uint32_t value);
 // The place of a structure member after its name: a number leaf with its byte offset, or for a
 // bit field (a bit offset given, counted from the high end of its storage unit of storageBytes,
 // 0 for 4) 0x5C, 0x90 and the byte offset when it is not 0, the width, and the position from the
-// unit's low end (-XC: the bit offset itself). A bit offset of 0 with a width of whole bytes and
-// at least 32 bits is no bit field. 0, or kReadBadFormat for a field outside its unit.
-int AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
-                      uint32_t storageBytes);
+// low end of the word at that offset (-XC: the bit offset itself). A bit offset of 0 with a width
+// of whole bytes and at least 32 bits is no bit field. A field wider than 32 bits, or of no
+// width, is a member without a place.
+void AppendMemberPlace(std::string& t, uint32_t offset, const uint32_t* bitOffset, uint32_t bitSize,
+                       uint32_t storageBytes);
+// A member without a place: a bit field of width 0, shown as not available.
+void AppendUnplacedMember(std::string& t);
 
 // The next free type index (the table grows when the type is stored).
 uint32_t NewTypeIndex();

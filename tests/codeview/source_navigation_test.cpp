@@ -347,6 +347,11 @@ TEST_F(SourceNavigationTest, FilesOfOneNameInTwoFoldersAreTwoModules) {
   EXPECT_EQ(Run("V .dirA\\util.c:2"), "\n");
   EXPECT_EQ(std::string(ShownSourceFile()), "DIRA\\UTIL.C");
   EXPECT_EQ(RowText(CodeViewFirstRow()), "0002|int util_a(int v) { return twice(v) + 1; }");
+  // A '/' separates the folder as well.
+  EXPECT_EQ(Run("V .dirB/util.c:1"), "\n");
+  EXPECT_EQ(std::string(ShownSourceFile()), "DIRB\\UTIL.C");
+  EXPECT_EQ(Run("V .dirA/util.c:2"), "\n");
+  EXPECT_EQ(std::string(ShownSourceFile()), "DIRA\\UTIL.C");
   EXPECT_EQ(gModuleCount, modules);
 }
 

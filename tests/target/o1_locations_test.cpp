@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "debuginfo/lines/inspect_lines.h"
 #include "debuginfo/expressions/value_formatter.h"
@@ -65,6 +66,17 @@ constexpr O1Case kCases[] = {
     {"p4_statics-O2.elf", "10014E", 2, "? counter", "\n(int ) 100 (0x64)\n"},
     // "caf\xe9" ends in a Shift-JIS lead byte: the NUL after it ends the string all the same.
     {"wt1-o1.elf", "10010E", 1, "? strs[1]", "\n(char *) *00100242 \"caf\\xE9\"\n"},
+    // A field of an 8-byte unit that GCC places by a negative offset and bit offset.
+    {"wide_bitfield.elf", "100040", 1, "? gbl", "\n(struct bl ) @0010007C {lu3=5}\n"},
+    {"wide_bitfield.elf", "100040", 1, "? gbl.lu3", "\n(unsigned long long ) 5 (0x5)\n"},
+    // Bit fields of signed short and char units carry their sign in their own top bit.
+    {"bit_fields-O0.elf", "100336", 1, "? lbs",
+     "\n(struct bs ) @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n", "N 10"},
+    {"bit_fields-O0.elf", "100336", 2, "? lbs.hs9", "\n(short ) -255 (0xFF01)\n"},
+    {"bit_fields-O0.elf", "100336", 1, "? lbs.cs2", "\n(char ) '\\xFE'  -2 (0xFE)\n"},
+    // A double in two registers that are no pair: its low word in r27, its high word in r26.
+    {"mixed-O2.elf", "100074", 1, "? t", "\n(double ) 1.5\n"},
+    {"mixed-O2.elf", "100074", 2, "? t", "\n(double ) -4.25\n"},
 };
 
 // The Local view's lines, one a line.
@@ -121,19 +133,69 @@ TEST_F(O1LocationsTest, LocalAndInspectViewsOfAStructureInPieces) {
       << lines;
 }
 
-// A constant is listed in the Local view by its own scope, with no place; the static it hides is
-// listed too, from its own scope.
+// A constant is listed in the Local view by its own scope, with no place, and cannot be changed;
+// the static it hides is listed too, from its own scope.
 TEST_F(O1LocationsTest, LocalViewListsConstants) {
   StopAt(kCases[11]);  // in first's inner block
   const uint16_t flags = gLocalViewFlags;
   gLocalViewFlags |= kLocalShowLocation;
   const std::string lines = LocalLines();
   gLocalViewFlags = flags;
+  gCurrentScope = gTargetRegs[kRowPc];
+  EXPECT_EQ(IsReadOnlyExpression("(counter)"), 1);  // Inspect offers no change
+  EXPECT_EQ(IsReadOnlyExpression("(n)"), 0);
   EXPECT_EQ(lines,
             "  [       ] counter = -1 (0xFFFFFFFF)\n"
             "  [     R6] n = 2 (0x2)\n"
             "  [100160   ] counter = 9 (0x9)\n"
             "  [    R11] v = 3 (0x3)\n");
+}
+
+// Constants of floating, 8-byte and structure type, given as blocks, DW_FORM_data8 and
+// DW_FORM_sdata, are read from their bytes (inline_constants.c:29 at -O1 and -O2).
+TEST_F(O1LocationsTest, ConstantsOfEveryTypeAreReadFromTheirBytes) {
+  const struct {
+    const char* command;
+    const char* output;
+  } constants[] = {
+      {"? kf", "\n(float ) 2.5\n"},
+      {"? kd", "\n(double ) -0.125\n"},
+      {"? kll", "\n(long long ) 20015998343868 (0x123456789ABC)\n"},
+      {"? kull", "\n(unsigned long long ) 18446744073709551600 (0xFFFFFFFFFFFFFFF0)\n"},
+      {"? kp", "\n(struct pt ) {x=3,y=-4}\n"},
+      {"? kp.y", "\n(int ) -4 (0xFFFFFFFC)\n"},
+      {"? ki", "\n(int ) -77 (0xFFFFFFB3)\n"},
+  };
+  const std::pair<const char*, const char*> stops[] = {{"inline_constants-O1.elf", "1000DA"},
+                                                      {"inline_constants-O2.elf", "1000E4"}};
+  for (const auto& [program, stop] : stops) {
+    StopGccProgramAt(FIXTURE_PROGRAMS, program, stop, 1, "N 10");
+    for (const auto& c : constants) EXPECT_EQ(Run(c.command), c.output) << program << ": " << c.command;
+  }
+}
+
+// A variable in pieces has no one place to be changed at: Inspect does not offer it, and an
+// assignment is refused.
+TEST_F(O1LocationsTest, AVariableInPiecesIsNotChanged) {
+  StopGccProgramAt(FIXTURE_PROGRAMS, "mixed-O2.elf", "100074", 1);
+  gCurrentScope = gTargetRegs[kRowPc];
+  EXPECT_EQ(IsReadOnlyExpression("(t)"), 1);
+  EXPECT_EQ(EvaluateAssignment("(t)=2.0"), 0);
+  EXPECT_EQ(Run("? t"), "\n(double ) 1.5\n");
+}
+
+// The Local and Inspect views show the signed fields by the formatter ? uses.
+TEST_F(O1LocationsTest, SignedBitFieldsInTheLocalAndInspectViews) {
+  StopGccProgramAt(FIXTURE_PROGRAMS, "bit_fields-O0.elf", "100336", 1, "N 10");
+  const std::string lines = LocalLines();
+  EXPECT_NE(lines.find("lbs = @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n"),
+            std::string::npos)
+      << lines;
+  ValueRecord r;
+  char line[kCaptureBufferSize];
+  gCurrentScope = gTargetRegs[kRowPc];
+  FormatExpressionLine(0, r, line, "lbs.hs15");
+  EXPECT_STREQ(line, " (short )lbs.hs15 = -16000 (0xC180)");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(Dwarf1ReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
   const size_t info = SectionAt(good, ".debug_srcinfo");
   const std::string d = good.substr(debug, line - debug);
   const size_t walk = debug + EntryNamed(d, 0x06, "walk"), depth = debug + EntryNamed(d, 0x05, "depth");
-  const size_t point = debug + EntryNamed(d, 0x13, "point"), visible = debug + EntryNamed(d, 0x0D, "visible");
+  const size_t point = debug + EntryNamed(d, 0x13, "point");
   const size_t colour = debug + EntryNamed(d, 0x16, "colour_t");
   const std::vector<Damage> damages = {
       {"an entry of length 3", {{debug, std::string("\x03\x00\x00\x00", 4)}}},
@@ -127,7 +127,6 @@ TEST_F(Dwarf1ReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"a form outside 1 to 8", {{walk + 6, std::string("\x19", 1)}}},
       {"a location operation it does not know", {{depth + 22, std::string("\x09", 1)}}},
       {"a type reference past the section", {{colour + 6 + 2 + 9 + 2, std::string("\x00\x00\x10\x00", 4)}}},
-      {"a bit field beyond its storage", {{visible + 38, std::string("\x30\x00", 2)}}},
       {"a line table past its section", {{line, std::string("\x00\x00\x10\x00", 4)}}},
       {"a source file name past its section", {{info + 24, std::string("\x00\x00\x10\x00", 4)}}},
       {"a source position past its table", {{info + 20, std::string("\x00\x00\x10\x00", 4)}}},

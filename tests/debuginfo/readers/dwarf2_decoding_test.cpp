@@ -20,13 +20,15 @@ struct LebCase {
   bool fails;
 };
 
-TEST(Dwarf2Numbers, Leb128DecodesInto32BitsAndRefusesOverflowAndTruncation) {
+TEST(Dwarf2Numbers, Leb128KeepsTheLow32BitsAndRefusesTruncation) {
   const LebCase cases[] = {
       {{0x02}, false, 2, false},
       {{0xE5, 0x8E, 0x26}, false, 624485, false},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, false, 0xFFFFFFFF, false},
       {{0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, false, 0, false},  // zero padding beyond 32 bits
-      {{0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, false, 0, true},         // a 33rd bit
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, false, 0xFFFFFFFF, false},  // a 33rd bit
+      // GCC's member offset -8 as a 64-bit number.
+      {{0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}, false, 0xFFFFFFF8, false},
       {{0x80, 0x80}, false, 0, true},                           // runs off the end
       {{0x7F}, true, 0xFFFFFFFF, false},
       {{0x80, 0x7F}, true, static_cast<uint32_t>(-128), false},

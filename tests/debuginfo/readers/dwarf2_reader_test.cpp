@@ -619,7 +619,6 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
       {"abbreviations past their section", ".debug_info", 6, std::string("\x00\xF0\x00\x00", 4)},
       {"abbreviation code not declared", ".debug_info", 0x0B, std::string("\x7F", 1)},
       {"type reference outside the unit", ".debug_info", 0x49, std::string("\x00\x90\x00\x00", 4)},
-      {"bit field beyond its storage", ".debug_info", 0xF8, std::string("\x28", 1)},
       {"unknown form", ".debug_abbrev", 4, std::string("\x30", 1)},
       {"line program past its section", ".debug_line", 0, std::string("\x00\x00\x01\x00", 4)},
   };
@@ -638,6 +637,21 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
   EXPECT_NE(LoadBytes("cut.elf", good.substr(0, SectionOffset(good, ".debug_info") + 0x200)).find(kBadFormat),
             std::string::npos);
   EXPECT_TRUE(StoreEmpty());
+}
+
+// A member whose place cannot be shown (a bit field wider than 32 bits, an offset the reader cannot
+// compute) is not available; the structure's other members and the program load.
+TEST_F(Dwarf2ReaderTest, AMemberWithoutAPlaceShowsAsNotAvailable) {
+  const std::string good = ReadData("dbg.elf");
+  const uint32_t info = SectionOffset(good, ".debug_info");
+  std::string bad = good;
+  bad[info + 0xF7] = '\x28';  // visible: 40 bits
+  bad[info + 0x10C] = '\x08';  // layer: DW_OP_const1u 12, a value and no place
+  ASSERT_EQ(LoadBytes("bad.elf", bad).find(kBadFormat), std::string::npos);
+  const std::string shape = Run("? shapes[1]");
+  EXPECT_NE(shape.find("visible=????,layer=????,"), std::string::npos) << shape;
+  EXPECT_EQ(Run("? shapes[1].visible"), "\n Ｃの変数が見つかりません\n");
+  EXPECT_EQ(Run("? ul"), "\n(uint ) 4000000000 (0xEE6B2800)\n");
 }
 
 // Issue 25: a location expression the reader cannot evaluate leaves that one variable without a
