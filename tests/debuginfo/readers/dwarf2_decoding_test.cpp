@@ -207,8 +207,8 @@ TEST(Dwarf2Location, FrameBaseRebasesFbregOntoItsRegister) {
 TEST(Dwarf2Location, KeptListsAnswerByProgramCounter) {
   ClearVariableLocationLists();
   std::vector<LocationListEntry> by(2);
-  by[0] = {0x100146, 0x10015A, {5, 7, 0, false}};
-  by[1] = {0x10015A, 0x100174, {5, 11, 0, false}};
+  by[0] = {0x100146, 0x10015A, {{5, 7, 0, false}, {}}};
+  by[1] = {0x10015A, 0x100174, {{5, 11, 0, false}, {}}};
   KeepVariableLocationList(40, by);
   DwarfLocation l;
   EXPECT_EQ(FindVariableLocationAt(40, 0x100150, l), VariableLocationAt::kFound);
