@@ -177,6 +177,7 @@ class Dwarf2InfoReader {
   std::vector<ConcreteInstance> instances_;
   uint32_t firstProgramType_ = kFirstTableType;
   bool xc_ = false, xg_ = false;
+  uint32_t readUnits_ = 0, laterVersionUnits_ = 0;
 };
 
 // ---- Small helpers ----
@@ -860,10 +861,17 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
   uint16_t version = h.U16();
   uint32_t abbrevOffset = h.U32();
   uint8_t addressSize = h.U8();
-  // 64-bit units, DWARF 4 and 5 and addresses other than 32 bits are not this reader's.
-  if (h.failed || length > info.size - unitOffset - 4 || length < kHeaderSize - 4 ||
-      (version != 2 && version != 3) || addressSize != 4)
+  // 64-bit units and addresses other than 32 bits are not this reader's.
+  if (h.failed || length > info.size - unitOffset - 4 || length < kHeaderSize - 4)
     return kReadBadFormat;
+  // A unit of a later version (a start-up file assembled with --gdwarf-5) costs only itself.
+  if (version != 2 && version != 3) {
+    ++laterVersionUnits_;
+    next = unitOffset + 4 + length;
+    return kOk;
+  }
+  ++readUnits_;
+  if (addressSize != 4) return kReadBadFormat;
   if (!abbrevs_.Index(abbrevSection_.data(), static_cast<uint32_t>(abbrevSection_.size()),
                       abbrevOffset, xc_))
     return kReadBadFormat;
@@ -915,7 +923,8 @@ int Dwarf2InfoReader::Run() {
     int r = ReadUnit(offset, offset);
     if (r != kOk) return r;
   }
-  return kOk;
+  // Nothing but later versions: the whole program was built for another reader.
+  return laterVersionUnits_ != 0 && readUnits_ == 0 ? kReadBadFormat : kOk;
 }
 
 }  // namespace

@@ -327,6 +327,18 @@ TEST_F(Dwarf2ReaderTest, Dwarf5IsRefusedAndTheStoreStaysUsable) {
   EXPECT_NE(FindSymbolByName("main", 0), 0u);
 }
 
+// The start-up file assembled with DWARF 5 beside main in DWARF 2: only the start-up unit is lost.
+TEST_F(Dwarf2ReaderTest, ADwarf5UnitAmongDwarf2UnitsCostsOnlyItself) {
+  std::string out = Load("dwarf5_start.elf");
+  ASSERT_NE(out.find("Complete"), std::string::npos) << out;
+  uint32_t address = 0;
+  EXPECT_EQ(LineToAddress("main.s", 6, &address), 6);
+  EXPECT_EQ(address, 0x100022u);
+  EXPECT_EQ(LineToAddress("crt0.s", 5, &address), -1);
+  EXPECT_NE(FindSymbolByName("main", 0), 0u);
+  EXPECT_NE(FindSymbolByName("start", 0), 0u);
+}
+
 // One hand-made DWARF 2 unit: abbreviations declared by code, then the unit's entries.
 struct DwarfMaker {
   std::string abbrev;
@@ -614,7 +626,6 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
   };
   const Damage damages[] = {
       {"unit length past the section", ".debug_info", 0, std::string("\xF0\xFF\x00\x00", 4)},
-      {"version 5", ".debug_info", 4, std::string("\x05", 1)},
       {"addresses of 8 bytes", ".debug_info", 10, std::string("\x08", 1)},
       {"abbreviations past their section", ".debug_info", 6, std::string("\x00\xF0\x00\x00", 4)},
       {"abbreviation code not declared", ".debug_info", 0x0B, std::string("\x7F", 1)},
