@@ -532,4 +532,74 @@ TEST_F(IoWindowTest, TheSelectedRegisterSurvivesARestart) {
   }
 }
 
+// Left clicks on the pane's cells reach their targets wherever the window stands and whichever
+// widget the click lands on (the frame's window finds the pane; the window's own client area
+// hands it on); no click in the pane moves the tree's cursor.
+TEST_F(IoWindowTest, ClicksOnThePaneReachItsCellsAndLeaveTheTree) {
+  enum Placement { kLarge, kAsTheSampleProject, kTiled };
+  enum Landing { kThroughTheFrame, kOnTheWindowsClientArea };
+  for (Placement placement : {kLarge, kAsTheSampleProject, kTiled})
+    for (Landing landing : {kThroughTheFrame, kOnTheWindowsClientArea}) {
+      SCOPED_TRACE(testing::Message() << "placement " << placement << " landing " << landing);
+      Stop();
+      const std::string sample = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+      WriteTestFile("QOVNB85EX.XPJ", placement == kLarge ? Layout(sample) : sample);
+      Start();
+      Run("EB FFFFF000,81");
+      TIOWindow* io = Io();
+      if (placement == kTiled) app_->Frame()->RouteCommand(24362);
+      Open(io, "PORT", "P0");
+      if (gIoPaneFocus) Key(io, Qt::Key_Tab);
+      const uint32_t cursor = io->CursorLine();
+      TIOInfo* pane = io->Pane();
+      auto click = [&](int column, int row) {
+        // The cell scrolled into the pane's view first, as a user does in a small window.
+        const int visible = pane->Canvas()->width() / pane->CharWidth();
+        pane->ScrollTo(false, column + 2 > visible ? column - 1 : 0, 0);
+        pane->Redraw(0);
+        const QPoint at = CellCentre(pane, column, row);
+        ASSERT_TRUE(pane->Canvas()->rect().contains(at)) << column << "," << row;
+        user_.items.clear();
+        if (landing == kThroughTheFrame) {
+          QWidget* frame = io->window();
+          QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, pane->Canvas()->mapTo(frame, at));
+        } else {
+          QTest::mouseClick(io->focusProxy(), Qt::LeftButton, {}, pane->Canvas()->mapTo(io->ClientWidget(), at));
+        }
+        gTickCount += 20;
+        EXPECT_EQ(io->CursorLine(), cursor) << column << "," << row;
+        EXPECT_NE(PaneRow(io, 0).find("(P0)"), std::string::npos) << PaneRow(io, 0);
+      };
+      const struct {
+        int column, row;
+        int field;            // selected afterwards
+        uint16_t offered;     // the popup's item
+        const char* text;     // its text
+      } cells[] = {
+          {3, 6, 2, 0, nullptr},                            // P07's name
+          {2, 5, 1, 0, nullptr},                            // P00's name
+          {12, 1, 1, 1389, "ｱﾄﾞﾚｽの変更(&A).."},           // the address
+          {12, 2, 1, 1390, "ﾃﾞｰﾀの変更(&D).."},            // the data
+          {21, 6, 2, 1, "Low"},                             // P07's shown choice: its menu
+          {3, 4, 0, 0, nullptr},                            // P0's name
+          {21, 4, 0, 1391, "値の変更(&C).."},              // P0's value
+      };
+      for (const auto& c : cells) {
+        click(c.column, c.row);
+        EXPECT_EQ(gIoPaneFocus, 1);
+        EXPECT_EQ(CurrentIoRegister.firstTextItem, c.field) << c.column << "," << c.row;
+        if (c.text) {
+          ASSERT_EQ(user_.items.count(c.offered), 1u) << c.column << "," << c.row;
+          EXPECT_EQ(user_.items[c.offered].text, c.text);
+        } else {
+          EXPECT_TRUE(user_.items.empty()) << c.column << "," << c.row;
+        }
+      }
+      // A click on the shown choice with a choice made changes the value, not yet the target.
+      user_.choice = 1;
+      click(21, 6);
+      EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 01 ");
+    }
+}
+
 }  // namespace
