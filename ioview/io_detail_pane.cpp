@@ -799,7 +799,8 @@ void TIOInfo::ReadRegister() {
 // What is written is what the pane shows: a value nobody has seen is asked for first.
 void TIOInfo::WriteRegister() {
   if (!Sized() || (!ValueKnown() && !EditData())) return;
-  WriteCurrentIoRegister();
+  // A value the probe refused stays marked as not written; the status bar says why.
+  if (!WriteCurrentIoRegister()) return;
   RefreshViewsAfterWrite(kIoKind);
   modified_ = 0;
 }

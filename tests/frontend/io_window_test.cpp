@@ -602,4 +602,52 @@ TEST_F(IoWindowTest, ClicksOnThePaneReachItsCellsAndLeaveTheTree) {
     }
 }
 
+// A register the probe refuses to read (misaligned in the I/O area, or past the end of the
+// address space) shows no value, and a value it refuses to write stays marked as not written;
+// the status bar says why each time.
+TEST_F(IoWindowTest, AnAccessTheProbeRefusesShowsNoValueAndWritesNothing) {
+  RestartWith({
+      "MISW:\"ワード\"={ size word; address 0xFFFFF301; },{ value (0-15) \"V\"=put:[%04x]; };",
+      "MISL:\"ロング\"={ size long; address 0xFFFFFFFE; },{ value (0-31) \"L\"=put:[%08x]; };",
+  });
+  Run("E FFFFF300,11,22,33,44");
+  const struct {
+    const char* data;    // the data row as shown
+    const char* typed;   // the value written
+    const char* reason;  // in the status bar
+  } cases[] = {
+      {" Data    : ????       WR", "ABCD", "Access size or alignment not allowed in the I/O area"},
+      {" Data    : ????????   WR", "12345678", "Address is not in probe memory"},
+  };
+  TIOWindow* io = Io();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (&c != cases) {
+      Key(io, Qt::Key_Tab);
+      Key(io, Qt::Key_Down);
+    }
+    ASSERT_EQ(gIoDetailState, 1);
+    auto said = [&](const char* what) {
+      Tick();
+      EXPECT_EQ(app_->Frame()->StatusText().toStdString(), c.reason) << what;
+      app_->Frame()->SetStatusText("");
+    };
+    said("selected");
+    EXPECT_EQ(PaneRow(io, 2).substr(0, 24), c.data);
+    EXPECT_EQ(PaneRow(io, 4).substr(18), ": ???");
+    Click(io, 26, 2);  // RD
+    said("read");
+    EXPECT_EQ(PaneRow(io, 2).substr(0, 24), c.data);
+    // WR asks for the unknown value; the refused write leaves it marked as not written.
+    user_.answer = [&](IOinputDialog& d) { Type(d, c.typed); };
+    Click(io, 22, 2);
+    said("written");
+    EXPECT_EQ(PaneRow(io, 2).substr(11, std::strlen(c.typed)), c.typed);
+    EXPECT_TRUE(io->Pane()->Modified());
+    EXPECT_EQ(io->Pane()->CellAttribute(11, 2), kIoHighlight);
+    io = Io();
+  }
+  EXPECT_EQ(Run("DW FFFFF300,FFFFF303")[0].substr(0, 19), "FFFFF300  2211 4433");
+}
+
 }  // namespace
