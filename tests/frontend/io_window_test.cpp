@@ -435,6 +435,8 @@ TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {
   lines.push_back("};");
   RestartWith(lines);
   TIOWindow* io = Io();
+  // A pane narrower than the bit ruler.
+  io->SetSplitPosition(io->ClientSize().width() - 50 * io->CharWidth());
   ASSERT_NO_FATAL_FAILURE(KeysToField(io, 29));
   TIOInfo* pane = io->Pane();
   const int row = 4 + 29;
@@ -648,6 +650,26 @@ TEST_F(IoWindowTest, AnAccessTheProbeRefusesShowsNoValueAndWritesNothing) {
     io = Io();
   }
   EXPECT_EQ(Run("DW FFFFF300,FFFFF303")[0].substr(0, 19), "FFFFF300  2211 4433");
+}
+
+// A long heading is cut before the access marks' column, never through a double-byte character.
+TEST_F(IoWindowTest, ALongHeadingIsCutBeforeTheAccessMarks) {
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide += "サ";
+  RestartWith({
+      "LONG:\"0123456789012345678901234567890123456789AB\"={ size byte; address 0xFFFFF100; },{ value (0-7) \"V\"=put:[%02x]; };",
+      "WIDE:\"" + wide + "\"={ size byte; address 0xFFFFF101; },{ value (0-7) \"V\"=put:[%02x]; };",
+  });
+  const char* headings[] = {
+      " 01234567890123456789012345678901234 ---- ----",
+      " サササササササササササササササササ  ---- ----",
+  };
+  TIOWindow* io = Io();
+  for (const char* heading : headings) {
+    if (heading != headings[0]) Key(io, Qt::Key_Down);
+    ASSERT_EQ(gIoDetailState, 1);
+    EXPECT_EQ(PaneRow(io, 0), heading);
+  }
 }
 
 }  // namespace
