@@ -17,9 +17,11 @@
  * has returned. Never wait for one of your own threads inside DaxNtcStsChg while that thread
  * may be inside a service call. While the target runs, the debugger's thread takes calls from
  * other threads about every 100 ms, so each such call takes about that long. DaxExit is called
- * while the target is still connected, so memory, register and symbol services called from
- * DaxExit itself work; DaxExit may join threads: from the moment DaxExit is called, service
- * calls from other threads return DAX_UNSUPPORTED at once.
+ * while the target is still connected (a running target is stopped first, and notice 104 comes
+ * before it), so memory, register and symbol services called from DaxExit itself work; requests
+ * (see Requests) made there return DAX_UNSUPPORTED, since no engine is left to carry them out.
+ * DaxExit may join threads: from the moment DaxExit is called, service calls from other threads
+ * return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
  * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the

@@ -538,7 +538,7 @@ TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
   for (const char* run : {"BP main\nG\n", "EW 1FF000,0585\n_PC=1FF000\nG\n*TM_MAX 20\nREM\n"}) {  // br .
     SCOPED_TRACE(run);
     TempDirectory directory;
-    WriteProgramFiles(std::string(kLoadKeys) + run + "EXIT\n", "on exit state;sym greeting;read $ 5;reg 32\n");
+    WriteProgramFiles(std::string(kLoadKeys) + run + "EXIT\n", "on exit state;sym greeting;read $ 5;reg 32;write $ 0;memory $;go\n");
     ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
     std::vector<std::string> lines = LogLines();
     ASSERT_FALSE(lines.empty());
@@ -549,6 +549,8 @@ TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
     EXPECT_TRUE(Logged("read $ 5 = 0x0 5: 48 65 6C 6C 6F")) << Shown();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("reg 32 = 0x0 ", 0) == 0; }), 1)
         << Shown();
+    // A write still works; a request has no engine left to carry it out.
+    for (const char* line : {"write $ 0 = 0x0 1", "memory $ = 0x1000", "go = 0x1000"}) EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
   }
 }
 
