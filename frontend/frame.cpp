@@ -33,6 +33,7 @@
 #include "platform/host/host_text.h"
 #include "target/flash/flash_buffers.h"
 #include "target/probe/probe_connection.h"
+#include "target/run/run_control.h"
 #include "target/run/system_calls.h"
 #include "target/events/target_commands.h"
 
@@ -250,7 +251,8 @@ void OV_Frame::StoreLayoutState() {
 void OV_Frame::SaveSettingsOnExit() {
   StoreLayoutState();
   SaveProjectOnExit();
-  // The plug-in's DaxExit may still use the target.
+  // The plug-in's DaxExit may still use the target, stopped.
+  StopTargetForExit();
   UnloadDaxPlugin();
   ShutDownEmulator();
 }

@@ -45,6 +45,7 @@ const DaxEntries kStandIns = {
 
 DaxEntries gDaxEntries = kStandIns;
 void* gDaxModule = nullptr;
+bool gInDaxExit = false;
 
 // Calls from the plug-in's own threads, waiting for the program's thread.
 struct QueuedCall {
@@ -179,9 +180,13 @@ int LoadDaxPlugin(const std::string& directory) {
 
 void UnloadDaxPlugin() {
   RefuseQueuedCalls();
+  gInDaxExit = true;
   gDaxEntries.exit();
+  gInDaxExit = false;
   DropPlugin();
 }
+
+bool DaxExitRunning() { return gInDaxExit; }
 
 int NotifyPluginStatus(int status) {
   if (!gInConsole || !gDaxModule) return gDaxEntries.notice(static_cast<uint16_t>(status));

@@ -15,6 +15,8 @@ constexpr const char* kPluginFileName = "daxdbg.so";
 int LoadDaxPlugin(const std::string& directory);
 // DaxExit, then the library is freed; the stand-in entries (which answer -1) come back.
 void UnloadDaxPlugin();
+// True while DaxExit runs: no engine is left to carry out a request.
+bool DaxExitRunning();
 // 4 started, 104 stopped, 80 loaded: the plug-in's answer, which nobody uses. Inside the engine
 // the call is handed to the front end as REQ_PLUGIN_NOTICE, which DeliverPluginNotice serves.
 int NotifyPluginStatus(int status);

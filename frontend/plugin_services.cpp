@@ -28,6 +28,7 @@ bool TargetRunning() { return gTargetStarted != 0; }
 // Hands the request to the engine and waits for it; when the engine cannot carry it out now,
 // it stays for the engine's next key poll.
 uint32_t Request(uint32_t code, uint32_t argument, const char* file = nullptr) {
+  if (DaxExitRunning()) return DAX_UNSUPPORTED;
   if (!PostPluginRequest(code, argument, file)) return DAX_E_BUSY;
   if (PluginRequestPump() != 0) return DAX_QUEUED;
   return gPluginRequest.failed ? DAX_E_FAILED : DAX_OK;
@@ -35,6 +36,7 @@ uint32_t Request(uint32_t code, uint32_t argument, const char* file = nullptr) {
 
 // The views follow a change; it does not hold up the plug-in's own requests.
 void Refresh(uint32_t code) {
+  if (DaxExitRunning()) return;  // the views are going
   PostPluginRefresh(code);
   PluginRequestPump();
 }

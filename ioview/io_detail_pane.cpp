@@ -13,6 +13,7 @@
 
 #include "engine/messages.h"
 #include "engine/sjis.h"
+#include "engine/text_routines.h"
 #include "frontend/frame.h"
 #include "frontend/ov_window.h"
 #include "ioview/io_error.h"
@@ -475,12 +476,12 @@ void TIOInfo::DrawBits(uint32_t highlightMask) {
 
 void TIOInfo::DrawRegister() {
   const IoNode& r = Current();
+  // The heading is cut before the access marks, with a blank between them.
+  const std::string heading = std::string(" ") + IoStringText(r.title) + " (" + IoStringText(r.name) + ")";
+  char cut[kBitColumn];
+  CopyWholeCharacters(cut, sizeof cut, heading.c_str());
   MoveTo(0, 0);
-  PutChar(' ');
-  PutPooledString(r.title);
-  PutString(" (");
-  PutPooledString(r.name);
-  PutString(")");
+  PutString(cut);
   char text[48];
   MoveTo(1, kAddressRow);
   PutString("Address :");
@@ -799,7 +800,8 @@ void TIOInfo::ReadRegister() {
 // What is written is what the pane shows: a value nobody has seen is asked for first.
 void TIOInfo::WriteRegister() {
   if (!Sized() || (!ValueKnown() && !EditData())) return;
-  WriteCurrentIoRegister();
+  // A value the probe refused stays marked as not written; the status bar says why.
+  if (!WriteCurrentIoRegister()) return;
   RefreshViewsAfterWrite(kIoKind);
   modified_ = 0;
 }

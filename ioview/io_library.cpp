@@ -210,8 +210,9 @@ int IoEvaluateValue(const char* text, uint32_t* value, int radix) {
   return failed;
 }
 
-uint32_t IoReadTarget(uint32_t address, uint16_t size) {
+uint32_t IoReadTarget(uint32_t address, uint16_t size, bool* failed) {
   uint32_t value = 0;
+  bool refused = false;
   Guarded([&] {
     if (gPendingMessage) return;
     switch (size) {
@@ -220,11 +221,14 @@ uint32_t IoReadTarget(uint32_t address, uint16_t size) {
       case 4: value = PeekTargetDword(address); break;
       default: break;
     }
+    refused = gErrorFlag != 0;
   });
-  return value;
+  if (failed) *failed = refused;
+  return refused ? 0 : value;
 }
 
-void IoWriteTarget(uint32_t address, uint32_t value, uint16_t size) {
+void IoWriteTarget(uint32_t address, uint32_t value, uint16_t size, bool* failed) {
+  bool refused = false;
   Guarded([&] {
     if (gPendingMessage) return;
     switch (size) {
@@ -233,27 +237,44 @@ void IoWriteTarget(uint32_t address, uint32_t value, uint16_t size) {
       case 4: PokeTargetDword(address, value); break;
       default: break;
     }
+    refused = gErrorFlag != 0;
   });
+  if (failed) *failed = refused;
 }
 
-void ReadCurrentIoRegister() {
+namespace {
+
+// A value the probe would not read is not shown as one.
+bool ReadIntoCurrent() {
   IoNode& r = CurrentIoRegister;
-  if (!(r.flags & kIoNotReadable)) r.value = IoReadTarget(ReadAddress(r), r.size);
+  bool failed = false;
+  r.value = IoReadTarget(ReadAddress(r), r.size, &failed);
+  if (failed) r.flags |= kIoValueUnknown;
+  else r.flags &= static_cast<uint16_t>(~kIoValueUnknown);
+  return !failed;
 }
 
-void ForceReadCurrentIoRegister() {
-  IoNode& r = CurrentIoRegister;
-  r.value = IoReadTarget(ReadAddress(r), r.size);
-  r.flags &= static_cast<uint16_t>(~kIoValueUnknown);
+}  // namespace
+
+bool ReadCurrentIoRegister() {
+  const IoNode& r = CurrentIoRegister;
+  if (r.flags & kIoNotReadable) return true;
+  return ReadIntoCurrent();
 }
 
-void WriteCurrentIoRegister() {
+bool ForceReadCurrentIoRegister() { return ReadIntoCurrent(); }
+
+bool WriteCurrentIoRegister() {
   IoNode& r = CurrentIoRegister;
-  IoWriteTarget(r.address, r.value, r.size);
-  if (r.flags & kIoHasSecondAddress)
-    IoWriteTarget(r.secondAddress, r.value, r.size);
-  else if (!(r.flags & kIoNotReadable))  // what a write-only register gives back is not its value
-    r.value = IoReadTarget(r.address, r.size);
+  bool failed = false;
+  IoWriteTarget(r.address, r.value, r.size, &failed);
+  if (failed) return false;
+  if (r.flags & kIoHasSecondAddress) {
+    IoWriteTarget(r.secondAddress, r.value, r.size, &failed);
+    return !failed;
+  }
+  // What a write-only register gives back is not its value.
+  return (r.flags & kIoNotReadable) || ReadIntoCurrent();
 }
 
 uint16_t IoGetLastError(uint16_t* value, uint32_t* line) {

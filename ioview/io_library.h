@@ -45,16 +45,18 @@ int IoReadHelpText(char* buffer, uint32_t size);
 int IoEvaluateValue(const char* text, uint32_t* value, int radix);
 
 // Target memory by the register's size (1, 2 or 4 bytes; any other size does nothing and reads
-// 0). Nothing is done while a message waits from an earlier abort.
-uint32_t IoReadTarget(uint32_t address, uint16_t size);
-void IoWriteTarget(uint32_t address, uint32_t value, uint16_t size);
+// 0). Nothing is done while a message waits from an earlier abort. *failed (when given) tells
+// whether the probe refused the access, which it has then reported.
+uint32_t IoReadTarget(uint32_t address, uint16_t size, bool* failed = nullptr);
+void IoWriteTarget(uint32_t address, uint32_t value, uint16_t size, bool* failed = nullptr);
 
 // CurrentIoRegister against the target. A register marked not readable is read only when
-// forced; a forced read makes its value known. A write goes to the address (and the second
-// address); without a second address a readable register is read back from its address.
-void ReadCurrentIoRegister();
-void ForceReadCurrentIoRegister();
-void WriteCurrentIoRegister();
+// forced; a forced read makes its value known, a read the probe refuses makes it unknown. A
+// write goes to the address (and the second address); without a second address a readable
+// register is read back from its address. False when the probe refused an access.
+bool ReadCurrentIoRegister();
+bool ForceReadCurrentIoRegister();
+bool WriteCurrentIoRegister();
 
 // The recorded error's code (0 none), with its value and line.
 uint16_t IoGetLastError(uint16_t* value, uint32_t* line);

@@ -321,9 +321,43 @@ bool TIOWindow::EvClose() {
   return TSubWindow::EvClose();
 }
 
+bool TIOWindow::OverPane(QPoint p, QPoint* onPane) const {
+  if (!pane_ || p.x() < separater_->x()) return false;
+  *onPane = pane_->Canvas()->mapFrom(ClientWidget(), p);
+  return true;
+}
+
 void TIOWindow::EvLButtonDown(QPoint p, uint16_t modifiers) {
+  QPoint onPane;
+  paneClick_ = OverPane(p, &onPane);
+  if (paneClick_) {
+    pane_->LButtonDown(onPane);
+    return;
+  }
   gIoPaneFocus = 0;
   TSubWindow::EvLButtonDown(p, modifiers);
+}
+
+void TIOWindow::EvLButtonUp(QPoint p) {
+  QPoint onPane;
+  const bool overPane = OverPane(p, &onPane);
+  if (paneClick_) {
+    paneClick_ = false;
+    pane_->LButtonUp(pane_->Canvas()->mapFrom(ClientWidget(), p));
+    return;
+  }
+  // A press on the tree released over the pane moves no cursor; a selection still ends.
+  if (overPane) TOVWindow::EvLButtonUp(p);
+  else TSubWindow::EvLButtonUp(p);
+}
+
+void TIOWindow::EvLButtonDblClk(QPoint p, uint16_t modifiers) {
+  QPoint onPane;
+  if (OverPane(p, &onPane)) {
+    pane_->LButtonDblClk(onPane);
+    return;
+  }
+  TSubWindow::EvLButtonDblClk(p, modifiers);
 }
 
 bool TIOWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {

@@ -94,7 +94,11 @@ class TIOWindow : public TSubWindow {
   // Opens or closes the group on the row.
   void SelectRow(uint16_t flags, QPoint p) override;
   bool EvClose() override;
+  // Left clicks the window's own client area gets over the pane are the pane's: they never
+  // move the tree.
   void EvLButtonDown(QPoint p, uint16_t modifiers) override;
+  void EvLButtonUp(QPoint p) override;
+  void EvLButtonDblClk(QPoint p, uint16_t modifiers) override;
   bool EvKeyDown(int key, uint16_t modifiers, const QString& text) override;
   // The detail pane draws in the window's font: it is drawn anew with it.
   void SetFont(const gui::LogicalFont& font) override;
@@ -111,6 +115,8 @@ class TIOWindow : public TSubWindow {
   void ShowHelp();
   void ShowHelpWindow(const char* title, uint32_t position, QRect screen);
   void LayoutPanes(QSize client);
+  // A client point of the window over the pane, as a point of the pane's canvas.
+  bool OverPane(QPoint p, QPoint* onPane) const;
   // The list's key handling, for keys the pane passes on.
   bool ListKeyDown(int key, uint16_t modifiers, const QString& text) { return TSubWindow::EvKeyDown(key, modifiers, text); }
   // The tree's cursor goes to node (revealed), the pane's member line after it.
@@ -125,6 +131,7 @@ class TIOWindow : public TSubWindow {
   TIOInfo* pane_ = nullptr;
   QScrollBar* listBar_ = nullptr;
   QPointer<TIOHelp> help_;
+  bool paneClick_ = false;  // the left button went down over the pane
 };
 
 TIOWindow* IoWindow();

@@ -415,6 +415,15 @@ int CheckPassCounts() {
 void RequestStopFromKey() { gStopWord = 2; }
 void RequestStopFromFrontEnd() { gStopWord = 1; }
 
+void StopTargetForExit() {
+  if (gRunState != kRunRunning) return;
+  RequestStopFromFrontEnd();
+  // The polls ask the probe to stop it, and reset a target that does not answer.
+  RunGuardedRegion(AfterAbort::Skip, [] {
+    for (int i = 0; i < 2 * kUnansweredPolls && gRunState == kRunRunning; ++i) PollRunningTarget(true);
+  });
+}
+
 int CheckStopRequest() {
   if (gKeyMode == 0 && ReadKey() == 27) gStopWord = 2;
   if (!gStopWord) return 0;

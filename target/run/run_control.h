@@ -40,6 +40,9 @@ void RequestMultiStepEnd();
 void RequestStopFromKey();
 // The plug-in asks to stop the running target: the next poll asks the probe to stop it.
 void RequestStopFromFrontEnd();
+// The program ends: a target that runs is stopped and its stop taken (the plug-in hears of it),
+// so that what comes after finds it stopped. For the front end, outside the engine.
+void StopTargetForExit();
 void ShowStopLocation(int flags);
 void ShowBreakMessage(bool quiet);
 void ReportBusError();

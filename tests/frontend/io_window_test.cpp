@@ -435,6 +435,8 @@ TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {
   lines.push_back("};");
   RestartWith(lines);
   TIOWindow* io = Io();
+  // A pane narrower than the bit ruler.
+  io->SetSplitPosition(io->ClientSize().width() - 50 * io->CharWidth());
   ASSERT_NO_FATAL_FAILURE(KeysToField(io, 29));
   TIOInfo* pane = io->Pane();
   const int row = 4 + 29;
@@ -529,6 +531,144 @@ TEST_F(IoWindowTest, TheSelectedRegisterSurvivesARestart) {
     EXPECT_EQ(Line(io, io->CursorLine()), "       DBC1") << restart;
     EXPECT_EQ(gIoViewFlags & kIoViewNodeBits, node) << restart;
     EXPECT_NE(PaneRow(io, 0).find("(DBC1)"), std::string::npos) << restart;
+  }
+}
+
+// Left clicks on the pane's cells reach their targets wherever the window stands and whichever
+// widget the click lands on (the frame's window finds the pane; the window's own client area
+// hands it on); no click in the pane moves the tree's cursor.
+TEST_F(IoWindowTest, ClicksOnThePaneReachItsCellsAndLeaveTheTree) {
+  enum Placement { kLarge, kAsTheSampleProject, kTiled };
+  enum Landing { kThroughTheFrame, kOnTheWindowsClientArea };
+  for (Placement placement : {kLarge, kAsTheSampleProject, kTiled})
+    for (Landing landing : {kThroughTheFrame, kOnTheWindowsClientArea}) {
+      SCOPED_TRACE(testing::Message() << "placement " << placement << " landing " << landing);
+      Stop();
+      const std::string sample = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+      WriteTestFile("QOVNB85EX.XPJ", placement == kLarge ? Layout(sample) : sample);
+      Start();
+      Run("EB FFFFF000,81");
+      TIOWindow* io = Io();
+      if (placement == kTiled) app_->Frame()->RouteCommand(24362);
+      Open(io, "PORT", "P0");
+      if (gIoPaneFocus) Key(io, Qt::Key_Tab);
+      const uint32_t cursor = io->CursorLine();
+      TIOInfo* pane = io->Pane();
+      auto click = [&](int column, int row) {
+        // The cell scrolled into the pane's view first, as a user does in a small window.
+        const int visible = pane->Canvas()->width() / pane->CharWidth();
+        pane->ScrollTo(false, column + 2 > visible ? column - 1 : 0, 0);
+        pane->Redraw(0);
+        const QPoint at = CellCentre(pane, column, row);
+        ASSERT_TRUE(pane->Canvas()->rect().contains(at)) << column << "," << row;
+        user_.items.clear();
+        if (landing == kThroughTheFrame) {
+          QWidget* frame = io->window();
+          QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, pane->Canvas()->mapTo(frame, at));
+        } else {
+          QTest::mouseClick(io->focusProxy(), Qt::LeftButton, {}, pane->Canvas()->mapTo(io->ClientWidget(), at));
+        }
+        gTickCount += 20;
+        EXPECT_EQ(io->CursorLine(), cursor) << column << "," << row;
+        EXPECT_NE(PaneRow(io, 0).find("(P0)"), std::string::npos) << PaneRow(io, 0);
+      };
+      const struct {
+        int column, row;
+        int field;            // selected afterwards
+        uint16_t offered;     // the popup's item
+        const char* text;     // its text
+      } cells[] = {
+          {3, 6, 2, 0, nullptr},                            // P07's name
+          {2, 5, 1, 0, nullptr},                            // P00's name
+          {12, 1, 1, 1389, "ｱﾄﾞﾚｽの変更(&A).."},           // the address
+          {12, 2, 1, 1390, "ﾃﾞｰﾀの変更(&D).."},            // the data
+          {21, 6, 2, 1, "Low"},                             // P07's shown choice: its menu
+          {3, 4, 0, 0, nullptr},                            // P0's name
+          {21, 4, 0, 1391, "値の変更(&C).."},              // P0's value
+      };
+      for (const auto& c : cells) {
+        click(c.column, c.row);
+        EXPECT_EQ(gIoPaneFocus, 1);
+        EXPECT_EQ(CurrentIoRegister.firstTextItem, c.field) << c.column << "," << c.row;
+        if (c.text) {
+          ASSERT_EQ(user_.items.count(c.offered), 1u) << c.column << "," << c.row;
+          EXPECT_EQ(user_.items[c.offered].text, c.text);
+        } else {
+          EXPECT_TRUE(user_.items.empty()) << c.column << "," << c.row;
+        }
+      }
+      // A click on the shown choice with a choice made changes the value, not yet the target.
+      user_.choice = 1;
+      click(21, 6);
+      EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 01 ");
+    }
+}
+
+// A register the probe refuses to read (misaligned in the I/O area, or past the end of the
+// address space) shows no value, and a value it refuses to write stays marked as not written;
+// the status bar says why each time.
+TEST_F(IoWindowTest, AnAccessTheProbeRefusesShowsNoValueAndWritesNothing) {
+  RestartWith({
+      "MISW:\"ワード\"={ size word; address 0xFFFFF301; },{ value (0-15) \"V\"=put:[%04x]; };",
+      "MISL:\"ロング\"={ size long; address 0xFFFFFFFE; },{ value (0-31) \"L\"=put:[%08x]; };",
+  });
+  Run("E FFFFF300,11,22,33,44");
+  const struct {
+    const char* data;    // the data row as shown
+    const char* typed;   // the value written
+    const char* reason;  // in the status bar
+  } cases[] = {
+      {" Data    : ????       WR", "ABCD", "Access size or alignment not allowed in the I/O area"},
+      {" Data    : ????????   WR", "12345678", "Address is not in probe memory"},
+  };
+  TIOWindow* io = Io();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (&c != cases) {
+      Key(io, Qt::Key_Tab);
+      Key(io, Qt::Key_Down);
+    }
+    ASSERT_EQ(gIoDetailState, 1);
+    auto said = [&](const char* what) {
+      Tick();
+      EXPECT_EQ(app_->Frame()->StatusText().toStdString(), c.reason) << what;
+      app_->Frame()->SetStatusText("");
+    };
+    said("selected");
+    EXPECT_EQ(PaneRow(io, 2).substr(0, 24), c.data);
+    EXPECT_EQ(PaneRow(io, 4).substr(18), ": ???");
+    Click(io, 26, 2);  // RD
+    said("read");
+    EXPECT_EQ(PaneRow(io, 2).substr(0, 24), c.data);
+    // WR asks for the unknown value; the refused write leaves it marked as not written.
+    user_.answer = [&](IOinputDialog& d) { Type(d, c.typed); };
+    Click(io, 22, 2);
+    said("written");
+    EXPECT_EQ(PaneRow(io, 2).substr(11, std::strlen(c.typed)), c.typed);
+    EXPECT_TRUE(io->Pane()->Modified());
+    EXPECT_EQ(io->Pane()->CellAttribute(11, 2), kIoHighlight);
+    io = Io();
+  }
+  EXPECT_EQ(Run("DW FFFFF300,FFFFF303")[0].substr(0, 19), "FFFFF300  2211 4433");
+}
+
+// A long heading is cut before the access marks' column, never through a double-byte character.
+TEST_F(IoWindowTest, ALongHeadingIsCutBeforeTheAccessMarks) {
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide += "サ";
+  RestartWith({
+      "LONG:\"0123456789012345678901234567890123456789AB\"={ size byte; address 0xFFFFF100; },{ value (0-7) \"V\"=put:[%02x]; };",
+      "WIDE:\"" + wide + "\"={ size byte; address 0xFFFFF101; },{ value (0-7) \"V\"=put:[%02x]; };",
+  });
+  const char* headings[] = {
+      " 01234567890123456789012345678901234 ---- ----",
+      " サササササササササササササササササ  ---- ----",
+  };
+  TIOWindow* io = Io();
+  for (const char* heading : headings) {
+    if (heading != headings[0]) Key(io, Qt::Key_Down);
+    ASSERT_EQ(gIoDetailState, 1);
+    EXPECT_EQ(PaneRow(io, 0), heading);
   }
 }
 

@@ -534,15 +534,24 @@ int RunCopiedProgram(const char* library) {
 }
 
 TEST(PluginProgram, FindsThePluginBesideItselfAndTellsItOfARunAndItsStop) {
-  // DaxExit still finds the target there.
-  WriteProgramFiles(std::string(kLoadKeys) + "BP main\nG\nEXIT\n", "on exit sym greeting;read $ 5\n");
-  ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
-  std::vector<std::string> lines = LogLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "init");
-  EXPECT_EQ(lines.back(), "exit");
-  EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
-  EXPECT_TRUE(Logged("read $ 5 = 0x0 5: 48 65 6C 6C 6F")) << Shown();
+  // DaxExit still finds the target there, stopped: an EXIT while it runs stops it first.
+  for (const char* run : {"BP main\nG\n", "EW 1FF000,0585\n_PC=1FF000\nG\n*TM_MAX 20\nREM\n"}) {  // br .
+    SCOPED_TRACE(run);
+    TempDirectory directory;
+    WriteProgramFiles(std::string(kLoadKeys) + run + "EXIT\n", "on exit state;sym greeting;read $ 5;reg 32;write $ 0;memory $;go\n");
+    ASSERT_EQ(RunCopiedProgram(ORV_SAMPLE_PLUGIN), 0);
+    std::vector<std::string> lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "init");
+    EXPECT_EQ(lines.back(), "exit");
+    EXPECT_EQ(Notices(), (std::vector<std::string>{"notice 80", "notice 4", "notice 104"})) << Shown();
+    EXPECT_TRUE(Logged("state = 0x0 0")) << Shown();
+    EXPECT_TRUE(Logged("read $ 5 = 0x0 5: 48 65 6C 6C 6F")) << Shown();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("reg 32 = 0x0 ", 0) == 0; }), 1)
+        << Shown();
+    // A write still works; a request has no engine left to carry it out.
+    for (const char* line : {"write $ 0 = 0x0 1", "memory $ = 0x1000", "go = 0x1000"}) EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
+  }
 }
 
 // General register n as the console's R printed it last.
