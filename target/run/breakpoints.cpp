@@ -45,6 +45,9 @@ struct BreakGroup {
   std::string text;
 };
 std::vector<BreakGroup> gBreakGroups;
+// The loaded program's table was emptied by loading that program again and not touched since:
+// its group keeps the points the load set aside (BL gives them back).
+bool gTableEmptiedByReload = false;
 
 // A group's first line names the program its points belong to.
 constexpr const char kProgramKey[] = "Program=";
@@ -191,6 +194,7 @@ void ChangeBreakStates(char letter) {
         if (gBreakPoints[i].state == 2) DeleteBreakPointEntry(i);
   }
   ArmAllBreakPoints();
+  gTableEmptiedByReload = false;
   RefreshBreakViews(0);
 }
 
@@ -299,6 +303,7 @@ int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
     return 1;
   }
   ++gBreakPointCount;
+  gTableEmptiedByReload = false;
   return 0;
 }
 
@@ -349,6 +354,7 @@ void ResetBreakPoints() {
   gBreakProgram.clear();
   gSavedBreakProgram.clear();
   gBreakGroups.clear();
+  gTableEmptiedByReload = false;
   gSysCallEntry = 0;
   ForgetProbeBreaks();
 }
@@ -534,18 +540,23 @@ void LoadBreakPoints() {
 
 void SetBreakPointsAside() {
   std::string text = SaveBreakPoints(true) == 0 ? gSavedBreakText : std::string();
+  if (gBreakProgram.empty() || (text.empty() && gTableEmptiedByReload)) return;
+  // The table is the loaded program's group: loading another program keeps it in the file.
   auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
-  if (gBreakProgram.empty() || group == gBreakGroups.end()) return;
-  if (text.empty())
+  if (group == gBreakGroups.end()) {
+    if (!text.empty()) gBreakGroups.push_back(BreakGroup{gBreakProgram, text});
+  } else if (text.empty()) {
     gBreakGroups.erase(group);
-  else
+  } else {
     group->text = text;
+  }
 }
 
 void RestoreProjectBreakPoints(const char* program) {
   const std::string previous = gBreakProgram;
   gBreakProgram = program ? GetFileNamePart(program) : "";
   // Loading the same program again empties the table, as any load does: BL gives it back.
+  gTableEmptiedByReload = program && gBreakProgram == previous;
   if (!program || gBreakProgram == previous) return;
   auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
   if (group == gBreakGroups.end()) group = FindBreakGroup(gBreakGroups, "");
@@ -573,8 +584,9 @@ std::string TransferBreakSettingsText(const char* text) {
   // Points set with no program loaded stand for the unnamed group only when there are some.
   if (!gBreakProgram.empty() || !table.empty()) {
     auto own = FindBreakGroup(groups, gBreakProgram);
-    if (own != groups.end())
-      own->text = table;
+    if (own != groups.end()) {
+      if (!table.empty() || !gTableEmptiedByReload) own->text = table;
+    }
     else if (gBreakProgram.empty())
       groups.insert(groups.begin(), BreakGroup{"", table});  // lines before any program line
     else

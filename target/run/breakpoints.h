@@ -70,8 +70,8 @@ int SaveBreakPoints(bool quiet);
 // BL has a saved text for the loaded program (one saved from another program is not its).
 bool HaveBreakTextToLoad();
 void LoadBreakPoints();
-// A load (not LP) is about to empty the table: its points are saved quietly, and become the
-// project file's group of their program when the file has one.
+// A load (not LP) is about to empty the table: its points are saved quietly and become the
+// project file's group of the program they were set in (an emptied table drops the group).
 void SetBreakPointsAside();
 // A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
 // points set from now on belong to that program, and when it is another program than before,

@@ -351,8 +351,8 @@ TEST_F(MainWindow, AProgramLoadedFromAnotherFolderDoesNotTakeTheNextStartsProgra
 }
 
 // The breakpoints saved at exit are the table's, under the name of the program they were set
-// in, beside the groups of the other programs: a table emptied after another program was loaded
-// saves none, and saved points come back only with their own program.
+// in, beside the groups of the other programs: loading another program keeps the points of the
+// one before, an empty table saves none, and saved points come back only with their own program.
 TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -376,7 +376,7 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   ASSERT_TRUE(Run("BP main"));
   load("dbg-o1.elf");
   ASSERT_TRUE(Run("BC *"));
-  EXPECT_EQ(savedPoints(), "");
+  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_TRUE(Run("BP main"));
@@ -408,6 +408,15 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   load("dbg.elf");
   ASSERT_EQ(gBreakPointCount, 2);
   ASSERT_TRUE(Run("BC *"));
+  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
+
+  // Loading the program again empties its table, as any load does; its points stay in the file
+  // until the table is changed.
+  ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
+  ASSERT_EQ(gBreakPointCount, 1);
+  load("dbg-o1.elf");
+  EXPECT_EQ(gBreakPointCount, 0);
+  load("dbg-o1.elf");
   EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 }
 
