@@ -22,19 +22,18 @@
  * While the target runs (also inside DAX_NOTICE_STARTED), the memory and register services,
  * ShowDisassembly, ShowMemory, Go, Step, SetBreakPoint and RemoveBreakPoint return
  * DAX_E_RUNNING; ShowSource, Stop, TargetState and the symbol and source-line services work.
- * DaxExit is called
- * while the target is still connected (a running target is stopped first, and notice 104 comes
- * before it), so memory, register and symbol services called from DaxExit itself work; requests
- * (see Requests) made there return DAX_UNSUPPORTED, since no engine is left to carry them out.
- * DaxExit may join threads: from the moment DaxExit is called, service calls from other threads
- * return DAX_UNSUPPORTED at once.
+ * DaxExit is called while the target is still connected (a running target is stopped first,
+ * and notice 104 comes before it), so memory, register and symbol services called from DaxExit
+ * itself work; requests (see Requests) made there return DAX_UNSUPPORTED, since no engine is
+ * left to carry them out. DaxExit may join threads: from the moment DaxExit is called, service
+ * calls from other threads return DAX_UNSUPPORTED at once.
  *
  * Requests. Services that show something, run, step, stop or change breakpoints hand a request
  * to the debugger's command engine, also while it plays a key file, and return DAX_OK once the
  * engine has carried it out. A show request brings its view to the front and gives it the
- * keyboard, as the user's choosing that window does. Where the engine cannot be run meanwhile (the call comes inside
- * DaxInit or DaxNtcStsChg, or while the debugger shows a message box or dialog) the service
- * returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
+ * keyboard, as the user's choosing that window does. Where the engine cannot be run meanwhile
+ * (the call comes inside DaxInit or DaxNtcStsChg, or while the debugger shows a message box or
+ * dialog) the service returns DAX_QUEUED at once, and so it does when a busy engine has not got to the request
  * after a while (1,000 resumes): the engine carries it out when it next waits for a key. One
  * request is handled at a time: while an earlier one still waits, a further one is refused with
  * DAX_E_BUSY. A request the engine carried out but could not do answers DAX_E_FAILED. The view
