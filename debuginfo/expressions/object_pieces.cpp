@@ -80,8 +80,12 @@ void PlaceNowhere(ValueRecord& r) {
   r.bitField = 0;
 }
 
-bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits) {
-  *bits = 0;
+namespace {
+
+// Calls each (place, delta, n) for byte n (at most 8) of an object in pieces from its offset on:
+// the byte at delta in the piece's place. False at the first byte that has no place.
+template <typename Each>
+bool ForEachPieceByte(const ValueRecord& r, uint32_t size, Each each) {
   uint32_t count = 0;
   const LocationPiece* pieces = FindLocationPieces(r.baseRegister, &count);
   uint64_t at = 0;  // offset of piece i in the variable
@@ -90,7 +94,20 @@ bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits) {
     const uint64_t offset = uint64_t{r.location} + n;
     while (i < count && at + pieces[i].size <= offset) at += pieces[i++].size;
     if (i == count || !pieces[i].placed) return false;
-    *bits |= uint64_t{ReadPieceByte(pieces[i].place, static_cast<uint32_t>(offset - at))} << (8 * n);
+    each(pieces[i].place, static_cast<uint32_t>(offset - at), n);
   }
   return true;
+}
+
+}  // namespace
+
+bool PiecesPlaceAll(const ValueRecord& r, uint32_t size) {
+  return ForEachPieceByte(r, size, [](const DwarfPlace&, uint32_t, uint32_t) {});
+}
+
+bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits) {
+  *bits = 0;
+  return ForEachPieceByte(r, size, [bits](const DwarfPlace& place, uint32_t delta, uint32_t n) {
+    *bits |= uint64_t{ReadPieceByte(place, delta)} << (8 * n);
+  });
 }

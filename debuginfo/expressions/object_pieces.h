@@ -17,6 +17,8 @@ void SettlePieces(ValueRecord& r);
 // Reads size bytes (at most 8) of an object in pieces from its offset on, the first in the low
 // bits: each from the register or memory its piece gives. False when a byte has no place.
 bool ReadPieceBits(const ValueRecord& r, uint32_t size, uint64_t* bits);
+// Whether each of those bytes has a place, without reading them.
+bool PiecesPlaceAll(const ValueRecord& r, uint32_t size);
 
 // Makes r an object of which no part has a place: it is shown as not available.
 void PlaceNowhere(ValueRecord& r);

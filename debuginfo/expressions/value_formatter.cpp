@@ -427,8 +427,7 @@ void FormatTypedValue(ValueRecord& r, uint16_t mode) {
   const bool aggregate = typeClass == 0xC0;
   if (InPieces(r)) {
     // A scalar is put together from its pieces when each of its bytes has a place.
-    uint64_t ignored = 0;
-    if (!aggregate && !ReadPieceBits(r, ScalarSpan(r), &ignored)) return NoPlace(mode);
+    if (!aggregate && !PiecesPlaceAll(r, ScalarSpan(r))) return NoPlace(mode);
     // Its parts' places are not the whole's.
     if (gValueSource.state == kValueSourcePending) gValueSource.state = kValueSourceNoPlace;
   } else if (mode != kFormatFetch && IsObject(r)) {
