@@ -192,17 +192,29 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
     EXPECT_EQ(PeekBytes(c.written, c.bytes.size()), c.bytes) << c.line;
     EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
   }
-  // Interactive: Enter at the last unit ends the entry, a value written there as well.
-  for (const std::string last : {"FFFFFFFF", "001FFFFF"}) {
-    for (const std::string input : {"", "5"}) {
-      session_->ClearTranscript();
-      session_->TypeLine("E " + last);
-      session_->TypeLine(input);
-      EXPECT_EQ(session_->TranscriptUtf8(),
-                "E " + last + "\naddress  asc oct  dec hex data\n" + last + " '.' 000    0 00  " + input + topError + ">")
-          << last << " " << input;
-      Run("EB " + last + ",0");
-    }
+  // Interactive: Enter at the last unit ends the entry, a value written there as well; so does
+  // "-" at the first unit, and what is typed next goes to the command prompt.
+  const std::string bytes = "\naddress  asc oct  dec hex data\n";
+  struct Interactive {
+    std::string line;
+    std::vector<std::string> inputs;
+    std::string shown;  // up to the end of the entry
+  } entries[] = {
+      {"E FFFFFFFF", {""}, bytes + "FFFFFFFF '.' 000    0 00  "},
+      {"E FFFFFFFF", {"5"}, bytes + "FFFFFFFF '.' 000    0 00  5"},
+      {"E 001FFFFF", {""}, bytes + "001FFFFF '.' 000    0 00  "},
+      {"E 001FFFFF", {"5"}, bytes + "001FFFFF '.' 000    0 00  5"},
+      {"E 0", {"-", "12", "34"}, bytes + "00000000 '.' 377   -1 FF  -"},
+      {"EW 1", {"-", ""}, "\naddress   asc   oct    dec  hex   data\n00000001 '..' 177777     -1 FFFF  -"},
+  };
+  for (const Interactive& e : entries) {
+    Run("FB FFFFFFF0,FFFFFFFF,0");
+    Run("FB 1FFFF0,1FFFFF,0");
+    session_->ClearTranscript();
+    session_->TypeLine(e.line);
+    for (const std::string& input : e.inputs) session_->TypeLine(input);
+    const std::string shown = e.line + e.shown + topError + ">";
+    EXPECT_EQ(session_->TranscriptUtf8().substr(0, shown.size()), shown) << e.line;
   }
   Run("ZF F");
   EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
