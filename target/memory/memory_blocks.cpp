@@ -165,15 +165,14 @@ void RefreshViewsAfterChange() {
 
 namespace {
 
-// The type letter right after the command's name: F and S take B, W and D, M and C none. A type
-// letter the command does not take is refused there; after a blank a letter is the start
-// address's ("F A,1F,0" fills from address A).
-uint16_t ReadBlockType(BlockCommandMode mode) {
+// The type letter right after the command's name: B, W or D (M and C take one and work in bytes);
+// any other is refused there. After a blank a letter is the start address's ("F A,1F,0" fills
+// from address A).
+uint16_t ReadBlockType() {
   const char letter = UpperAscii(*gLexPos);
   if (letter == 0 || !std::strchr("BWDSLTA", letter)) return 'B';
   ++gLexPos;
-  const bool typed = mode == kBlockFill || mode == kBlockSearch;
-  if (!typed || !IsIntegerType(static_cast<uint16_t>(letter))) AbortCommand(MSG_DATA_ERROR);
+  if (!IsIntegerType(static_cast<uint16_t>(letter))) AbortCommand(MSG_DATA_ERROR);
   return static_cast<uint16_t>(letter);
 }
 
@@ -183,7 +182,7 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gRunState & 1) AbortCommand(MSG_TARGET_RUNNING);
   BlockOperands op{};
   SkipCommandName(1);
-  op.type = ReadBlockType(mode);
+  op.type = ReadBlockType();
   gErrorFlag = 0;
   op.start = GetArgument();
   op.end = GetNextArgument();

@@ -239,12 +239,13 @@ TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
 }
 
-// F and S take B, W and D, M and C no type letter: any other right after the name is refused.
-// After a blank a letter is the start address's.
+// F, S, M and C take B, W and D (M and C still work in bytes): any other type letter right after
+// the name is refused. After a blank a letter is the start address's.
 TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
   for (const char* line : {"FA 100000,10000F,1", "FT 100000,10000F,1", "FL 100000,10000F,1", "st 100000,10000F,1",
                            "SA 100000,10000F,1", "SL 100000,10000F,1", "MT 100000,10000F,100100",
-                           "MB 100000,10000F,100100", "CA 100000,10000F,100100"})
+                           "MA 100000,10000F,100100", "ml 100000,10000F,100100", "MS 100000,10000F,100100",
+                           "CA 100000,10000F,100100", "CT 100000,10000F,100100"})
     EXPECT_EQ(Run(line), "\n データ指定が誤りです\n") << line;
   EXPECT_EQ(PeekBytes(0, 0x20), std::vector<uint8_t>(0x20, 0xFF));
   EXPECT_EQ(PeekBytes(kRam, 0x10), std::vector<uint8_t>(0x10, 0));
@@ -252,6 +253,16 @@ TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
   std::vector<uint8_t> filled(0x20, 0x66);
   std::fill(filled.begin(), filled.begin() + 0xA, 0xFF);
   EXPECT_EQ(PeekBytes(0, 0x20), filled);
+  Load(kRam, {1, 2, 3});
+  for (const std::string letter : {"B", "w", "D"}) {
+    Load(0x100100, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(Run("M" + letter + " 100000,100002,100100"), "\n") << letter;
+    EXPECT_EQ(PeekBytes(0x100100, 4), (std::vector<uint8_t>{1, 2, 3, 0})) << letter;
+    Load(0x100102, {9});
+    EXPECT_EQ(Run("C" + letter + " 100000,100002,100100"),
+              "\n Ｃｏｍｐａｒｅ 開始\n00100002 03  09  00100102\n Ｃｏｍｐａｒｅ 終了\n")
+        << letter;
+  }
 }
 
 TEST_F(MemoryCommandsTest, MoveKeepsOverlapsInBothDirections) {
