@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -356,13 +357,50 @@ TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
   EXPECT_EQ(Run("PF 'ok'"), "\nok\n");
 }
 
-TEST_F(MemoryCommandsTest, SearchAndCompareEndWithTheirMessageAtAFailedRead) {
-  WriteTestFile("QOVNB85EX.CFG", "; every address\r\n");
-  Run("INIT");
-  // The RAM ends at 1FFFFF: the block reads fail.
-  EXPECT_EQ(Run("SB 1FFF00,2000FF,AA"), "\n サーチ データは見つかりません\n");
-  EXPECT_EQ(Run("C 1FFF00,2000FF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ 終了\n");
+// Memory inside the range that cannot be read (outside the board's map, or, with no map, not
+// there): the search goes on around it, the compare lists what it found up to it, and message 108
+// follows; "not found" and "OK" only for a range read whole.
+TEST_F(MemoryCommandsTest, SearchAndCompareGoOnAroundMemoryThatCannotBeRead) {
+  const std::string busError = "\nバス／アドレス／マップエラー\n";
+  std::string differences;
+  for (uint32_t i = 0; i < 0x10; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "\n%08X 05  00  %08X", 0x7FFF0 + i, 0x100100 + i);
+    differences += line;
+  }
+  struct Case {
+    const char* line;
+    std::string listed;
+  } cases[] = {
+      {"S 7FFF0,100010,5,5,5,5", "\n0007FFF0 \n0007FFF4 \n0007FFF8 \n0007FFFC "},
+      {"S 7FFF0,100010,7,7,7,7", "\n00100000 \n00100004 \n00100008 \n0010000C "},
+      {"SW 7FFF1,100008,707,707", "\n00100001 \n00100005 "},  // at the step from the start
+      {"S 7FFFE,100001,5,5,7,7", ""},                          // no match across the gap
+      {"S 7FFF0,100010,AA", ""},
+      {"C 7FFF0,100010,100100", "\n Ｃｏｍｐａｒｅ 開始" + differences + "\n Ｃｏｍｐａｒｅ 終了"},
+      {"C 7FFF0,100010,7FFF0", "\n Ｃｏｍｐａｒｅ 開始"},
+  };
+  for (const std::string config : {"", "; every address\r\n"}) {
+    if (!config.empty()) {
+      WriteTestFile("QOVNB85EX.CFG", config);
+      Run("INIT");
+    }
+    // The flash's last line and the RAM's first, with 80000-FFFFF between them.
+    Load(0x7FFF0, std::vector<uint8_t>(0x10, 5));
+    Load(kRam, std::vector<uint8_t>(0x10, 7));
+    for (const Case& c : cases) EXPECT_EQ(Run(c.line), c.listed + busError) << c.line << " " << config;
+  }
+  // Past the RAM's end with no map.
+  EXPECT_EQ(Run("SB 1FFF00,2000FF,AA"), busError);
+  EXPECT_EQ(Run("C 1FFF00,2000FF,100100"), "\n Ｃｏｍｐａｒｅ 開始" + busError);
+  EXPECT_EQ(Run("S 100000,1FFFFF,AA"), "\n サーチ データは見つかりません\n");
   EXPECT_EQ(Run("C 100000,1FFFFF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ ＯＫ\n");
+  // Where only reading finds what is not there, Esc ends a long search.
+  StepClock clock;
+  host::SetClock(&clock);
+  session_->TypeKeyWhenBusy(27);
+  EXPECT_EQ(Run("S 200000,FFFFFFFF,AA"), "\n");
+  host::SetClock(nullptr);
 }
 
 TEST_F(MemoryCommandsTest, CompareListsEveryDifference) {
