@@ -203,15 +203,40 @@ void EmptyReadCache() { gReadCacheBase = kReadCacheEmpty; }
 
 // ---------------------------------------------------------------- top layer
 
+namespace {
+
+// Ranges of the map in use; none when the map is the whole address space.
+int MapEntriesInUse() {
+  int n = 0;
+  while (n < kMemoryMapEntries && (gMemoryMap[n].first != 0 || gMemoryMap[n].last != 0)) ++n;
+  return n;
+}
+
+}  // namespace
+
 int CheckMemoryMap(uint32_t address) {
-  if (gMemoryMap[0].first == 0 && gMemoryMap[0].last == 0) return 1;
-  for (int i = 0; i < kMemoryMapEntries; ++i) {
-    const MemoryMapEntry& e = gMemoryMap[i];
-    if (i > 0 && e.first == 0 && e.last == 0) break;
-    if (e.first <= address && address <= e.last) return 2 * i + 1;
-  }
+  const int n = MapEntriesInUse();
+  if (n == 0) return 1;
+  for (int i = 0; i < n; ++i)
+    if (gMemoryMap[i].first <= address && address <= gMemoryMap[i].last) return 2 * i + 1;
   gMemoryAccessError = kAccessOutsideMap;
   return 0;
+}
+
+uint32_t MapStretchEnd(uint32_t address, uint32_t last, bool* inMap) {
+  const int n = MapEntriesInUse();
+  *inMap = n == 0;
+  uint32_t end = last;
+  if (*inMap) return end;
+  for (int i = 0; i < n; ++i) {
+    const MemoryMapEntry& e = gMemoryMap[i];
+    if (e.first <= address && address <= e.last) {
+      *inMap = true;
+      return std::min(e.last, last);
+    }
+    if (e.first > address) end = std::min(end, e.first - 1);
+  }
+  return end;
 }
 
 uint8_t ReadTargetByte(uint32_t address) {

@@ -33,6 +33,9 @@ extern uint16_t gBlockCompareMode;  // set by the image compare: block writes co
 // ---- Top layer.
 // 1 when no map is configured, 2i + 1 for range i, 0 outside (and gMemoryAccessError = 3).
 int CheckMemoryMap(uint32_t address);
+// The end of the stretch from address up to last that lies wholly inside the map, or wholly
+// outside it (*inMap tells which); gMemoryAccessError stays as it was.
+uint32_t MapStretchEnd(uint32_t address, uint32_t last, bool* inMap);
 // All ones of their width outside the map.
 uint8_t ReadTargetByte(uint32_t address);
 uint16_t ReadTargetWord(uint32_t address);

@@ -80,31 +80,88 @@ bool MoveBytes(uint32_t source, uint32_t destination, uint64_t length) {
   return true;
 }
 
-// Bytes of the range through a window of block reads.
+// Bytes of a range through a window of block reads, each byte marked as read or not. Bytes
+// outside the map are not read; a stretch the target refuses as one block is read again line by
+// line, so that what lies beside memory that is not there still counts.
 class RangeReader {
  public:
   explicit RangeReader(uint32_t last) : last_(last) {}
-  // False when the bytes cannot be read.
-  bool Read(uint32_t address, uint8_t* out, uint32_t count) {
+
+  // The count bytes from address (none past the range's end). False when one cannot be read;
+  // *resume is then the first address past the unreadable stretch that holds it.
+  bool Read(uint32_t address, uint8_t* out, uint32_t count, uint64_t* resume = nullptr) {
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t a = address + i;
-      if (!loaded_ || a < base_ || a - base_ >= size_) {
-        size_ = static_cast<uint32_t>(std::min<uint64_t>(kSearchWindow, uint64_t{last_} - a + 1));
-        base_ = a;
-        loaded_ = ReadTargetBlock(window_, base_, size_) == 0 && !gErrorFlag;
-        if (!loaded_) return false;
+      const uint32_t a = address + i;
+      if (!loaded_ || a < base_ || a - base_ >= size_) Load(a);
+      if (!readable_[a - base_]) {
+        if (resume) *resume = ResumeAfter(a);
+        return false;
       }
       out[i] = window_[a - base_];
     }
     return true;
   }
 
+  // Whether some byte of the windows loaded could not be read.
+  bool Incomplete() const { return incomplete_; }
+
  private:
+  void Load(uint32_t base) {
+    base_ = base;
+    size_ = static_cast<uint32_t>(std::min<uint64_t>(kSearchWindow, uint64_t{last_} - base + 1));
+    loaded_ = true;
+    for (uint32_t done = 0; done < size_;) {
+      bool inMap = false;
+      const uint32_t n = MapStretchEnd(base_ + done, base_ + size_ - 1, &inMap) - (base_ + done) + 1;
+      if (inMap) {
+        ReadStretch(done, n);
+      } else {
+        std::fill(readable_ + done, readable_ + done + n, false);
+        incomplete_ = true;
+      }
+      done += n;
+    }
+  }
+
+  void ReadStretch(uint32_t offset, uint32_t length) {
+    if (ReadPiece(window_ + offset, base_ + offset, length)) {
+      std::fill(readable_ + offset, readable_ + offset + length, true);
+      return;
+    }
+    incomplete_ = true;
+    for (uint32_t done = 0; done < length;) {
+      const uint32_t at = base_ + offset + done;
+      const uint32_t n = std::min(kLine - at % kLine, length - done);
+      const bool read = ReadPiece(window_ + offset + done, at, n);
+      std::fill(readable_ + offset + done, readable_ + offset + done + n, read);
+      done += n;
+    }
+  }
+
+  // Outside the map: past the map's gap; else past what the target refused in the window.
+  uint64_t ResumeAfter(uint32_t address) const {
+    bool inMap = false;
+    const uint32_t end = MapStretchEnd(address, last_, &inMap);
+    if (!inMap) return uint64_t{end} + 1;
+    uint32_t i = address - base_;
+    while (i < size_ && !readable_[i]) ++i;
+    return uint64_t{base_} + i;
+  }
+
+  static constexpr uint32_t kLine = 16;
   uint32_t last_;
   uint32_t base_ = 0, size_ = 0;
   bool loaded_ = false;
+  bool incomplete_ = false;
   uint8_t window_[kSearchWindow];
+  bool readable_[kSearchWindow];
 };
+
+// What could not be read is reported after what was found in the rest.
+void ReportUnreadRange() {
+  gMemoryAccessError = kAccessOutsideMap;
+  AbortOnAccessError();
+}
 
 void Search(const BlockOperands& op) {
   const int size = UnitSizeOf(op.type);
@@ -117,9 +174,20 @@ void Search(const BlockOperands& op) {
   bool found = false;
   uint8_t candidate[kMaxValues * 4];
   ResetPagedLines();
-  // A range that cannot be read further ends the search like its end does.
+  // Without a map, memory that is not there is found only by reading it: a long range may take
+  // a while, and the break key ends it.
+  uint64_t breakCheck = uint64_t{op.start} + kSearchWindow;
   for (uint64_t at = op.start; at + patternLength - 1 <= op.end;) {
-    if (!reader.Read(static_cast<uint32_t>(at), candidate, static_cast<uint32_t>(patternLength))) break;
+    if (at >= breakCheck) {
+      if (CheckBreakKey()) return;
+      breakCheck = at + kSearchWindow;
+    }
+    uint64_t resume = 0;
+    if (!reader.Read(static_cast<uint32_t>(at), candidate, static_cast<uint32_t>(patternLength), &resume)) {
+      // The next candidate at the step that lies past what cannot be read.
+      at += (resume - at + step - 1) / step * step;
+      continue;
+    }
     if (std::equal(pattern, pattern + patternLength, candidate)) {
       found = true;
       if (PagedNewline()) return;
@@ -129,31 +197,36 @@ void Search(const BlockOperands& op) {
       at += step;
     }
   }
+  if (reader.Incomplete()) ReportUnreadRange();
   if (!found) ReportError(MSG_SEARCH_NOT_FOUND);
 }
 
+// Differences are listed up to the first byte of either range that cannot be read, which ends
+// the compare.
 void Compare(const BlockOperands& op) {
   ShowMessage(MSG_COMPARE_START);
   const uint64_t length = uint64_t{op.end} - op.start + 1;
-  uint8_t a[kComparePiece], b[kComparePiece];
-  // A piece that cannot be read ends the compare, which then is not OK.
-  bool differs = false;
+  RangeReader first(op.end), second(static_cast<uint32_t>(op.destination + length - 1));
+  bool differs = false, unreadable = false;
   for (uint64_t done = 0; done < length;) {
-    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
-    uint32_t first = static_cast<uint32_t>(op.start + done), second = static_cast<uint32_t>(op.destination + done);
-    if (!ReadPiece(a, first, n) || !ReadPiece(b, second, n)) {
-      differs = true;
-      break;
-    }
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     for (uint32_t i = 0; i < n; ++i) {
-      if (a[i] == b[i]) continue;
+      const uint32_t a = static_cast<uint32_t>(op.start + done + i), b = static_cast<uint32_t>(op.destination + done + i);
+      uint8_t x = 0, y = 0;
+      if (!first.Read(a, &x, 1) || !second.Read(b, &y, 1)) {
+        unreadable = true;
+        break;
+      }
+      if (x == y) continue;
       differs = true;
-      ConsolePrintf("\n%08lx %02x  %02x  %08lx", first + i, a[i], b[i], second + i);
+      ConsolePrintf("\n%08lx %02x  %02x  %08lx", a, x, y, b);
     }
-    if (CheckBreakKey()) break;
+    if (unreadable || CheckBreakKey()) break;
     done += n;
   }
-  ShowMessage(differs ? MSG_COMPARE_END : MSG_COMPARE_OK);
+  if (differs) ShowMessage(MSG_COMPARE_END);
+  else if (!unreadable) ShowMessage(MSG_COMPARE_OK);
+  if (unreadable) ReportUnreadRange();
 }
 
 }  // namespace
@@ -165,15 +238,14 @@ void RefreshViewsAfterChange() {
 
 namespace {
 
-// The type letter right after the command's name: F and S take B, W and D, M and C none. A type
-// letter the command does not take is refused there; after a blank a letter is the start
-// address's ("F A,1F,0" fills from address A).
-uint16_t ReadBlockType(BlockCommandMode mode) {
+// The type letter right after the command's name: B, W or D (M and C take one and work in bytes);
+// any other is refused there. After a blank a letter is the start address's ("F A,1F,0" fills
+// from address A).
+uint16_t ReadBlockType() {
   const char letter = UpperAscii(*gLexPos);
   if (letter == 0 || !std::strchr("BWDSLTA", letter)) return 'B';
   ++gLexPos;
-  const bool typed = mode == kBlockFill || mode == kBlockSearch;
-  if (!typed || !IsIntegerType(static_cast<uint16_t>(letter))) AbortCommand(MSG_DATA_ERROR);
+  if (!IsIntegerType(static_cast<uint16_t>(letter))) AbortCommand(MSG_DATA_ERROR);
   return static_cast<uint16_t>(letter);
 }
 
@@ -183,7 +255,7 @@ void RunMemoryBlockCommand(BlockCommandMode mode) {
   if (gRunState & 1) AbortCommand(MSG_TARGET_RUNNING);
   BlockOperands op{};
   SkipCommandName(1);
-  op.type = ReadBlockType(mode);
+  op.type = ReadBlockType();
   gErrorFlag = 0;
   op.start = GetArgument();
   op.end = GetNextArgument();

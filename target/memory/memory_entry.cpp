@@ -74,11 +74,15 @@ bool UnitInMap(uint64_t address, int size) {
   return inMap;
 }
 
+void ReportUnreachable() {
+  ConsolePutChar('\n');
+  ReportError(MSG_BUS_ERROR);
+}
+
 // Message 108 when the unit is not there to be shown or written.
 bool UnitReachable(uint64_t address, int size) {
   if (UnitInMap(address, size)) return true;
-  ConsolePutChar('\n');
-  ReportError(MSG_BUS_ERROR);
+  ReportUnreachable();
   return false;
 }
 
@@ -149,6 +153,11 @@ void EnterCommand() {
       if (gErrorFlag) AbortCommand(MSG_ADDRESS_ERROR);
       address = to;
     } else if (*gLexPos == '-' && SkipBlanksFrom(gLexPos + 1)[0] == 0) {
+      // Nothing runs back from address 0 to the top, as nothing runs on from the top to 0.
+      if (address < static_cast<uint64_t>(size)) {
+        ReportUnreachable();
+        return;
+      }
       address -= static_cast<uint64_t>(size);
     } else {
       address = WriteEnteredValues(address, type, &failed);

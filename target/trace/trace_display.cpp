@@ -89,9 +89,13 @@ void ShowRange(bool decoded) {
   uint32_t a = 0, b = 0;
   bool hasEnd = false;
   if (!ReadFrameRange(&a, &b, &hasEnd)) return;
-  gPageCut = PageCut{};
-  // A page from below the first frame starts at it.
+  // A page from below the first frame starts at it; past the last frame there is none.
   const bool before = !FrameInTrace(a) && FrameBeforeTrace(a, gTraceView.first, gTraceView.last);
+  if (!FrameInTrace(a) && !before) {
+    ReportError(MSG_ADDRESS_ERROR);
+    return;
+  }
+  gPageCut = PageCut{};
   gTracePosition = before ? gTraceView.first : a;
   if (!hasEnd) {
     PrintTracePage();

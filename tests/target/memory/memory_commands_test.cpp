@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -192,17 +193,29 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
     EXPECT_EQ(PeekBytes(c.written, c.bytes.size()), c.bytes) << c.line;
     EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
   }
-  // Interactive: Enter at the last unit ends the entry, a value written there as well.
-  for (const std::string last : {"FFFFFFFF", "001FFFFF"}) {
-    for (const std::string input : {"", "5"}) {
-      session_->ClearTranscript();
-      session_->TypeLine("E " + last);
-      session_->TypeLine(input);
-      EXPECT_EQ(session_->TranscriptUtf8(),
-                "E " + last + "\naddress  asc oct  dec hex data\n" + last + " '.' 000    0 00  " + input + topError + ">")
-          << last << " " << input;
-      Run("EB " + last + ",0");
-    }
+  // Interactive: Enter at the last unit ends the entry, a value written there as well; so does
+  // "-" at the first unit, and what is typed next goes to the command prompt.
+  const std::string bytes = "\naddress  asc oct  dec hex data\n";
+  struct Interactive {
+    std::string line;
+    std::vector<std::string> inputs;
+    std::string shown;  // up to the end of the entry
+  } entries[] = {
+      {"E FFFFFFFF", {""}, bytes + "FFFFFFFF '.' 000    0 00  "},
+      {"E FFFFFFFF", {"5"}, bytes + "FFFFFFFF '.' 000    0 00  5"},
+      {"E 001FFFFF", {""}, bytes + "001FFFFF '.' 000    0 00  "},
+      {"E 001FFFFF", {"5"}, bytes + "001FFFFF '.' 000    0 00  5"},
+      {"E 0", {"-", "12", "34"}, bytes + "00000000 '.' 377   -1 FF  -"},
+      {"EW 1", {"-", ""}, "\naddress   asc   oct    dec  hex   data\n00000001 '..' 177777     -1 FFFF  -"},
+  };
+  for (const Interactive& e : entries) {
+    Run("FB FFFFFFF0,FFFFFFFF,0");
+    Run("FB 1FFFF0,1FFFFF,0");
+    session_->ClearTranscript();
+    session_->TypeLine(e.line);
+    for (const std::string& input : e.inputs) session_->TypeLine(input);
+    const std::string shown = e.line + e.shown + topError + ">";
+    EXPECT_EQ(session_->TranscriptUtf8().substr(0, shown.size()), shown) << e.line;
   }
   Run("ZF F");
   EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
@@ -227,12 +240,13 @@ TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
     EXPECT_EQ(Run(line), "\n アドレス指定が誤りです\n") << line;
 }
 
-// F and S take B, W and D, M and C no type letter: any other right after the name is refused.
-// After a blank a letter is the start address's.
+// F, S, M and C take B, W and D (M and C still work in bytes): any other type letter right after
+// the name is refused. After a blank a letter is the start address's.
 TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
   for (const char* line : {"FA 100000,10000F,1", "FT 100000,10000F,1", "FL 100000,10000F,1", "st 100000,10000F,1",
                            "SA 100000,10000F,1", "SL 100000,10000F,1", "MT 100000,10000F,100100",
-                           "MB 100000,10000F,100100", "CA 100000,10000F,100100"})
+                           "MA 100000,10000F,100100", "ml 100000,10000F,100100", "MS 100000,10000F,100100",
+                           "CA 100000,10000F,100100", "CT 100000,10000F,100100"})
     EXPECT_EQ(Run(line), "\n データ指定が誤りです\n") << line;
   EXPECT_EQ(PeekBytes(0, 0x20), std::vector<uint8_t>(0x20, 0xFF));
   EXPECT_EQ(PeekBytes(kRam, 0x10), std::vector<uint8_t>(0x10, 0));
@@ -240,6 +254,16 @@ TEST_F(MemoryCommandsTest, BlockCommandsRefuseTypeLettersTheyDoNotTake) {
   std::vector<uint8_t> filled(0x20, 0x66);
   std::fill(filled.begin(), filled.begin() + 0xA, 0xFF);
   EXPECT_EQ(PeekBytes(0, 0x20), filled);
+  Load(kRam, {1, 2, 3});
+  for (const std::string letter : {"B", "w", "D"}) {
+    Load(0x100100, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(Run("M" + letter + " 100000,100002,100100"), "\n") << letter;
+    EXPECT_EQ(PeekBytes(0x100100, 4), (std::vector<uint8_t>{1, 2, 3, 0})) << letter;
+    Load(0x100102, {9});
+    EXPECT_EQ(Run("C" + letter + " 100000,100002,100100"),
+              "\n Ｃｏｍｐａｒｅ 開始\n00100002 03  09  00100102\n Ｃｏｍｐａｒｅ 終了\n")
+        << letter;
+  }
 }
 
 TEST_F(MemoryCommandsTest, MoveKeepsOverlapsInBothDirections) {
@@ -333,13 +357,50 @@ TEST_F(MemoryCommandsTest, SearchPagesItsMatches) {
   EXPECT_EQ(Run("PF 'ok'"), "\nok\n");
 }
 
-TEST_F(MemoryCommandsTest, SearchAndCompareEndWithTheirMessageAtAFailedRead) {
-  WriteTestFile("QOVNB85EX.CFG", "; every address\r\n");
-  Run("INIT");
-  // The RAM ends at 1FFFFF: the block reads fail.
-  EXPECT_EQ(Run("SB 1FFF00,2000FF,AA"), "\n サーチ データは見つかりません\n");
-  EXPECT_EQ(Run("C 1FFF00,2000FF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ 終了\n");
+// Memory inside the range that cannot be read (outside the board's map, or, with no map, not
+// there): the search goes on around it, the compare lists what it found up to it, and message 108
+// follows; "not found" and "OK" only for a range read whole.
+TEST_F(MemoryCommandsTest, SearchAndCompareGoOnAroundMemoryThatCannotBeRead) {
+  const std::string busError = "\nバス／アドレス／マップエラー\n";
+  std::string differences;
+  for (uint32_t i = 0; i < 0x10; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "\n%08X 05  00  %08X", 0x7FFF0 + i, 0x100100 + i);
+    differences += line;
+  }
+  struct Case {
+    const char* line;
+    std::string listed;
+  } cases[] = {
+      {"S 7FFF0,100010,5,5,5,5", "\n0007FFF0 \n0007FFF4 \n0007FFF8 \n0007FFFC "},
+      {"S 7FFF0,100010,7,7,7,7", "\n00100000 \n00100004 \n00100008 \n0010000C "},
+      {"SW 7FFF1,100008,707,707", "\n00100001 \n00100005 "},  // at the step from the start
+      {"S 7FFFE,100001,5,5,7,7", ""},                          // no match across the gap
+      {"S 7FFF0,100010,AA", ""},
+      {"C 7FFF0,100010,100100", "\n Ｃｏｍｐａｒｅ 開始" + differences + "\n Ｃｏｍｐａｒｅ 終了"},
+      {"C 7FFF0,100010,7FFF0", "\n Ｃｏｍｐａｒｅ 開始"},
+  };
+  for (const std::string config : {"", "; every address\r\n"}) {
+    if (!config.empty()) {
+      WriteTestFile("QOVNB85EX.CFG", config);
+      Run("INIT");
+    }
+    // The flash's last line and the RAM's first, with 80000-FFFFF between them.
+    Load(0x7FFF0, std::vector<uint8_t>(0x10, 5));
+    Load(kRam, std::vector<uint8_t>(0x10, 7));
+    for (const Case& c : cases) EXPECT_EQ(Run(c.line), c.listed + busError) << c.line << " " << config;
+  }
+  // Past the RAM's end with no map.
+  EXPECT_EQ(Run("SB 1FFF00,2000FF,AA"), busError);
+  EXPECT_EQ(Run("C 1FFF00,2000FF,100100"), "\n Ｃｏｍｐａｒｅ 開始" + busError);
+  EXPECT_EQ(Run("S 100000,1FFFFF,AA"), "\n サーチ データは見つかりません\n");
   EXPECT_EQ(Run("C 100000,1FFFFF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n Ｃｏｍｐａｒｅ ＯＫ\n");
+  // Where only reading finds what is not there, Esc ends a long search.
+  StepClock clock;
+  host::SetClock(&clock);
+  session_->TypeKeyWhenBusy(27);
+  EXPECT_EQ(Run("S 200000,FFFFFFFF,AA"), "\n");
+  host::SetClock(nullptr);
 }
 
 TEST_F(MemoryCommandsTest, CompareListsEveryDifference) {

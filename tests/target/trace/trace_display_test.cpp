@@ -498,11 +498,11 @@ TEST_F(TraceDisplayTest, TimeTagText) {
 TEST_F(TraceDisplayTest, SubCommandsAndTheirErrors) {
   Run("BP walk");
   RunToStop("G");
-  std::string out = Td({"N 99999999", "D 10,5", "X", "L 3", "-P 3", "T"});
+  std::string out = Td({"N 99999999", "D 10,5", "L 99999999", "X", "L 3", "-P 3", "T"});
   size_t at = 0;
   int addressErrors = 0;
   while ((at = out.find("アドレス指定が誤りです", at)) != std::string::npos) ++addressErrors, ++at;
-  EXPECT_EQ(addressErrors, 2) << out;
+  EXPECT_EQ(addressErrors, 3) << out;
   EXPECT_NE(out.find("コマンド エラー"), std::string::npos) << out;
   // Paging back from the first page stays at the first frame.
   std::smatch m;
