@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "debuginfo/expressions/object_access.h"
@@ -580,6 +581,15 @@ void PrintEnumValue(uint32_t type, uint32_t value, uint16_t mode) {
   ConsolePrintf(" (%ld)", value);
 }
 
+bool FindEnumerator(uint32_t type, std::string_view name, uint32_t* value) {
+  EnumeratorWalk walk(type);
+  const uint8_t* counted = nullptr;
+  while (walk.Next(&counted, value)) {
+    if (std::string_view(reinterpret_cast<const char*>(counted + 1), counted[0]) == name) return true;
+  }
+  return false;
+}
+
 int PrintEscapedChar(uint8_t c) {
   static constexpr char kLetters[] = "abtnvfr";
   if (c == '\\') {
@@ -636,10 +646,15 @@ void PrintTargetString(uint32_t address, uint32_t count) {
   ConsolePutChar('"');
 }
 
+uint16_t StoredArithmeticKind(const ValueRecord& r) {
+  if (GetTypeClass(r) == -2) return EnumValueKind(r, gEnumUnderlyingType);
+  return GetValueArithmeticKind(r);
+}
+
 int AssignValue(ValueRecord& target, const ValueRecord& source) {
   if (InPieces(target)) return 1;
   uint32_t value = source.value;
-  uint16_t kind = GetValueArithmeticKind(target);
+  uint16_t kind = StoredArithmeticKind(target);
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(target, &registerValue, &inRegister);
