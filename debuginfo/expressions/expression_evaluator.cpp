@@ -721,7 +721,7 @@ void AssignFloat(ValueRecord& l, uint16_t floatKind) {
   if (!ReadFloatLiteral(&value)) {
     ValueRecord r;
     if (EvaluateLevel(r, kLevelAssignment)) return;
-    if (!IsObject(r) || !GetFloatKind(r)) return FailEvaluation();
+    if (!IsObject(r) || !GetFloatKind(r)) return FailEvaluation(kEvalNotStored);
     value = ReadFloatObject(r);
   }
   if (gEvalMode != kEvalCAssignment) return FailEvaluation(kEvalSideEffect);

@@ -135,6 +135,8 @@ const Case kCases[] = {
     {"pt=1", 1, kEvalNotStored, 0},
     {"ll=1", 1, kEvalNotStored, 0},  // 8-byte integers are not stored
     {"wide.w=1", 1, kEvalNotStored, 0},  // a bit field across two words is not stored
+    {"f=i", 1, kEvalNotStored, 0},       // a float takes floats only
+    {"color=GREEN", 1, 0, 300},          // an enumeration takes its enumerators by name
 };
 
 class CExpressionTable : public CProgramTest, public testing::WithParamInterface<Case> {};
