@@ -17,6 +17,7 @@
 uint16_t gEvalMode = kEvalNumeric;
 const char* gEvalCursor = nullptr;
 uint32_t gEvalScope = 0;
+uint32_t gAssignedEnumeration = 0;
 EvalValidRange gEvalValidRange;
 
 namespace {
@@ -91,10 +92,20 @@ bool StoreOperandValue(ValueRecord& target, const ValueRecord& source) {
   }
   if (gSkippingBranch) return true;
   if (AssignValue(target, source)) {
-    FailEvaluation();
+    FailEvaluation(kEvalNotStored);
     return false;
   }
   return true;
+}
+
+// The right side of an assignment to l, read with l's enumerators as names when l is an
+// enumeration.
+int16_t EvaluateAssignedValue(const ValueRecord& l, ValueRecord& r, uint16_t level) {
+  const uint32_t outer = gAssignedEnumeration;
+  gAssignedEnumeration = GetTypeClass(l) == -2 ? l.type : 0;
+  const int16_t status = EvaluateLevel(r, level);
+  gAssignedEnumeration = outer;
+  return status;
 }
 
 // ---- Typing of computed values (the C modes). ----
@@ -273,21 +284,21 @@ void AssignFloat(ValueRecord& l, uint16_t floatKind);
 
 void ApplyAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
   // An object in pieces has no one place to write to.
-  if (!IsObject(l) || InPieces(l)) return FailEvaluation();
+  if (!IsObject(l) || InPieces(l)) return FailEvaluation(kEvalNotStored);
   if (!HasValueClass(l)) {
     if (uint16_t kind = GetFloatKind(l)) return AssignFloat(l, kind);
   }
   ValueRecord r;
-  if (EvaluateLevel(r, row.rightLevel)) return;
-  if (!HasValueClass(l) || !HasValueClass(r)) return FailEvaluation();
+  if (EvaluateAssignedValue(l, r, row.rightLevel)) return;
+  if (!HasValueClass(l) || !HasValueClass(r)) return FailEvaluation(kEvalNotStored);
   StoreOperandValue(l, r);
 }
 
 void ApplyCompoundAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
-  if (!IsObject(l) || InPieces(l)) return FailEvaluation();
+  if (!IsObject(l) || InPieces(l)) return FailEvaluation(kEvalNotStored);
   ValueRecord target = l;
   ValueRecord r;
-  if (EvaluateLevel(r, row.rightLevel)) return;
+  if (EvaluateAssignedValue(l, r, row.rightLevel)) return;
   CombineTyped(l, r, row);
   if (gErrorFlag) return;
   ValueRecord result = l;
@@ -299,7 +310,7 @@ void ApplyCompoundAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
 // new value afterwards. False when it cannot.
 bool StepObject(ValueRecord& l, bool down) {
   if (!IsObject(l) || !HasValueClass(l)) {
-    FailEvaluation();
+    FailEvaluation(kEvalNotStored);
     return false;
   }
   uint32_t step = 1;
@@ -710,7 +721,7 @@ void AssignFloat(ValueRecord& l, uint16_t floatKind) {
   if (!ReadFloatLiteral(&value)) {
     ValueRecord r;
     if (EvaluateLevel(r, kLevelAssignment)) return;
-    if (!IsObject(r) || !GetFloatKind(r)) return FailEvaluation();
+    if (!IsObject(r) || !GetFloatKind(r)) return FailEvaluation(kEvalNotStored);
     value = ReadFloatObject(r);
   }
   if (gEvalMode != kEvalCAssignment) return FailEvaluation(kEvalSideEffect);
@@ -753,6 +764,7 @@ int16_t EvaluateExpression(ValueRecord& r, uint32_t scope, const char* text, int
   gEvalScope = scope;
   gEvalCursor = SubstituteDefines(text);
   gSkippingBranch = 0;
+  gAssignedEnumeration = 0;
   r = ValueRecord{};
   EvaluateLevel(r, 0);
   return gErrorFlag;

@@ -54,12 +54,16 @@ enum EvalStatus : int16_t {
   kEvalTypeTableFull = -1,
   kEvalSideEffect = -2,     // assignment or side-effect operator not open in this mode
   kEvalFunctionName = -3,   // a function name not followed by "("
+  kEvalNotStored = -4,      // an assignment whose target cannot take the value
 };
 
 extern uint16_t gEvalMode;
 extern const char* gEvalCursor;
 // The code address whose scope chain is searched for locals.
 extern uint32_t gEvalScope;
+// The enumeration type being assigned to while the right side of the assignment is read: a name
+// that is no variable may be one of its enumerators. 0 none.
+extern uint32_t gAssignedEnumeration;
 
 // Program-counter range over which every variable of the last evaluation is in scope; callers
 // clear it before an evaluation. highest 0: not narrowed yet.

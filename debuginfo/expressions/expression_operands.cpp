@@ -12,6 +12,7 @@
 #include "debuginfo/expressions/source_position.h"
 #include "debuginfo/store/symbol_store.h"
 #include "debuginfo/store/type_strings.h"
+#include "debuginfo/expressions/value_formatter.h"
 #include "engine/engine_state.h"
 #include "engine/line_executor.h"
 #include "engine/startup_options.h"
@@ -268,6 +269,14 @@ void ReadCIdentifier(ValueRecord& r, const char* end) {
     gEvalScope = scope;
   }
   r.level = level;
+  uint32_t enumerator = 0;
+  if (!found && gAssignedEnumeration && FindEnumerator(gAssignedEnumeration, name, &enumerator)) {
+    r.classWord = kClassInteger;
+    r.type = gAssignedEnumeration;
+    r.value = enumerator;
+    gEvalCursor = end;
+    return;
+  }
   if (!found) {
     r.classWord = kClassInteger;
     r.value = ParseNumber(&gEvalCursor, 10);  // a name is no number: status 1

@@ -232,6 +232,8 @@ void PrintValueCommand() {
   }
   if (status == kEvalTypeTableFull) return ReportError(MSG_DEBUG_AREA_FULL);
   if (status == kEvalSideEffect) return ReportError(MSG_SIDE_EFFECT);
+  // The variable was found; it cannot take the value.
+  if (status == kEvalNotStored) return ReportError(MSG_DATA_ERROR);
   // Anything else names the variables to list.
   char* end = text + std::strlen(text);
   while (end > text && (end[-1] == ' ' || end[-1] == '\t')) *--end = 0;

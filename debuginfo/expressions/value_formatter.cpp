@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "debuginfo/expressions/object_access.h"
@@ -72,6 +73,15 @@ uint32_t SignExtend(uint32_t value, int bits) {
   value &= (bits == 32) ? 0xFFFFFFFFu : (1u << bits) - 1;
   return (value ^ sign) - sign;
 }
+
+// Bytes of a scalar of this arithmetic kind (8-byte and floating kinds aside).
+int KindSize(uint16_t kind) {
+  if (kind == kArithChar || kind == kArithUChar || kind == kArithBool) return 1;
+  if (kind == kArithShort || kind == kArithUShort) return 2;
+  return 4;
+}
+
+bool IsSignedKind(uint16_t kind) { return kind == kArithChar || kind == kArithShort || kind == kArithInt; }
 
 // Bytes of an object in pieces, once FormatTypedValue has found them all placed.
 uint64_t PieceBits(const ValueRecord& r, uint32_t size) {
@@ -340,9 +350,7 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
     if (mode != kFormatFetch) PrintWideInteger(ReadWideValue(r, kind == kArithLong64), kind == kArithLong64, mode);
     return;
   }
-  int size = (kind == kArithChar || kind == kArithUChar || kind == kArithBool) ? 1
-             : (kind == kArithShort || kind == kArithUShort)                     ? 2
-                                                                                 : 4;
+  int size = KindSize(kind);
   bool isBitField = r.bitField != 0;
   uint32_t value = 0;
   if (isBitField) value = ReadBitField(r);
@@ -351,7 +359,7 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
   gIntMask = kSizeClassMasks[kSizeClassInt];
   uint32_t width = r.bitField & 0xFF;
   // A field of a signed type has its sign in its own top bit.
-  const bool isSigned = kind == kArithChar || kind == kArithShort || kind == kArithInt;
+  const bool isSigned = IsSignedKind(kind);
   if (isBitField && isSigned && width > 0 && width < 32) value = SignExtend(value, static_cast<int>(width));
   switch (kind) {
     case kArithVoid:
@@ -388,19 +396,81 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
   }
 }
 
-// The underlying integer of an enumeration value.
+// The enumerators of an enumeration type string in order, each a counted name and its value.
+class EnumeratorWalk {
+ public:
+  explicit EnumeratorWalk(uint32_t type) {
+    uint32_t length = 0;
+    const uint32_t t = FollowTypeReference(type);
+    const uint8_t* s = t >= kFirstTableType ? GetTypeString(t, &length) : nullptr;
+    if (!s || length == 0 || s[0] != kTypeEnum) return;
+    p_ = s + 1;
+    end_ = s + length;
+    if (p_ < end_ && *p_ == kLeafType) p_ += 5;
+    if (end_ - p_ >= 2 && *p_ == kLeafName) p_ += 2 + p_[1];
+  }
+  // False at the end or where the string is malformed.
+  bool Next(const uint8_t** name, uint32_t* value) {
+    if (!p_ || end_ - p_ < 2 || *p_ != kLeafName || end_ - p_ < 2 + p_[1]) return false;
+    *name = p_ + 1;
+    p_ += 2 + p_[1];
+    if (p_ >= end_) return false;
+    const int bytes = *p_ == kLeafByte ? 1 : *p_ == kLeafWord16 ? 2 : *p_ == kLeafNumber32 ? 4 : 0;
+    if (end_ - p_ < bytes + 1) return false;
+    *value = *p_;
+    if (bytes) {
+      *value = 0;
+      for (int i = 0; i < bytes; ++i) *value |= static_cast<uint32_t>(p_[1 + i]) << (8 * i);
+    }
+    p_ += bytes + 1;
+    return true;
+  }
+
+ private:
+  const uint8_t* p_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+bool HasNegativeEnumerator(uint32_t type) {
+  EnumeratorWalk walk(type);
+  const uint8_t* name = nullptr;
+  uint32_t value = 0;
+  while (walk.Next(&name, &value)) {
+    if (static_cast<int32_t>(value) < 0) return true;
+  }
+  return false;
+}
+
+// The arithmetic kind an enumeration's values are read and stored by: that of its underlying
+// type, int when it has none. A bit field has no room for a sign of its own: it carries one
+// exactly when an enumerator is negative.
+uint16_t EnumValueKind(const ValueRecord& r, uint32_t underlying) {
+  if (r.bitField) return HasNegativeEnumerator(r.type) ? kArithInt : kArithUInt;
+  const uint32_t t = FollowTypeReference(underlying);
+  if (t == kTypeNone || t >= kFirstTableType || (t & kBasePointerBits)) return kArithInt;
+  switch (t & kBaseKindMask) {
+    case kBaseChar: return kArithChar;
+    case kBaseUChar: return kArithUChar;
+    case kBaseBool: return kArithBool;
+    case kBaseShort: return kArithShort;
+    case kBaseUShort: return kArithUShort;
+    case kBaseUInt: return kArithUInt;
+    default: return kArithInt;
+  }
+}
+
+// The integer of an enumeration value.
 uint32_t ReadEnumValue(ValueRecord& r, uint32_t underlying) {
   if (HoldsInteger(r) && !r.bitField) return r.value;
-  if (r.bitField) return ReadBitField(r);
-  uint32_t t = FollowTypeReference(underlying);
-  if (t != kTypeNone && t < kFirstTableType && !(t & kBasePointerBits)) {
-    uint32_t nibble = t & kBaseKindMask;
-    if (nibble == kBaseChar) return SignExtend(ReadUnit(r, 1), 8);
-    if (nibble == kBaseUChar || nibble == kBaseBool) return ReadUnit(r, 1);
-    if (nibble == kBaseShort) return SignExtend(ReadUnit(r, 2), 16);
-    if (nibble == kBaseUShort) return ReadUnit(r, 2);
+  const uint16_t kind = EnumValueKind(r, underlying);
+  if (r.bitField) {
+    const uint32_t width = r.bitField & 0xFF;
+    const uint32_t bits = ReadBitField(r);
+    return IsSignedKind(kind) && width > 0 && width < 32 ? SignExtend(bits, static_cast<int>(width)) : bits;
   }
-  return ReadUnit(r, 4);
+  const int size = KindSize(kind);
+  const uint32_t value = ReadUnit(r, size);
+  return IsSignedKind(kind) && size < 4 ? SignExtend(value, 8 * size) : value;
 }
 
 }  // namespace
@@ -499,34 +569,25 @@ void PrintIntegerValue(uint32_t value, int sizeClass, uint16_t mode) {
 }
 
 void PrintEnumValue(uint32_t type, uint32_t value, uint16_t mode) {
-  uint32_t length = 0;
-  uint32_t t = FollowTypeReference(type);
-  const uint8_t* s = t >= kFirstTableType ? GetTypeString(t, &length) : nullptr;
-  if (s && length > 0 && s[0] == kTypeEnum) {
-    const uint8_t* p = s + 1;
-    const uint8_t* end = s + length;
-    if (p < end && *p == kLeafType) p += 5;
-    if (end - p >= 2 && *p == kLeafName) p += 2 + p[1];
-    while (end - p >= 2 && *p == kLeafName && end - p >= 2 + p[1]) {
-      const uint8_t* name = p + 1;
-      p += 2 + name[0];
-      if (p >= end) break;
-      uint32_t enumerator = *p;
-      int bytes = *p == kLeafByte ? 1 : *p == kLeafWord16 ? 2 : *p == kLeafNumber32 ? 4 : 0;
-      if (end - p < bytes + 1) break;
-      if (bytes) {
-        enumerator = 0;
-        for (int i = 0; i < bytes; ++i) enumerator |= static_cast<uint32_t>(p[1 + i]) << (8 * i);
-      }
-      p += bytes + 1;
-      if (enumerator == value) {
-        ConsolePrintf("%.*s", name[0], name + 1);
-        if (mode == kFormatFull) ConsolePrintf("  (%ld)", value);
-        return;
-      }
-    }
+  EnumeratorWalk walk(type);
+  const uint8_t* name = nullptr;
+  uint32_t enumerator = 0;
+  while (walk.Next(&name, &enumerator)) {
+    if (enumerator != value) continue;
+    ConsolePrintf("%.*s", name[0], name + 1);
+    if (mode == kFormatFull) ConsolePrintf("  (%ld)", value);
+    return;
   }
   ConsolePrintf(" (%ld)", value);
+}
+
+bool FindEnumerator(uint32_t type, std::string_view name, uint32_t* value) {
+  EnumeratorWalk walk(type);
+  const uint8_t* counted = nullptr;
+  while (walk.Next(&counted, value)) {
+    if (std::string_view(reinterpret_cast<const char*>(counted + 1), counted[0]) == name) return true;
+  }
+  return false;
 }
 
 int PrintEscapedChar(uint8_t c) {
@@ -585,10 +646,15 @@ void PrintTargetString(uint32_t address, uint32_t count) {
   ConsolePutChar('"');
 }
 
+uint16_t StoredArithmeticKind(const ValueRecord& r) {
+  if (GetTypeClass(r) == -2) return EnumValueKind(r, gEnumUnderlyingType);
+  return GetValueArithmeticKind(r);
+}
+
 int AssignValue(ValueRecord& target, const ValueRecord& source) {
   if (InPieces(target)) return 1;
   uint32_t value = source.value;
-  uint16_t kind = GetValueArithmeticKind(target);
+  uint16_t kind = StoredArithmeticKind(target);
   uint32_t registerValue = 0;
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(target, &registerValue, &inRegister);
@@ -604,7 +670,7 @@ int AssignValue(ValueRecord& target, const ValueRecord& source) {
     if (width == 0 || width > 32 || shift + width > 32) return 1;
     uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
     value &= mask;
-    bool isSigned = kind == kArithChar || kind == kArithShort || kind == kArithInt;
+    bool isSigned = IsSignedKind(kind);
     target.value = isSigned ? SignExtend(value, static_cast<int>(width)) : value;
     uint32_t word = inRegister ? registerValue : ReadTargetDword(aligned);
     word = (word & ~(mask << shift)) | (value << shift);

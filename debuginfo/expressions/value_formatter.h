@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "debuginfo/expressions/expression_evaluator.h"
 #include "debuginfo/expressions/object_access.h"
@@ -60,6 +61,9 @@ void PrintValue(ValueRecord& r);
 // Size classes of PrintIntegerValue: 0 unsigned, 1 signed char, 2 short, 3 int.
 void PrintIntegerValue(uint32_t value, int sizeClass, uint16_t mode);
 void PrintEnumValue(uint32_t type, uint32_t value, uint16_t mode);
+// The value of the enumerator of that name (case-sensitive) of the enumeration type. False when
+// it has none.
+bool FindEnumerator(uint32_t type, std::string_view name, uint32_t* value);
 // The printed width: 1, 2 or 4.
 int PrintEscapedChar(uint8_t c);
 // count 0: up to the first NUL; else exactly count bytes.
@@ -76,6 +80,11 @@ bool MemberObject(const ValueRecord& object, const MemberEntry& m, ValueRecord& 
 // (or not a structure).
 using MemberVisitor = std::function<bool(const MemberEntry& m, ValueRecord& v, const uint8_t* prefix)>;
 int WalkMembers(const ValueRecord& r, const MemberVisitor& visit);
+
+// The arithmetic kind a value of r's type is read and stored by (GetValueArithmeticKind), an
+// enumeration's by its underlying type: int when it has none, and a bit field of it is signed
+// exactly when an enumerator is negative.
+uint16_t StoredArithmeticKind(const ValueRecord& r);
 
 // Stores source's value into the object target by the target's type; target's value becomes
 // what was stored. 0 stored, 1 the type cannot be stored (nothing written).

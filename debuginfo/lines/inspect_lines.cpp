@@ -250,7 +250,7 @@ int IsReadOnlyExpression(const char* text) {
   // A constant, a computed value or a variable in pieces has no one place to be changed at.
   if (!EvaluateValue(r, text) || !IsObject(r) || InPieces(r)) return 1;
   if (HasValueClass(r)) {
-    uint16_t kind = GetValueArithmeticKind(r);
+    uint16_t kind = StoredArithmeticKind(r);
     return kind != 0 && (kind & 0x7F00) == 0 ? 0 : 1;
   }
   return GetFloatKind(r) != 0 ? 0 : 1;

@@ -26,6 +26,7 @@ struct O1Case {
 };
 
 constexpr const char* kNotFound = "\n Ｃの変数が見つかりません\n";
+constexpr const char* kDataError = "\n データ指定が誤りです\n";
 
 constexpr O1Case kCases[] = {
     // modify exists only as an abstract entry, inlined into main (wt1.c:99): its statics are
@@ -49,6 +50,7 @@ constexpr O1Case kCases[] = {
     // has no place.
     {"p4_statics-O1.elf", "100064", 2, "? counter", "\n(int ) -1 (0xFFFFFFFF)\n"},
     {"p4_statics-O1.elf", "100064", 2, "? &counter", kNotFound},
+    {"p4_statics-O1.elf", "100064", 2, "VAL counter=5", kDataError},
     // Constants of the inlined modify, each shown by its own type.
     {"wt1-o1.elf", "10010E", 1, "? luc", "\n(uchar ) '\xEF\xBE\x88'    200 (0xC8)\n"},
     {"wt1-o1.elf", "10010E", 1, "? lsc", "\n(char ) '\\x9C' -100 (0x9C)\n"},
@@ -74,9 +76,19 @@ constexpr O1Case kCases[] = {
      "\n(struct bs ) @001FFFD6 {hs3=-3,hu4=15,hs9=-256,cs2=-2,cu6=63,cs7=-60,flag=true,hs15=-16000}\n", "N 10"},
     {"bit_fields-O0.elf", "100336", 2, "? lbs.hs9", "\n(short ) -255 (0xFF01)\n"},
     {"bit_fields-O0.elf", "100336", 1, "? lbs.cs2", "\n(char ) '\\xFE'  -2 (0xFE)\n"},
+    // A field of an enumeration with a negative enumerator carries its sign in its own top bit
+    // and shows the enumerator's name; one of an enumeration without keeps its bits.
+    {"bit_field_arrays-O0.elf", "10034E", 1, "? gpix[3].s", "\n(enum sgn ) MINUS1  (-1)\n"},
+    {"bit_field_arrays-O0.elf", "10034E", 1, "? lp",
+     "\n(struct pix [3]) @001FFFD4 { {r=1F,g=20,c=RED,s=MINUS2,a=7}, {r=1E,g=21,c=GREEN,s=MINUS1,a=6}, "
+     "{r=1D,g=22,c=BLUE,s=ZERO,a=5}}\n"},
+    // Such a field takes an enumerator: its two bits, and nothing around them, change.
+    {"bit_field_arrays-O0.elf", "10034E", 1, "? gpix[3]", "\n(struct pix ) @0010043C {r=1,g=1F,c=BLACK,s=MINUS2,a=4}\n",
+     "VAL gpix[3].s=MINUS2"},
     // A double in two registers that are no pair: its low word in r27, its high word in r26.
     {"mixed-O2.elf", "100074", 1, "? t", "\n(double ) 1.5\n"},
     {"mixed-O2.elf", "100074", 2, "? t", "\n(double ) -4.25\n"},
+    {"mixed-O2.elf", "100074", 1, "VAL t=2.0", kDataError},
 };
 
 // The Local view's lines, one a line.

@@ -15,6 +15,7 @@ struct ShapeCase {
   int hits;          // G runs until the breakpoint has been reached this often
   const char* command;
   const char* output;
+  const char* after = nullptr;  // run once stopped, before the command
 };
 
 constexpr ShapeCase kCases[] = {
@@ -31,12 +32,16 @@ constexpr ShapeCase kCases[] = {
      "\n(struct record ) @001003B4 {name= \"\xE3\x81\x82\xE3\x81\x84\\0\\0\\0\\0\\0\\0\\0\\0\",box= {corner= "
      "{ {x=64,y=C8}, {x=FF9C,y=FF38}},fill= (7),layer=FFFFFFFD},v= {i=0,u=0,h= {0,0},b= \"\\0\\0\\0\\0\",f=0},"
      "fl= {ready=1,mode=0,delta=10,wide=FFFFF\n"},
+    // In main, an enumeration takes an integer and one of its enumerators.
+    {"p1_shapes-O0.elf", "100276", 1, "? colors[0]", "\n(enum color ) GREEN  (5)\n", "VAL colors[0]=5"},
+    {"p1_shapes-O0.elf", "100276", 1, "? colors", "\n(enum color [4]) @001003F4 {BLUE,GREEN,BLUE,HUGE}\n",
+     "VAL colors[0]=BLUE"},
 };
 
 class WatchShapesTest : public TargetSessionTest {
  protected:
-  void StopAt(const char* program, const char* stop, int hits) {
-    StopGccProgramAt(FIXTURE_PROGRAMS, program, stop, hits);
+  void StopAt(const char* program, const char* stop, int hits, const char* after = nullptr) {
+    StopGccProgramAt(FIXTURE_PROGRAMS, program, stop, hits, after);
   }
   // Each line of the Local view with the expression it carries: "text | expression".
   static std::string LocalLines() {
@@ -68,7 +73,7 @@ void ExpandLocalLine(const std::string& expression) {
 TEST_F(WatchShapesTest, ValuesAgreeWithTheGnuDebugger) {
   for (const ShapeCase& c : kCases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.stop + ": " + c.command);
-    StopAt(c.program, c.stop, c.hits);
+    StopAt(c.program, c.stop, c.hits, c.after);
     EXPECT_EQ(Run(c.command), c.output);
   }
 }

@@ -131,10 +131,12 @@ const Case kCases[] = {
     {"i++", 0, kEvalSideEffect, 0},
     {"--i", 0, kEvalSideEffect, 0},
     {"i+=1", 0, kEvalSideEffect, 0},
-    {"1=2", 1, 1, 0},
-    {"pt=1", 1, 1, 0},
-    {"ll=1", 1, 1, 0},  // 8-byte integers are not stored
-    {"wide.w=1", 1, 1, 0},  // a bit field across two words is not stored
+    {"1=2", 1, kEvalNotStored, 0},
+    {"pt=1", 1, kEvalNotStored, 0},
+    {"ll=1", 1, kEvalNotStored, 0},  // 8-byte integers are not stored
+    {"wide.w=1", 1, kEvalNotStored, 0},  // a bit field across two words is not stored
+    {"f=i", 1, kEvalNotStored, 0},       // a float takes floats only
+    {"color=GREEN", 1, 0, 300},          // an enumeration takes its enumerators by name
 };
 
 class CExpressionTable : public CProgramTest, public testing::WithParamInterface<Case> {};
@@ -210,10 +212,10 @@ TEST_F(CAssignment, RefusedStoresLeaveMemoryAlone) {
   uint32_t before = Word(kBits + 4);
   uint32_t beforeHigh = Word(kBits + 8);
   ValueRecord r;
-  EXPECT_EQ(Evaluate("wide.w=1", 1, r), 1);
+  EXPECT_EQ(Evaluate("wide.w=1", 1, r), kEvalNotStored);
   EXPECT_EQ(Word(kBits + 4), before);
   EXPECT_EQ(Word(kBits + 8), beforeHigh);
-  EXPECT_EQ(Evaluate("ll=1", 1, r), 1);
+  EXPECT_EQ(Evaluate("ll=1", 1, r), kEvalNotStored);
   EXPECT_EQ(Word(kLong64), 0xFFFFFFFEu);
   EXPECT_EQ(Evaluate("i++", 0, r), kEvalSideEffect);
   EXPECT_EQ(Word(kInt), 0xFFFFFFFFu);

@@ -238,7 +238,7 @@ TEST_F(InspectLines, TheDialogsValueChecks) {
     int readOnly;
   } edits[] = {
       {"counter", 0}, {"sc", 0},        {"ratio", 0},         {"precise", 0},      {"counter_ptr", 0},
-      {"shapes[1].layer", 0}, {"shapes[1]", 1}, {"greeting", 1}, {"shapes[0].colour", 1}, {"nosuch", 1},
+      {"shapes[1].layer", 0}, {"shapes[1]", 1}, {"greeting", 1}, {"shapes[0].colour", 0}, {"nosuch", 1},
   };
   for (const auto& e : edits) EXPECT_EQ(IsReadOnlyExpression(e.text), e.readOnly) << e.text;
 
@@ -247,6 +247,8 @@ TEST_F(InspectLines, TheDialogsValueChecks) {
   EXPECT_EQ(PeekBytes(shape1 + 6, 2), (std::vector<uint8_t>{0xF9, 0xFF}));
   EXPECT_EQ(EvaluateAssignment("(shapes[1].layer)=9"), 1);
   EXPECT_EQ(Run("? shapes[1].layer"), "\n(uint ) 9 (0x9)\n");
+  EXPECT_EQ(EvaluateAssignment("(shapes[0].colour)=BLUE"), 1);
+  EXPECT_EQ(Run("? shapes[0].colour"), "\n(enum  ) BLUE  (6)\n");
   gStatusCode = 0;
   EXPECT_EQ(EvaluateAssignment("(nosuch)=1"), 0);
   EXPECT_EQ(gStatusCode, MSG_DATA_ERROR + 1);
