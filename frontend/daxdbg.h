@@ -14,11 +14,14 @@
  * another thread is carried out on the debugger's thread while the caller waits. While DaxInit
  * runs, calls from other threads return DAX_E_IN_INIT at once (the debugger's thread is inside
  * DaxInit), so DaxInit may wait for a thread it starts; such a thread calls again once DaxInit
- * has returned. Never wait for one of your own threads inside DaxNtcStsChg while that thread
- * may be inside a service call. While the target runs, the debugger's thread takes calls from
- * other threads about every 100 ms, so each such call takes about that long; while the debugger
- * plays a key file meanwhile, a call waits for the line being played, up to about a second a
- * line, and a long command (a program load, a large fill or search) holds calls until it ends.
+ * has returned. DaxNtcStsChg must return promptly: until it does, the debugger does nothing
+ * else (it draws no window, takes no key or click, and cannot be quit), so leave long work to a
+ * thread of your own. Never wait for one of your own threads inside DaxNtcStsChg while that
+ * thread may be inside a service call. While the target runs, the debugger's thread takes calls
+ * from other threads about every 100 ms, so each such call takes about that long; while the
+ * debugger plays a key file meanwhile, a call waits for the line being played, up to about a
+ * second a line, and a long command (a program load, a large fill or search) holds calls until
+ * it ends.
  * While the target runs (also inside DAX_NOTICE_STARTED), the memory and register services,
  * ShowDisassembly, ShowMemory, Go, Step, SetBreakPoint and RemoveBreakPoint return
  * DAX_E_RUNNING; ShowSource, Stop, TargetState and the symbol and source-line services work.

@@ -46,6 +46,8 @@ constexpr uint16_t kStrRead = 1380, kStrWrite = 1381, kStrHelp = 1382, kStrPaneE
 constexpr uint16_t kStrChangeAddress = 1389, kStrChangeData = 1390, kStrChangeValue = 1391;
 constexpr uint16_t kStrPageCopy = 1440, kStrLoad = 1441, kStrNoSize = 1398;
 constexpr uint16_t kSeparator = 0xFFFF, kGreyed = 0x8000;
+// Each scroll bar can appear once while the pane is drawn.
+constexpr int kRedrawPasses = 3;
 constexpr const char* kNoChoiceText = "RFU/設定禁止";
 
 enum ToggleId : uint16_t { kNoToggle = 0, kReadToggle = 1, kWriteToggle = 2 };
@@ -272,9 +274,15 @@ void TIOInfo::SetColors(int32_t text, int32_t back) {
 
 void TIOInfo::Redraw(int mode) {
   if (nesting_ > 0 || image_.isNull()) return;
-  BeginDraw();
-  PaintPane(mode);
-  EndDraw();
+  // A scroll bar that the drawing shows resizes the canvas there and then, which empties the
+  // image: the pane is drawn again at its new size.
+  for (int pass = 0; pass < kRedrawPasses; ++pass) {
+    const QSize drawn = image_.size();
+    BeginDraw();
+    PaintPane(mode);
+    EndDraw();
+    if (image_.size() == drawn) break;
+  }
   canvas_->update();
 }
 

@@ -18,6 +18,7 @@ enum IoErrorCode : uint16_t {
   kIoTooManyStrings = 14,  // the texts
   kIoLineTooLong = 15,
   kIoFieldOutsideSize = 17,  // a field's bits lie beyond its register's size
+  kIoNestingTooDeep = 60,  // #if levels or groups one in another
   kIoNothingDefined = 61,
   kIoSymbolAreaFull = 62,  // the preprocessor's table of #define names is full
 };

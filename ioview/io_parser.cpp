@@ -418,7 +418,7 @@ int ParseDefinitionList(uint32_t parent, uint16_t depth);
 
 // '$' IDENT ':' STRING '=' '{' definitions ['}' ';']
 int ParseGroup(uint32_t index, uint16_t depth) {
-  if (depth + 1 > kMaxDepth) return Fail();  // at the '$' of the group one level too deep
+  if (depth + 1 > kMaxDepth) return FailWith(kIoNestingTooDeep);  // at the '$' of the group one level too deep
   IoNode* node = IoGetNode(index);
   node->flags = kIoGroup;
   if (Next() < 0 || ParseHeading(node) < 0 || ParseDefinitionList(index, static_cast<uint16_t>(depth + 1)) < 0)

@@ -220,7 +220,7 @@ class Preprocessor {
  private:
   bool Push(uint8_t level) {
     if (depth_ + 1 >= kLevels) {
-      SetIoErrorAtLine(kIoSyntaxError, 0, gIn.lineNumber);
+      SetIoErrorAtLine(kIoNestingTooDeep, 0, gIn.lineNumber);
       return false;
     }
     levels_[++depth_] = level;

@@ -77,6 +77,9 @@ UDialog::UDialog(QWidget* parent, const resources::DialogTemplate* tpl) : QDialo
         auto* box = new QComboBox(this);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);  // the dialog keeps its history itself
+        // The text as typed is what the dialog takes: the history is a list to choose from, not
+        // a source of longer texts to complete a shorter one to.
+        box->setCompleter(nullptr);
         w = box;
         break;
       }

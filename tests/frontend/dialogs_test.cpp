@@ -25,6 +25,7 @@
 #include "frontend/combo_history.h"
 #include "frontend/dialogs.h"
 #include "frontend/frame.h"
+#include "frontend/inspect_window.h"
 #include "frontend/main_window.h"
 #include "frontend/memo_window.h"
 #include "frontend/memory_window.h"
@@ -251,24 +252,39 @@ TEST_F(DialogsTest, TheFindDialogFindsTextInAViewAndItsHistoryFeedsFindAgain) {
   EXPECT_FALSE(upOffered);
 }
 
-// An entry dialog offers the text entered last, selected: what the user types replaces it.
-TEST_F(DialogsTest, EntryDialogsOpenWithTheLastTextSelected) {
+// An entry dialog offers the text entered last, selected: what the user types replaces it, and
+// Enter takes it as typed, never completed to a longer text of the box's history.
+TEST_F(DialogsTest, EntryDialogsOpenWithTheLastTextSelectedAndTakeItAsTyped) {
   auto* memory = dynamic_cast<TMemoryWindow*>(gWindowTable[kMemoryKind]);
   ASSERT_NE(memory, nullptr);
-  char text[kLineSize];
+  auto inspect = [&](const char* expression) {
+    const size_t before = gInspectChain.size();
+    PostInspectAt(QPoint(40, 30), expression);
+    EXPECT_TRUE(TickUntil([&] { return gInspectChain.size() > before; })) << expression;
+    QApplication::processEvents();
+    return gInspectChain.back();
+  };
   const struct {
     const char* name;
-    std::string* last;
+    ComboHistory* history;
+    const char* offered;  // the text the box opens with; nullptr: the cursor unit's value
     std::function<void()> open;
   } dialogs[] = {
-      {"watch", &gComboHistories[kExpressionHistory].current,
-       [&] { RunExpressionDialog(app_->Frame(), false, text, sizeof text); }},
-      {"breakpoint", &gComboHistories[kBreakHistory].current, [&] { Key(Show(kBreakKind), Qt::Key_Insert); }},
-      {"find", &gComboHistories[kFindHistory].current, [&] { Key(Show(kRegisterKind), Qt::Key_F4); }},
-      {"memory address", &memory->AddressHistory().current, [&] { Key(Show(kMemoryKind), Qt::Key_F7); }},
+      {"watch", &gComboHistories[kExpressionHistory], "shapes", [&] { Key(Show(kWatchKind), Qt::Key_Insert); }},
+      {"breakpoint", &gComboHistories[kBreakHistory], "shapes", [&] { Key(Show(kBreakKind), Qt::Key_Insert); }},
+      {"find", &gComboHistories[kFindHistory], "shapes", [&] { Key(Show(kRegisterKind), Qt::Key_F4); }},
+      {"memory address", &memory->AddressHistory(), "shapes", [&] { Key(Show(kMemoryKind), Qt::Key_F7); }},
+      {"memory data", &memory->DataHistory(), nullptr, [&] { Key(Show(kMemoryKind), Qt::Key_F6); }},
+      {"inspect range", &gComboHistories[kRangeHistory], "0,15", [&] { Key(inspect("results"), Qt::Key_R); }},
+      {"inspect change", &gComboHistories[kChangeHistory], "", [&] {
+         TOVWindow* shape = inspect("shapes[1]");
+         for (int i = 0; i < 3; ++i) Key(shape, Qt::Key_Down);  // to its layer
+         Key(shape, Qt::Key_C);
+       }},
   };
   for (const auto& dialog : dialogs) {
-    *dialog.last = "shapes";
+    dialog.history->current = "shapes";
+    dialog.history->entries = {"results_all", "shapes"};
     std::string offered, typed;
     user_.act = [&](QDialog&) {
       auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
@@ -276,10 +292,15 @@ TEST_F(DialogsTest, EntryDialogsOpenWithTheLastTextSelected) {
       offered = box->currentText().toStdString();
       QTest::keyClicks(box, "results");
       typed = box->currentText().toStdString();
+      QTest::keyClick(box, Qt::Key_Return);
     };
+    user_.titles.clear();
     dialog.open();
-    EXPECT_EQ(offered, "shapes") << dialog.name;
+    ASSERT_EQ(user_.titles.size(), 1u) << dialog.name;
+    if (dialog.offered) EXPECT_EQ(offered, dialog.offered) << dialog.name;
     EXPECT_EQ(typed, "results") << dialog.name;
+    EXPECT_EQ(dialog.history->current, "results") << dialog.name;
+    EXPECT_EQ(dialog.history->entries, (std::vector<std::string>{"results", "results_all", "shapes"})) << dialog.name;
   }
 }
 

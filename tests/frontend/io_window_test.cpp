@@ -22,6 +22,7 @@
 #include "ioview/io_input_dialog.h"
 #include "ioview/io_library.h"
 #include "ioview/io_window.h"
+#include "platform/gui/device_context.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/mdi_frame.h"
 #include "platform/gui/template_dialog.h"
@@ -669,6 +670,118 @@ TEST_F(IoWindowTest, ALongHeadingIsCutBeforeTheAccessMarks) {
     if (heading != headings[0]) Key(io, Qt::Key_Down);
     ASSERT_EQ(gIoDetailState, 1);
     EXPECT_EQ(PaneRow(io, 0), heading);
+  }
+}
+
+// The pane's whole cells in view, a line a row: '#' where a cell shows ink or a highlight, '.'
+// where it shows the background; '?' for the halves of a double-byte character, which are not
+// compared. drawn reads the canvas, otherwise the cells come from the grid at the pane's origin.
+std::string CellsInView(TIOWindow* io, bool drawn) {
+  TIOInfo* pane = io->Pane();
+  const QImage shot = pane->Canvas()->grab().toImage();
+  const QRgb back = gui::ColorFromRgbWord(io->Layout().colors[0]).rgb();
+  const int cw = pane->CharWidth(), lh = pane->LineHeight();
+  std::string cells;
+  for (int r = 0; r < shot.height() / lh; ++r) {
+    const int row = pane->ScrollRow() + r;
+    std::string text = io->Pane()->GridRow(row);
+    text.resize(kIoGridColumns, ' ');
+    for (int c = 0; c < shot.width() / cw; ++c) {
+      const int column = pane->ScrollColumn() + c;
+      const uint8_t byte = static_cast<uint8_t>(text[static_cast<size_t>(column)]);
+      if (byte >= 0x80) {
+        cells += '?';
+        continue;
+      }
+      bool ink = false;
+      if (drawn) {
+        for (int y = r * lh; y < (r + 1) * lh && !ink; ++y)
+          for (int x = c * cw; x < (c + 1) * cw && !ink; ++x) ink = shot.pixel(x, y) != back;
+      } else {
+        ink = byte != ' ' || pane->CellAttribute(column, row) != kIoNormal;
+      }
+      cells += ink ? '#' : '.';
+    }
+    cells += '\n';
+  }
+  return cells;
+}
+
+// A node wider (or taller) than the pane, selected while the pane shows one that fits, is drawn
+// from its top left cell and cut at the pane's edge, in the sample project's small window and
+// in a large one with the splitter dragged to the right; the scroll bar moves the view.
+TEST_F(IoWindowTest, ANodeWiderThanThePaneIsDrawnFromItsLeftEdge) {
+  const std::string longText(120, 'x');
+  const std::vector<std::string> definitions = {
+      "%T:\"t\"={ \"Name : \" str(1,120) \" end\" CR \"" + longText + "\" };",
+      "$G:\"g\"={ X:\"x\"={ size byte; address 0xFFFFF108; },{ }; };",
+      "N:\"n\"={ size byte; address 0xFFFFF100; },{ value (0-7) \"V\"=put:[%02x]; flag (0) \"F0\"=0:\"off\",1:\"on\";"
+      " flag (1) \"F1\"=0:\"off\",1:\"on\"; };",
+      "W:\"w\"={ size long; address 0xFFFFF104; },{ value (0-31) \"V\"=put:[%08x]; flag (31) \"F31\"=0:\"off\",1:\"on\"; };",
+  };
+  enum Placement { kAsTheSampleProject, kLarge };
+  const struct {
+    Placement placement;
+    int paneColumns;  // the splitter dragged for a pane this wide; 0 as the project has it
+    const char* node;
+    int nodeColumns;  // as wide as the node's widest row
+  } cases[] = {
+      {kAsTheSampleProject, 0, "N", 46},  // both scroll bars appear
+      {kAsTheSampleProject, 0, "W", 76},
+      {kLarge, 98, "T", 132},
+      {kLarge, 60, "W", 76},
+      {kLarge, 98, "W", 76},  // it fits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.placement == kLarge ? "large" : "sample") << " pane " << c.paneColumns << " " << c.node);
+    Stop();
+    const std::string sample = ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ");
+    WriteTestFile("QOVNB85EX.XPJ", c.placement == kLarge ? Layout(sample) : sample);
+    RestartWith(definitions);
+    TIOWindow* io = Io();
+    TIOInfo* pane = io->Pane();
+    if (c.paneColumns) {
+      QWidget* bar = io->Separater();
+      const QPoint grip(2, 10);
+      const QPoint to = grip + QPoint(io->ClientSize().width() - 4 - c.paneColumns * pane->CharWidth() - io->SplitPosition(), 0);
+      QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+      QMouseEvent move(QEvent::MouseMove, QPointF(to), bar->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(bar, &move);
+      QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+      ASSERT_EQ(pane->Canvas()->width() / pane->CharWidth(), c.paneColumns);
+    }
+    // The group fits the pane; the node's line is clicked.
+    CursorTo(io, LineOf(io, "G"));
+    ASSERT_EQ(gIoDetailState, 2);
+    const int line = LineOf(io, c.node);
+    QTest::mouseClick(io->focusProxy(), Qt::LeftButton, {}, QPoint(4, line * io->LineHeight() + io->LineHeight() / 2));
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(io->CursorLine()), line, 5000);
+    ASSERT_EQ(gIoDetailState, 1);
+    int used = 0;
+    for (int row = 0; row < kIoGridRows; ++row) used = std::max(used, static_cast<int>(io->Pane()->GridRow(row).size()));
+    EXPECT_EQ(used, c.nodeColumns);
+    EXPECT_EQ(pane->ScrollColumn(), 0);
+    EXPECT_EQ(pane->ScrollRow(), 0);
+    EXPECT_EQ(CellsInView(io, true), CellsInView(io, false));
+    QScrollBar* across = nullptr;
+    for (QScrollBar* b : pane->findChildren<QScrollBar*>())
+      if (b->orientation() == Qt::Horizontal) across = b;
+    ASSERT_NE(across, nullptr);
+    const int hidden = c.nodeColumns - pane->Canvas()->width() / pane->CharWidth();
+    EXPECT_EQ(across->isVisible(), hidden > 0);
+    if (hidden <= 0) continue;
+    EXPECT_EQ(across->maximum(), hidden);
+    // The bar's right arrow, then its left one.
+    for (int step : {1, 0}) {
+      QTest::mouseClick(across, Qt::LeftButton, {}, QPoint(step ? across->width() - 3 : 3, across->height() / 2));
+      EXPECT_EQ(across->value(), step);
+      EXPECT_EQ(pane->ScrollColumn(), step);
+      EXPECT_EQ(CellsInView(io, true), CellsInView(io, false));
+    }
+    if (c.placement == kAsTheSampleProject) {
+      std::filesystem::create_directories(ORV_ARTIFACTS);
+      EXPECT_TRUE(io->window()->grab().save(QString(ORV_ARTIFACTS "/io_window_wide_%1.png").arg(c.node)));
+    }
   }
 }
 

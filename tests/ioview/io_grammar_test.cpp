@@ -51,7 +51,7 @@ TEST(IoGrammar, ErrorsWithTheirLines) {
       {{"R:\"r\"={ },{", "value (0) \"v\"=put:[abc", "", ""}, kIoSyntaxError, 0, 5},
       // Found by looking ahead: the line of the token at fault.
       {{"R:\"r\"={ size byte", "},{ };"}, kIoCharMissing, ';', 1},
-      {deep, kIoSyntaxError, 0, 101},
+      {deep, kIoNestingTooDeep, 0, 101},
       // Line numbers past 65535.
       {farDown, kIoSyntaxError, 0, 70001},
       // A line that does not fit is not cut: its definition would be lost.

@@ -225,8 +225,11 @@ TEST(IoPreprocessor, NestingHasALimit) {
   EXPECT_EQ(LoadDefinitionLines(nested(99)), 0);
   uint16_t value;
   uint32_t line;
-  EXPECT_EQ(IoGetLastError(&value, &line), kIoSyntaxError);
+  EXPECT_EQ(IoGetLastError(&value, &line), kIoNestingTooDeep);
   EXPECT_EQ(line, 99);
+  char text[200];
+  FormatIoErrorText("QOVNB85E.IO", "/dir/QOVNB85E.IO", text, sizeof text);
+  EXPECT_EQ(host::Cp932ToUtf8(text), "QOVNB85E.IO:99: 入れ子が深過ぎます");
 }
 
 TEST(IoPreprocessor, ScratchFileIsPrivateAndLeavesNothingBehind) {
