@@ -128,7 +128,6 @@ TEST_F(Dwarf1ReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"a location operation it does not know", {{depth + 22, std::string("\x09", 1)}}},
       {"a type reference past the section", {{colour + 6 + 2 + 9 + 2, std::string("\x00\x00\x10\x00", 4)}}},
       {"a line table past its section", {{line, std::string("\x00\x00\x10\x00", 4)}}},
-      {"a source file name past its section", {{info + 24, std::string("\x00\x00\x10\x00", 4)}}},
       {"a source position past its table", {{info + 20, std::string("\x00\x00\x10\x00", 4)}}},
   };
   StartWith("-XG");
@@ -246,7 +245,8 @@ TEST_F(Dwarf1ReaderTest, SmallEnumerationsKeepTheirNames) {
 }
 
 // Without ".line", or with a line-table offset past its end (a unit's own or its source
-// information's), a unit loses its lines only.
+// information's), a unit loses its lines only; a source file named past ".debug_sfnames" loses
+// only that file's lines.
 TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   StartWith("-XG");
   const std::string good = described::WriteDwarf1Elf(program_);
@@ -260,13 +260,16 @@ TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   described::Set32(tablePastTheEnd, stmtList + 2, 0x100000);
   std::string sourceInfoPastTheEnd = described::WriteDwarf1ElfWithSourceInfo(program_);
   described::Set32(sourceInfoPastTheEnd, SectionAt(sourceInfoPastTheEnd, ".debug_srcinfo"), 0x100000);  // dbgmain.c's
+  std::string namePastTheEnd = described::WriteDwarf1ElfWithSourceInfo(program_);
+  described::Set32(namePastTheEnd, SectionAt(namePastTheEnd, ".debug_srcinfo") + 24, 0x100000);  // dbgmain.c
   const struct {
     const char* what;
     const std::string& file;
     uint16_t modules;
   } cases[] = {{"no .line", noLineSection, 0},
                {"a table past .line", tablePastTheEnd, 1},
-               {"a source-information table past .line", sourceInfoPastTheEnd, 1}};
+               {"a source-information table past .line", sourceInfoPastTheEnd, 1},
+               {"a source file name past .debug_sfnames", namePastTheEnd, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(LoadBytes(c.file).find(kBadFormatMessage), std::string::npos);
