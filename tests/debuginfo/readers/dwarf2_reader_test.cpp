@@ -391,7 +391,7 @@ struct DwarfMaker {
 
 // Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
 // carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
-// and an attribute of the user range that the reader skips by its form.
+// an attribute of the user range that the reader skips by its form, and zero-length arrays.
 TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
   DwarfMaker d;
   d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
@@ -403,6 +403,8 @@ TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) 
   d.Declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
   d.Declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
   d.Declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Declare(10, 0x21, false, {{0x2F, 0x06}});                            // upper bound as data4
+  d.Declare(11, 0x21, false, {{0x2F, 0x0D}});                            // upper bound as sdata
   d.Text(std::string("\x01" "t.c\0" "\x34\x12", 7));
   uint32_t intType = d.At();
   d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
@@ -420,14 +422,25 @@ TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) 
   d.Text(std::string("\x09" "vp\0", 4)); d.Ref(voidPointer); d.Text("\x01"); d.Address(0x100104);
   d.Text(std::string("\x09" "b\0", 3)); d.Ref(open); d.Text("\x01"); d.Address(0x100108);
   d.Text(std::string("\x09" "ll\0", 4)); d.Ref(longLong); d.Text("\x01"); d.Address(0x100110);
+  // Zero-length arrays: an upper bound of -1.
+  uint32_t emptyData4 = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text("\x0A"); d.U32(d.info, 0xFFFFFFFF); d.Text(std::string(1, '\0'));
+  uint32_t emptySdata = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x0B\x7F\0", 3));
+  d.Text(std::string("\x09" "z\0", 3)); d.Ref(emptyData4); d.Text("\x01"); d.Address(0x100118);
+  d.Text(std::string("\x09" "zs\0", 4)); d.Ref(emptySdata); d.Text("\x01"); d.Address(0x100118);
   d.Text(std::string(1, '\0'));
-  std::string file = d.Build(std::string(0x18, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
-                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}});
+  std::string file = d.Build(std::string(0x1C, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
+                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11},
+                                                      {"_z", 0x100118, 0x11}, {"_zs", 0x100118, 0x11}});
   ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
   EXPECT_EQ(TypeText(SymbolType("a")), "(int [5])");
   EXPECT_EQ(TypeText(SymbolType("vp")), "(void *)");
   EXPECT_EQ(TypeText(SymbolType("b")), "(int [])");
   EXPECT_EQ(GetTypeSize(SymbolType("ll")), 8u);
+  for (const char* zero : {"z", "zs"}) {
+    EXPECT_EQ(Run(std::string("? ") + zero), "\n(int []) @00100118 {}\n") << zero;
+  }
 }
 
 // Issue 25: a variable whose DW_AT_abstract_origin points to an entry later in the unit is named
