@@ -4,6 +4,7 @@
 // structure without a size); the source-information sections splitting a unit's table by file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/debuginfo/damaged_copies.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/debuginfo/dwarf1_writer.h"
+#include "target/probe/registers.h"
 #include "tests/debuginfo/elf_builder.h"
 #include "tests/target/target_session.h"
 
@@ -200,7 +202,8 @@ TEST_F(Dwarf1ReaderTest, ModifiedTypesAndParametersWithoutAPlace) {
 }
 
 // Under -XG the body's end corrects a subroutine's range that does not cover it, or that is far
-// longer than the body; the GNU attributes carry it.
+// longer than the body; the GNU attributes carry it. K names the function also where the
+// correction leaves an inner block outside it.
 TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
   StartWith("-XG");
   struct Case {
@@ -211,13 +214,26 @@ TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
       {0x100080, 0x20},  // the body is less than 10/16 of the range
   };
   for (const Case& c : cases) {
-    std::string function = HandMade::Name("f") + HandMade::Word(0x0055, 7) + HandMade::Word(0x0111, 0x100010) +
-                           HandMade::Word(0x0121, c.high) + HandMade::Word(0x8041, 0x100012) +
-                           HandMade::Word(0x8051, 0x100030);
-    ASSERT_EQ(LoadBytes(HandMade().Build(HandMade::Entry(0x06, function))).find(kBadFormatMessage), std::string::npos);
+    SCOPED_TRACE(c.high);
+    // f's local total, then an inner block up to f's own high_pc.
+    const std::string children =
+        HandMade::Entry(0x0C, HandMade::Name("total") + HandMade::Word(0x0055, 7) + HandMade::Block(0x0023, "")) +
+        HandMade::Entry(0x0B, HandMade::Word(0x0111, 0x100014) + HandMade::Word(0x0121, c.high));
+    std::string function = HandMade::Name("f") + HandMade::Word(0x0012, 0) + HandMade::Word(0x0055, 7) +
+                           HandMade::Word(0x0111, 0x100010) + HandMade::Word(0x0121, c.high) +
+                           HandMade::Word(0x8041, 0x100012) + HandMade::Word(0x8051, 0x100030);
+    std::string entries = HandMade::Entry(0x06, function);
+    described::Set32(entries, 6 + 4 + 2, static_cast<uint32_t>(HandMade::Unit().size() + entries.size() + children.size()));
+    HandMade h;
+    h.globals = {{"_f", 0x100010}, {"_g", 0x100400}};
+    ASSERT_EQ(LoadBytes(h.Build(entries + children)).find(kBadFormatMessage), std::string::npos);
     uint32_t block = FindInnermostScope(0x100012);
     ASSERT_NE(block, 0u);
-    EXPECT_EQ(GetScopeRecord(block - 1)->size, c.size) << std::hex << c.high;
+    EXPECT_EQ(GetScopeRecord(block - 1)->size, c.size);
+    gTargetRegs[kRowPc] = c.high - 2;  // in the inner block
+    char frame[40];
+    std::snprintf(frame, sizeof frame, ": %08X _f+%X()\n", c.high - 2, c.high - 2 - 0x100010);
+    EXPECT_NE(Run("K").find(frame), std::string::npos) << frame;
   }
 }
 
