@@ -208,13 +208,15 @@ TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
   StartWith("-XG");
   struct Case {
     uint32_t high, size;
+    bool lastSymbol;  // no global lies above f: only its block finds it
   } cases[] = {
-      {0x100020, 0x20},  // the range ends before the body
-      {0x100040, 0x30},  // the body is 10/16 of the range: kept
-      {0x100080, 0x20},  // the body is less than 10/16 of the range
+      {0x100020, 0x20, false},  // the range ends before the body
+      {0x100040, 0x30, false},  // the body is 10/16 of the range: kept
+      {0x100040, 0x30, true},
+      {0x100080, 0x20, false},  // the body is less than 10/16 of the range
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.high);
+    SCOPED_TRACE(testing::Message() << std::hex << c.high << (c.lastSymbol ? " last" : ""));
     // f's local total, then an inner block up to f's own high_pc.
     const std::string children =
         HandMade::Entry(0x0C, HandMade::Name("total") + HandMade::Word(0x0055, 7) + HandMade::Block(0x0023, "")) +
@@ -225,7 +227,8 @@ TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
     std::string entries = HandMade::Entry(0x06, function);
     described::Set32(entries, 6 + 4 + 2, static_cast<uint32_t>(HandMade::Unit().size() + entries.size() + children.size()));
     HandMade h;
-    h.globals = {{"_f", 0x100010}, {"_g", 0x100400}};
+    h.globals = {{"_f", 0x100010}};
+    if (!c.lastSymbol) h.globals.push_back({"_g", 0x100400});
     ASSERT_EQ(LoadBytes(h.Build(entries + children)).find(kBadFormatMessage), std::string::npos);
     uint32_t block = FindInnermostScope(0x100012);
     ASSERT_NE(block, 0u);
