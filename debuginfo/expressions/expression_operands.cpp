@@ -283,7 +283,7 @@ void ReadCIdentifier(ValueRecord& r, const char* end) {
     return;
   }
   gEvalCursor = end;
-  if (GetTypeSize(r.type) == 0) return FailEvaluation(kEvalFunctionName);
+  if (!IsObjectType(r.type)) return FailEvaluation(kEvalFunctionName);
   if (IsObject(r)) FetchOperandValue(r);  // a constant holds its value already
 }
 

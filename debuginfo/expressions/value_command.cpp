@@ -75,7 +75,7 @@ int PrintUnitStatics(uint32_t address, const char* pattern) {
       r = s->link;
       continue;
     }
-    if ((s->kind == kScopeStatic || s->kind == kScopeConstant) && GetTypeSize(s->type) != 0) {
+    if ((s->kind == kScopeStatic || s->kind == kScopeConstant) && IsObjectType(s->type)) {
       char name[kNameSize];
       GetScopeName(s, name, sizeof name);
       ValueRecord v = ScopeVariable(s);
@@ -91,7 +91,7 @@ int PrintUnitStatics(uint32_t address, const char* pattern) {
 int PrintGlobals(const char* pattern) {
   for (uint32_t n = 0; n < gSymbolCount; ++n) {
     const SymbolRecord* s = GetSymbolRecord(n);
-    if (!s || s->address == kNoAddress || s->type == 0 || GetTypeSize(s->type) == 0) continue;
+    if (!s || s->address == kNoAddress || s->type == 0 || !IsObjectType(s->type)) continue;
     char name[kNameSize];
     GetSymbolName(s, name, sizeof name);
     const char* shown = (!gUnderscoreMode && name[0] == '_') ? name + 1 : name;
@@ -147,7 +147,7 @@ int PrintScopeVariables(uint32_t block, const char* pattern, uint32_t pc) {
   for (uint32_t n = block + 1; n < end; ++n) {
     const ScopeRecord* s = GetScopeRecord(n);
     if (s->kind == kScopeUnit || s->kind == kScopeEnd) break;
-    if (!IsVariableKind(s->kind) || GetTypeSize(s->type) == 0) continue;
+    if (!IsVariableKind(s->kind) || !IsObjectType(s->type)) continue;
     if (gArgumentMode && listed >= gArgumentCount) break;
     // A parameter keeps its position also where it has no place.
     const unsigned position = listed++;

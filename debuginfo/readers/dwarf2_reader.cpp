@@ -177,7 +177,7 @@ class Dwarf2InfoReader {
   std::vector<ConcreteInstance> instances_;
   uint32_t firstProgramType_ = kFirstTableType;
   bool xc_ = false, xg_ = false;
-  uint32_t readUnits_ = 0, laterVersionUnits_ = 0;
+  uint32_t readUnits_ = 0, skippedUnits_ = 0;
 };
 
 // ---- Small helpers ----
@@ -861,20 +861,19 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
   uint16_t version = h.U16();
   uint32_t abbrevOffset = h.U32();
   uint8_t addressSize = h.U8();
-  // 64-bit units and addresses other than 32 bits are not this reader's.
+  // Without a length inside the section (64-bit units too) no unit after it can be found.
   if (h.failed || length > info.size - unitOffset - 4 || length < kHeaderSize - 4)
     return kReadBadFormat;
-  // A unit of a later version (a start-up file assembled with --gdwarf-5) costs only itself.
-  if (version != 2 && version != 3) {
-    ++laterVersionUnits_;
+  // A unit of a later version (a start-up file assembled with --gdwarf-5), of addresses other
+  // than 32 bits or without its abbreviations costs only itself.
+  if ((version != 2 && version != 3) || addressSize != 4 ||
+      !abbrevs_.Index(abbrevSection_.data(), static_cast<uint32_t>(abbrevSection_.size()),
+                      abbrevOffset, xc_)) {
+    ++skippedUnits_;
     next = unitOffset + 4 + length;
     return kOk;
   }
   ++readUnits_;
-  if (addressSize != 4) return kReadBadFormat;
-  if (!abbrevs_.Index(abbrevSection_.data(), static_cast<uint32_t>(abbrevSection_.size()),
-                      abbrevOffset, xc_))
-    return kReadBadFormat;
   unit_ = UnitState{};
   unit_.sectionOffset = unitOffset;
   unit_.length = length;
@@ -923,8 +922,8 @@ int Dwarf2InfoReader::Run() {
     int r = ReadUnit(offset, offset);
     if (r != kOk) return r;
   }
-  // Nothing but later versions: the whole program was built for another reader.
-  return laterVersionUnits_ != 0 && readUnits_ == 0 ? kReadBadFormat : kOk;
+  // Not one unit this reader can read: the program was built for another one.
+  return skippedUnits_ != 0 && readUnits_ == 0 ? kReadBadFormat : kOk;
 }
 
 }  // namespace

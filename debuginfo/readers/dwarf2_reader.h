@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
-// Reads ".debug_info" unit by unit (the ELF reader has located the sections). Result: 0 ok,
-// 2 format error (anything the reader cannot read, or a length, offset or index outside its
-// section), 3 store full.
+// Reads ".debug_info" unit by unit (the ELF reader has located the sections). A unit whose
+// header the reader cannot take (its version, address size or abbreviations) is passed over by
+// its length. Result: 0 ok, 2 format error (anything else the reader cannot read, a length,
+// offset or index outside its section, or no unit it can read), 3 store full.
 int ReadDwarf2Info();
 
 // The abbreviation code that introduces an index of the common type table.

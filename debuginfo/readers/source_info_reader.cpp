@@ -57,7 +57,8 @@ int ReadSrcinfo() {
     if (!Dwarf1LineTableInside(table)) continue;  // the unit keeps all but its lines
     for (size_t i = 0; i < entries.size(); ++i) {
       const SourceFileEntry& e = entries[i];
-      if (names >= s.sourceNames.size || e.name >= s.sourceNames.size - names) return kReadBadFormat;
+      // A name past ".debug_sfnames" costs only that file's lines.
+      if (names >= s.sourceNames.size || e.name >= s.sourceNames.size - names) continue;
       std::string name = ReadStringTableEntry(names + e.name);
       if (BeginSourceFileModule(name.c_str(), table)) return kReadStoreFull;
       gCodeViewKind = kViewKindSource;

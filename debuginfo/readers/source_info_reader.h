@@ -4,6 +4,7 @@
 #pragma once
 
 // Reads ".debug_srcinfo" (the ELF reader has located the sections; the DWARF 1 reader has read
-// the units). A record whose table lies past ".line" gives its unit no lines. Result: 0 ok,
-// 2 format error (a record, name or line position outside its section), 3 store full.
+// the units). A record whose table lies past ".line" gives its unit no lines, an entry whose
+// name lies past ".debug_sfnames" its file none. Result: 0 ok, 2 format error (a record or line
+// position outside its section), 3 store full.
 int ReadSrcinfo();

@@ -606,6 +606,16 @@ uint32_t FollowTypeReference(uint32_t t) {
 
 uint32_t GetTypeSize(uint32_t t) { return SizeOf(t, 0); }
 
+bool IsObjectType(uint32_t t) {
+  if (SizeOf(t, 0) != 0) return true;
+  if (gDebugInfoTruncated) return false;
+  t = FollowTypeReference(t);
+  if (!IsTableType(t)) return false;
+  uint32_t len = 0;
+  const uint8_t* s = GetTypeString(t, &len);
+  return s && len && (s[0] == kTypeArray || s[0] == kTypeStruct || s[0] == kTypeClass);
+}
+
 int32_t ClassifyDerivedType(uint32_t t) { return ClassifyAt(t, 0); }
 
 int32_t GetTypeClass(const ValueRecord& r) {

@@ -101,6 +101,9 @@ uint32_t BeginMemberList(const uint8_t* s, uint32_t len, MemberList& list);
 // ---- Operations ----
 uint32_t FollowTypeReference(uint32_t t);
 uint32_t GetTypeSize(uint32_t t);
+// Whether a variable can have the type: any type with a size, and an array or structure without
+// one (int z[0]); a function's type, or none, has no size.
+bool IsObjectType(uint32_t t);
 // Class word of a type: see the source. gTypeIsReference is set for a reference, and
 // gEnumUnderlyingType receives an enumeration's underlying type (0 none).
 int32_t GetTypeClass(const ValueRecord& r);

@@ -374,19 +374,41 @@ bool InLoadedCode(uint32_t address)
     return LookupFunctionFrameInfo(address, &start, &type);
 }
 
-// The name of the function that starts at gStackWalk.functionStart and holds pc.
-void FunctionName(uint32_t pc, char* name, size_t size)
+// The global symbol that starts exactly at address; nullptr when none does.
+const SymbolRecord* SymbolStartingAt(uint32_t address)
+{
+    const uint32_t p = FindSymbolByAddress(address);
+    const SymbolRecord* r = p ? GetSymbolAtRank(p - 1) : nullptr;
+    return r && r->address == address ? r : nullptr;
+}
+
+// A function's own block holding address: the outermost block there when its label (the kind 3
+// record just before it, at its start, left in *label) or a global symbol starts it; 0 for an
+// inner block that a corrected function range left outside it, which neither starts.
+uint32_t FunctionBlockAt(uint32_t address, const ScopeRecord** label)
+{
+    *label = nullptr;
+    uint32_t block = FindInnermostScope(address);
+    while (uint32_t outer = FindEnclosingScope(block)) block = outer;
+    if (!block) return 0;
+    const uint32_t start = GetScopeRecord(block - 1)->value;
+    if (block >= 2) {
+        const ScopeRecord* before = GetScopeRecord(block - 2);
+        if (before->kind == kScopeStatic && before->value == start) *label = before;
+    }
+    return *label || SymbolStartingAt(start) ? block : 0;
+}
+
+// The name of the function that starts at start and holds pc: its global symbol's, else its
+// label's.
+void FunctionName(uint32_t pc, uint32_t start, char* name, size_t size)
 {
     name[0] = 0;
-    if (uint32_t p = FindSymbolByAddress(pc)) {
-        const SymbolRecord* r = GetSymbolAtRank(p - 1);
-        if (r->address == gStackWalk.functionStart) GetSymbolName(r, name, static_cast<uint32_t>(size));
-    }
-    if (!name[0]) {
-        uint32_t block = FindInnermostScope(pc);
-        while (uint32_t outer = FindEnclosingScope(block)) block = outer;
-        if (block >= 2) GetScopeName(GetScopeRecord(block - 2), name, static_cast<uint32_t>(size));
-    }
+    const ScopeRecord* label = nullptr;
+    if (const SymbolRecord* r = SymbolStartingAt(start))
+        GetSymbolName(r, name, static_cast<uint32_t>(size));
+    else if (FunctionBlockAt(pc, &label) && label)
+        GetScopeName(label, name, static_cast<uint32_t>(size));
 }
 
 // The parameter count of a procedure type ("u" 0x80, its result type, "d" and the count); 0 for
@@ -469,20 +491,29 @@ bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type)
         *type = r->type >= 512 ? r->type : 0;
         found = true;
     }
-    uint32_t block = FindInnermostScope(address);
-    while (uint32_t outer = FindEnclosingScope(block)) block = outer;
-    if (block >= 2) {
-        const ScopeRecord* label = GetScopeRecord(block - 2);
+    const ScopeRecord* label = nullptr;
+    if (uint32_t block = FunctionBlockAt(address, &label)) {
         const ScopeRecord* body = GetScopeRecord(block - 1);
-        // Where both name the same code, an untyped symbol gives way to the typed label.
-        const bool typedLabel = label->kind == kScopeStatic && label->value == body->value && label->type >= 512;
-        if (!found || body->value > *start || (body->value == *start && *type == 0 && typedLabel)) {
+        const uint32_t labelType = label && label->type >= 512 ? label->type : 0;
+        // Where both name the same code, an untyped symbol gives way to the typed label. Past the
+        // highest symbol only the block finds the function its symbol starts.
+        if (!found || body->value > *start || (body->value == *start && *type == 0 && labelType)) {
+            const SymbolRecord* symbol = label ? nullptr : SymbolStartingAt(body->value);
             *start = body->value;
-            *type = label->type >= 512 ? label->type : 0;
+            *type = symbol ? (symbol->type >= 512 ? symbol->type : 0) : labelType;
             found = true;
         }
     }
     return found;
+}
+
+const char* FunctionTextAt(uint32_t address)
+{
+    uint32_t start = 0, type = 0;
+    if (!LookupFunctionFrameInfo(address, &start, &type)) return nullptr;
+    char name[kBackTraceLineSize];
+    FunctionName(address, start, name, sizeof name);
+    return FormatNameText(name, static_cast<int32_t>(address - start), false, address);
 }
 
 namespace {
@@ -515,7 +546,7 @@ int UnwindStackFrame(uint16_t mode)
     s.atEntry = s.framePc == start;
     if (kind == kUnwindEntry && !s.atEntry) return 0;
     char name[kBackTraceLineSize];
-    FunctionName(s.framePc, name, sizeof name);
+    FunctionName(s.framePc, start, name, sizeof name);
     // The walk ends with main, and with the program's entry, whose lp is left from an earlier run.
     const bool outermost = IsMainName(name) || start == gProgramEntry;
     // Only the lines that print it need the text (made in the shared dispatch-line buffer).

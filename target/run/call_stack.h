@@ -62,6 +62,9 @@ void InstallCallStackLinks();
 
 // The function holding address: its start and procedure type (0 none); false when there is none.
 bool LookupFunctionFrameInfo(uint32_t address, uint32_t* start, uint32_t* type);
+// "name" or "name+offset" of the function holding address, as its frame is named (in the
+// shared dispatch line, valid until the next symbol text); nullptr when no function holds it.
+const char* FunctionTextAt(uint32_t address);
 
 constexpr int kBackTraceLines = 159;
 constexpr int kBackTraceLineSize = 200;

@@ -339,8 +339,8 @@ int SourceStep(bool stepOver) {
 void PrintStopLine() {
   uint32_t pc = Pc();
   ConsolePutChar('\n');
-  if (const char* symbol = AddressToSymbolText(pc, true))
-    ConsolePrintf("%s:", symbol);
+  if (const char* function = FunctionTextAt(pc))
+    ConsolePrintf("%s:", function);
   else
     ConsolePrintf("%08lx:", pc);
   std::string text;

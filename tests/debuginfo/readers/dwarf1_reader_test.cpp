@@ -4,6 +4,7 @@
 // structure without a size); the source-information sections splitting a unit's table by file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "tests/debuginfo/damaged_copies.h"
 #include "tests/debuginfo/described_program.h"
 #include "tests/debuginfo/dwarf1_writer.h"
+#include "target/probe/registers.h"
 #include "tests/debuginfo/elf_builder.h"
 #include "tests/target/target_session.h"
 
@@ -128,7 +130,6 @@ TEST_F(Dwarf1ReaderTest, DamagedCopiesAreRefusedAndTheStoreStaysUsable) {
       {"a location operation it does not know", {{depth + 22, std::string("\x09", 1)}}},
       {"a type reference past the section", {{colour + 6 + 2 + 9 + 2, std::string("\x00\x00\x10\x00", 4)}}},
       {"a line table past its section", {{line, std::string("\x00\x00\x10\x00", 4)}}},
-      {"a source file name past its section", {{info + 24, std::string("\x00\x00\x10\x00", 4)}}},
       {"a source position past its table", {{info + 20, std::string("\x00\x00\x10\x00", 4)}}},
   };
   StartWith("-XG");
@@ -201,24 +202,41 @@ TEST_F(Dwarf1ReaderTest, ModifiedTypesAndParametersWithoutAPlace) {
 }
 
 // Under -XG the body's end corrects a subroutine's range that does not cover it, or that is far
-// longer than the body; the GNU attributes carry it.
+// longer than the body; the GNU attributes carry it. K names the function also where the
+// correction leaves an inner block outside it.
 TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
   StartWith("-XG");
   struct Case {
     uint32_t high, size;
+    bool lastSymbol;  // no global lies above f: only its block finds it
   } cases[] = {
-      {0x100020, 0x20},  // the range ends before the body
-      {0x100040, 0x30},  // the body is 10/16 of the range: kept
-      {0x100080, 0x20},  // the body is less than 10/16 of the range
+      {0x100020, 0x20, false},  // the range ends before the body
+      {0x100040, 0x30, false},  // the body is 10/16 of the range: kept
+      {0x100040, 0x30, true},
+      {0x100080, 0x20, false},  // the body is less than 10/16 of the range
   };
   for (const Case& c : cases) {
-    std::string function = HandMade::Name("f") + HandMade::Word(0x0055, 7) + HandMade::Word(0x0111, 0x100010) +
-                           HandMade::Word(0x0121, c.high) + HandMade::Word(0x8041, 0x100012) +
-                           HandMade::Word(0x8051, 0x100030);
-    ASSERT_EQ(LoadBytes(HandMade().Build(HandMade::Entry(0x06, function))).find(kBadFormatMessage), std::string::npos);
+    SCOPED_TRACE(testing::Message() << std::hex << c.high << (c.lastSymbol ? " last" : ""));
+    // f's local total, then an inner block up to f's own high_pc.
+    const std::string children =
+        HandMade::Entry(0x0C, HandMade::Name("total") + HandMade::Word(0x0055, 7) + HandMade::Block(0x0023, "")) +
+        HandMade::Entry(0x0B, HandMade::Word(0x0111, 0x100014) + HandMade::Word(0x0121, c.high));
+    std::string function = HandMade::Name("f") + HandMade::Word(0x0012, 0) + HandMade::Word(0x0055, 7) +
+                           HandMade::Word(0x0111, 0x100010) + HandMade::Word(0x0121, c.high) +
+                           HandMade::Word(0x8041, 0x100012) + HandMade::Word(0x8051, 0x100030);
+    std::string entries = HandMade::Entry(0x06, function);
+    described::Set32(entries, 6 + 4 + 2, static_cast<uint32_t>(HandMade::Unit().size() + entries.size() + children.size()));
+    HandMade h;
+    h.globals = {{"_f", 0x100010}};
+    if (!c.lastSymbol) h.globals.push_back({"_g", 0x100400});
+    ASSERT_EQ(LoadBytes(h.Build(entries + children)).find(kBadFormatMessage), std::string::npos);
     uint32_t block = FindInnermostScope(0x100012);
     ASSERT_NE(block, 0u);
-    EXPECT_EQ(GetScopeRecord(block - 1)->size, c.size) << std::hex << c.high;
+    EXPECT_EQ(GetScopeRecord(block - 1)->size, c.size);
+    gTargetRegs[kRowPc] = c.high - 2;  // in the inner block
+    char frame[40];
+    std::snprintf(frame, sizeof frame, ": %08X _f+%X()\n", c.high - 2, c.high - 2 - 0x100010);
+    EXPECT_NE(Run("K").find(frame), std::string::npos) << frame;
   }
 }
 
@@ -246,7 +264,8 @@ TEST_F(Dwarf1ReaderTest, SmallEnumerationsKeepTheirNames) {
 }
 
 // Without ".line", or with a line-table offset past its end (a unit's own or its source
-// information's), a unit loses its lines only.
+// information's), a unit loses its lines only; a source file named past ".debug_sfnames" loses
+// only that file's lines.
 TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   StartWith("-XG");
   const std::string good = described::WriteDwarf1Elf(program_);
@@ -260,13 +279,16 @@ TEST_F(Dwarf1ReaderTest, LineTablesThatCannotBeHadLeaveTheRestOfTheUnits) {
   described::Set32(tablePastTheEnd, stmtList + 2, 0x100000);
   std::string sourceInfoPastTheEnd = described::WriteDwarf1ElfWithSourceInfo(program_);
   described::Set32(sourceInfoPastTheEnd, SectionAt(sourceInfoPastTheEnd, ".debug_srcinfo"), 0x100000);  // dbgmain.c's
+  std::string namePastTheEnd = described::WriteDwarf1ElfWithSourceInfo(program_);
+  described::Set32(namePastTheEnd, SectionAt(namePastTheEnd, ".debug_srcinfo") + 24, 0x100000);  // dbgmain.c
   const struct {
     const char* what;
     const std::string& file;
     uint16_t modules;
   } cases[] = {{"no .line", noLineSection, 0},
                {"a table past .line", tablePastTheEnd, 1},
-               {"a source-information table past .line", sourceInfoPastTheEnd, 1}};
+               {"a source-information table past .line", sourceInfoPastTheEnd, 1},
+               {"a source file name past .debug_sfnames", namePastTheEnd, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(LoadBytes(c.file).find(kBadFormatMessage), std::string::npos);

@@ -391,7 +391,7 @@ struct DwarfMaker {
 
 // Hand-made DWARF for what GCC's fixtures do not show: an array without a bound, a definition that
 // carries its own complete type beside DW_AT_specification, a pointer to void, an 8-byte integer,
-// and an attribute of the user range that the reader skips by its form.
+// an attribute of the user range that the reader skips by its form, and zero-length arrays.
 TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) {
   DwarfMaker d;
   d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x2007, 0x05}});             // unit: name, a user attribute
@@ -403,6 +403,8 @@ TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) 
   d.Declare(7, 0x34, false, {{0x47, 0x13}, {0x49, 0x13}, {0x02, 0x0A}}); // definition
   d.Declare(8, 0x0F, false, {{0x0B, 0x0B}});                             // pointer without target
   d.Declare(9, 0x34, false, {{0x03, 0x08}, {0x49, 0x13}, {0x3F, 0x0C}, {0x02, 0x0A}});  // global
+  d.Declare(10, 0x21, false, {{0x2F, 0x06}});                            // upper bound as data4
+  d.Declare(11, 0x21, false, {{0x2F, 0x0D}});                            // upper bound as sdata
   d.Text(std::string("\x01" "t.c\0" "\x34\x12", 7));
   uint32_t intType = d.At();
   d.Text(std::string("\x02" "int\0" "\x04\x05", 7));
@@ -420,14 +422,25 @@ TEST_F(Dwarf2ReaderTest, DeclarationsArraysWithoutBoundVoidPointersAndLongLong) 
   d.Text(std::string("\x09" "vp\0", 4)); d.Ref(voidPointer); d.Text("\x01"); d.Address(0x100104);
   d.Text(std::string("\x09" "b\0", 3)); d.Ref(open); d.Text("\x01"); d.Address(0x100108);
   d.Text(std::string("\x09" "ll\0", 4)); d.Ref(longLong); d.Text("\x01"); d.Address(0x100110);
+  // Zero-length arrays: an upper bound of -1.
+  uint32_t emptyData4 = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text("\x0A"); d.U32(d.info, 0xFFFFFFFF); d.Text(std::string(1, '\0'));
+  uint32_t emptySdata = d.At();
+  d.Text("\x03"); d.Ref(intType); d.Text(std::string("\x0B\x7F\0", 3));
+  d.Text(std::string("\x09" "z\0", 3)); d.Ref(emptyData4); d.Text("\x01"); d.Address(0x100118);
+  d.Text(std::string("\x09" "zs\0", 4)); d.Ref(emptySdata); d.Text("\x01"); d.Address(0x100118);
   d.Text(std::string(1, '\0'));
-  std::string file = d.Build(std::string(0x18, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
-                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11}});
+  std::string file = d.Build(std::string(0x1C, '\0'), {{"_a", 0x100100, 0x11}, {"_vp", 0x100104, 0x11},
+                                                      {"_b", 0x100108, 0x11}, {"_ll", 0x100110, 0x11},
+                                                      {"_z", 0x100118, 0x11}, {"_zs", 0x100118, 0x11}});
   ASSERT_EQ(LoadBytes("made.elf", file).find(kBadFormat), std::string::npos);
   EXPECT_EQ(TypeText(SymbolType("a")), "(int [5])");
   EXPECT_EQ(TypeText(SymbolType("vp")), "(void *)");
   EXPECT_EQ(TypeText(SymbolType("b")), "(int [])");
   EXPECT_EQ(GetTypeSize(SymbolType("ll")), 8u);
+  for (const char* zero : {"z", "zs"}) {
+    EXPECT_EQ(Run(std::string("? ") + zero), "\n(int []) @00100118 {}\n") << zero;
+  }
 }
 
 // Issue 25: a variable whose DW_AT_abstract_origin points to an entry later in the unit is named
@@ -530,8 +543,9 @@ uint32_t SectionOffset(const std::string& elf, const std::string& name) {
 }
 
 // Two units, each with a function, a global and a line program: when the second program cannot be
-// read, its unit loses only its lines; the first unit's lines and every symbol stay.
-TEST_F(Dwarf2ReaderTest, AnUnreadableLineProgramLosesOnlyItsUnitsLines) {
+// read, its unit loses only its lines; when the second unit's header cannot be taken, it loses only
+// its types and scopes. The first unit's lines and every symbol stay.
+TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
   struct Unit {
     const char* file;
     const char* function;
@@ -541,7 +555,7 @@ TEST_F(Dwarf2ReaderTest, AnUnreadableLineProgramLosesOnlyItsUnitsLines) {
   const Unit units[] = {{"one.c", "first_f", "first", 0x100000, 0x100100},
                         {"two.c", "second_f", "second", 0x100010, 0x100104}};
   std::string info, lines, abbrev;
-  std::vector<uint32_t> programs;
+  std::vector<uint32_t> programs, entries;
   std::vector<ElfBuilder::Symbol> symbols;
   for (const Unit& u : units) {
     DwarfMaker d;
@@ -561,6 +575,7 @@ TEST_F(Dwarf2ReaderTest, AnUnreadableLineProgramLosesOnlyItsUnitsLines) {
     d.Text("\x01");
     d.Text(std::string("\x04") + u.global + '\0'); d.Ref(intType); d.Text("\x01"); d.Address(u.data);
     d.Text(std::string(1, '\0'));
+    entries.push_back(static_cast<uint32_t>(info.size()));
     info += d.Unit();
     abbrev = d.abbrev + '\0';
     // Line 3 at the function's start, line 4 four bytes on, the sequence ending at its end.
@@ -580,38 +595,50 @@ TEST_F(Dwarf2ReaderTest, AnUnreadableLineProgramLosesOnlyItsUnitsLines) {
   b.Add(".debug_line", 0, lines, 0);
   b.symbols = symbols;
   const std::string good = b.Build();
-  // Offsets in the second program (LineProgramBytes' layout: header length 25, rows from 35).
-  const uint32_t second = SectionOffset(good, ".debug_line") + programs[1];
+  // Offsets in the second program (LineProgramBytes' layout: header length 25, rows from 35) or
+  // in the second unit (its header: version at 4, abbreviation offset at 6, address size at 10).
+  const uint32_t secondProgram = SectionOffset(good, ".debug_line") + programs[1];
+  const uint32_t secondUnit = SectionOffset(good, ".debug_info") + entries[1];
   struct Damage {
     const char* what;
-    uint32_t at;
+    uint32_t second, at;
     std::string bytes;
   };
   const Damage damages[] = {
-      {"none", 0, ""},
-      {"version 5", 4, "\x05"},
-      {"header length past the unit", 7, "\x40"},
-      {"line range 0", 13, std::string(1, '\0')},
-      {"opcode base 0", 14, std::string(1, '\0')},
-      {"file table without its end", 6, "\x18"},
-      {"file index past the table", 25, std::string(1, '\0')},  // the table holds no file
-      {"extended opcode longer than the unit", 36, "\x7F"},
+      {"none", secondProgram, 0, ""},
+      {"version 5", secondProgram, 4, "\x05"},
+      {"header length past the unit", secondProgram, 7, "\x40"},
+      {"line range 0", secondProgram, 13, std::string(1, '\0')},
+      {"opcode base 0", secondProgram, 14, std::string(1, '\0')},
+      {"file table without its end", secondProgram, 6, "\x18"},
+      {"file index past the table", secondProgram, 25, std::string(1, '\0')},  // the table holds no file
+      {"extended opcode longer than the unit", secondProgram, 36, "\x7F"},
+      {"abbreviations past their section", secondUnit, 6, std::string("\x00\xF0\x00\x00", 4)},
+      {"addresses of 8 bytes", secondUnit, 10, "\x08"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     std::string file = good;
-    file.replace(second + damage.at, damage.bytes.size(), damage.bytes);
+    file.replace(damage.second + damage.at, damage.bytes.size(), damage.bytes);
     std::string out = LoadBytes("two.elf", file);
     ASSERT_NE(out.find("Complete"), std::string::npos) << out;
+    const bool linesLost = !damage.bytes.empty() && damage.second == secondProgram;
+    const bool typesLost = damage.second == secondUnit;
     uint32_t address = 0;
     EXPECT_EQ(LineToAddress("one.c", 4, &address), 4);
     EXPECT_EQ(address, 0x100004u);
-    EXPECT_EQ(LineToAddress("two.c", 4, &address), damage.bytes.empty() ? 4 : -1);
+    EXPECT_EQ(LineToAddress("two.c", 4, &address), linesLost ? -1 : 4);
     EXPECT_EQ(Run("? first"), "\n(int ) 11 (0xB)\n");
-    EXPECT_EQ(Run("? second"), "\n(int ) 22 (0x16)\n");
+    // Without its unit's entry the global has no type, so no value.
+    EXPECT_EQ(Run("? second"), typesLost ? "\n Ｃの変数が見つかりません\n" : "\n(int ) 22 (0x16)\n");
     for (const Unit& u : units) {
-      EXPECT_NE(FindSymbolByName(u.function, 0), 0u) << u.function;
-      EXPECT_NE(SymbolType(u.function), 0u) << u.function;  // typed by its unit's entry
+      const bool typed = !(typesLost && &u == &units[1]);  // by its unit's entries
+      for (auto [name, address] : {std::pair{u.function, u.low}, std::pair{u.global, u.data}}) {
+        uint32_t n = FindSymbolByName(name, 0);
+        ASSERT_NE(n, 0u) << name;
+        EXPECT_EQ(GetSymbolRecord(n - 1)->address, address) << name;
+        EXPECT_EQ(GetSymbolRecord(n - 1)->type != 0, typed) << name;
+      }
     }
   }
 }
@@ -621,24 +648,26 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
   struct Damage {
     const char* what;
     const char* section;
-    uint32_t at;
+    std::vector<uint32_t> at;  // the same bytes at each
     std::string bytes;
   };
+  constexpr uint32_t kSecondUnit = 0x3FB;
   const Damage damages[] = {
-      {"unit length past the section", ".debug_info", 0, std::string("\xF0\xFF\x00\x00", 4)},
-      {"addresses of 8 bytes", ".debug_info", 10, std::string("\x08", 1)},
-      {"abbreviations past their section", ".debug_info", 6, std::string("\x00\xF0\x00\x00", 4)},
-      {"abbreviation code not declared", ".debug_info", 0x0B, std::string("\x7F", 1)},
-      {"type reference outside the unit", ".debug_info", 0x49, std::string("\x00\x90\x00\x00", 4)},
-      {"unknown form", ".debug_abbrev", 4, std::string("\x30", 1)},
-      {"line program past its section", ".debug_line", 0, std::string("\x00\x00\x01\x00", 4)},
+      {"unit length past the section", ".debug_info", {0}, std::string("\xF0\xFF\x00\x00", 4)},
+      {"every unit of 8-byte addresses", ".debug_info", {10, kSecondUnit + 10}, std::string("\x08", 1)},
+      {"every unit's abbreviations past their section", ".debug_info", {6, kSecondUnit + 6},
+       std::string("\x00\xF0\x00\x00", 4)},
+      {"abbreviation code not declared", ".debug_info", {0x0B}, std::string("\x7F", 1)},
+      {"type reference outside the unit", ".debug_info", {0x49}, std::string("\x00\x90\x00\x00", 4)},
+      {"unknown form", ".debug_abbrev", {4}, std::string("\x30", 1)},
+      {"line program past its section", ".debug_line", {0}, std::string("\x00\x00\x01\x00", 4)},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
     std::string bad = good;
-    uint32_t at = SectionOffset(good, d.section) + d.at;
-    ASSERT_GT(at, d.at);
-    bad.replace(at, d.bytes.size(), d.bytes);
+    const uint32_t section = SectionOffset(good, d.section);
+    ASSERT_NE(section, 0u);
+    for (uint32_t offset : d.at) bad.replace(section + offset, d.bytes.size(), d.bytes);
     EXPECT_NE(LoadBytes("bad.elf", bad).find(kBadFormat), std::string::npos);
     EXPECT_TRUE(StoreEmpty());
     ASSERT_EQ(Load("dbg.elf").find(kBadFormat), std::string::npos);

@@ -192,11 +192,13 @@ TEST_P(OlderFormatTest, BreakpointLocalsCallStackAndSourceSteps) {
 }
 
 // A static function's frame lists its parameters: its typed label wins over the ELF symbol of
-// the same code, which has no type.
+// the same code, which has no type. The stop line names the function as K does (COFF has no
+// symbol for it, only the label).
 TEST_P(OlderFormatTest, AStaticFunctionsFrameListsItsParameters) {
   Load();
   Run("BP 10002E");  // area's first line past its prologue (COFF's label is not seen from _start)
-  Run("G");
+  std::string stop = Run("G");
+  EXPECT_NE(stop.find("area+E:\t"), std::string::npos) << stop;
   std::string k = Run("K");
   EXPECT_NE(k.find("area+E(s=*00100360)\n"), std::string::npos) << k;
 }
