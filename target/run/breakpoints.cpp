@@ -107,8 +107,7 @@ void RefuseWhileTargetRuns() {
 bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal) {
   gErrorFlag = 0;
   *address = GetArgument();
-  // The probe breaks at even addresses only: an odd point would never be the one hit.
-  if (gErrorFlag || (*address & 1)) {
+  if (gErrorFlag) {
     *refusal = MSG_BAD_ADDRESS;
     return false;
   }
@@ -280,6 +279,11 @@ void RefreshBreakViews(int full) {
 }
 
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
+  // The probe breaks at even addresses only: an odd point would never be the one hit.
+  if (address & 1) {
+    ReportError(MSG_BAD_ADDRESS);
+    return 1;
+  }
   RemoveBreakPointAt(address);
   if (gBreakPointCount >= kMaxBreakPoints) {
     ReportError(MSG_BREAK_TABLE_FULL);
@@ -507,7 +511,8 @@ int ReplayBreakText(const std::string& text) {
     }
     int before = gBreakPointCount;
     if (!ApplyBreak(address, pass, command)) {
-      if (!refused && before == kMaxBreakPoints) refused = MSG_BREAK_TABLE_FULL + 1;
+      // No room, or no point can be at the address (odd, or the probe refused it).
+      if (!refused) refused = (before == kMaxBreakPoints ? MSG_BREAK_TABLE_FULL : MSG_BAD_ADDRESS) + 1;
       continue;
     }
     if (line[0] == 'D' && gBreakPointCount > before) {

@@ -29,7 +29,8 @@ void BpCommand();         // BP
 int ParseEntryNumbers(int* out, int capacity, uint32_t count);
 void BreakListCommand();  // BE, BD, BC, BS, BL
 
-// 0 added; otherwise the error word is set (table full, or the probe refused).
+// 0 added; otherwise the error word is set (an odd address: message 0; the table full, or the
+// probe refused).
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
 // 0 removed, 1 no point there.
 int RemoveBreakPointAt(uint32_t address);
