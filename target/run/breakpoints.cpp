@@ -567,8 +567,11 @@ void RestoreProjectBreakPoints(const char* program) {
   if (group == gBreakGroups.end()) group = FindBreakGroup(gBreakGroups, "");
   if (group == gBreakGroups.end()) return;
   group->program = gBreakProgram;
-  gSavedBreakText = group->text;
-  gSavedBreakProgram = gBreakProgram;
+  // Points set aside from no program stay what BL gives back: the group's are set here anyway.
+  if (!previous.empty() || !gSavedBreakProgram.empty() || gSavedBreakText.empty()) {
+    gSavedBreakText = group->text;
+    gSavedBreakProgram = gBreakProgram;
+  }
   // A load is no place for a refusal: a point the program has no place for is left out.
   ReplayBreakText(group->text);
 }

@@ -76,7 +76,8 @@ void LoadBreakPoints();
 void SetBreakPointsAside();
 // A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
 // points set from now on belong to that program, and when it is another program than before,
-// the points of its group in the project file are set again.
+// the points of its group in the project file are set again; BL still gives back points set
+// aside from no program.
 void RestoreProjectBreakPoints(const char* path);
 // A text from the project file is kept as groups of points, each after a line that names their
 // program; without one, the groups go back, the loaded program's being the table's points.
