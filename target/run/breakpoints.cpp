@@ -557,9 +557,10 @@ void SetBreakPointsAside() {
   }
 }
 
-void RestoreProjectBreakPoints(const char* program) {
+void RestoreProjectBreakPoints(const char* program, bool added) {
   const std::string previous = gBreakProgram;
-  gBreakProgram = program ? GetFileNamePart(program) : "";
+  // A file added to the program being debugged leaves that program the owner of the points.
+  gBreakProgram = !program ? "" : added && !previous.empty() ? previous : GetFileNamePart(program);
   // Loading the same program again empties the table, as any load does: BL gives it back.
   gTableEmptiedByReload = program && gBreakProgram == previous;
   if (!program || gBreakProgram == previous) return;

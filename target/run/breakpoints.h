@@ -75,10 +75,10 @@ void LoadBreakPoints();
 // project file's group of the program they were set in (an emptied table drops the group).
 void SetBreakPointsAside();
 // A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
-// points set from now on belong to that program, and when it is another program than before,
-// the points of its group in the project file are set again; BL still gives back points set
-// aside from no program.
-void RestoreProjectBreakPoints(const char* path);
+// points set from now on belong to that program (to the one loaded before when the file was
+// added to it), and when it is another program than before, the points of its group in the
+// project file are set again; BL still gives back points set aside from no program.
+void RestoreProjectBreakPoints(const char* path, bool added);
 // A text from the project file is kept as groups of points, each after a line that names their
 // program; without one, the groups go back, the loaded program's being the table's points.
 std::string TransferBreakSettingsText(const char* text);

@@ -421,7 +421,8 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
 }
 
 // Each load sets the table aside for BL, also when the loaded program's own points come back
-// from the project file. The points saved at exit are those set in each program. A saved point
+// from the project file; a file added with LA leaves the points to the program being debugged.
+// The points saved at exit are those set in each program. A saved point
 // at an odd address, where none can be set, is left out and the others come back.
 TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -442,6 +443,8 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
       {"BC *", group, {"BP 100000", "L dbg.elf", "BC *", "BL"}, 1, "Program=dbg.elf\r\nE start,1\r\n"},
       {"another program", group, {"BP 100000", "L dbg-o1.elf", "BL"}, 1, group + "Program=dbg-o1.elf\r\nE start,1\r\n"},
       {"loaded again", group, {"BP 100000", "L dbg.elf", "BL", "L dbg.elf"}, 0, group + "E start,1\r\n"},
+      {"LA", "", {"L dbg.elf", "BP 100000", "LA dbg-o1.elf", "BL", "BP 100010"}, 2,
+       "Program=dbg.elf\r\nE start,1\r\nE start+0x10,1\r\n"},
       {"a saved odd point", "Program=dbg.elf\r\nE 0x100000,1\r\nE area+0x1,1\r\nE main,1\r\n", {"L dbg.elf", "BL"}, 2,
        "Program=dbg.elf\r\nE start,1\r\nE main,1\r\n"},
   };
