@@ -67,8 +67,8 @@ extern "C" {
  * engine could not get to it before the service returned (see Requests). */
 #define DAX_QUEUED 0x404u
 #define DAX_E_IN_INIT 0x405u         /* refused: called from another thread while DaxInit runs */
-/* The engine carried the request out and it failed: SetBreakPoint when the table holds 15
- * points already or the probe refused the point (the console says why). */
+/* The engine carried the request out and it failed: SetBreakPoint at an odd address, when the
+ * table holds 15 points already, or when the probe refused the point (the console says why). */
 #define DAX_E_FAILED 0x406u
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
@@ -132,9 +132,9 @@ typedef struct DaxServiceTable {
   DaxNoArguments Unsupported17;
   /* 18: writes 0 to *value. */
   uint32_t (*Reserved18)(uint16_t* value);
-  /* 19: DAX_E_FAILED when the point could not be set (15 are set already, or the probe refused
-   * it). Every program load clears the breakpoints: a point set in DaxInit goes with the
-   * program named on the command line; set points after DAX_NOTICE_LOADED. */
+  /* 19: DAX_E_FAILED when the point could not be set (an odd address, 15 are set already, or
+   * the probe refused it). Every program load clears the breakpoints: a point set in DaxInit
+   * goes with the program named on the command line; set points after DAX_NOTICE_LOADED. */
   uint32_t (*SetBreakPoint)(uint32_t address);
   /* 20 */
   uint32_t (*RemoveBreakPoint)(uint32_t address);

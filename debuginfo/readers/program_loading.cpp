@@ -234,7 +234,8 @@ void LoadObjectFile(const char* path) {
   SortSymbolsByAddress();
   gMainSymbol = FindSymbolByName("main", 0);
   if (gMainSymbol == 0) gMainSymbol = FindSymbolByName("_main", 0);
-  if (gLoadVariant != kLoadProgramOnly) RestoreProjectBreakPoints(gLoadResult == 0 && !gProgressCancel ? path : nullptr);
+  if (gLoadVariant != kLoadProgramOnly)
+    RestoreProjectBreakPoints(gLoadResult == 0 && !gProgressCancel ? path : nullptr, gLoadVariant == kLoadAdd);
   ShowLoadedProgram(gHaveLineTables);
   RequestRefresh();
 }

@@ -149,7 +149,6 @@ void StopAndClearTrace() {
   StopRun();
   p.machine->SetTraceEnabled(false);
   p.machine->ClearTrace();
-  p.machine->ResetSequencer();
   p.trace_open = false;
 }
 

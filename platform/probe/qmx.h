@@ -266,7 +266,8 @@ inline constexpr size_t QMX_EVENT_NAMES_SIZE = 836;
 inline constexpr size_t QMX_FEATURES_SIZE = 4;
 
 // Kind 16: +0 u16 combination, entries at +2 and +26. AFTER: point 2 counts only once point 1
-// has hit; that state lasts across runs and is cleared by other contents or a reset.
+// has hit; that state lasts across runs (QmxInit included) and is cleared by other contents or
+// a reset.
 enum QmxAccessCombination : uint16_t { QMX_ABP_OR = 0, QMX_ABP_AFTER = 1, QMX_ABP_AND = 2 };
 inline constexpr size_t QMX_ABP_COMBINATION = 0;
 inline constexpr size_t QMX_ABP_ENTRY_1 = 2;
@@ -355,7 +356,9 @@ enum QmxEventAccess : uint16_t { QMX_EVA_READ = 1, QMX_EVA_WRITE = 2, QMX_EVA_AN
 // instruction at which TRST or TRSP fires is recorded with its data and bus frames, the first
 // frame of a start and the last of a stop, as at kind 17's start and stop addresses; TRSEC
 // records the instruction in section mode (kind 17 TEU bit 2), TOUT counts an external output,
-// TRGP makes the instruction's frame a trigger frame.
+// TRGP makes the instruction's frame a trigger frame. The sequencer's state and passes last across
+// runs; a write of kind 18 or 19 with other contents or a CPU reset starts them again, a write
+// with the same contents keeps them (as kind 16 keeps its AFTER state), and so does QmxInit.
 inline constexpr size_t QMX_EVA_SLOT_SIZE = 10;
 inline constexpr size_t QMX_EVA_IP = 0;
 inline constexpr size_t QMX_EVA_IR = 2;
@@ -426,7 +429,11 @@ inline constexpr uint8_t QMX_CMD_TEXT = 0xFC;
 uint32_t QmxSetIFNo(uint32_t interfaceNumber);
 uint32_t QmxOpen(uint8_t* openRecord);  // returns the handle, 0 on failure
 uint32_t QmxGetErrorString(uint32_t handle, uint32_t code, char* buffer, uint32_t size);
+// Stops the CPU, clears break status, fault states and trace; memory, registers, breakpoints,
+// setting blocks and the state of an AFTER pair and of the sequencer stay.
 uint32_t QmxInit(uint32_t handle);
+// A CPU reset: as QmxInit, and r1-r31 0, PC the reset address, PSW 0x20, the other system
+// registers 0, I/O registers at their reset values; an AFTER pair and the sequencer start again.
 uint32_t QmxReset(uint32_t handle);
 uint32_t QmxClose(uint32_t handle);
 uint32_t QmxCommand(uint32_t handle, uint8_t* buffer, uint32_t mode);

@@ -249,13 +249,17 @@ uint32_t SetKind(Probe& p, uint32_t kind, const uint8_t* buf, uint32_t size) {
       m.SetTraceSettings(DecodeTraceMode(buf));
       return QMX_OK;
     case QMX_KIND_EVENT_POINTS:
-      std::memcpy(p.event_points.data(), buf, QMX_EVENT_POINTS_SIZE);
+    case QMX_KIND_EVENT_ACTIONS: {
+      const bool points = kind == QMX_KIND_EVENT_POINTS;
+      uint8_t* block = points ? p.event_points.data() : p.event_actions.data();
+      const size_t n = points ? QMX_EVENT_POINTS_SIZE : QMX_EVENT_ACTIONS_SIZE;
+      // The same contents again keep the sequencer's state and passes, as kind 16 keeps its
+      // AFTER state.
+      if (std::memcmp(block, buf, n) == 0) return QMX_OK;
+      std::memcpy(block, buf, n);
       m.SetEvents(DecodeEvents(p.event_points.data(), p.event_actions.data()));
       return QMX_OK;
-    case QMX_KIND_EVENT_ACTIONS:
-      std::memcpy(p.event_actions.data(), buf, QMX_EVENT_ACTIONS_SIZE);
-      m.SetEvents(DecodeEvents(p.event_points.data(), p.event_actions.data()));
-      return QMX_OK;
+    }
     case QMX_KIND_FLASH_AREAS: return SetFlashAreas(p, buf);
     case QMX_KIND_FLASH_PROGRAM: {
       const uint32_t n = get_u32(buf, 0);

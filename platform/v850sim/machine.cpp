@@ -43,6 +43,7 @@ void Machine::ResetCpu() {
   halted_ = false;
   arrived_by_ = kBranchNone;
   after_hit_ = false;
+  sequencer_.Reset(events_);
 }
 
 void Machine::ResetDataCaches() {

@@ -60,7 +60,7 @@ class Machine {
   uint32_t psw() const { return sys_[kPsw]; }
 
   // r1-r31 = 0, PC = reset address, PSW = ID, other system registers 0, I/O registers
-  // to their reset values, break status 0.
+  // to their reset values, break status 0; an AFTER pair and the sequencer start again.
   void ResetCpu();
 
   // ---- execution
@@ -81,9 +81,8 @@ class Machine {
   BreakpointSet& breakpoints() { return breakpoints_; }
   void BreakpointsChanged() { UpdateModes(); }
   void SetAccessBreaks(const AccessBreakConfig& config);
-  // New event settings; the sequencer starts again.
+  // New event settings; the sequencer starts again (as it does at a CPU reset).
   void SetEvents(const EventConfig& config);
-  void ResetSequencer() { sequencer_.Reset(events_); }
   // Times the external-output event has fired.
   uint32_t external_outputs() const { return external_outputs_; }
 

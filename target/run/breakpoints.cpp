@@ -107,8 +107,7 @@ void RefuseWhileTargetRuns() {
 bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal) {
   gErrorFlag = 0;
   *address = GetArgument();
-  // The probe breaks at even addresses only: an odd point would never be the one hit.
-  if (gErrorFlag || (*address & 1)) {
+  if (gErrorFlag) {
     *refusal = MSG_BAD_ADDRESS;
     return false;
   }
@@ -280,6 +279,11 @@ void RefreshBreakViews(int full) {
 }
 
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
+  // The probe breaks at even addresses only: an odd point would never be the one hit.
+  if (address & 1) {
+    ReportError(MSG_BAD_ADDRESS);
+    return 1;
+  }
   RemoveBreakPointAt(address);
   if (gBreakPointCount >= kMaxBreakPoints) {
     ReportError(MSG_BREAK_TABLE_FULL);
@@ -507,7 +511,8 @@ int ReplayBreakText(const std::string& text) {
     }
     int before = gBreakPointCount;
     if (!ApplyBreak(address, pass, command)) {
-      if (!refused && before == kMaxBreakPoints) refused = MSG_BREAK_TABLE_FULL + 1;
+      // No room, or no point can be at the address (odd, or the probe refused it).
+      if (!refused) refused = (before == kMaxBreakPoints ? MSG_BREAK_TABLE_FULL : MSG_BAD_ADDRESS) + 1;
       continue;
     }
     if (line[0] == 'D' && gBreakPointCount > before) {
@@ -552,9 +557,10 @@ void SetBreakPointsAside() {
   }
 }
 
-void RestoreProjectBreakPoints(const char* program) {
+void RestoreProjectBreakPoints(const char* program, bool added) {
   const std::string previous = gBreakProgram;
-  gBreakProgram = program ? GetFileNamePart(program) : "";
+  // A file added to the program being debugged leaves that program the owner of the points.
+  gBreakProgram = !program ? "" : added && !previous.empty() ? previous : GetFileNamePart(program);
   // Loading the same program again empties the table, as any load does: BL gives it back.
   gTableEmptiedByReload = program && gBreakProgram == previous;
   if (!program || gBreakProgram == previous) return;
@@ -562,8 +568,11 @@ void RestoreProjectBreakPoints(const char* program) {
   if (group == gBreakGroups.end()) group = FindBreakGroup(gBreakGroups, "");
   if (group == gBreakGroups.end()) return;
   group->program = gBreakProgram;
-  gSavedBreakText = group->text;
-  gSavedBreakProgram = gBreakProgram;
+  // Points set aside from no program stay what BL gives back: the group's are set here anyway.
+  if (!previous.empty() || !gSavedBreakProgram.empty() || gSavedBreakText.empty()) {
+    gSavedBreakText = group->text;
+    gSavedBreakProgram = gBreakProgram;
+  }
   // A load is no place for a refusal: a point the program has no place for is left out.
   ReplayBreakText(group->text);
 }

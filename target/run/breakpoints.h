@@ -29,7 +29,8 @@ void BpCommand();         // BP
 int ParseEntryNumbers(int* out, int capacity, uint32_t count);
 void BreakListCommand();  // BE, BD, BC, BS, BL
 
-// 0 added; otherwise the error word is set (table full, or the probe refused).
+// 0 added; otherwise the error word is set (an odd address: message 0; the table full, or the
+// probe refused).
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
 // 0 removed, 1 no point there.
 int RemoveBreakPointAt(uint32_t address);
@@ -74,9 +75,10 @@ void LoadBreakPoints();
 // project file's group of the program they were set in (an emptied table drops the group).
 void SetBreakPointsAside();
 // A load (not LP) has emptied the table for the program at path (nullptr: the load failed): the
-// points set from now on belong to that program, and when it is another program than before,
-// the points of its group in the project file are set again.
-void RestoreProjectBreakPoints(const char* path);
+// points set from now on belong to that program (to the one loaded before when the file was
+// added to it), and when it is another program than before, the points of its group in the
+// project file are set again; BL still gives back points set aside from no program.
+void RestoreProjectBreakPoints(const char* path, bool added);
 // A text from the project file is kept as groups of points, each after a line that names their
 // program; without one, the groups go back, the loaded program's being the table's points.
 std::string TransferBreakSettingsText(const char* text);

@@ -420,6 +420,53 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 }
 
+// Each load sets the table aside for BL, also when the loaded program's own points come back
+// from the project file; a file added with LA leaves the points to the program being debugged.
+// The points saved at exit are those set in each program. A saved point
+// at an odd address, where none can be set, is left out and the others come back.
+TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  const std::string start = std::filesystem::current_path().string();
+  const std::string group = "Program=dbg.elf\r\nE area,1\r\n";
+  struct Case {
+    const char* what;
+    std::string brk;  // the project file's %BRK
+    std::vector<std::string> commands;  // typed with no program loaded
+    int points;  // in the table after them
+    std::string saved;  // %BRK at exit
+  };
+  const Case cases[] = {
+      {"no group", "", {"BP 100000", "L dbg.elf", "BL"}, 1, "Program=dbg.elf\r\nE start,1\r\n"},
+      {"the program's group", group, {"BP 100000", "L dbg.elf", "BL"}, 2, group + "E start,1\r\n"},
+      {"LS", group, {"BP 100000", "LS dbg.elf", "BL"}, 2, group + "E start,1\r\n"},
+      {"BC *", group, {"BP 100000", "L dbg.elf", "BC *", "BL"}, 1, "Program=dbg.elf\r\nE start,1\r\n"},
+      {"another program", group, {"BP 100000", "L dbg-o1.elf", "BL"}, 1, group + "Program=dbg-o1.elf\r\nE start,1\r\n"},
+      {"loaded again", group, {"BP 100000", "L dbg.elf", "BL", "L dbg.elf"}, 0, group + "E start,1\r\n"},
+      {"LA", "", {"L dbg.elf", "BP 100000", "LA dbg-o1.elf", "BL", "BP 100010"}, 2,
+       "Program=dbg.elf\r\nE start,1\r\nE start+0x10,1\r\n"},
+      {"a saved odd point", "Program=dbg.elf\r\nE 0x100000,1\r\nE area+0x1,1\r\nE main,1\r\n", {"L dbg.elf", "BL"}, 2,
+       "Program=dbg.elf\r\nE start,1\r\nE main,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+    WriteTestFile("dbg-o1.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/dbg-o1.elf"));
+    std::string project = ReadTestFile("QOVNB85EX.XPJ");
+    project.replace(project.find("%BRK\r\n") + 6, 0, c.brk);
+    WriteTestFile("QOVNB85EX.XPJ", project);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start}));
+    ASSERT_EQ(gBreakPointCount, 0);
+    for (const std::string& command : c.commands) ASSERT_TRUE(Run(command)) << command;
+    EXPECT_EQ(gBreakPointCount, c.points);
+    app_->Frame()->close();
+    EndProgram();
+    const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+    const size_t at = saved.find("%BRK\r\n") + 6;
+    EXPECT_EQ(saved.substr(at, saved.find("%OPT", at) - at), c.saved);
+  }
+}
+
 // The windows of the sample that are open, and the icons of those that are minimised.
 struct OpenAndIcons {
   std::vector<TOVWindow*> open;

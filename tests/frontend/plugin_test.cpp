@@ -35,6 +35,7 @@
 #include "target/probe/probe_calls.h"
 #include "target/probe/registers.h"
 #include "tests/drive/temp_directory.h"
+#include "tests/frontend/gui_test_support.h"
 #include "tests/frontend/program_in_process.h"
 
 namespace fs = std::filesystem;
@@ -239,8 +240,8 @@ TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
       "call 21\n"
       "call 22\n"
       "call 42\n") +
-        [] {  // one breakpoint more than the table holds
-          std::string breaks;
+        [] {  // an odd address, then one breakpoint more than the table holds
+          std::string breaks = "break 0x00100021\n";
           for (int i = 0; i <= kMaxBreakPoints; ++i) breaks += "break " + Hex(0x100000 + 4 * i) + "\n";
           return breaks;
         }());
@@ -267,11 +268,15 @@ TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
            "call 21 = 0x0",
            "call 22 = 0x1000",
            "call 42 = 0x1000",
+           "break 0x00100021 = 0x406",
            "break 0x00100038 = 0x0",
            "break 0x0010003C = 0x406",
        })
     EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
   EXPECT_EQ(gBreakPointCount, kMaxBreakPoints);
+  // The console says why, as to BP typed there.
+  const std::vector<std::string> console = gui_test::WindowRows(gWindowTable[kCommandKind]);
+  EXPECT_NE(gui_test::LastRowWith(console, " アドレス指定が誤りです"), -1) << ::testing::PrintToString(console);
   // The first system register.
   EXPECT_TRUE(Logged("reg 0x100 = 0x0 " + Hex(gTargetRegs[kGeneralRegisterCount]))) << Shown();
   EXPECT_EQ(gPluginRequest.code, PRQ_NONE);

@@ -1,5 +1,6 @@
 // Events and access breaks on a small program against the stops the GNU simulator's trace of it
-// gives: each case's settings typed at the console, then G after G, and the PC after each stop.
+// gives: each case's settings typed at the console, then G after G (some cases type commands
+// again before each later G), and the PC after each stop.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@ struct StopCase {
   std::string name;
   std::vector<std::string> commands;
   std::string stops;  // the PC after each G, in hex
+  std::vector<std::string> again;  // typed before each G after the first
 };
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
@@ -34,11 +36,12 @@ std::vector<StopCase> ReadCases() {
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = Split(line, "\t");
-    if (fields.size() != 3) {
+    if (fields.size() != 3 && fields.size() != 4) {
       ADD_FAILURE() << line;
       continue;
     }
-    cases.push_back({fields[0], Split(fields[1], "; "), fields[2]});
+    cases.push_back({fields[0], Split(fields[1], "; "), fields[2],
+                     fields.size() == 4 ? Split(fields[3], "; ") : std::vector<std::string>{}});
   }
   return cases;
 }
@@ -47,7 +50,7 @@ class EventStopTable : public TargetSessionTest {};
 
 TEST_F(EventStopTable, EachGStopsWhereTheSimulatorsTraceSays) {
   const std::vector<StopCase> cases = ReadCases();
-  ASSERT_EQ(cases.size(), 41u);
+  ASSERT_EQ(cases.size(), 46u);
   WriteTestFile("ev.elf", ReadTestFile(std::string(TARGET_TEST_DATA) + "/events/ev.elf"));
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +61,8 @@ TEST_F(EventStopTable, EachGStopsWhereTheSimulatorsTraceSays) {
     for (const std::string& command : c.commands) Run(command);
     std::string stops;
     for (size_t i = 0; i < Split(c.stops, " ").size(); ++i) {
+      if (i > 0)
+        for (const std::string& command : c.again) Run(command);
       RunToStop("G");
       char pc[16];
       std::snprintf(pc, sizeof pc, "%s%X", i ? " " : "", gTargetRegs[kRowPc]);
