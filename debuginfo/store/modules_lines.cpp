@@ -69,6 +69,8 @@ void Append(char* buffer, uint32_t size, const char* text) {
   buffer[n] = 0;
 }
 
+// By address; entries at one address stay in the order they were added, so that the last row
+// there is the one that gives the address its line.
 void CombSortLines(ModuleRecord* m, uint32_t n) {
   uint32_t gap = n;
   bool swapped = true;
@@ -80,7 +82,7 @@ void CombSortLines(ModuleRecord* m, uint32_t n) {
     for (uint32_t i = 0; i + gap < n; ++i) {
       LineEntry* a = EntryOf(m, i);
       LineEntry* b = EntryOf(m, i + gap);
-      if (b->address < a->address) {
+      if (b->address < a->address || (b->address == a->address && b->order < a->order)) {
         LineEntry t = *a;
         *a = *b;
         *b = t;
@@ -349,7 +351,7 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   } else if (address < gWork.lastAddress) {
     gWork.unsorted = 1;
   }
-  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, 0};
+  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gWork.count};
   gWork.lastLine = line;
   gWork.lastAddress = address;
   if (address < gWork.lowest) gWork.lowest = address;

@@ -38,7 +38,7 @@ struct LineEntry {
   uint32_t line;      // 1 to 65,535
   uint32_t address;
   int32_t sameLine;   // next entry with the same line, -1 none, 0 not yet linked
-  uint32_t reserved;
+  uint32_t order;     // number of the entry as added: rows at one address keep their order
 };
 static_assert(sizeof(LineEntry) == 16);
 
@@ -125,7 +125,8 @@ ModuleRecord* FindModuleByName(const char* name);
 ModuleRecord* GetModuleFileName(char* buffer, uint32_t size);
 // The line found; 0 none at or above line; 0xFFFF no entries; -1 no module.
 int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address);
-// The module's file name when an entry starts exactly at address (line in *line); else nullptr.
+// The module's file name when an entry starts exactly at address (line in *line: of several
+// entries there, the one added last); else nullptr.
 const char* AddressToLine(uint32_t address, uint32_t* line);
 const char* AddressToContainingLine(uint32_t address, uint32_t* line);
 ModuleRecord* GetModuleRecord(uint32_t n);   // makes n current; nullptr beyond
