@@ -179,16 +179,6 @@ void ShowDisassemblyFrom(uint32_t address) {
 
 // ---- Breakpoints from a click into the margin. ----
 
-void ToggleBreakAtAddress(uint32_t address) {
-  for (int i = 0; i < gBreakPointCount; ++i) {
-    if (gBreakPoints[i].address == address) {
-      RemoveBreakPointAt(address);
-      return;
-    }
-  }
-  AddBreakPoint(address, 1, nullptr);
-}
-
 // GUI-side work on the engine's stack: its errors become a status instead of console text.
 void ToggleBreakAtRow(int row) {
   if (!RequireTargetStopped()) return;
@@ -201,7 +191,7 @@ void ToggleBreakAtRow(int row) {
     if (!CodeRowAddress(row, &address))
       ReportError(MSG_ADDRESS_ERROR);
     else
-      ToggleBreakAtAddress(address);
+      ToggleBreakPoint(SourceMode() ? FoundLinePlaces() : LinePlaces{{address}});
   });
   gInConsole = inConsole;
   gOnConsoleStack = onConsoleStack;

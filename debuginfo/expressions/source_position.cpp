@@ -154,3 +154,13 @@ int ParseSourcePosition(const char** text, int16_t* lineOut) {
   *lineOut = static_cast<int16_t>(line);
   return 0;
 }
+
+int32_t LineOfSourcePosition(const std::string& text) {
+  if (text.size() < 2 || text[0] != '.') return 0;
+  const char* p = text.c_str() + 1;
+  int16_t line = 0;
+  if (ParseSourcePosition(&p, &line) != 0 || *p != 0) return 0;
+  uint32_t address = 0;
+  const int32_t found = LineToAddress(gCurrentSourceFile, line == 0 ? 1 : static_cast<uint16_t>(line), &address);
+  return found <= 0 || found == 0xFFFF ? 0 : found;
+}

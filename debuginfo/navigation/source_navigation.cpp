@@ -38,7 +38,6 @@ namespace {
 constexpr int kStatusCannotInspect = 2;
 constexpr int kStatusNoBreakPoint = 3;
 constexpr int kStatusCannotWatch = 4;
-constexpr MessageNumber MSG_BREAK_TABLE_FULL = 14;
 // A function's definition is looked for this many lines above its first line of code.
 constexpr uint32_t kDefinitionLookBack = 20;
 // The module list holds at most this many modules.
@@ -302,16 +301,7 @@ void RunToCursorLine() {
   }
   // A source line's code at several places (a loop's head, code the optimiser moved or copied):
   // each one the line table gives stops the run, since any may be the first one reached.
-  std::vector<uint32_t> addresses = {address};
-  if (SourceMode()) {
-    for (uint32_t next = gSameLineNext; next != 0;) {
-      const LineEntry* e = GetLineEntry(next - 1);
-      if (!e) break;
-      if (std::find(addresses.begin(), addresses.end(), e->address) == addresses.end())
-        addresses.push_back(e->address);
-      next = e->sameLine > 0 ? static_cast<uint32_t>(e->sameLine) : 0;
-    }
-  }
+  const std::vector<uint32_t> addresses = SourceMode() ? FoundLineAddresses(false) : std::vector<uint32_t>{address};
   CloseSourceFiles();
   if (!RunToAddresses(addresses)) ReportStatus(kStatusNoBreakPoint, 1);
   ResetFrameSelection();
@@ -323,20 +313,15 @@ void ToggleBreakAtCursor() {
     ReportStatus(kStatusNoBreakPoint, 1);
     return;
   }
-  bool set = false;
-  if (RemoveBreakPointAt(address) != 0) {
-    if (gBreakPointCount >= kMaxBreakPoints) {
-      Beep();
-      ReportError(MSG_BREAK_TABLE_FULL);
-      return;
-    }
-    if (AddBreakPoint(address, 1, nullptr) != 0) {
-      Beep();
-      gErrorFlag = 0;
-      return;
-    }
-    set = true;
+  // A point set by a source line stops wherever the line's code begins.
+  const LinePlaces places = SourceMode() ? FoundLinePlaces() : LinePlaces{{address}};
+  const int toggled = ToggleBreakPoint(places);
+  if (toggled < 0) {
+    Beep();
+    gErrorFlag = 0;
+    return;
   }
+  const bool set = toggled == 1;
   // Drawn again, the rows carry the breakpoint bars, marks and the PC bar as they now stand.
   const int cursorRow = CodeCursorRow();
   RefreshCodeView();

@@ -86,6 +86,7 @@ std::map<uint16_t, uint32_t> gModuleCodeEnds;
 int AddProgramRows(const LineProgram& program, const std::set<std::string>& shared) {
   uint32_t currentFile = 0;
   const LineRow* previous = nullptr;
+  const LineRow* below = nullptr;  // the last row of the sequence at a lower address
   for (const LineRow& row : program.rows) {
     if (row.endSequence && currentFile != 0 && !row.sequenceIgnored) {
       uint32_t& end = gModuleCodeEnds[gCurrentModule];
@@ -96,7 +97,11 @@ int AddProgramRows(const LineProgram& program, const std::set<std::string>& shar
     // the last entry's line after them is where that line runs again.
     bool otherLineBetween = previous && !previous->endSequence &&
                             (previous->line != row.line || previous->file != row.file);
+    if (!previous || previous->endSequence) below = nullptr;
+    else if (previous->address != row.address) below = previous;
     previous = &row;
+    // The line begins here unless the code just below is of the same line.
+    const LineRun run = below && below->line == row.line && below->file == row.file ? LineRun::kRunsOn : LineRun::kBegins;
     if (row.endSequence || row.sequenceIgnored || !row.isStmt || row.line == 0) {
       if (currentFile != 0 && otherLineBetween && !row.endSequence) BreakLineRun();
       continue;
@@ -107,7 +112,7 @@ int AddProgramRows(const LineProgram& program, const std::set<std::string>& shar
       currentFile = row.file;
     }
     // An entry refused for want of line pages is dropped.
-    AddLineEntry(row.line, row.address, SameAddressRow::kStands);
+    AddLineEntry(row.line, row.address, SameAddressRow::kStands, run);
   }
   if (currentFile != 0) EndModule();
   return 0;

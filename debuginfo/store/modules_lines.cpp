@@ -1,5 +1,6 @@
 #include "debuginfo/store/modules_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "debuginfo/readers/dwarf2_location.h"
@@ -69,6 +70,8 @@ void Append(char* buffer, uint32_t size, const char* text) {
   buffer[n] = 0;
 }
 
+// By address; entries at one address stay in the order they were added, so that the last row
+// there is the one that gives the address its line.
 void CombSortLines(ModuleRecord* m, uint32_t n) {
   uint32_t gap = n;
   bool swapped = true;
@@ -80,7 +83,7 @@ void CombSortLines(ModuleRecord* m, uint32_t n) {
     for (uint32_t i = 0; i + gap < n; ++i) {
       LineEntry* a = EntryOf(m, i);
       LineEntry* b = EntryOf(m, i + gap);
-      if (b->address < a->address) {
+      if (b->address < a->address || (b->address == a->address && b->order < a->order)) {
         LineEntry t = *a;
         *a = *b;
         *b = t;
@@ -328,7 +331,7 @@ int BeginModuleOfPath(const char* path) {
   return OpenModule(name);
 }
 
-int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
+int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress, LineRun run) {
   if (!gWork.open) return 1;
   if (line > 0xFFFF) return 0;  // the table keeps 16 bits: such a line is left out, never wrapped
   if (line == gWork.lastLine) return 0;
@@ -349,7 +352,7 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress) {
   } else if (address < gWork.lastAddress) {
     gWork.unsorted = 1;
   }
-  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, 0};
+  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gWork.count, run == LineRun::kRunsOn};
   gWork.lastLine = line;
   gWork.lastAddress = address;
   if (address < gWork.lowest) gWork.lowest = address;
@@ -447,6 +450,19 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
   gLineEntryFound = best + 1;
   gSameLineNext = found->sameLine > 0 ? static_cast<uint32_t>(found->sameLine) : 0;
   return static_cast<int32_t>(bestLine);
+}
+
+std::vector<uint32_t> FoundLineAddresses(bool beginsOnly) {
+  std::vector<uint32_t> addresses;
+  const LineEntry* first = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr;
+  for (const LineEntry* e = first; e;) {
+    if (!beginsOnly || !e->runsOn) addresses.push_back(e->address);
+    e = e->sameLine > 0 ? GetLineEntry(static_cast<uint32_t>(e->sameLine) - 1) : nullptr;
+  }
+  if (addresses.empty() && first) addresses.push_back(first->address);
+  // Entries of one line at one address (rows of other lines between them) are one place.
+  addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+  return addresses;
 }
 
 const char* AddressToLine(uint32_t address, uint32_t* line) {

@@ -2,6 +2,7 @@
 // the scope table of compilation units, blocks and variables.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t kModulesPerPage = 19;
 constexpr uint32_t kMaxLinePages = 400;
@@ -38,7 +39,8 @@ struct LineEntry {
   uint32_t line;      // 1 to 65,535
   uint32_t address;
   int32_t sameLine;   // next entry with the same line, -1 none, 0 not yet linked
-  uint32_t reserved;
+  uint32_t order : 31;  // number of the entry as added: rows at one address keep their order
+  uint32_t runsOn : 1;  // the code just below it is of its line too: the line does not begin here
 };
 static_assert(sizeof(LineEntry) == 16);
 
@@ -110,7 +112,11 @@ int BeginModuleOfPath(const char* path);
 // A row at the address of the entry added last replaces that entry's line, unless the reader
 // says that each row there stands (statement rows of DWARF 2 line programs).
 enum class SameAddressRow : uint8_t { kReplaces, kStands };
-int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces);
+// Whether the code just below the address is of another line (the line begins there) or of the
+// same line, which runs on (a reader that knows says so).
+enum class LineRun : uint8_t { kBegins, kRunsOn };
+int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces,
+                 LineRun run = LineRun::kBegins);
 // Code of other lines that the reader does not enter came since the last entry: the next entry
 // starts a new run even when its line is the last one's.
 void BreakLineRun();
@@ -125,7 +131,12 @@ ModuleRecord* FindModuleByName(const char* name);
 ModuleRecord* GetModuleFileName(char* buffer, uint32_t size);
 // The line found; 0 none at or above line; 0xFFFF no entries; -1 no module.
 int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address);
-// The module's file name when an entry starts exactly at address (line in *line); else nullptr.
+// Where the line found by the last LineToAddress has code, in address order: the address of each
+// of its entries, or (beginsOnly) of those where the line begins, its first entry standing in
+// when it begins nowhere.
+std::vector<uint32_t> FoundLineAddresses(bool beginsOnly);
+// The module's file name when an entry starts exactly at address (line in *line: of several
+// entries there, the one added last); else nullptr.
 const char* AddressToLine(uint32_t address, uint32_t* line);
 const char* AddressToContainingLine(uint32_t address, uint32_t* line);
 ModuleRecord* GetModuleRecord(uint32_t n);   // makes n current; nullptr beyond

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codeview/code_view.h"
+#include "debuginfo/expressions/source_position.h"
 #include "debuginfo/store/modules_lines.h"
 #include "debuginfo/store/source_files.h"
 #include "debuginfo/store/symbol_store.h"
@@ -98,15 +99,42 @@ std::string gCommandCopy;
 void Arm(uint32_t address) { AcquireProbeBreak(address, kOwnerUser); }
 void Disarm(uint32_t address) { ReleaseProbeBreak(address, kOwnerUser); }
 
+std::vector<uint32_t> PlacesOf(const BreakPointEntry& e) {
+  std::vector<uint32_t> places = {e.address};
+  places.insert(places.end(), e.morePlaces.begin(), e.morePlaces.end());
+  return places;
+}
+void ArmPlaces(const BreakPointEntry& e) {
+  for (uint32_t place : PlacesOf(e)) Arm(place);
+}
+void DisarmPlaces(const BreakPointEntry& e) {
+  for (uint32_t place : PlacesOf(e)) Disarm(place);
+}
+// Arms every place of the point, or (when the probe refuses one) none: false then.
+bool AcquirePlaces(const BreakPointEntry& e) {
+  const std::vector<uint32_t> places = PlacesOf(e);
+  for (size_t i = 0; i < places.size(); ++i) {
+    if (AcquireProbeBreak(places[i], kOwnerUser)) continue;
+    for (size_t k = 0; k < i; ++k) Disarm(places[k]);
+    return false;
+  }
+  return true;
+}
+
 void RefuseWhileTargetRuns() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
 }
 
 // The BP operands at gLexPos: address[,pass][,command text]. False when they do not read, with
 // the number of the message that says why (not shown yet: BL reports after its quiet reading).
-bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal) {
+// An address given as a source line alone leaves the places where the line begins in *line.
+bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal,
+                       LinePlaces* line) {
   gErrorFlag = 0;
+  const char* operand = SkipBlanksFrom(gLexPos);
   *address = GetArgument();
+  *line = {};
+  if (!gErrorFlag && LineOfSourcePosition(std::string(operand, gLexPos)) != 0) *line = FoundLinePlaces();
   if (gErrorFlag) {
     *refusal = MSG_BAD_ADDRESS;
     return false;
@@ -134,13 +162,15 @@ bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, 
   return true;
 }
 
-// Pass count 0 removes the point at the address; any other adds it. False when it could not
-// be added (the table or the probe said why).
-bool ApplyBreak(uint32_t address, uint32_t pass, const char* command) {
+// Pass count 0 removes the point at the address (a line's: at its places); any other adds it.
+// False when it could not be added (the table or the probe said why).
+bool ApplyBreak(uint32_t address, uint32_t pass, const char* command, const LinePlaces& line) {
+  const std::vector<uint32_t> places = line.addresses.empty() ? std::vector<uint32_t>{address} : line.addresses;
   if (pass == 0) {
-    RemoveBreakPointAt(address);
+    for (uint32_t place : places) RemoveBreakPointAt(place);
     return true;
   }
+  if (!line.addresses.empty()) return AddLineBreakPoint(line, static_cast<uint16_t>(pass), command) == 0;
   return AddBreakPoint(address, static_cast<uint16_t>(pass), command) == 0;
 }
 
@@ -226,14 +256,41 @@ std::string ExactSymbol(uint32_t address) {
   return SymbolAtOrBelow(address, name, &start) && start == address ? name : std::string();
 }
 
+std::string FileLineText(const char* file, uint32_t line) {
+  char text[300];
+  FormatToBuffer(text, sizeof text, "%s:%d", file, static_cast<int>(line));
+  return text;
+}
+
 // "file:line" of a line that starts at the address; "" when none.
 std::string SourceLineText(uint32_t address) {
   uint32_t line = 0;
   const char* file = AddressToLine(address, &line);
-  if (!file) return "";
-  char text[300];
-  FormatToBuffer(text, sizeof text, "%s:%d", file, static_cast<int>(line));
-  return text;
+  return file ? FileLineText(file, line) : "";
+}
+
+// The file of a point set by a line.
+std::string PointFile(const BreakPointEntry& e) {
+  char name[kPathSize];
+  const uint16_t current = gCurrentModule;
+  GetModuleName(GetModuleRecord(static_cast<uint32_t>(e.module)), name, sizeof name);
+  gCurrentModule = current;
+  return name;
+}
+
+// "file:line" of the point: the line it was set by when it has several places.
+std::string PointLineText(const BreakPointEntry& e) {
+  return e.morePlaces.empty() ? SourceLineText(e.address) : FileLineText(PointFile(e).c_str(), e.line);
+}
+
+// A line as a source position that reads back: its distance from the line of the function below
+// the address, when that function's own line is known and not after it; else the file and line.
+std::string LinePosition(uint32_t address, const std::string& file, uint32_t line) {
+  std::string name;
+  uint32_t start = 0, startLine = 0;
+  if (SymbolAtOrBelow(address, name, &start) && AddressToLine(start, &startLine) && line >= startLine)
+    return "." + name + "+" + std::to_string(line - startLine);
+  return "." + FileLineText(file.c_str(), line);
 }
 
 }  // namespace
@@ -285,7 +342,7 @@ int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
     return 1;
   }
   RemoveBreakPointAt(address);
-  if (gBreakPointCount >= kMaxBreakPoints) {
+  if (BreakPlacesInUse() >= kMaxBreakPoints) {
     ReportError(MSG_BREAK_TABLE_FULL);
     return 1;
   }
@@ -313,7 +370,7 @@ int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
 
 int RemoveBreakPointAt(uint32_t address) {
   for (int i = 0; i < gBreakPointCount; ++i) {
-    if (gBreakPoints[i].address != address) continue;
+    if (!gBreakPoints[i].At(address)) continue;
     DeleteBreakPointEntry(i);
     return 0;
   }
@@ -322,7 +379,7 @@ int RemoveBreakPointAt(uint32_t address) {
 
 void DeleteBreakPointEntry(int index) {
   if (index < 0 || index >= gBreakPointCount) return;
-  if (gBreakPoints[index].state == 1) Disarm(gBreakPoints[index].address);
+  if (gBreakPoints[index].state == 1) DisarmPlaces(gBreakPoints[index]);
   int last = gBreakPointCount + (gTemporarySet ? 1 : 0);
   for (int i = index; i + 1 < last; ++i) gBreakPoints[i] = gBreakPoints[i + 1];
   --gBreakPointCount;
@@ -330,18 +387,63 @@ void DeleteBreakPointEntry(int index) {
 
 void ArmAllBreakPoints() {
   for (int i = 0; i < gBreakPointCount; ++i)
-    if (gBreakPoints[i].state == 1) Arm(gBreakPoints[i].address);
+    if (gBreakPoints[i].state == 1) ArmPlaces(gBreakPoints[i]);
 }
 
 void RemoveAllBreakPoints() {
   for (int i = 0; i < gBreakPointCount; ++i)
-    if (gBreakPoints[i].state == 1) Disarm(gBreakPoints[i].address);
+    if (gBreakPoints[i].state == 1) DisarmPlaces(gBreakPoints[i]);
 }
 
 int FindEnabledBreakPoint(uint32_t address) {
   for (int i = 0; i < gBreakPointCount; ++i)
-    if (gBreakPoints[i].state == 1 && gBreakPoints[i].address == address) return i;
+    if (gBreakPoints[i].state == 1 && gBreakPoints[i].At(address)) return i;
   return -1;
+}
+
+LinePlaces FoundLinePlaces() {
+  LinePlaces places;
+  places.addresses = FoundLineAddresses(true);
+  if (const LineEntry* e = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr) {
+    places.module = static_cast<int16_t>(gCurrentModule);
+    places.line = static_cast<uint16_t>(e->line);
+  }
+  return places;
+}
+
+int BreakPlacesInUse() {
+  int places = 0;
+  for (int i = 0; i < gBreakPointCount; ++i) places += 1 + static_cast<int>(gBreakPoints[i].morePlaces.size());
+  return places;
+}
+
+int AddLineBreakPoint(const LinePlaces& places, uint16_t passCount, const char* command) {
+  if (places.addresses.size() == 1) return AddBreakPoint(places.addresses.front(), passCount, command);
+  // Adding replaces every point at the line's places.
+  for (uint32_t place : places.addresses) RemoveBreakPointAt(place);
+  if (BreakPlacesInUse() + places.addresses.size() > kMaxBreakPoints) {
+    ReportError(MSG_BREAK_TABLE_FULL);
+    return 1;
+  }
+  if (AddBreakPoint(places.addresses.front(), passCount, command) != 0) return 1;
+  BreakPointEntry& e = gBreakPoints[gBreakPointCount - 1];
+  for (size_t i = 1; i < places.addresses.size(); ++i) {
+    if (!AcquireProbeBreak(places.addresses[i], kOwnerUser)) {
+      DeleteBreakPointEntry(gBreakPointCount - 1);
+      return 1;
+    }
+    e.morePlaces.push_back(places.addresses[i]);
+  }
+  e.module = places.module;
+  e.line = places.line;
+  return 0;
+}
+
+int ToggleBreakPoint(const LinePlaces& places) {
+  bool removed = false;
+  for (uint32_t place : places.addresses) removed = RemoveBreakPointAt(place) == 0 || removed;
+  if (removed) return 0;
+  return AddLineBreakPoint(places, 1, nullptr) == 0 ? 1 : -1;
 }
 
 void ClearBreakPoints() {
@@ -418,14 +520,10 @@ void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode) {
   bool below = SymbolAtOrBelow(address, name, &start);
   uint32_t line = 0;
   std::string file = AddressToLine(address, &line) ? gFoundLineModule : "";
-  uint32_t startLine = 0;
   if (!exact.empty()) {
     CopyText(buffer, size, exact.c_str());
-  } else if (!file.empty() && below && AddressToLine(start, &startLine) && line >= startLine) {
-    // A line of a function reads back as its distance from the function's own line.
-    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s+%d", name.c_str(), static_cast<int>(line - startLine));
   } else if (!file.empty()) {
-    FormatToBuffer(buffer, static_cast<size_t>(size), ".%s:%d", file.c_str(), static_cast<int>(line));
+    CopyText(buffer, size, LinePosition(address, file, line).c_str());
   } else if (below) {
     FormatToBuffer(buffer, static_cast<size_t>(size), "%s+0x%lx", name.c_str(), address - start);
   } else {
@@ -445,7 +543,7 @@ void ListBreakPoints() {
     if (PagedNewline()) return;
     const BreakPointEntry& e = gBreakPoints[i];
     ConsolePrintf("%2d  %c  ", i + 1, e.state == 1 ? 'E' : 'D');
-    std::string line = SourceLineText(e.address);
+    std::string line = PointLineText(e);
     bool source = gCodeViewMode == kCodeViewSource;
     if (source && !line.empty())
       ConsolePrintf("%-13s ", line.c_str());
@@ -453,6 +551,11 @@ void ListBreakPoints() {
       ConsolePrintf("%08lx      ", e.address);
     ConsolePrintf("%5u ", e.passCount);
     ConsolePrintf("%-15s : %s", ExactSymbol(e.address).c_str(), e.command.c_str());
+    // The further places of a point set by a line, each on a row of its own below it.
+    for (uint32_t place : e.morePlaces) {
+      if (PagedNewline()) return;
+      ConsolePrintf("       %08lx            %-15s", place, ExactSymbol(place).c_str());
+    }
   }
 }
 
@@ -466,7 +569,11 @@ int SaveBreakPoints(bool quiet) {
   char location[kLineSize + 64];
   for (int i = 0; i < gBreakPointCount; ++i) {
     const BreakPointEntry& e = gBreakPoints[i];
-    FormatBreakLocation(location, sizeof location, e.address, 1);
+    // A point set by a line at several places is saved as its line, which sets it again whole.
+    if (e.morePlaces.empty())
+      FormatBreakLocation(location, sizeof location, e.address, 1);
+    else
+      CopyText(location, sizeof location, LinePosition(e.address, PointFile(e), e.line).c_str());
     text += e.state == 1 ? "E " : "D ";
     text += location;
     text += "," + std::to_string(e.passCount);
@@ -505,20 +612,23 @@ int ReplayBreakText(const std::string& text) {
     uint32_t address = 0, pass = 0;
     const char* command = nullptr;
     MessageNumber refusal = MSG_BAD_DATA;
-    if (!ReadBreakOperands(&address, &pass, &command, &refusal)) {
+    LinePlaces places;
+    if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places)) {
       if (!refused) refused = refusal + 1;
       continue;
     }
     int before = gBreakPointCount;
-    if (!ApplyBreak(address, pass, command)) {
+    // Whether the table has room for the point's places.
+    const bool full = BreakPlacesInUse() + std::max<size_t>(1, places.addresses.size()) > kMaxBreakPoints;
+    if (!ApplyBreak(address, pass, command, places)) {
       // No room, or no point can be at the address (odd, or the probe refused it).
-      if (!refused) refused = (before == kMaxBreakPoints ? MSG_BREAK_TABLE_FULL : MSG_BAD_ADDRESS) + 1;
+      if (!refused) refused = (full ? MSG_BREAK_TABLE_FULL : MSG_BAD_ADDRESS) + 1;
       continue;
     }
     if (line[0] == 'D' && gBreakPointCount > before) {
       BreakPointEntry& added = gBreakPoints[gBreakPointCount - 1];
       added.state = 0;
-      Disarm(added.address);
+      DisarmPlaces(added);
     }
   }
   gOutputOn = 1;
@@ -646,11 +756,11 @@ void BreakViewOperation(uint16_t selector) {
       DeleteBreakPointEntry(row - 1);
     } else if (operation == kBreakOpToggle) {
       if (e.state == 1) {
-        Disarm(e.address);
+        DisarmPlaces(e);
         e.state = 0;
       } else {
         int16_t pending = gErrorFlag;
-        e.state = AcquireProbeBreak(e.address, kOwnerUser) ? 1 : 0;
+        e.state = AcquirePlaces(e) ? 1 : 0;
         gErrorFlag = pending;
       }
     }
@@ -678,7 +788,10 @@ void GetBreakWindowLine(char* buffer, int size, int line) {
   }
   const BreakPointEntry& e = gBreakPoints[line - 1];
   char location[64];
-  FormatBreakLocation(location, sizeof location, e.address, 0);
+  if (e.morePlaces.empty())
+    FormatBreakLocation(location, sizeof location, e.address, 0);
+  else
+    CopyText(location, sizeof location, PointLineText(e).c_str());
   FormatToBuffer(buffer, static_cast<size_t>(size), " %2d  %c  %08lX %-15.15s %5u :%s", line, e.state == 1 ? 'E' : 'D',
                  e.address, location, e.passCount, e.command.c_str());
 }
@@ -694,10 +807,11 @@ void BpCommand() {
   uint32_t address = 0, pass = 0;
   const char* command = nullptr;
   MessageNumber refusal = MSG_BAD_DATA;
-  if (!ReadBreakOperands(&address, &pass, &command, &refusal))
+  LinePlaces places;
+  if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places))
     ReportError(refusal);
   else
-    ApplyBreak(address, pass, command);
+    ApplyBreak(address, pass, command, places);
   RefreshBreakViews(1);
 }
 

@@ -2,6 +2,7 @@
 // with a pass count and an optional command text; one further record holds the temporary break
 // of G. Commands BP, BE, BD, BC, BS, BL and the lines of the Break view.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ struct BreakPointEntry {
   uint16_t passCount = 1;
   uint8_t state = 1;    // 1 enabled, 0 disabled, 2 to be cleared (inside BC only)
   std::string command;  // "" none
+  // A point set by a line whose code begins at several places: the places after the address
+  // (module and line are then the line's).
+  std::vector<uint32_t> morePlaces;
+  bool At(uint32_t place) const {
+    return place == address || std::find(morePlaces.begin(), morePlaces.end(), place) != morePlaces.end();
+  }
 };
 
 constexpr int kMaxBreakPoints = 15;
@@ -32,12 +39,29 @@ void BreakListCommand();  // BE, BD, BC, BS, BL
 // 0 added; otherwise the error word is set (an odd address: message 0; the table full, or the
 // probe refused).
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
-// 0 removed, 1 no point there.
+// Where a point set by a source line goes: every place where the line's code begins (at least
+// one), in address order, and the line.
+struct LinePlaces {
+  std::vector<uint32_t> addresses;
+  int16_t module = -1;
+  uint16_t line = 0;
+};
+// Of the line found by the last LineToAddress.
+LinePlaces FoundLinePlaces();
+// A point armed at each of the line's places, one entry that removes and saves as a whole; a line
+// with one place gets an ordinary point there. 0 added; otherwise the error word is set.
+int AddLineBreakPoint(const LinePlaces& places, uint16_t passCount, const char* command);
+// The places in use: each counts against the limit of kMaxBreakPoints.
+int BreakPlacesInUse();
+// F9 and a click in the code view's margin: the points at the places are removed, or else one is
+// set there. 1 set, 0 removed, -1 refused (the error word is set).
+int ToggleBreakPoint(const LinePlaces& places);
+// 0 removed, 1 no point there (the point with a place at the address goes whole).
 int RemoveBreakPointAt(uint32_t address);
 void DeleteBreakPointEntry(int index);
 void ArmAllBreakPoints();
 void RemoveAllBreakPoints();
-// The enabled user point at the address (0-based), -1 none.
+// The enabled user point with a place at the address (0-based), -1 none.
 int FindEnabledBreakPoint(uint32_t address);
 // Empties the table (INIT, a program load).
 void ClearBreakPoints();

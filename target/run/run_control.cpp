@@ -395,7 +395,7 @@ int CheckPassCounts() {
   for (int i = ActiveBreakEntries() - 1; i >= 0; --i) {
     BreakPointEntry& e = gBreakPoints[i];
     const bool temporary = i == gBreakPointCount;
-    if (e.state != 1 || !(temporary ? TemporaryBreakAt(pc) : e.address == pc)) continue;
+    if (e.state != 1 || !(temporary ? TemporaryBreakAt(pc) : e.At(pc))) continue;
     matched = true;
     if (temporary && !TemporaryBreakCounts()) continue;
     if (e.passCount >= 2) {

@@ -58,6 +58,19 @@ class SourceNavigationTest : public DbgProgramTest {
     ASSERT_TRUE(CodeCursorBarOn());
     ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, line);
   }
+  void LoadRecursion() {
+    for (const char* name : {"recursion-O2.elf", "recursion.c"})
+      WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
+    Run("L recursion-O2.elf");
+  }
+  // recursion.c:21 shown, the cursor on it (code at five places).
+  void CursorOnRecursionLine21() {
+    Run("V recursion.c:21");
+    gRequestArg1 = kMarkColumns;
+    gRequestArg2 = SourceRow(21);
+    Post(GEV_CODE_CLICK);
+    ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 21u);
+  }
   std::string Word(int mode = kWordExpression) {
     char text[200];
     return SelectWordAtCursor(text, sizeof text, mode) ? text : "";
@@ -240,14 +253,8 @@ TEST_F(SourceNavigationTest, RunToTheCursorLineStopsAtItsFirstExecutionInAnyFram
 // recursion.c:21 has code at five places; fact(6) never reaches the first, 0x100032, and comes
 // to 0x10004A first. Each place is armed for the run, and each is disarmed at the stop.
 TEST_F(SourceNavigationTest, RunToACursorLineWithCodeAtSeveralPlacesStopsAtTheFirstReached) {
-  for (const char* name : {"recursion-O2.elf", "recursion.c"})
-    WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
-  Run("L recursion-O2.elf");
-  Run("V recursion.c:21");
-  gRequestArg1 = kMarkColumns;
-  gRequestArg2 = SourceRow(21);
-  Post(GEV_CODE_CLICK);
-  ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 21u);
+  LoadRecursion();
+  ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());
   qmx_test::ClearJournal();
   Key("F7");
   EXPECT_EQ(Pc(), 0x10004Au);
@@ -261,6 +268,24 @@ TEST_F(SourceNavigationTest, RunToACursorLineWithCodeAtSeveralPlacesStopsAtTheFi
   EXPECT_EQ(armed, (std::vector<uint32_t>{0x100032, 0x10004A, 0x10004E, 0x100060, 0x1001D4}));
   EXPECT_EQ(disarmed, armed);
   EXPECT_FALSE(TemporaryBreakSet());
+}
+
+// F9 on recursion.c:21 sets one point armed where the line begins: not at 0x10004E, whose code
+// below is of line 21 too. G stops at 0x10004A, the first place reached; F9 again removes it whole.
+TEST_F(SourceNavigationTest, F9OnALineWithCodeAtSeveralPlacesArmsEachPlaceTheLineBegins) {
+  LoadRecursion();
+  ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());
+  const std::vector<uint32_t> places = {0x100032, 0x10004A, 0x100060, 0x1001D4};
+  Key("F9");
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), places);
+  EXPECT_EQ(GetPageCell(12, SourceRow(21)), kBreakBarAttribute);
+  RunToStop("G");
+  EXPECT_EQ(Pc(), 0x10004Au);
+  ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());
+  Key("F9");
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_TRUE(qmx_test::Target().breakpoints().addresses().empty());
 }
 
 TEST_F(SourceNavigationTest, F9TogglesTheBreakpointOfTheCursorLine) {

@@ -20,6 +20,7 @@
 
 #include "debuginfo/readers/program_loading.h"
 #include "engine/engine_state.h"
+#include "engine/run_state.h"
 #include "frontend/frame.h"
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
@@ -28,6 +29,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_text.h"
+#include "target/probe/registers.h"
 #include "target/run/breakpoints.h"
 #include "target/flash/flash_buffers.h"
 #include "tests/drive/temp_directory.h"
@@ -465,6 +467,46 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
     const size_t at = saved.find("%BRK\r\n") + 6;
     EXPECT_EQ(saved.substr(at, saved.find("%OPT", at) - at), c.saved);
   }
+}
+
+// F9 on p4_statics.c:34 in the code window: the line's code begins in second, never called, and
+// in the copy inlined into main; the point stops G there, the Break view shows it as one point,
+// and the project file keeps it as its line, which the next start sets again whole.
+TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  for (const char* name : {"p4_statics-O2.elf", "p4_statics.c"})
+    WriteTestFile(name, ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + name));
+  const std::string start = std::filesystem::current_path().string();
+  const std::vector<uint32_t> places = {0x1000B6, 0x10014E};
+  auto pointPlaces = [] {
+    std::vector<uint32_t> point;
+    if (gBreakPointCount != 1) return point;
+    point.push_back(gBreakPoints[0].address);
+    point.insert(point.end(), gBreakPoints[0].morePlaces.begin(), gBreakPoints[0].morePlaces.end());
+    return point;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
+  ASSERT_TRUE(Run("V .p4_statics.c:34"));
+  auto* code = Show(kCodeKind);
+  Key(code, Qt::Key_Home);
+  Key(code, Qt::Key_F9);
+  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 1; }));
+  EXPECT_EQ(pointPlaces(), places);
+  EXPECT_EQ(Line(Show<TSubWindow>(kBreakKind), 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u)
+      << Line(Show<TSubWindow>(kBreakKind), 1);
+  ASSERT_TRUE(Run("G"));
+  ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
+  app_->Frame()->close();
+  EndProgram();
+  const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+  EXPECT_NE(saved.find("%BRK\r\nProgram=p4_statics-O2.elf\r\nE .second+2,1\r\n%OPT"), std::string::npos) << saved;
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
+  EXPECT_EQ(pointPlaces(), places);
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.

@@ -125,9 +125,10 @@ class Dwarf2ReaderTest : public TargetSessionTest {
 // (several statement rows at one address each stand, so the last of them answers), each line's
 // first address, and the code after a unit's last row (its epilogue) still maps to that row. A
 // statement row after a row of another line starts an entry, also when the rows between are not
-// statements (-O1 loops back to line 47 at 0x100066).
+// statements (-O1 loops back to line 47 at 0x100066). The -O2 programs put rows of several lines
+// at one address, in sequences that are not in address order.
 TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
-  for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf"}) {
+  for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf", "recursion-O2.elf", "p4_statics-O2.elf"}) {
     SCOPED_TRACE(fixture);
     ASSERT_EQ(Load(fixture).find(kBadFormat), std::string::npos);
     std::string listing = std::string(fixture).substr(0, std::strlen(fixture) - 4) + ".decodedline";
@@ -176,6 +177,32 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
       EXPECT_EQ(got, address) << key.first << ":" << key.second;
     }
     EXPECT_GT(checked, 10);
+  }
+}
+
+// The line of an address with several rows is that of its last statement row, as the GNU
+// debugger's `info line *ADDR` gives it.
+TEST_F(Dwarf2ReaderTest, TheLineOfAnAddressIsItsLastStatementRow) {
+  struct Case {
+    const char* program;
+    uint32_t address, line;
+  };
+  const Case cases[] = {
+      {"recursion-O2.elf", 0x100020, 17},   // 15, 16, 17, then 15 not a statement
+      {"recursion-O2.elf", 0x10003E, 17},   // 16, 17, 17
+      {"recursion-O2.elf", 0x10004E, 21},   // 22, 21, then 21 not a statement
+      {"recursion-O2.elf", 0x100082, 31},   // 26 to 29, 31, then 26 not a statement
+      {"p4_statics-O2.elf", 0x100066, 20},
+      {"p4_statics-O2.elf", 0x10006A, 23},  // 22, 23, 23
+      {"p4_statics-O2.elf", 0x100070, 32},  // 29, 30, 31, 32, then 9 not a statement
+      {"p4_statics-O2.elf", 0x10007C, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ASSERT_EQ(Load(c.program).find(kBadFormat), std::string::npos);
+    uint32_t line = 0;
+    EXPECT_NE(AddressToLine(c.address, &line), nullptr) << std::hex << c.address;
+    EXPECT_EQ(line, c.line) << std::hex << c.address;
   }
 }
 

@@ -1,6 +1,7 @@
 // Breakpoints, G, T and P on hand-assembled programs in the simulated target's RAM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -786,6 +787,81 @@ TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
   char location[64];
   FormatBreakLocation(location, sizeof location, Symbol("main"), 2);
   EXPECT_STREQ(location, ("main (" + Hex(Symbol("main")) + ")").c_str());
+}
+
+// A point set by a line is armed at every place where the line's code begins (a statement row
+// whose code just below is of another line), as one point: the first place reached stops G, BC
+// and ",0" remove it whole, and BS saves it as its line, which BL sets again whole. A line with
+// one place is an ordinary point, saved and listed as before.
+TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
+  struct Case {
+    const char* program;
+    const char* line;
+    std::vector<uint32_t> places;
+    uint32_t stop;
+    const char* saved;
+    const char* listed;
+  };
+  const Case cases[] = {
+      // Not 0x10004E: the code just below it, from 0x10004A, is of line 21 too.
+      {"recursion-O2.elf", ".recursion.c:21", {0x100032, 0x10004A, 0x100060, 0x1001D4}, 0x10004A,
+       "E .fact+4,1\r\n",
+       " 1  E  RECURSION.C:21     1                 : \n"
+       "       0010004A                           \n"
+       "       00100060                           \n"
+       "       001001D4                           \n"},
+      // The copy in second, which is never called, and the one inlined into main.
+      {"p4_statics-O2.elf", ".p4_statics.c:34", {0x1000B6, 0x10014E}, 0x10014E, "E .second+2,1\r\n",
+       " 1  E  P4_STATICS.C:34     1                 : \n"
+       "       0010014E                           \n"},
+      {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .main+7,1\r\n",
+       " 1  E  DBGMAIN.C:52      1                 : \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteTestFile(c.program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + c.program));
+    Run(std::string("L ") + c.program);
+    const std::vector<uint32_t> before = qmx_test::Target().breakpoints().addresses();
+    auto armed = [&] {
+      std::vector<uint32_t> added;
+      for (uint32_t a : qmx_test::Target().breakpoints().addresses())
+        if (std::find(before.begin(), before.end(), a) == before.end()) added.push_back(a);
+      return added;
+    };
+    Run(std::string("BP ") + c.line);
+    ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_EQ(armed(), c.places);
+    EXPECT_EQ(Run("BP"), std::string("\nNO E/D Address\t      Pass\t\t    Command\n") + c.listed);
+    Run("BS");
+    EXPECT_EQ(gSavedBreakText, c.saved);
+    Run("G");
+    EXPECT_EQ(Pc(), c.stop);
+    Run("BC 1");
+    EXPECT_EQ(armed(), std::vector<uint32_t>{});
+    Run("BL");
+    ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_EQ(armed(), c.places);
+    Run(std::string("BP ") + c.line + ",0");
+    EXPECT_EQ(gBreakPointCount, 0);
+    EXPECT_EQ(armed(), std::vector<uint32_t>{});
+  }
+}
+
+// Each place counts against the fifteen: line 21's four places and eleven more points fill the
+// table, and the line is refused when only three places are left.
+TEST_F(RunControlTest, EveryPlaceOfALinesPointCountsAgainstTheLimit) {
+  WriteTestFile("recursion-O2.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/recursion-O2.elf"));
+  Run("L recursion-O2.elf");
+  for (uint32_t i = 0; i < 12; ++i) Run("BP " + Hex(0x100100 + 2 * i));
+  const size_t armed = qmx_test::Target().breakpoints().size();
+  EXPECT_EQ(Run("BP .recursion.c:21"), "\n ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）\n");
+  EXPECT_EQ(gBreakPointCount, 12);
+  EXPECT_EQ(qmx_test::Target().breakpoints().size(), armed);
+  Run("BC 12");
+  EXPECT_EQ(Run("BP .recursion.c:21"), "\n");
+  EXPECT_EQ(gBreakPointCount, 12);
+  EXPECT_EQ(Run("BP 100200"), "\n ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）\n");
+  EXPECT_EQ(gBreakPointCount, 12);
 }
 
 }  // namespace
