@@ -180,7 +180,7 @@ TEST_F(InspectWindowTest, TheBarsRunButtonsAreGreyWhileAnInspectViewIsOpen) {
   auto* bar = app_->Frame()->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
   ASSERT_NE(bar, nullptr);
   auto runButtons = [&] {
-    QApplication::processEvents();
+    EXPECT_TRUE(UntilCommandsCurrent());
     std::string states;
     for (uint16_t id : {411, 413, 414, 415}) states += bar->ButtonAction(id)->isEnabled() ? '1' : '0';
     return states;
@@ -200,10 +200,10 @@ TEST_F(InspectWindowTest, TheBarsRunButtonsAreGreyWhileAnInspectViewIsOpen) {
   // Activating a window runs them too: the Break view has no Inspect, the code window has.
   QAction* inspect = bar->ButtonAction(423);
   Show(kBreakKind);
-  QApplication::processEvents();
+  ASSERT_TRUE(UntilCommandsCurrent());
   EXPECT_FALSE(inspect->isEnabled());
   Show(kCodeKind);
-  QApplication::processEvents();
+  ASSERT_TRUE(UntilCommandsCurrent());
   EXPECT_TRUE(inspect->isEnabled());
 }
 
