@@ -277,7 +277,8 @@ TEST_F(InspectWindowTest, RangesOfAnArray) {
 // restored, it has its own size at the line it came from.
 TEST_F(InspectWindowTest, OverAMaximisedViewItOpensMaximisedOverTheWholeClient) {
   ASSERT_TRUE(Run("W ?shapes[1]"));
-  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kWatchKind; }));
+  // The Watch view had the keyboard for a moment: the view opened before it went back would close.
+  ASSERT_TRUE(TickUntil([] { return gReactivateKind == 0; }));
   auto* watch = Show<TSubWindow>(kWatchKind);
   Key(watch, Qt::Key_F1);
   ASSERT_TRUE(watch->isMaximized());
