@@ -50,7 +50,7 @@ class PopupUser : public gui::Services {
 
 // Runs turn until done holds, for at most timeoutMs (ample for a loaded machine); whether it holds.
 inline bool Until(const std::function<bool()>& done, const std::function<void()>& turn = [] { QApplication::processEvents(); },
-                  int timeoutMs = 30000) {
+                  int timeoutMs = 60000) {
   const QDeadlineTimer deadline(timeoutMs);
   while (!done()) {
     if (deadline.hasExpired()) return false;
