@@ -100,6 +100,9 @@ void PumpForFocusedTerminal();
 // Set by the enabler of the force-break command, each time it runs: the window layer has caught
 // up with the last change of the target's running state.
 void SetUiReady();
+// The menus and bars answer the target's running state as it is now: the tick has seen it, the
+// enablers ran after that, and no request for them is waiting.
+bool CommandStatesCurrent();
 // A menu or button hint came up: a warning the status bar showed is forgotten.
 void ForgetWarningUnderHint();
 // An action succeeded: the message its earlier failure left in the status bar goes at once.

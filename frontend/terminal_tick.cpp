@@ -196,6 +196,10 @@ void RequestIdleEnable() {
 
 void SetUiReady() { gTick.uiReady = true; }
 
+bool CommandStatesCurrent() {
+  return gTick.uiReady && gTick.lastBusy == TargetBusy() && !(gFrame && gFrame->CommandUpdatePending());
+}
+
 void ForgetWarningUnderHint() {
   if (!(gTick.shownStatus & kStatusWarningBit)) return;
   gTick.shownStatus = 0;

@@ -140,6 +140,8 @@ class UMDIFrame : public QMainWindow {
   // frame asks for it when a child is activated or closed and when the focus moves to or from
   // another top-level window.
   void RequestCommandUpdate();
+  // A requested update has not run yet.
+  bool CommandUpdatePending() const { return updatePosted_; }
   QAction* MenuAction(uint16_t id) const;
 
   // The frame's own popups in the order of its menu template; the active child's is not counted.

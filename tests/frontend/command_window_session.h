@@ -10,6 +10,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/text_page.h"
+#include "frontend/code_windows.h"
 #include "frontend/frame.h"
 #include "frontend/main_window.h"
 #include "frontend/sub_window.h"
@@ -68,13 +69,16 @@ class CommandWindowSession {
     QApplication::processEvents();
   }
   bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) Tick();
-    return done();
+    return Until(done, [this] { Tick(); });
   }
-  // The engine waits for a key with the prompt on its last row.
+  // The menus and bars have caught up with the target's state and the last request for them.
+  bool UntilCommandsCurrent() { return TickUntil(CommandStatesCurrent); }
+  // The engine waits for a key with the prompt on its last row, and the menus and bars answer
+  // that state.
   bool Idle() {
     int prompt = RowWith(">");
-    return gInterpreterStatus == kStatusIdle && prompt >= 0 && Rows()[static_cast<size_t>(prompt)] == ">";
+    return gInterpreterStatus == kStatusIdle && prompt >= 0 && Rows()[static_cast<size_t>(prompt)] == ">" &&
+           CommandStatesCurrent();
   }
   // The echo of line with the prompt back below it.
   bool AtPromptAfter(const std::string& line) {

@@ -592,8 +592,10 @@ TEST_F(DialogsTest, TheListsOfTheDialogsMoveByTheWordStarKeys) {
       {"command history", 100,
        [&] {
          ToCommandWindow();
+         const size_t shown = user_.titles.size();
          command_->Commands().Run(484);
-         TickUntil([&] { return Idle(); });
+         // The engine opens it, then waits for a key on the line it put back.
+         EXPECT_TRUE(TickUntil([&] { return user_.titles.size() > shown && gInterpreterStatus == kStatusIdle; }));
        }},
   };
   const struct {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +47,17 @@ class PopupUser : public gui::Services {
   uint16_t choice = 0;
   int popups = 0;
 };
+
+// Runs turn until done holds, for at most timeoutMs (ample for a loaded machine); whether it holds.
+inline bool Until(const std::function<bool()>& done, const std::function<void()>& turn = [] { QApplication::processEvents(); },
+                  int timeoutMs = 60000) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    turn();
+  }
+  return true;
+}
 
 // One offscreen application for all tests of a binary, gone before the process's own statics.
 inline QApplication& Application(const char* name) {

@@ -106,7 +106,10 @@ TEST_F(HistoryRefreshTest, ALoadedProgramStartsWithAnEmptyTrace) {
     for (std::string line : {"BC *", "BP walk", "G"}) ASSERT_TRUE(Run(line)) << c.load << " " << line << "\n" << Shown();
     const int32_t frames = TraceFrames();
     ASSERT_GT(frames, 1) << c.load;
-    if (std::string(c.load) == "Reload") gFrame->MenuAction(407)->trigger();
+    if (std::string(c.load) == "Reload") {
+      ASSERT_TRUE(gFrame->MenuAction(407)->isEnabled());
+      gFrame->MenuAction(407)->trigger();
+    }
     else ASSERT_TRUE(Run(c.load)) << c.load << "\n" << Shown();
     QApplication::processEvents();
     if (c.keepsTrace) {

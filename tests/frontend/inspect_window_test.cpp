@@ -180,7 +180,7 @@ TEST_F(InspectWindowTest, TheBarsRunButtonsAreGreyWhileAnInspectViewIsOpen) {
   auto* bar = app_->Frame()->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
   ASSERT_NE(bar, nullptr);
   auto runButtons = [&] {
-    QApplication::processEvents();
+    EXPECT_TRUE(UntilCommandsCurrent());
     std::string states;
     for (uint16_t id : {411, 413, 414, 415}) states += bar->ButtonAction(id)->isEnabled() ? '1' : '0';
     return states;
@@ -200,10 +200,10 @@ TEST_F(InspectWindowTest, TheBarsRunButtonsAreGreyWhileAnInspectViewIsOpen) {
   // Activating a window runs them too: the Break view has no Inspect, the code window has.
   QAction* inspect = bar->ButtonAction(423);
   Show(kBreakKind);
-  QApplication::processEvents();
+  ASSERT_TRUE(UntilCommandsCurrent());
   EXPECT_FALSE(inspect->isEnabled());
   Show(kCodeKind);
-  QApplication::processEvents();
+  ASSERT_TRUE(UntilCommandsCurrent());
   EXPECT_TRUE(inspect->isEnabled());
 }
 
@@ -277,7 +277,8 @@ TEST_F(InspectWindowTest, RangesOfAnArray) {
 // restored, it has its own size at the line it came from.
 TEST_F(InspectWindowTest, OverAMaximisedViewItOpensMaximisedOverTheWholeClient) {
   ASSERT_TRUE(Run("W ?shapes[1]"));
-  ASSERT_TRUE(TickUntil([] { return gCurrentKind == kWatchKind; }));
+  // The Watch view had the keyboard for a moment: the view opened before it went back would close.
+  ASSERT_TRUE(TickUntil([] { return gReactivateKind == 0; }));
   auto* watch = Show<TSubWindow>(kWatchKind);
   Key(watch, Qt::Key_F1);
   ASSERT_TRUE(watch->isMaximized());

@@ -648,7 +648,7 @@ struct InProcess {
   }
   // Runs the event loop until the frame has closed.
   void UntilClosed() {
-    for (int i = 0; i < 2000 && app->Frame()->isVisible(); ++i) QApplication::processEvents();
+    EXPECT_TRUE(gui_test::Until([this] { return !app->Frame()->isVisible(); }));
   }
   Answering answers;
   std::unique_ptr<TMDIApp> app;
@@ -684,8 +684,7 @@ TEST_F(MainWindow, TheEnvironmentSetupEndsTheProgramAndStartsTheSetupProgramForT
   std::filesystem::permissions("bin/ZEZAVIRE.EXE", std::filesystem::perms(0755));
   WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
   InProcess program({}, here + "/bin");
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  ASSERT_EQ(gWindowsBuilt, 1);
+  ASSERT_TRUE(UntilWindowsBuilt());
   program.app->Frame()->RouteCommand(511);
   program.UntilClosed();
   ASSERT_EQ(program.answers.boxes.size(), 2u);

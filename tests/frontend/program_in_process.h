@@ -12,6 +12,7 @@
 #include "platform/gui/gui_services.h"
 #include "platform/probe/qmx_test_control.h"
 #include "platform/v850sim/machine.h"
+#include "tests/frontend/gui_test_support.h"
 
 // The application object with the subsystems installed and the command-line words taken, ready
 // for InitMainWindow; services answer its boxes and dialogs. Null when the words are refused.
@@ -31,8 +32,7 @@ inline std::unique_ptr<TMDIApp> MakeProgram(gui::Services* services, const std::
 
 // Runs events until the main window has built its windows; whether it has.
 inline bool UntilWindowsBuilt() {
-  for (int i = 0; i < 1000 && !gWindowsBuilt; ++i) QApplication::processEvents();
-  return gWindowsBuilt == 1;
+  return gui_test::Until([] { return gWindowsBuilt == 1; });
 }
 
 // The trace on and the loaded program run from its start again and again until the trace ring
