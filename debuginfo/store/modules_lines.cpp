@@ -452,6 +452,28 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
   return static_cast<int32_t>(bestLine);
 }
 
+namespace {
+
+// A loop's head begins where the loop is entered and again at its step, both in the loop's block:
+// a point on it stops where the loop is entered. Copies of a line in other blocks (inlined copies,
+// other functions) keep their places; so do places in no block.
+void KeepFirstPlaceOfEachBlock(std::vector<uint32_t>& addresses) {
+  const uint32_t start = gFoundScopeStart, size = gFoundScopeSize;
+  const uint32_t firstBlock = gFirstBlock, firstBlockPc = gFirstBlockPc;
+  std::vector<uint32_t> blocks;
+  std::erase_if(addresses, [&blocks](uint32_t a) {
+    const uint32_t block = FindInnermostScope(a);
+    if (block == 0) return false;
+    if (std::find(blocks.begin(), blocks.end(), block) != blocks.end()) return true;
+    blocks.push_back(block);
+    return false;
+  });
+  gFoundScopeStart = start, gFoundScopeSize = size;
+  gFirstBlock = firstBlock, gFirstBlockPc = firstBlockPc;
+}
+
+}  // namespace
+
 std::vector<uint32_t> FoundLineAddresses(bool beginsOnly) {
   std::vector<uint32_t> addresses;
   const LineEntry* first = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr;
@@ -462,6 +484,7 @@ std::vector<uint32_t> FoundLineAddresses(bool beginsOnly) {
   if (addresses.empty() && first) addresses.push_back(first->address);
   // Entries of one line at one address (rows of other lines between them) are one place.
   addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+  if (beginsOnly) KeepFirstPlaceOfEachBlock(addresses);
   return addresses;
 }
 

@@ -790,7 +790,7 @@ TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
 }
 
 // A point set by a line is armed at every place where the line's code begins (a statement row
-// whose code just below is of another line), as one point: the first place reached stops G, BC
+// whose code just below is of another line), the first in each block, as one point: the first place reached stops G, BC
 // and ",0" remove it whole, and BS saves it as its line, which BL sets again whole. A line with
 // one place is an ordinary point, saved and listed as before.
 TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
@@ -816,6 +816,10 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
        "       0010014E                           \n"},
       {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .main+7,1\r\n",
        " 1  E  DBGMAIN.C:52      1                 : \n"},
+      // A loop's head begins at 0x100122 and again at its step, 0x1001A8, in the loop's block:
+      // the point stops where the loop is entered.
+      {"dbg.elf", ".dbgmain.c:47", {0x100122}, 0x100122, "E .main+2,1\r\n",
+       " 1  E  DBGMAIN.C:47      1                 : \n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
