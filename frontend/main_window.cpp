@@ -406,7 +406,7 @@ void TMainWindow::MatchCodeCursor() {
 
 void TMainWindow::EvActivate(bool active) {
   if (active) {
-    ForceBreakTarget();
+    ForceBreakTarget(true);
     MatchCodeCursor();
   }
   TOVWindow::EvActivate(active);
@@ -603,9 +603,20 @@ void PostInterpreterAction(uint16_t action) {
   if (gFrame) QTimer::singleShot(0, gFrame, [] { FrameTick(); });
 }
 
+namespace {
+bool gKeyboardMoving = false;
+}  // namespace
+
+void MoveKeyboardTo(int kind) {
+  const bool was = gKeyboardMoving;
+  gKeyboardMoving = true;
+  ActivateWindowKind(kind);
+  gKeyboardMoving = was;
+}
+
 void ForceBreakTarget(bool anyRun) {
   static bool trying = false;  // the pump below may activate windows, which come back here
-  if (trying) return;
+  if (trying || gKeyboardMoving) return;
   trying = true;
   uint32_t start = host::TickCount();
   auto runs = [anyRun] { return anyRun ? TargetBusy() : (gInterpreterStatus & kStatusTargetRuns) != 0; };

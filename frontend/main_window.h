@@ -106,3 +106,6 @@ void PostInterpreterAction(uint16_t action);
 // Stops a running target before the user switches windows (at most 10 seconds of trying): a run
 // the engine waits for, and with anyRun also a go that left the console free meanwhile.
 void ForceBreakTarget(bool anyRun = false);
+// Makes the window of kind current on the program's own account (the keyboard follows the
+// engine's cursor): a running target runs on.
+void MoveKeyboardTo(int kind);

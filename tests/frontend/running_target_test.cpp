@@ -191,20 +191,50 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, bar / 2));
     };
   };
+  // A click on a window's text, and on the icon of a minimised one.
+  auto text = [](int kind) {
+    return [kind] { QTest::mouseClick(gWindowTable[kind]->focusProxy(), Qt::LeftButton, {}, QPoint(60, 40)); };
+  };
+  auto icon = [](int kind) {
+    return [kind] {
+      TOVWindow* w = gWindowTable[kind];
+      ASSERT_TRUE(w->isMinimized());
+      QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, w->height() / 2));
+    };
+  };
+  // F5 in the code window, where the command window takes the keyboard on the program's own
+  // account and the target runs on; G typed at the console; F5 in the Watch view, which stays.
+  const std::function<void()> fromCode = [this] {
+    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_TRUE(TickUntil([] { return Running() && gCurrentKind == kCommandKind; }));
+  };
+  const std::function<void()> fromConsole = [this] {
+    Show(kCommandKind);
+    TypeLine("G");
+  };
+  const std::function<void()> fromWatch = [this] { Key(Show(kWatchKind), Qt::Key_F5); };
   const struct {
     const char* how;
     int kind;
     std::function<void()> act;
+    std::function<void()> start;
   } switches[] = {
-      {"Ctrl+Alt+W", kWatchKind, ctrlAlt(Qt::Key_W)},
-      {"Ctrl+Alt+M", kMemoryKind, ctrlAlt(Qt::Key_M)},
-      {"Ctrl+Alt+R", kRegisterKind, ctrlAlt(Qt::Key_R)},
-      {"Ctrl+Alt+S", kStackKind, ctrlAlt(Qt::Key_S)},
-      {"Ctrl+Alt+L", kLocalKind, ctrlAlt(Qt::Key_L)},
-      {"Ctrl+Alt+T", kBtraceKind, ctrlAlt(Qt::Key_T)},
-      {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B)},
-      {"the Memory view's title", kMemoryKind, title(kMemoryKind)},
-      {"the Register view's title", kRegisterKind, title(kRegisterKind)},
+      {"Ctrl+Alt+W", kWatchKind, ctrlAlt(Qt::Key_W), fromCode},
+      {"Ctrl+Alt+M", kMemoryKind, ctrlAlt(Qt::Key_M), fromCode},
+      {"Ctrl+Alt+R", kRegisterKind, ctrlAlt(Qt::Key_R), fromCode},
+      {"Ctrl+Alt+S", kStackKind, ctrlAlt(Qt::Key_S), fromCode},
+      {"Ctrl+Alt+L", kLocalKind, ctrlAlt(Qt::Key_L), fromCode},
+      {"Ctrl+Alt+T", kBtraceKind, ctrlAlt(Qt::Key_T), fromCode},
+      {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B), fromCode},
+      {"the Memory view's title", kMemoryKind, title(kMemoryKind), fromCode},
+      {"the Register view's title", kRegisterKind, title(kRegisterKind), fromCode},
+      {"the code window's title", kCodeKind, title(kCodeKind), fromConsole},
+      {"the code window's text", kCodeKind, text(kCodeKind), fromConsole},
+      {"Ctrl+Alt+0 in the command window", kCodeKind, ctrlAlt(Qt::Key_0), fromCode},
+      {"the memo's icon", kMemoKind, icon(kMemoKind), fromConsole},
+      {"Ctrl+Alt+E in the command window", kMemoKind, ctrlAlt(Qt::Key_E), fromCode},
+      {"the command window's title", kCommandKind, title(kCommandKind), fromWatch},
+      {"Ctrl+Alt+C in the Watch view", kCommandKind, ctrlAlt(Qt::Key_C), fromWatch},
   };
   // The status bar says that the target runs until the tick after it stops; the History view that
   // its trace is being sampled.
@@ -212,7 +242,7 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   auto* history = dynamic_cast<TSubWindow*>(gWindowTable[kHistoryKind]);
   ASSERT_NE(history, nullptr);
   for (const auto& s : switches) {
-    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_NO_FATAL_FAILURE(s.start()) << s.how;
     ASSERT_TRUE(TickUntil([] { return Running(); })) << s.how;
     Ticks(2);
     for (int kind : views)
