@@ -28,6 +28,7 @@
 #include "frontend/watch_views.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_clock.h"
+#include "target/run/run_control.h"
 
 TCODEWindow* gActiveMainWindow = nullptr;
 TMainWindow* gFocusWindow = nullptr;
@@ -625,6 +626,7 @@ void ForceBreakTarget(bool anyRun) {
          !ConsoleCoroutineEnded() && !gPendingMessage && !(gFatalExit & 1)) {
     gKeyChar = kEsc;
     gKeyCode = 0;
+    KeepKeyboardAtStop();
     gActiveMainWindow->TMainWindow::PumpInterpreter();
     if (gActivity == kActivityGo) ChangeActivity(kActivityStopRequested);
     if (host::TickCount() - start > 10000) break;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/app_commands.h"
@@ -107,31 +108,38 @@ class RunningTarget : public ::testing::Test, protected gui_test::CommandWindowS
 constexpr char kStoppedBar[] = "411+ 413+ 414+ 416- ";
 constexpr char kRunningBar[] = "411- 413- 414- 416+ ";
 
+// The bar's Break and the Run menu's stop give the keyboard back to the window the run was
+// started from, with the code cursor where the go took it away.
 TEST_F(RunningTarget, TheToolBarFollowsEveryRunAndItsBreakStopsARunawayTarget) {
+  const auto fromCode = [this] { Key(Show(kCodeKind), Qt::Key_F5); };
+  const auto barBreak = [] { QTest::mouseClick(Button(416), Qt::LeftButton); };
+  const auto menuBreak = [] { gui_test::ChooseFromMenu(gFrame->menuBar(), "実行(&R)", 416); };
   const struct {
     const char* how;
-    std::function<void()> go;
-  } starts[] = {
-      {"F5 in the code window", [this] { Key(Show(kCodeKind), Qt::Key_F5); }},
+    std::function<void()> go, stop;
+    int current;  // at the stop
+  } runs[] = {
+      {"F5 in the code window, the bar's Break", fromCode, barBreak, kCodeKind},
+      {"F5 in the code window, the Run menu's Break", fromCode, menuBreak, kCodeKind},
       {"G at the console", [this] {
          Show(kCommandKind);
          TypeLine("G");
-       }},
-      {"the bar's Go", [] { QTest::mouseClick(Button(411), Qt::LeftButton); }},
+       }, barBreak, kCommandKind},
+      {"the bar's Go", [] { QTest::mouseClick(Button(411), Qt::LeftButton); }, menuBreak, kCommandKind},
   };
   ASSERT_NE(Button(416), nullptr);
   ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
   Ticks(3);
   EXPECT_EQ(BarState(), kStoppedBar);
-  for (const auto& start : starts) {
-    start.go();
-    ASSERT_TRUE(TickUntil([] { return Running(); })) << start.how;
-    Ticks(3);
-    EXPECT_EQ(BarState(), kRunningBar) << start.how;
-    QTest::mouseClick(Button(416), Qt::LeftButton);
-    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; })) << start.how;
-    Ticks(3);
-    EXPECT_EQ(BarState(), kStoppedBar) << start.how;
+  for (const auto& run : runs) {
+    run.go();
+    ASSERT_TRUE(TickUntil([] { return Running(); })) << run.how;
+    ASSERT_TRUE(TickUntil([] { return BarState() == kRunningBar; })) << run.how;
+    ASSERT_NO_FATAL_FAILURE(run.stop()) << run.how;
+    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; })) << run.how;
+    EXPECT_TRUE(TickUntil([&] { return gCurrentKind == run.current && CodeCursorBarOn() == (run.current == kCodeKind); }))
+        << run.how << ": window " << gCurrentKind;
+    EXPECT_TRUE(TickUntil([] { return BarState() == kStoppedBar; })) << run.how;
   }
 }
 
