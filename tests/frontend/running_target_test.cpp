@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -283,6 +284,42 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   ASSERT_TRUE(TickUntil([] { return BarState() == kRunningBar; }));
   QTest::mouseClick(Button(416), Qt::LeftButton);
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+}
+
+// The status bar says that the target runs until it stops: past a status message's life, again
+// after a refusal took its place for a while, and with the command window minimised.
+TEST_F(RunningTarget, TheStatusBarSaysThatTheTargetRunsUntilItStops) {
+  ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
+  const std::string running = "ターゲット実行中";
+  auto statusText = [] { return gFrame->StatusBar()->StatusText().trimmed().toStdString(); };
+  auto* command = Show<TMainWindow>(kCommandKind);
+  TypeLine("G");
+  ASSERT_TRUE(TickUntil([&] { return Running() && statusText() == running; }));
+  // F10 is refused while the target runs; the run's text comes back after the refusal's time.
+  Key(command, Qt::Key_F10);
+  ASSERT_TRUE(TickUntil([&] { return statusText() == "ﾀｰｹﾞｯﾄCPUは実行中です"; })) << statusText();
+  ASSERT_TRUE(TickUntil([&] { return statusText() == running; })) << statusText();
+  // The command window's minimise button, clicked.
+  QStyleOptionTitleBar bar;
+  bar.initFrom(command);
+  bar.rect = QRect(0, 0, command->width(), command->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, command));
+  bar.titleBarFlags = command->windowFlags();
+  bar.titleBarState = command->windowState() | QStyle::State_Active;
+  bar.subControls = QStyle::SC_All;
+  const QRect minimise = command->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMinButton, command);
+  QTest::mouseMove(command, minimise.center());  // the title bar learns which button is under the pointer
+  QTest::mouseClick(command, Qt::LeftButton, {}, minimise.center());
+  ASSERT_TRUE(command->isMinimized());
+  const uint32_t clicked = gTickCount;
+  while (gTickCount - clicked < 60) {  // longer than a status message stays
+    Tick();
+    ASSERT_EQ(statusText(), running) << gTickCount - clicked << " ticks after the click";
+    ASSERT_TRUE(Running());
+  }
+  // Esc, which a minimised command window passes on, stops it.
+  Key(command, Qt::Key_Escape);
+  ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+  EXPECT_TRUE(TickUntil([&] { return statusText() != running; }));
 }
 
 TEST_F(RunningTarget, AfterReloadOrLoadTheBackTraceViewShowsWhatKShowsForTheNewProgram) {
