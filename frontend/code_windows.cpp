@@ -221,7 +221,7 @@ void TCODEWindow::PumpInterpreter() {
   // The engine went back to the console: so does the keyboard. Not while it only yields during
   // a go's first poll: activating a window then would stop the target it has just started.
   if (!CodeCursorBarOn() && gCurrentKind != kCommandKind && !(gInterpreterStatus & kStatusTargetRuns))
-    ActivateWindowKind(kCommandKind);
+    MoveKeyboardTo(kCommandKind);
 }
 
 void TCODEWindow::EvSize(QSize client) {
@@ -246,7 +246,7 @@ void TCODEWindow::EvSize(QSize client) {
 
 void TCODEWindow::EvActivate(bool active) {
   if (active && !(gPendingMessage & 0x8000)) {
-    ForceBreakTarget();
+    ForceBreakTarget(true);
     MakeActive();
   }
   TMainWindow::EvActivate(active);

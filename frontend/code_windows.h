@@ -105,6 +105,8 @@ void SetUiReady();
 bool CommandStatesCurrent();
 // A menu or button hint came up: a warning the status bar showed is forgotten.
 void ForgetWarningUnderHint();
+// The frame showed the engine's status text: when it is the run's, it stands until the stop.
+void NoteEngineStatusText();
 // An action succeeded: the message its earlier failure left in the status bar goes at once.
 void ClearStatusMessage();
 // The tick forgets what it showed and saw, and any window it was to hand the keyboard back to:

@@ -289,6 +289,7 @@ void OV_Frame::PumpEngine() {
     EnterConsole();
     if (gStatusCode == 0x4000) {
       SetStatusText(BoxText(gMessageText), kStatusWarning);
+      NoteEngineStatusText();
       gStatusCode = 0x2000;
     }
     if (gRequestCode != REQ_NONE) ServeRequest();

@@ -28,6 +28,7 @@
 #include "frontend/watch_views.h"
 #include "platform/gui/gui_services.h"
 #include "platform/host/host_clock.h"
+#include "target/run/run_control.h"
 
 TCODEWindow* gActiveMainWindow = nullptr;
 TMainWindow* gFocusWindow = nullptr;
@@ -406,7 +407,7 @@ void TMainWindow::MatchCodeCursor() {
 
 void TMainWindow::EvActivate(bool active) {
   if (active) {
-    ForceBreakTarget();
+    ForceBreakTarget(true);
     MatchCodeCursor();
   }
   TOVWindow::EvActivate(active);
@@ -603,9 +604,20 @@ void PostInterpreterAction(uint16_t action) {
   if (gFrame) QTimer::singleShot(0, gFrame, [] { FrameTick(); });
 }
 
+namespace {
+bool gKeyboardMoving = false;
+}  // namespace
+
+void MoveKeyboardTo(int kind) {
+  const bool was = gKeyboardMoving;
+  gKeyboardMoving = true;
+  ActivateWindowKind(kind);
+  gKeyboardMoving = was;
+}
+
 void ForceBreakTarget(bool anyRun) {
   static bool trying = false;  // the pump below may activate windows, which come back here
-  if (trying) return;
+  if (trying || gKeyboardMoving) return;
   trying = true;
   uint32_t start = host::TickCount();
   auto runs = [anyRun] { return anyRun ? TargetBusy() : (gInterpreterStatus & kStatusTargetRuns) != 0; };
@@ -614,6 +626,7 @@ void ForceBreakTarget(bool anyRun) {
          !ConsoleCoroutineEnded() && !gPendingMessage && !(gFatalExit & 1)) {
     gKeyChar = kEsc;
     gKeyCode = 0;
+    KeepKeyboardAtStop();
     gActiveMainWindow->TMainWindow::PumpInterpreter();
     if (gActivity == kActivityGo) ChangeActivity(kActivityStopRequested);
     if (host::TickCount() - start > 10000) break;

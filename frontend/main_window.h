@@ -104,5 +104,9 @@ void RepaintDirtyText();
 // GuiEvent (bit 15 set); the next tick hands it to the engine.
 void PostInterpreterAction(uint16_t action);
 // Stops a running target before the user switches windows (at most 10 seconds of trying): a run
-// the engine waits for, and with anyRun also a go that left the console free meanwhile.
+// the engine waits for, and with anyRun also a go that left the console free meanwhile. The
+// window switched to keeps the keyboard after the stop.
 void ForceBreakTarget(bool anyRun = false);
+// Makes the window of kind current on the program's own account (the keyboard follows the
+// engine's cursor): a running target runs on.
+void MoveKeyboardTo(int kind);

@@ -187,6 +187,7 @@ bool TMemoWindow::EvClose() {
 }
 
 void TMemoWindow::EvActivate(bool active) {
+  if (active) ForceBreakTarget(true);
   TOVWindow::EvActivate(active);
   if (active) editor_->setFocus();
 }

@@ -41,6 +41,7 @@ struct TickState {
   uint16_t shownStatus = 0;  // the status message in the status bar, 0 none
   int statusTicksLeft = 0;
   bool runTextShown = false;  // the status message is the run's own text
+  bool runTextDue = false;    // the run's text was shown: it stands until the stop
   uint16_t hintRequested = 0, hintShown = 0;
   int hintSteady = 0;
   bool pcShown = false;
@@ -94,13 +95,30 @@ void ShowPendingMessage() {
   gTick.boxGuard = 0;
 }
 
+const char* RunText() { return BoxText(LoadMessageText(kMessageRunning)); }
+
+// The status bar shows the run's text. Read from the bar: the engine may have written other text
+// since the frame showed it.
+bool RunTextInBar() { return gFrame->StatusBar()->StatusText() == gui::FromCp932(RunText()); }
+
+// The run's text once more, after a message or a menu hint stood over it while the target runs.
+bool ShowRunTextAgain() {
+  if (!gTick.runTextDue || !TargetBusy() || gFrame->HintShown()) return false;
+  gFrame->SetStatusText(RunText(), kStatusWarning);
+  gTick.shownStatus = kStatusWarningBit;
+  gTick.runTextShown = true;
+  gTick.hintShown = 0;  // the hint comes back after the stop
+  gTick.hintSteady = 0;
+  return true;
+}
+
 // The engine's status message into the status bar, where it stays 50 ticks, or until the next
-// command while the engine holds it. false: none shown.
+// command while the engine holds it; the run's text stays until the stop. false: none shown.
 bool ShowStatusMessage() {
   uint16_t code = gStatusCode;
   if (code == 0) {
-    if (!gTick.shownStatus) return false;
-    if (gStatusHeld) {
+    if (!gTick.shownStatus) return ShowRunTextAgain();
+    if (gStatusHeld || (gTick.runTextShown && TargetBusy())) {
       gTick.statusTicksLeft = 1;  // gone at the first tick after the hold ends
     } else if (--gTick.statusTicksLeft <= 0) {
       gFrame->SetStatusText("");
@@ -113,10 +131,6 @@ bool ShowStatusMessage() {
   gStatusCode = 0;
   gTick.shownStatus = code;
   gTick.statusTicksLeft = kStatusTicks;
-  // The engine's own text, shown here or already by the frame's pump.
-  const bool engineText = (code & 0x4000) || code == 0x2000;
-  gTick.runTextShown = engineText && std::strcmp(gMessageText, LoadMessageText(kMessageRunning)) == 0;
-  if (code == 0x2000) return true;  // the frame showed the engine's text already
   // Bit 13 marks a warning; the engine's own text (bit 14) is shown as one too.
   int mode = (code & 0x2000) ? kStatusWarning : kStatusError;
   if (code & 0x8000) {
@@ -126,9 +140,11 @@ bool ShowStatusMessage() {
   } else if (code == 0x1000) {
     gCustomMessage[kCustomMessageSize - 1] = 0;
     gFrame->SetStatusText(BoxText(gCustomMessage), mode);
-  } else {
+  } else if (code != 0x2000) {  // 0x2000: the frame's pump showed the engine's text already
     gFrame->SetStatusText(BoxText(LoadStringText(code & 0xFFF)), mode);
   }
+  gTick.runTextShown = ((code & 0x4000) || code == 0x2000) && RunTextInBar();
+  if (gTick.runTextShown) gTick.runTextDue = true;
   return true;
 }
 
@@ -207,6 +223,10 @@ void ForgetWarningUnderHint() {
   gTick.hintSteady = 0;
 }
 
+void NoteEngineStatusText() {
+  if (gFrame && RunTextInBar()) gTick.runTextDue = true;
+}
+
 void ClearStatusMessage() {
   gStatusCode = 0;
   if (!gTick.shownStatus || !gFrame) return;
@@ -253,6 +273,7 @@ void TerminalTick() {
     // The run's text goes with the run, at this tick's status message below, unless the stop
     // brought its own.
     if (!busy && gTick.runTextShown && gTick.shownStatus) gTick.statusTicksLeft = 1;
+    if (!busy) gTick.runTextDue = false;
   }
   // The views of the stopped state say that the target runs, and show that state again when
   // it stops.

@@ -243,7 +243,6 @@ int CheckBreakOnce() {
   if (CheckStopRequest()) {
     RequestTargetStop();
     gRequestSent = true;
-    gCursorWasShown = false;  // the window that asked for the stop keeps the keyboard
   } else if (!gBusyShown && ++gPollsSinceStart > 10 && gSysCallState != 2 && gSysCallState != kSysCallResumed) {
     gBusyShown = true;
     ReportTextMessage(LoadMessageText(MSG_TARGET_BUSY));
@@ -414,6 +413,7 @@ int CheckPassCounts() {
 
 void RequestStopFromKey() { gStopWord = 2; }
 void RequestStopFromFrontEnd() { gStopWord = 1; }
+void KeepKeyboardAtStop() { gCursorWasShown = false; }
 
 void StopTargetForExit() {
   if (gRunState != kRunRunning) return;

@@ -40,6 +40,9 @@ void RequestMultiStepEnd();
 void RequestStopFromKey();
 // The plug-in asks to stop the running target: the next poll asks the probe to stop it.
 void RequestStopFromFrontEnd();
+// The coming stop is asked for by a window the user switches to: that window keeps the keyboard,
+// where any other stop gives it back to the code window that the go took it from.
+void KeepKeyboardAtStop();
 // The program ends: a target that runs is stopped and its stop taken (the plug-in hears of it),
 // so that what comes after finds it stopped. For the front end, outside the engine.
 void StopTargetForExit();

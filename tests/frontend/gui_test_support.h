@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,21 @@ inline bool Until(const std::function<bool()>& done, const std::function<void()>
     turn();
   }
   return true;
+}
+
+// A menu item chosen with the mouse: the menu's title (UTF-8) on the menu bar, then the item.
+inline void ChooseFromMenu(QMenuBar* bar, const std::string& title, uint16_t id) {
+  for (QAction* t : bar->actions())
+    if (t->text().toStdString() == title) {
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(t).center());
+      QMenu* popup = t->menu();
+      ASSERT_TRUE(popup->isVisible()) << title;
+      QAction* item = gui::FindMenuItem(popup, id);
+      ASSERT_NE(item, nullptr) << title << " " << id;
+      QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
+      return;
+    }
+  ADD_FAILURE() << "no menu " << title;
 }
 
 // One offscreen application for all tests of a binary, gone before the process's own statics.

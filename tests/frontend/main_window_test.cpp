@@ -514,21 +514,8 @@ struct OpenAndIcons {
   std::vector<TOVWindow*> open;
   std::vector<QRect> icons;
 };
-// A Window menu item chosen with the mouse: the menu's title on the bar, then the item.
-void ChooseFromWindowMenu(OV_Frame* frame, uint16_t id) {
-  QMenuBar* bar = frame->menuBar();
-  for (QAction* title : bar->actions())
-    if (title->text().toStdString() == "ｳｲﾝﾄﾞｳ(&W)") {
-      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
-      QMenu* popup = title->menu();
-      ASSERT_TRUE(popup->isVisible());
-      QAction* item = gui::FindMenuItem(popup, id);
-      ASSERT_NE(item, nullptr);
-      QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
-      return;
-    }
-  ADD_FAILURE() << "no Window menu";
-}
+// A Window menu item chosen with the mouse.
+void ChooseFromWindowMenu(OV_Frame* frame, uint16_t id) { gui_test::ChooseFromMenu(frame->menuBar(), "ｳｲﾝﾄﾞｳ(&W)", id); }
 
 OpenAndIcons WindowsOf(gui::UMDIClient* client) {
   OpenAndIcons out;

@@ -10,12 +10,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "codeview/code_view.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/app_commands.h"
@@ -107,31 +109,38 @@ class RunningTarget : public ::testing::Test, protected gui_test::CommandWindowS
 constexpr char kStoppedBar[] = "411+ 413+ 414+ 416- ";
 constexpr char kRunningBar[] = "411- 413- 414- 416+ ";
 
+// The bar's Break and the Run menu's stop give the keyboard back to the window the run was
+// started from, with the code cursor where the go took it away.
 TEST_F(RunningTarget, TheToolBarFollowsEveryRunAndItsBreakStopsARunawayTarget) {
+  const auto fromCode = [this] { Key(Show(kCodeKind), Qt::Key_F5); };
+  const auto barBreak = [] { QTest::mouseClick(Button(416), Qt::LeftButton); };
+  const auto menuBreak = [] { gui_test::ChooseFromMenu(gFrame->menuBar(), "実行(&R)", 416); };
   const struct {
     const char* how;
-    std::function<void()> go;
-  } starts[] = {
-      {"F5 in the code window", [this] { Key(Show(kCodeKind), Qt::Key_F5); }},
+    std::function<void()> go, stop;
+    int current;  // at the stop
+  } runs[] = {
+      {"F5 in the code window, the bar's Break", fromCode, barBreak, kCodeKind},
+      {"F5 in the code window, the Run menu's Break", fromCode, menuBreak, kCodeKind},
       {"G at the console", [this] {
          Show(kCommandKind);
          TypeLine("G");
-       }},
-      {"the bar's Go", [] { QTest::mouseClick(Button(411), Qt::LeftButton); }},
+       }, barBreak, kCommandKind},
+      {"the bar's Go", [] { QTest::mouseClick(Button(411), Qt::LeftButton); }, menuBreak, kCommandKind},
   };
   ASSERT_NE(Button(416), nullptr);
   ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
   Ticks(3);
   EXPECT_EQ(BarState(), kStoppedBar);
-  for (const auto& start : starts) {
-    start.go();
-    ASSERT_TRUE(TickUntil([] { return Running(); })) << start.how;
-    Ticks(3);
-    EXPECT_EQ(BarState(), kRunningBar) << start.how;
-    QTest::mouseClick(Button(416), Qt::LeftButton);
-    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; })) << start.how;
-    Ticks(3);
-    EXPECT_EQ(BarState(), kStoppedBar) << start.how;
+  for (const auto& run : runs) {
+    run.go();
+    ASSERT_TRUE(TickUntil([] { return Running(); })) << run.how;
+    ASSERT_TRUE(TickUntil([] { return BarState() == kRunningBar; })) << run.how;
+    ASSERT_NO_FATAL_FAILURE(run.stop()) << run.how;
+    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; })) << run.how;
+    EXPECT_TRUE(TickUntil([&] { return gCurrentKind == run.current && CodeCursorBarOn() == (run.current == kCodeKind); }))
+        << run.how << ": window " << gCurrentKind;
+    EXPECT_TRUE(TickUntil([] { return BarState() == kStoppedBar; })) << run.how;
   }
 }
 
@@ -191,20 +200,50 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
       QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, bar / 2));
     };
   };
+  // A click on a window's text, and on the icon of a minimised one.
+  auto text = [](int kind) {
+    return [kind] { QTest::mouseClick(gWindowTable[kind]->focusProxy(), Qt::LeftButton, {}, QPoint(60, 40)); };
+  };
+  auto icon = [](int kind) {
+    return [kind] {
+      TOVWindow* w = gWindowTable[kind];
+      ASSERT_TRUE(w->isMinimized());
+      QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 3, w->height() / 2));
+    };
+  };
+  // F5 in the code window, where the command window takes the keyboard on the program's own
+  // account and the target runs on; G typed at the console; F5 in the Watch view, which stays.
+  const std::function<void()> fromCode = [this] {
+    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_TRUE(TickUntil([] { return Running() && gCurrentKind == kCommandKind; }));
+  };
+  const std::function<void()> fromConsole = [this] {
+    Show(kCommandKind);
+    TypeLine("G");
+  };
+  const std::function<void()> fromWatch = [this] { Key(Show(kWatchKind), Qt::Key_F5); };
   const struct {
     const char* how;
     int kind;
     std::function<void()> act;
+    std::function<void()> start;
   } switches[] = {
-      {"Ctrl+Alt+W", kWatchKind, ctrlAlt(Qt::Key_W)},
-      {"Ctrl+Alt+M", kMemoryKind, ctrlAlt(Qt::Key_M)},
-      {"Ctrl+Alt+R", kRegisterKind, ctrlAlt(Qt::Key_R)},
-      {"Ctrl+Alt+S", kStackKind, ctrlAlt(Qt::Key_S)},
-      {"Ctrl+Alt+L", kLocalKind, ctrlAlt(Qt::Key_L)},
-      {"Ctrl+Alt+T", kBtraceKind, ctrlAlt(Qt::Key_T)},
-      {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B)},
-      {"the Memory view's title", kMemoryKind, title(kMemoryKind)},
-      {"the Register view's title", kRegisterKind, title(kRegisterKind)},
+      {"Ctrl+Alt+W", kWatchKind, ctrlAlt(Qt::Key_W), fromCode},
+      {"Ctrl+Alt+M", kMemoryKind, ctrlAlt(Qt::Key_M), fromCode},
+      {"Ctrl+Alt+R", kRegisterKind, ctrlAlt(Qt::Key_R), fromCode},
+      {"Ctrl+Alt+S", kStackKind, ctrlAlt(Qt::Key_S), fromCode},
+      {"Ctrl+Alt+L", kLocalKind, ctrlAlt(Qt::Key_L), fromCode},
+      {"Ctrl+Alt+T", kBtraceKind, ctrlAlt(Qt::Key_T), fromCode},
+      {"Ctrl+Alt+B", kBreakKind, ctrlAlt(Qt::Key_B), fromCode},
+      {"the Memory view's title", kMemoryKind, title(kMemoryKind), fromCode},
+      {"the Register view's title", kRegisterKind, title(kRegisterKind), fromCode},
+      {"the code window's title", kCodeKind, title(kCodeKind), fromConsole},
+      {"the code window's text", kCodeKind, text(kCodeKind), fromConsole},
+      {"Ctrl+Alt+0 in the command window", kCodeKind, ctrlAlt(Qt::Key_0), fromCode},
+      {"the memo's icon", kMemoKind, icon(kMemoKind), fromConsole},
+      {"Ctrl+Alt+E in the command window", kMemoKind, ctrlAlt(Qt::Key_E), fromCode},
+      {"the command window's title", kCommandKind, title(kCommandKind), fromWatch},
+      {"Ctrl+Alt+C in the Watch view", kCommandKind, ctrlAlt(Qt::Key_C), fromWatch},
   };
   // The status bar says that the target runs until the tick after it stops; the History view that
   // its trace is being sampled.
@@ -212,7 +251,7 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   auto* history = dynamic_cast<TSubWindow*>(gWindowTable[kHistoryKind]);
   ASSERT_NE(history, nullptr);
   for (const auto& s : switches) {
-    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_NO_FATAL_FAILURE(s.start()) << s.how;
     ASSERT_TRUE(TickUntil([] { return Running(); })) << s.how;
     Ticks(2);
     for (int kind : views)
@@ -245,6 +284,42 @@ TEST_F(RunningTarget, AnotherWindowStopsTheRunningTargetFirstAndTheViewsOfTheSto
   ASSERT_TRUE(TickUntil([] { return BarState() == kRunningBar; }));
   QTest::mouseClick(Button(416), Qt::LeftButton);
   ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+}
+
+// The status bar says that the target runs until it stops: past a status message's life, again
+// after a refusal took its place for a while, and with the command window minimised.
+TEST_F(RunningTarget, TheStatusBarSaysThatTheTargetRunsUntilItStops) {
+  ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
+  const std::string running = "ターゲット実行中";
+  auto statusText = [] { return gFrame->StatusBar()->StatusText().trimmed().toStdString(); };
+  auto* command = Show<TMainWindow>(kCommandKind);
+  TypeLine("G");
+  ASSERT_TRUE(TickUntil([&] { return Running() && statusText() == running; }));
+  // F10 is refused while the target runs; the run's text comes back after the refusal's time.
+  Key(command, Qt::Key_F10);
+  ASSERT_TRUE(TickUntil([&] { return statusText() == "ﾀｰｹﾞｯﾄCPUは実行中です"; })) << statusText();
+  ASSERT_TRUE(TickUntil([&] { return statusText() == running; })) << statusText();
+  // The command window's minimise button, clicked.
+  QStyleOptionTitleBar bar;
+  bar.initFrom(command);
+  bar.rect = QRect(0, 0, command->width(), command->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, command));
+  bar.titleBarFlags = command->windowFlags();
+  bar.titleBarState = command->windowState() | QStyle::State_Active;
+  bar.subControls = QStyle::SC_All;
+  const QRect minimise = command->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMinButton, command);
+  QTest::mouseMove(command, minimise.center());  // the title bar learns which button is under the pointer
+  QTest::mouseClick(command, Qt::LeftButton, {}, minimise.center());
+  ASSERT_TRUE(command->isMinimized());
+  const uint32_t clicked = gTickCount;
+  while (gTickCount - clicked < 60) {  // longer than a status message stays
+    Tick();
+    ASSERT_EQ(statusText(), running) << gTickCount - clicked << " ticks after the click";
+    ASSERT_TRUE(Running());
+  }
+  // Esc, which a minimised command window passes on, stops it.
+  Key(command, Qt::Key_Escape);
+  ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+  EXPECT_TRUE(TickUntil([&] { return statusText() != running; }));
 }
 
 TEST_F(RunningTarget, AfterReloadOrLoadTheBackTraceViewShowsWhatKShowsForTheNewProgram) {
