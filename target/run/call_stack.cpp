@@ -75,6 +75,18 @@ uint32_t Word(uint32_t address)
     return value;
 }
 
+// A word the views and K show: false, and nothing read, where the map has no memory (the
+// all-ones of such a read would pass for a value).
+bool ReadShownWord(uint32_t address, uint32_t* value)
+{
+    uint16_t pending = gMemoryAccessError;
+    bool mapped = CheckMemoryMap(address) != 0;
+    gMemoryAccessError = pending;
+    if (mapped) *value = Word(address);
+    return mapped;
+}
+constexpr char kUnreadableWord[] = "????????";
+
 int32_t Simm16(uint16_t v) { return static_cast<int16_t>(v); }
 int32_t Simm5(uint16_t hw) { return static_cast<int16_t>(SignExtend5(hw)); }
 
@@ -618,7 +630,11 @@ int UnwindStackFrame(uint16_t mode)
         for (int i = 0; i < kMaxArgumentWords; ++i) {
             if (gCursorX + 10 >= gCaptureLimit) break;
             if (i) ConsolePutChar(',');
-            ConsolePrintf("%08lx", Word(s.frameSp + 4u * i));
+            uint32_t word = 0;
+            if (ReadShownWord(s.frameSp + 4u * i, &word))
+                ConsolePrintf("%08lx", word);
+            else
+                ConsolePutString(kUnreadableWord);
         }
     }
     ConsolePutChar(')');
@@ -844,16 +860,19 @@ void GetStackWindowCell(char* buffer, int n, uint16_t flags)
         char where[16] = "";
         if (flags & kStackShowAddress) FormatToBuffer(where, sizeof where, "[%08lx]", address);
         char word[12];
+        uint32_t value = 0;
+        bool readable = false;
         if (gRunState & 1) {
             CopyString(word, sizeof word, "FFFFFFFF");
-        } else if (gEmuLinkLost) {
-            CopyString(word, sizeof word, "????????");
+        } else if (!gEmuLinkLost && ReadShownWord(address, &value)) {
+            readable = true;
+            FormatToBuffer(word, sizeof word, "%08lx", value);
         } else {
-            FormatToBuffer(word, sizeof word, "%08lx", Word(address));
+            CopyString(word, sizeof word, kUnreadableWord);
         }
         int used = FormatToBuffer(buffer, kBackTraceLineSize, " SP%s%s : %s", offset, where, word);
-        if ((flags & kStackShowSymbol) && !(gRunState & 1) && !gEmuLinkLost) {
-            if (const char* symbol = AddressToSymbolText(Word(address), true))
+        if ((flags & kStackShowSymbol) && readable) {
+            if (const char* symbol = AddressToSymbolText(value, true))
                 FormatToBuffer(buffer + used, kBackTraceLineSize - static_cast<size_t>(used), " %s", symbol);
         }
     });

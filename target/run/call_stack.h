@@ -78,6 +78,6 @@ void CallStackCommand();
 // Stack view flags: the address of each word, the symbol of the word.
 constexpr uint16_t kStackShowSymbol = 1;
 constexpr uint16_t kStackShowAddress = 2;
-// Line n of the Stack view (the word at SP + 4n) into buffer (kBackTraceLineSize bytes); nothing
-// while a message waits for the front end.
+// Line n of the Stack view (the word at SP + 4n, question marks where the map has none) into
+// buffer (kBackTraceLineSize bytes); nothing while a message waits for the front end.
 void GetStackWindowCell(char* buffer, int n, uint16_t flags);

@@ -253,6 +253,36 @@ TEST_F(ListViewsTest, EnterOnTheCallersFrameShowsItsLineInTheCodeView) {
   ASSERT_TRUE(TickUntil([] { return gCurrentKind == kBtraceKind; }));
 }
 
+// Words past the end of the memory map are question marks in the Stack and Back-trace views and
+// in K, not the all-ones a failed read gives; a word that holds all ones still shows them.
+TEST_F(ListViewsTest, StackWordsPastTheMemoryMapShowAsQuestionMarks) {
+  const uint8_t words[] = {0x10, 0x01, 0x10, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};  // _main, all ones
+  ASSERT_TRUE(qmx_test::LoadBytes(0x1FFFF8, words, sizeof words));
+  // _start (no argument types: its words are printed) with SP two words below the RAM's end.
+  for (std::string line : {"_PC=100000", "_sp=1FFFF8"}) ASSERT_TRUE(Run(line)) << Shown();
+
+  auto* stack = Show<TStackWindow>(kStackKind);
+  Key(stack, Qt::Key_F6);
+  Key(stack, Qt::Key_F7);
+  auto row = [&](int r) {
+    std::string text = Row(stack, r);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  ASSERT_TRUE(TickUntil([&] { return row(0).find("001FFFF8") != std::string::npos; })) << row(0);
+  EXPECT_EQ(row(0), " SP    [001FFFF8] : 00100110 _main");
+  EXPECT_EQ(row(1), " SP+  4[001FFFFC] : FFFFFFFF");
+  EXPECT_EQ(row(2), " SP+  8[00200000] : ????????");
+  EXPECT_EQ(row(3), " SP+  C[00200004] : ????????");
+
+  const std::string call = "_start(00100110,FFFFFFFF,????????,????????,";
+  auto* trace = Show<TBtraceWindow>(kBtraceKind);
+  ASSERT_TRUE(TickUntil([&] { return trace->Lines() == 1u; }));
+  EXPECT_EQ(Line(trace, 0).rfind(" " + call, 0), 0u) << Line(trace, 0);
+  ASSERT_TRUE(Run("K"));
+  ASSERT_EQ(Output("K").size(), 1u) << Shown();
+  EXPECT_NE(Output("K")[0].find(" 00100000 " + call), std::string::npos) << Output("K")[0];
+}
+
 // A local line "  name = value" against what ? prints for name.
 std::string LocalFromQuestionMark(const std::vector<std::string>& printed, const std::string& name) {
   if (printed.empty()) return "(nothing printed)";
