@@ -291,16 +291,23 @@ void TCODEWindow::CursorExpressionCommand(bool inspect) {
   // The engine answers with a status when the cursor stands on no expression.
   if (gStatusCode == 0) return;
   gStatusCode = 0;
-  char text[kInspectTextSize] = {};
   auto ask = inspect ? gWindowHooks.runInspectDialog : gWindowHooks.runWatchDialog;
-  if (!ask || !ask(this, text, sizeof text) || !text[0]) return;
-  if (!inspect) {
-    CopyString(gStartupOptions, kStartupOptionsSize, text);
-    PostInterpreterAction(GEV_ADD_WATCH);
-    return;
-  }
   const QPoint caret(std::max(0, CaretColumn()) * CharWidth(), (std::max(0, CaretRow()) + 1) * LineHeight());
-  PostInspectAt(widget()->mapTo(Client()->viewport(), caret), text);
+  for (;;) {
+    char text[kInspectTextSize] = {};
+    if (!ask || !ask(this, text, sizeof text) || !text[0]) return;
+    gStatusCode = 0;
+    if (inspect) {
+      PostInspectAt(widget()->mapTo(Client()->viewport(), caret), text);
+    } else {
+      CopyString(gStartupOptions, kStartupOptionsSize, text);
+      PostInterpreterAction(GEV_ADD_WATCH);
+    }
+    // Served here, the keyboard staying with this window: a refused expression leaves its
+    // status, and the dialog asks again on it.
+    TMainWindow::PumpInterpreter();
+    if (gStatusCode == 0) return;
+  }
 }
 
 void TCODEWindow::EvLButtonUp(QPoint p) {

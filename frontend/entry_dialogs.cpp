@@ -118,18 +118,21 @@ class BreakPointDialog : public TDialog {
  public:
   explicit BreakPointDialog(QWidget* parent) : TDialog(parent, 116, 1051) {
     LoadHistory(kField, gComboHistories[kBreakHistory]);
-    SetControlText(101, "1");
+    SetControlText(kPass, "1");
     if (auto* command = qobject_cast<QLineEdit*>(Control(102))) command->setMaxLength(kBreakTextSize - 1);
   }
 
  private:
+  static constexpr uint16_t kPass = 101;
   void Ok() override {
-    std::string text = UpdateComboHistory(kField, gComboHistories[kBreakHistory]) + "," + FieldText(101);
+    std::string text = UpdateComboHistory(kField, gComboHistories[kBreakHistory]) + "," + FieldText(kPass);
     std::string command = FieldText(102, kBreakTextSize);
     if (!command.empty()) text += "," + command;
     char line[kBreakTextSize];
     CopyWholeCharacters(line, sizeof line, text.c_str());
-    if (ExecuteGuiCommand(line, GOP_BREAK_POINT) == 0) done(1);
+    if (ExecuteGuiCommand(line, GOP_BREAK_POINT) == 0) return done(1);
+    // The command text is taken as it is: bad data is the pass count, any other refusal the address.
+    SelectControlText(gStatusCode == MSG_DATA_ERROR + 1 ? kPass : kField);
   }
 };
 

@@ -34,6 +34,7 @@
 #include "ioview/io_window.h"
 #include "target/memory/memory_access.h"
 #include "platform/gui/gui_services.h"
+#include "platform/gui/mdi_frame.h"
 #include "platform/gui/template_dialog.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
@@ -137,15 +138,69 @@ TEST_F(DialogsTest, TheBreakpointDialogTypedIntoSetsAPassCountThatBPLists) {
   EXPECT_NE(shown.substr(shown.rfind('\n', at), shown.find('\n', at) - shown.rfind('\n', at)).find(" 3"), std::string::npos) << shown;
   EXPECT_EQ(gComboHistories[kBreakHistory].entries, std::vector<std::string>{"main"});
 
-  // A bad address keeps the dialog open; a command is appended after a second comma.
-  user_.act = [](QDialog& d) {
-    SetField(d, 100, "no_such_symbol");
-    Click(d, kOk);
-    EXPECT_TRUE(d.isVisible());
+  // A refusal keeps the dialog open on the field refused, its text selected: the correction
+  // typed replaces it.
+  const struct {
+    const char* address;
+    const char* pass;
+    uint16_t refused;
+    const char* correction;
+  } refusals[] = {{"no_such_symbol", "2", 100, "area"}, {"scale", "70000", 101, "2"}, {"scale", "x", 101, "3"}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(std::string(r.address) + "," + r.pass);
+    bool onRefused = false, open = false;
+    std::string selected;
+    user_.act = [&](QDialog& d) {
+      QTest::keyClicks(QApplication::focusWidget(), r.address);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClicks(QApplication::focusWidget(), r.pass);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      open = d.isVisible();
+      QWidget* focus = QApplication::focusWidget();
+      onRefused = focus && focus == ControlOf<QWidget>(d, r.refused);
+      auto* box = qobject_cast<QComboBox*>(focus);
+      if (QLineEdit* edit = box ? box->lineEdit() : qobject_cast<QLineEdit*>(focus)) selected = edit->selectedText().toStdString();
+      QTest::keyClicks(focus, r.correction);
+      QTest::keyClick(focus, Qt::Key_Return);
+    };
+    Show(kBreakKind);
+    Key(breaks, Qt::Key_Insert);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(onRefused);
+    EXPECT_EQ(selected, r.refused == 100 ? r.address : r.pass);
+    EXPECT_FALSE(user_.stayedOpen) << "the correction is taken";
+  }
+  ASSERT_TRUE(Run("BP"));
+  EXPECT_NE(Shown().find(" area"), std::string::npos) << Shown();
+  EXPECT_NE(Shown().find(" scale"), std::string::npos) << Shown();
+}
+
+// A bad expression brings the inspect dialog back on it, selected: the correction typed
+// replaces it and its view opens.
+TEST_F(DialogsTest, TheInspectDialogAsksAgainOnABadExpression) {
+  auto* bar = app_->Frame()->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
+  ASSERT_NE(bar, nullptr);
+  Show(kCodeKind);
+  ASSERT_TRUE(UntilCommandsCurrent());
+  std::vector<std::string> selected;
+  std::function<std::function<void(QDialog&)>(const char*, const char*)> answer = [&](const char* keys, const char* next) {
+    return [&, keys, next](QDialog&) {
+      auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+      ASSERT_NE(box, nullptr);
+      selected.push_back(box->lineEdit()->selectedText().toStdString());
+      if (next) user_.act = answer(next, nullptr);
+      QTest::keyClicks(box, keys);
+      QTest::keyClick(box, Qt::Key_Return);
+    };
   };
-  Show(kBreakKind);
-  Key(breaks, Qt::Key_Insert);
-  EXPECT_TRUE(user_.stayedOpen);
+  user_.act = answer("1+)", "shapes[1]");
+  user_.titles.clear();
+  QTest::mouseClick(bar->widgetForAction(bar->ButtonAction(423)), Qt::LeftButton);
+  ASSERT_TRUE(TickUntil([] { return !gInspectChain.empty(); }));
+  EXPECT_EQ(user_.titles, (std::vector<std::string>{"ｲﾝｽﾍﾟｸﾄ設定", "ｲﾝｽﾍﾟｸﾄ設定"}));
+  ASSERT_EQ(selected.size(), 2u);
+  EXPECT_EQ(selected[1], "1+)");
+  EXPECT_NE(gInspectChain.back()->CopyRowText(0).find("shapes[1]"), std::string::npos) << gInspectChain.back()->CopyRowText(0);
 }
 
 TEST_F(DialogsTest, TheMemoryAddressDialogMovesTheViewAndTheEnterDialogStaysOnTheNextUnit) {
