@@ -63,7 +63,7 @@ void PrintCurrentValue(uint32_t address, uint16_t type) {
   uint8_t bytes[8] = {};
   char columns[64];
   const int width = FormatUnitColumns(columns, sizeof columns, bytes, type);
-  if (ReadTargetBlock(bytes, address, static_cast<uint32_t>(UnitSizeOf(type))) == 0 && !gEmuLinkLost) {
+  if (ReadTargetUnit(address, bytes, static_cast<uint32_t>(UnitSizeOf(type))) && !gEmuLinkLost) {
     FormatUnitColumns(columns, sizeof columns, bytes, type);
   } else {
     std::memset(columns, ' ', static_cast<size_t>(width));

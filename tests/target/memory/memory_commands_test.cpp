@@ -521,7 +521,9 @@ TEST_F(RunningTargetTest, ReadsThroughTheCacheLoadEachLineOnce) {
   session_->TypeLine("/100221");
   EXPECT_EQ(CountCalls(qmx_test::Call::kReadMemory), 4);
   session_->TypeLine(".");
-  EXPECT_NE(session_->TranscriptUtf8().find("\n00100221 'a' 141   97 61  ."), std::string::npos)
+  EXPECT_NE(session_->TranscriptUtf8().find("\n00100220 ????             /100221"
+                                            "\n00100221 'a' 141   97 61  ."),
+            std::string::npos)
       << session_->TranscriptUtf8();
   EXPECT_TRUE(TargetRuns());
 }
