@@ -4,6 +4,7 @@
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
 #include "engine/key_bindings.h"
+#include "engine/line_editor.h"
 #include "engine/text_page.h"
 #include "engine/text_routines.h"
 
@@ -116,7 +117,7 @@ void ExecuteAsyncRequest() {
     } done;
     // Its own copy: a request posted while this one yields must not change its arguments.
     const PluginRequest request = gPluginRequest;
-    row->carryOut(request);
+    WriteBesideEditedLine([&] { row->carryOut(request); });
   }
   if (const PluginRequestRow* row = FindRequest(gPluginRequest.refresh)) {
     gPluginRequest.refresh = PRQ_NONE;

@@ -161,7 +161,7 @@ uint8_t RunKeyAction(int n, bool withCharacter) {
     return 0;
   }
   if (row.flags & kRun) {
-    ExecuteRunRequest(row.argument);
+    WriteBesideEditedLine([&] { ExecuteRunRequest(row.argument); });
     return 0;
   }
   if (row.request != REQ_NONE) {
@@ -202,25 +202,14 @@ void ExecuteRunRequest(int kind) {
     return;
   }
   if (RefusedWhileRunning()) return;
-  const bool atCommandLine = gKeyMode == 1;
+  const uint16_t keyMode = gKeyMode;
   gUseMessageBox = 1;
   gKeyMode = 0;
   // The run commands read their operands at gLexPos: a key's run has none.
   gDispatchLine[0] = 0;
   gLexPos = gDispatchLine;
   gStatusHeld = 0;
-  // A run from the command line writes after the line being typed: the prompt and that line
-  // come again on a row of their own, so the next command is not typed onto the run's output.
-  const uint8_t lastWritten = gLastCharWritten;
-  gLastCharWritten = 0;
   gKeyActionSeams.runRequest(kind);
   gUseMessageBox = 0;
-  gKeyMode = 1;
-  if (gLastCharWritten == 0) {
-    gLastCharWritten = lastWritten;
-  } else if (atCommandLine) {
-    if (gLastCharWritten != '\n') ConsolePutChar('\n');
-    ConsolePutChar(gPromptChar);
-    RestartEditedLine();
-  }
+  gKeyMode = keyMode;
 }

@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_input.h"
 #include "engine/messages.h"
+#include "engine/scroll_back_ring.h"
 #include "engine/sjis.h"
 #include "engine/text_routines.h"
 
@@ -35,6 +36,7 @@ struct EditState {
   bool highlighted = false;
   char prefix[kLineSize];  // of a run of recalls
   int startColumn = 0;
+  char prompt[kLineSize];  // what the console line held before the edited text
   // What the console shows of the line, from the starting column.
   char shown[kMaxCells];
   int shownLength = 0;
@@ -341,12 +343,18 @@ void TypeCharacter(EditState& e, uint8_t c) {
   ++e.end;
 }
 
+// The line is typed from the cursor, after what the console's live line holds.
+void TakeStart(EditState& e) {
+  e.startColumn = gCursorX;
+  if (GetScrollBackLine(ScrollBackLineCount() + 1, e.prompt, sizeof e.prompt) < 0) e.prompt[0] = 0;
+}
+
 }  // namespace
 
 int EditLine(char* buffer, int maximum, int flags) {
   EditState e;
   e.maximum = maximum < 1 ? 1 : (maximum > kMaxLength ? kMaxLength : maximum);
-  e.startColumn = gCursorX;
+  TakeStart(e);
   if (flags & 1) {
     SetText(e, buffer);
     e.highlighted = true;
@@ -404,9 +412,16 @@ void ReadCommandLineEdit(char* buffer) {
 
 void RestartEditedLine() {
   if (!gActive) return;
-  gActive->startColumn = gCursorX;
+  TakeStart(*gActive);
   gActive->shownLength = 0;
   Redraw(*gActive, true);
+}
+
+void PromptEditedLineAgain() {
+  if (!gActive || gKeyMode != 1) return;
+  if (gLastCharWritten != '\n') ConsolePutChar('\n');
+  ConsolePutString(gActive->prompt);
+  RestartEditedLine();
 }
 
 void UpdateCaret() {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/console_output.h"
+
 // Caret for the front end: the cell of the text cursor; -1 when there is none.
 extern int16_t gCursorColumn, gCursorRow;
 // 1 while the text cursor stands at the end of the edited text (a line caret), 0 when the
@@ -24,6 +26,20 @@ int EditLine(char* buffer, int maximum, int flags);
 // Output has moved the console on while a line is edited: the edited line is shown again from
 // the cursor.
 void RestartEditedLine();
+// Output written while the line editor waits for a line (a run key, a plug-in's request) goes
+// on rows of its own: once work has written anything, the prompt the line is typed after and the
+// text typed so far come again on a new row, so the next keys are not typed over that output.
+void PromptEditedLineAgain();
+template <class Work>
+void WriteBesideEditedLine(Work&& work) {
+  const uint8_t lastWritten = gLastCharWritten;
+  gLastCharWritten = 0;
+  work();
+  if (gLastCharWritten == 0)
+    gLastCharWritten = lastWritten;
+  else
+    PromptEditedLineAgain();
+}
 
 // Places the caret, tells the front end whether the cursor stands at the line end, and shows
 // the block cursor on the text page when it does not.

@@ -239,19 +239,42 @@ uint32_t MapStretchEnd(uint32_t address, uint32_t last, bool* inMap) {
   return end;
 }
 
-uint8_t ReadTargetByte(uint32_t address) {
-  if (!CheckMemoryMap(address)) return 0xFF;
-  if (!TargetRuns()) return static_cast<uint8_t>(ReadMemoryUnit(address, 1));
-  if (gReadCacheBase != kReadCacheEmpty && address - gReadCacheBase < kReadCacheLine)
-    return gReadCache[address - gReadCacheBase];
+namespace {
+
+// The byte at address of a running target, through the read cache; false (and all ones) when its
+// line could not be read.
+bool ReadCachedByte(uint32_t address, uint8_t* value) {
+  if (gReadCacheBase != kReadCacheEmpty && address - gReadCacheBase < kReadCacheLine) {
+    *value = gReadCache[address - gReadCacheBase];
+    return true;
+  }
   uint32_t line = address & ~(kReadCacheLine - 1);
   uint8_t bytes[kReadCacheLine];
   std::memset(bytes, 0xFF, sizeof bytes);
-  if (ReadTargetBlock(bytes, line, kReadCacheLine) == 0) {
+  const bool read = ReadTargetBlock(bytes, line, kReadCacheLine) == 0;
+  if (read) {
     std::memcpy(gReadCache, bytes, sizeof bytes);
     gReadCacheBase = line;
   }
-  return bytes[address - line];
+  *value = bytes[address - line];
+  return read;
+}
+
+}  // namespace
+
+uint8_t ReadTargetByte(uint32_t address) {
+  if (!CheckMemoryMap(address)) return 0xFF;
+  if (!TargetRuns()) return static_cast<uint8_t>(ReadMemoryUnit(address, 1));
+  uint8_t value = 0;
+  ReadCachedByte(address, &value);
+  return value;
+}
+
+bool ReadTargetUnit(uint32_t address, uint8_t* bytes, uint32_t size) {
+  if (!TargetRuns()) return ReadMemoryBlock(bytes, address, size) == kBlockDone;
+  for (uint32_t i = 0; i < size; ++i)
+    if (!ReadCachedByte(address + i, &bytes[i])) return false;
+  return true;
 }
 
 namespace {

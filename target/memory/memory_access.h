@@ -40,6 +40,9 @@ uint32_t MapStretchEnd(uint32_t address, uint32_t last, bool* inMap);
 uint8_t ReadTargetByte(uint32_t address);
 uint16_t ReadTargetWord(uint32_t address);
 uint32_t ReadTargetDword(uint32_t address);
+// size bytes (1-8) in target order, with no map check: through the read cache while the target
+// runs, else in one access. false when the target could not give them all.
+bool ReadTargetUnit(uint32_t address, uint8_t* bytes, uint32_t size);
 // A unit is written whole or not at all (nothing outside the map); 0, or non-zero when it was
 // not written.
 int WriteTargetByte(uint32_t address, uint8_t value);

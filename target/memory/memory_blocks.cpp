@@ -202,13 +202,14 @@ void Search(const BlockOperands& op) {
 }
 
 // Differences are listed up to the first byte of either range that cannot be read, which ends
-// the compare.
+// the compare, as the break key does; "OK" only for ranges compared to their end.
 void Compare(const BlockOperands& op) {
   ShowMessage(MSG_COMPARE_START);
   const uint64_t length = uint64_t{op.end} - op.start + 1;
   RangeReader first(op.end), second(static_cast<uint32_t>(op.destination + length - 1));
   bool differs = false, unreadable = false;
-  for (uint64_t done = 0; done < length;) {
+  uint64_t done = 0;
+  while (done < length) {
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kComparePiece, length - done));
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t a = static_cast<uint32_t>(op.start + done + i), b = static_cast<uint32_t>(op.destination + done + i);
@@ -221,11 +222,12 @@ void Compare(const BlockOperands& op) {
       differs = true;
       ConsolePrintf("\n%08lx %02x  %02x  %08lx", a, x, y, b);
     }
-    if (unreadable || CheckBreakKey()) break;
+    if (unreadable) break;
     done += n;
+    if (done < length && CheckBreakKey()) break;
   }
   if (differs) ShowMessage(MSG_COMPARE_END);
-  else if (!unreadable) ShowMessage(MSG_COMPARE_OK);
+  else if (done == length) ShowMessage(MSG_COMPARE_OK);
   if (unreadable) ReportUnreadRange();
 }
 

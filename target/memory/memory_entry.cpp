@@ -1,5 +1,7 @@
 #include "target/memory/memory_entry.h"
 
+#include <cstring>
+
 #include "engine/command_lexer.h"
 #include "engine/console_output.h"
 #include "engine/engine_state.h"
@@ -9,6 +11,7 @@
 #include "target/memory/memory_access.h"
 #include "target/memory/memory_blocks.h"
 #include "target/memory/memory_values.h"
+#include "target/probe/probe_connection.h"
 
 uint64_t gEnterAddress = 0;
 
@@ -36,22 +39,37 @@ const EntryLayout& LayoutOf(uint16_t type) {
   return kLayouts[0];
 }
 
-void PrintCurrentValue(uint32_t address, uint16_t type) {
-  ConsolePrintf("\n%08lx ", address);
+// The columns of a unit's value: its text, octal, signed decimal and hex, or the float in a
+// number field. Returns their width.
+int FormatUnitColumns(char* out, size_t room, const uint8_t* bytes, uint16_t type) {
   const int size = UnitSizeOf(type);
   if (IsFloatType(type)) {
+    uint64_t bits = GetLittle(bytes, 4);
+    if (size == 8) bits |= uint64_t{GetLittle(bytes + 4, 4)} << 32;
     char text[48];
-    FormatFloatUnit(text, sizeof text, size == 4 ? ReadTargetDword(address) : ReadTargetDouble(address), size);
-    ConsolePutNumberField(text);
-  } else {
-    uint32_t value = size == 1 ? ReadTargetByte(address) : size == 2 ? ReadTargetWord(address) : ReadTargetDword(address);
-    const int32_t shown = SignedUnit(value, size);
-    uint8_t bytes[4];
-    PutLittle(bytes, value, size);
-    char text[8];
-    FormatTextColumn(bytes, size, text);
-    ConsolePrintf(LayoutOf(type).format, text, value, shown, value);
+    FormatFloatUnit(text, sizeof text, bits, size);
+    return FormatToBuffer(out, room, "    %s%s", text[0] == '-' ? "" : " ", text);
   }
+  const uint32_t value = GetLittle(bytes, size);
+  char text[8];
+  FormatTextColumn(bytes, size, text);
+  return FormatToBuffer(out, room, LayoutOf(type).format, text, value, SignedUnit(value, size), value);
+}
+
+// A unit the target cannot give (memory that is not there, with no map to say so beforehand)
+// shows question marks as wide as a value, as a dump line does.
+void PrintCurrentValue(uint32_t address, uint16_t type) {
+  ConsolePrintf("\n%08lx ", address);
+  uint8_t bytes[8] = {};
+  char columns[64];
+  const int width = FormatUnitColumns(columns, sizeof columns, bytes, type);
+  if (ReadTargetUnit(address, bytes, static_cast<uint32_t>(UnitSizeOf(type))) && !gEmuLinkLost) {
+    FormatUnitColumns(columns, sizeof columns, bytes, type);
+  } else {
+    std::memset(columns, ' ', static_cast<size_t>(width));
+    std::memcpy(columns, "????", 4);
+  }
+  ConsolePutString(columns);
   ConsolePutString("  ");
 }
 
@@ -137,8 +155,9 @@ void EnterCommand() {
 
   ConsolePrintf("\naddress  %s", LayoutOf(type).header);
   for (;;) {
-    gEnterAddress = address;
+    // A step onto a unit that is not there leaves the E address where the step was typed.
     if (!UnitReachable(address, size)) return;
+    gEnterAddress = address;
     PrintCurrentValue(static_cast<uint32_t>(address), type);
     if (!NextInputLine()) return;
     gLexPos = SkipBlanksFrom(gCommandLine);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -274,9 +275,24 @@ TEST_F(PluginTest, BadArgumentsGetTheirErrorAndChangeNothing) {
        })
     EXPECT_TRUE(Logged(line)) << line << "\n" << Shown();
   EXPECT_EQ(gBreakPointCount, kMaxBreakPoints);
-  // The console says why, as to BP typed there.
-  const std::vector<std::string> console = gui_test::WindowRows(gWindowTable[kCommandKind]);
-  EXPECT_NE(gui_test::LastRowWith(console, " アドレス指定が誤りです"), -1) << ::testing::PrintToString(console);
+  // The console says why, as to BP typed there, and gives the prompt again: what the user types
+  // next goes on a row of its own, below the last refusal.
+  if (gCurrentKind != kCommandKind) ActivateWindowKind(kCommandKind);
+  QTest::keyClicks(gWindowTable[kCommandKind]->focusProxy(), "PF 'typed'");
+  QTest::keyClick(gWindowTable[kCommandKind]->focusProxy(), Qt::Key_Return);
+  std::vector<std::string> console;
+  ASSERT_TRUE(WaitFor([&] {
+    console = gui_test::WindowRows(gWindowTable[kCommandKind]);
+    return std::find(console.begin(), console.end(), "typed") != console.end();
+  })) << ::testing::PrintToString(console);
+  const int odd = gui_test::LastRowWith(console, " アドレス指定が誤りです");
+  ASSERT_NE(odd, -1) << ::testing::PrintToString(console);
+  EXPECT_EQ(console[static_cast<size_t>(odd) + 1], ">") << ::testing::PrintToString(console);
+  const int typed = gui_test::LastRowWith(console, "PF 'typed'");
+  ASSERT_GT(typed, 0) << ::testing::PrintToString(console);
+  EXPECT_EQ(console[static_cast<size_t>(typed)], ">PF 'typed'") << ::testing::PrintToString(console);
+  EXPECT_EQ(console[static_cast<size_t>(typed) - 1], " ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）")
+      << ::testing::PrintToString(console);
   // The first system register.
   EXPECT_TRUE(Logged("reg 0x100 = 0x0 " + Hex(gTargetRegs[kGeneralRegisterCount]))) << Shown();
   EXPECT_EQ(gPluginRequest.code, PRQ_NONE);

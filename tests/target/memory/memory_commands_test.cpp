@@ -194,19 +194,22 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
     EXPECT_EQ(Run("E"), topError) << c.line << ": E goes on from where the last one ended";
   }
   // Interactive: Enter at the last unit ends the entry, a value written there as well; so does
-  // "-" at the first unit, and what is typed next goes to the command prompt.
+  // "-" at the first unit or at a map edge, and what is typed next goes to the command prompt.
+  // E alone then goes on where the step was typed.
   const std::string bytes = "\naddress  asc oct  dec hex data\n";
   struct Interactive {
     std::string line;
     std::vector<std::string> inputs;
     std::string shown;  // up to the end of the entry
+    const char* again;  // the unit a plain E shows next
   } entries[] = {
-      {"E FFFFFFFF", {""}, bytes + "FFFFFFFF '.' 000    0 00  "},
-      {"E FFFFFFFF", {"5"}, bytes + "FFFFFFFF '.' 000    0 00  5"},
-      {"E 001FFFFF", {""}, bytes + "001FFFFF '.' 000    0 00  "},
-      {"E 001FFFFF", {"5"}, bytes + "001FFFFF '.' 000    0 00  5"},
-      {"E 0", {"-", "12", "34"}, bytes + "00000000 '.' 377   -1 FF  -"},
-      {"EW 1", {"-", ""}, "\naddress   asc   oct    dec  hex   data\n00000001 '..' 177777     -1 FFFF  -"},
+      {"E FFFFFFFF", {""}, bytes + "FFFFFFFF '.' 000    0 00  ", "FFFFFFFF"},
+      {"E FFFFFFFF", {"5"}, bytes + "FFFFFFFF '.' 000    0 00  5", "FFFFFFFF"},
+      {"E 001FFFFF", {""}, bytes + "001FFFFF '.' 000    0 00  ", "001FFFFF"},
+      {"E 001FFFFF", {"5"}, bytes + "001FFFFF '.' 000    0 00  5", "001FFFFF"},
+      {"E 100000", {"-"}, bytes + "00100000 '.' 000    0 00  -", "00100000"},
+      {"E 0", {"-", "12", "34"}, bytes + "00000000 '.' 377   -1 FF  -", "00000000"},
+      {"EW 1", {"-", ""}, "\naddress   asc   oct    dec  hex   data\n00000001 '..' 177777     -1 FFFF  -", "00000001"},
   };
   for (const Interactive& e : entries) {
     Run("FB FFFFFFF0,FFFFFFFF,0");
@@ -216,6 +219,11 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
     for (const std::string& input : e.inputs) session_->TypeLine(input);
     const std::string shown = e.line + e.shown + topError + ">";
     EXPECT_EQ(session_->TranscriptUtf8().substr(0, shown.size()), shown) << e.line;
+    session_->ClearTranscript();
+    session_->TypeLine("E");
+    session_->TypeLine(".");
+    const std::string next = "E" + bytes + e.again + " ";
+    EXPECT_EQ(session_->TranscriptUtf8().substr(0, next.size()), next) << e.line;
   }
   Run("ZF F");
   EXPECT_EQ(PeekBytes(0, 4), std::vector<uint8_t>(4, 0xFF));
@@ -227,6 +235,33 @@ TEST_F(MemoryCommandsTest, EntriesAndDumpsEndAtTheTopOfTheAddressSpace) {
   session_->ClearTranscript();
   session_->TypeNamedKey("Down");
   EXPECT_EQ(session_->TranscriptUtf8(), "");
+}
+
+// With no map the probe alone knows what is not there: E shows such a unit as a dump does, as
+// wide as a value.
+TEST_F(MemoryCommandsTest, EntryShowsQuestionMarksForAUnitTheTargetCannotGive) {
+  WriteTestFile("QOVNB85EX.CFG", "; every address\r\n");
+  Run("INIT");
+  Run("ES 7FFFC,1.5");
+  struct Case {
+    const char* line;
+    std::string last;  // the flash's last unit; the first past it follows
+  } cases[] = {
+      {"E 7FFFF", "0007FFFF '?' 077   63 3F"},
+      {"EW 7FFFE", "0007FFFE '\xc0?' 037700  16320 3FC0"},
+      {"ED 7FFFC", "0007FFFC '..\xc0?' 07760000000  1069547520 3FC00000"},
+      {"ES 7FFFC", "0007FFFC      1.500000e+000"},
+  };
+  for (const Case& c : cases) {
+    session_->ClearTranscript();
+    session_->TypeLine(c.line);
+    session_->TypeLine("");
+    session_->TypeLine(".");
+    const std::string last = host::Cp932ToUtf8(c.last);
+    const std::string past = "00080000 ????" + std::string(c.last.size() - 13, ' ');
+    EXPECT_NE(session_->TranscriptUtf8().find("\n" + last + "  \n" + past + "  .\n>"), std::string::npos)
+        << session_->TranscriptUtf8();
+  }
 }
 
 TEST_F(MemoryCommandsTest, FillWritesThePatternOverTheRange) {
@@ -400,6 +435,9 @@ TEST_F(MemoryCommandsTest, SearchAndCompareGoOnAroundMemoryThatCannotBeRead) {
   host::SetClock(&clock);
   session_->TypeKeyWhenBusy(27);
   EXPECT_EQ(Run("S 200000,FFFFFFFF,AA"), "\n");
+  // A compare broken off has not found the ranges the same.
+  session_->TypeKeyWhenBusy(27);
+  EXPECT_EQ(Run("C 100000,1FFFFF,100000"), "\n Ｃｏｍｐａｒｅ 開始\n");
   host::SetClock(nullptr);
 }
 
@@ -483,7 +521,9 @@ TEST_F(RunningTargetTest, ReadsThroughTheCacheLoadEachLineOnce) {
   session_->TypeLine("/100221");
   EXPECT_EQ(CountCalls(qmx_test::Call::kReadMemory), 4);
   session_->TypeLine(".");
-  EXPECT_NE(session_->TranscriptUtf8().find("\n00100221 'a' 141   97 61  ."), std::string::npos)
+  EXPECT_NE(session_->TranscriptUtf8().find("\n00100220 ????             /100221"
+                                            "\n00100221 'a' 141   97 61  ."),
+            std::string::npos)
       << session_->TranscriptUtf8();
   EXPECT_TRUE(TargetRuns());
 }
