@@ -89,7 +89,8 @@ constexpr O1Case kCases[] = {
      "VAL gpix[3].s=MINUS2"},
     // Another enumeration's enumerator is refused as other stores are.
     {"bit_field_arrays-O0.elf", "10034E", 1, "VAL gpix[3].c=ZERO", kDataError},
-    // A field of an 8-byte unit that lies in its second word is stored there, its neighbours kept.
+    // A field of an 8-byte unit that lies in one word (its second) is stored there, its neighbours
+    // kept, and takes part in arithmetic with its sign.
     {"bit_field_arrays-O0.elf", "10034E", 1, "? gst", "\n(struct straddle ) @00100440 {lo=3FFFFFFF,mid=3E8,hi=5}\n",
      "VAL gst.hi=5"},
     {"bit_field_arrays-O0.elf", "10034E", 1, "VAL gst.hi=-7", "\n(long long ) -7 (0xFFFFFFFFFFFFFFF9)\n"},
