@@ -282,9 +282,17 @@ void ApplyComma(ValueRecord& l, const BinaryOperatorRow& row) { EvaluateLevel(l,
 // Float and double objects take a floating literal or another float object.
 void AssignFloat(ValueRecord& l, uint16_t floatKind);
 
+// A left side that names no object (a number, a computed value) is no assignment at all; a
+// variable given as a value, or one in pieces, has no one place to write to.
+bool RefuseStoreWithoutPlace(const ValueRecord& l) {
+  if (!IsObject(l)) FailEvaluation(l.classWord & kClassConstant ? kEvalNotStored : kEvalError);
+  else if (InPieces(l)) FailEvaluation(kEvalNotStored);
+  else return false;
+  return true;
+}
+
 void ApplyAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
-  // An object in pieces has no one place to write to.
-  if (!IsObject(l) || InPieces(l)) return FailEvaluation(kEvalNotStored);
+  if (RefuseStoreWithoutPlace(l)) return;
   if (!HasValueClass(l)) {
     if (uint16_t kind = GetFloatKind(l)) return AssignFloat(l, kind);
   }
@@ -295,7 +303,7 @@ void ApplyAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
 }
 
 void ApplyCompoundAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
-  if (!IsObject(l) || InPieces(l)) return FailEvaluation(kEvalNotStored);
+  if (RefuseStoreWithoutPlace(l)) return;
   ValueRecord target = l;
   ValueRecord r;
   if (EvaluateAssignedValue(l, r, row.rightLevel)) return;
@@ -309,7 +317,8 @@ void ApplyCompoundAssignment(ValueRecord& l, const BinaryOperatorRow& row) {
 // Steps an object by one (a pointer by its element size) and stores it; the record holds the
 // new value afterwards. False when it cannot.
 bool StepObject(ValueRecord& l, bool down) {
-  if (!IsObject(l) || !HasValueClass(l)) {
+  if (RefuseStoreWithoutPlace(l)) return false;
+  if (!HasValueClass(l)) {
     FailEvaluation(kEvalNotStored);
     return false;
   }

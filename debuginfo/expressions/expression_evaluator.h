@@ -18,6 +18,9 @@ struct ValueRecord {
 // Value classes (high byte of the class word).
 constexpr uint16_t kClassInteger = 0x8000;  // the value field holds an integer
 constexpr uint16_t kClassPointer = 0x4000;  // the value field holds an address
+// With one of the two: a variable that the debug information gives as a value. It exists, with
+// no place to be stored at.
+constexpr uint16_t kClassConstant = 0x2000;
 constexpr uint16_t kValueClassMask = 0xFF00;
 constexpr uint16_t kStorageMask = 0x00FF;
 // Storage classes (low byte): where an object lives.

@@ -36,10 +36,10 @@ void SettleConstant(ValueRecord& r) {
       kind == kArithUShort || kind == kArithInt || kind == kArithUInt) {
     // Read as an object would be: no more bytes than the type has.
     const uint32_t size = GetTypeSize(r.type);
-    r.classWord = kClassInteger;
+    r.classWord = kClassInteger | kClassConstant;
     r.value = isEnum || size >= 4 ? value : value & ((1u << (8 * size)) - 1);
   } else if (kind == kArithPointer) {
-    r.classWord = kClassPointer;
+    r.classWord = kClassPointer | kClassConstant;
     r.value = value;
   } else {
     r.classWord = kStoragePieces;
@@ -277,6 +277,10 @@ void ReadCIdentifier(ValueRecord& r, const char* end) {
     gEvalCursor = end;
     return;
   }
+  // Another enumeration's enumerator names a value that the object cannot take (where an
+  // assignment is allowed at all).
+  if (!found && gAssignedEnumeration && IsEnumeratorName(name))
+    return FailEvaluation(gEvalMode == kEvalCAssignment ? kEvalNotStored : kEvalSideEffect);
   if (!found) {
     r.classWord = kClassInteger;
     r.value = ParseNumber(&gEvalCursor, 10);  // a name is no number: status 1

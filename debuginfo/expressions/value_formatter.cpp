@@ -170,7 +170,9 @@ uint64_t ReadWideObject(const ValueRecord& r) {
 
 // An 8-byte integer: a computed value, a bit field of an 8-byte unit or the whole object.
 uint64_t ReadWideValue(const ValueRecord& r, bool isSigned) {
-  if (HoldsInteger(r) && !IsObject(r)) return r.value;
+  // A computed value holds 32 bits (an 8-byte unit's field in an expression).
+  if (HoldsInteger(r) && !IsObject(r))
+    return isSigned ? static_cast<uint64_t>(int64_t{static_cast<int32_t>(r.value)}) : r.value;
   if (!r.bitField) return ReadWideObject(r);
   const uint32_t width = r.bitField & 0xFF;
   const uint64_t bits = ReadBitField(r);
@@ -237,10 +239,12 @@ void FormatArray(ValueRecord& r, uint32_t address) {
     gAggregateInfo.elementSize = size;
     gAggregateInfo.totalSize = total;
   }
-  uint32_t followed = FollowTypeReference(element);
-  bool isBool = followed != kTypeNone && followed < kFirstTableType && (followed & kBaseKindMask) == kBaseBool &&
-                !(followed & kBasePointerBits);
-  if (size == 1 && !isBool && !InPieces(r)) return PrintTargetString(address, total);
+  // Only characters make a string: booleans, one-byte enumerations (-fshort-enums) and
+  // structures are listed element by element.
+  const uint32_t followed = FollowTypeReference(element);
+  const bool character =
+      followed != kTypeNone && followed < kFirstTableType && (followed & kBaseKindMask) != kBaseBool;
+  if (size == 1 && character && !InPieces(r)) return PrintTargetString(address, total);
   ConsolePutChar('{');
   // An element without a size has no elements to show.
   uint32_t count = size ? total / size : 0;
@@ -347,7 +351,10 @@ void FormatScalar(ValueRecord& r, int32_t typeClass, uint16_t mode) {
     return;
   }
   if (kind == kArithLong64 || kind == kArithULong64) {
-    if (mode != kFormatFetch) PrintWideInteger(ReadWideValue(r, kind == kArithLong64), kind == kArithLong64, mode);
+    const bool isSigned = kind == kArithLong64;
+    if (mode != kFormatFetch) return PrintWideInteger(ReadWideValue(r, isSigned), isSigned, mode);
+    // A field of an 8-byte unit fits 32 bits: it takes part in expressions and assignments.
+    if (r.bitField) Fetched(static_cast<uint32_t>(ReadWideValue(r, isSigned)), kFetchedInteger);
     return;
   }
   int size = KindSize(kind);
@@ -590,6 +597,13 @@ bool FindEnumerator(uint32_t type, std::string_view name, uint32_t* value) {
   return false;
 }
 
+bool IsEnumeratorName(std::string_view name) {
+  uint32_t value = 0;
+  for (uint32_t t = kFirstTableType; t < kFirstTableType + gTypeCount; ++t)
+    if (FindEnumerator(t, name, &value)) return true;
+  return false;
+}
+
 int PrintEscapedChar(uint8_t c) {
   static constexpr char kLetters[] = "abtnvfr";
   if (c == '\\') {
@@ -659,8 +673,10 @@ int AssignValue(ValueRecord& target, const ValueRecord& source) {
   int16_t inRegister = 0;
   uint32_t address = ResolveValueLocation(target, &registerValue, &inRegister);
   if (target.bitField) {
+    // A field of an 8-byte unit is stored as any other that lies in one word.
+    const bool wide = kind == kArithLong64 || kind == kArithULong64;
     if (kind != kArithChar && kind != kArithUChar && kind != kArithBool && kind != kArithShort &&
-        kind != kArithUShort && kind != kArithInt && kind != kArithUInt)
+        kind != kArithUShort && kind != kArithInt && kind != kArithUInt && !wide)
       return 1;
     uint32_t position = target.bitField >> 8 & 0xFF;
     uint32_t width = target.bitField & 0xFF;
@@ -670,7 +686,7 @@ int AssignValue(ValueRecord& target, const ValueRecord& source) {
     if (width == 0 || width > 32 || shift + width > 32) return 1;
     uint32_t mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
     value &= mask;
-    bool isSigned = IsSignedKind(kind);
+    bool isSigned = IsSignedKind(kind) || kind == kArithLong64;
     target.value = isSigned ? SignExtend(value, static_cast<int>(width)) : value;
     uint32_t word = inRegister ? registerValue : ReadTargetDword(aligned);
     word = (word & ~(mask << shift)) | (value << shift);

@@ -64,6 +64,8 @@ void PrintEnumValue(uint32_t type, uint32_t value, uint16_t mode);
 // The value of the enumerator of that name (case-sensitive) of the enumeration type. False when
 // it has none.
 bool FindEnumerator(uint32_t type, std::string_view name, uint32_t* value);
+// Whether any enumeration of the program has an enumerator of that name.
+bool IsEnumeratorName(std::string_view name);
 // The printed width: 1, 2 or 4.
 int PrintEscapedChar(uint8_t c);
 // count 0: up to the first NUL; else exactly count bytes.

@@ -119,6 +119,7 @@ struct UnitState {
   uint32_t base = 0;           // low_pc of the unit (location lists are relative to it)
   uint32_t unitRecord = 0;     // 0-based scope record of the unit
   bool unitHasOwnRange = false;
+  bool entered = false;        // an entry has been acted on: the unit has added to the store
 };
 
 class Dwarf2InfoReader {
@@ -846,6 +847,7 @@ int Dwarf2InfoReader::ReadEntry(DwarfCursor& c, uint32_t entryOffset) {
   uint32_t tag = decl->tag;
   // The unit entry comes first and only once; nothing stands outside it.
   if ((tag == kTagCompileUnit) != open_.empty()) return kReadBadFormat;
+  unit_.entered = true;
   return ActOnEntry(tag, decl->hasChildren, entryOffset, a);
 }
 
@@ -864,16 +866,15 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
   // Without a length inside the section (64-bit units too) no unit after it can be found.
   if (h.failed || length > info.size - unitOffset - 4 || length < kHeaderSize - 4)
     return kReadBadFormat;
+  next = unitOffset + 4 + length;
   // A unit of a later version (a start-up file assembled with --gdwarf-5), of addresses other
   // than 32 bits or without its abbreviations costs only itself.
   if ((version != 2 && version != 3) || addressSize != 4 ||
       !abbrevs_.Index(abbrevSection_.data(), static_cast<uint32_t>(abbrevSection_.size()),
                       abbrevOffset, xc_)) {
     ++skippedUnits_;
-    next = unitOffset + 4 + length;
     return kOk;
   }
-  ++readUnits_;
   unit_ = UnitState{};
   unit_.sectionOffset = unitOffset;
   unit_.length = length;
@@ -894,6 +895,12 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
                   gLoaderWindow.cursor + std::min(LoaderWindowRemaining(), unitEnd - at));
     if (c.AtEnd()) return kReadBadFormat;
     int r = ReadEntry(c, at - fileOffset);
+    // Abbreviations that do not fit the unit's first entry (an offset into the middle of
+    // another unit's) have let nothing of it in: it costs only itself, as above.
+    if (r == kReadBadFormat && !unit_.entered) {
+      ++skippedUnits_;
+      return kOk;
+    }
     if (r != kOk) return r;
     gLoaderWindow.cursor = const_cast<uint8_t*>(c.pos);
   }
@@ -903,7 +910,7 @@ int Dwarf2InfoReader::ReadUnit(uint32_t unitOffset, uint32_t& next) {
     if (r != kOk) return r;
   }
   if (int r = AddInstanceStatics(); r != kOk) return r;
-  next = unitOffset + 4 + length;
+  ++readUnits_;
   return kOk;
 }
 

@@ -249,6 +249,8 @@ void LoadProgramCommand() {
   const bool fromFrontEnd = gGuiCommandFlag != 0;
   gLoadVariant = GetLoadVariant();
   SkipBlanks();
+  char loadedName[kProgramFileNameSize];
+  CopyString(loadedName, sizeof loadedName, gProgramFileName);
   bool namedAtStart = false;
   if (*gLexPos) {
     TakeProgramFileName(gLexPos);
@@ -284,6 +286,16 @@ void LoadProgramCommand() {
     ConsolePutChar('\n');
   }
   gLoadResult = 0;
+  // A file that cannot be opened has read nothing: what is loaded, its breakpoints and its name
+  // stay as they were (a mistyped name must not cost the session).
+  if (!OpensAsNamed(name)) {
+    ReportReaderFailure(kReadNoFile, name);
+    CopyString(gProgramFileName, sizeof gProgramFileName, loadedName);
+    gErrorFlag = 1;
+    if (!fromFrontEnd) ConsolePutChar('\n');
+    CloseProgress(gErrorFlag);
+    return;
+  }
   gReaderResult = 0;
   LoadObjectFile(name);
   if (gLoadResult == 0) UpdateProgress(100);

@@ -601,6 +601,10 @@ const char* FormatSymbolText(uint32_t nameId, int32_t offset, bool withLine, uin
 }
 
 const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint32_t address) {
+  return FormatNameText(name, offset, withLine, address, address);
+}
+
+const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint32_t address, uint32_t lineAddress) {
   char* out = gDispatchLine;
   char* end = gDispatchLine + kLineSize - 1;
   // Inside the engine, and for what the front end's operations draw, as the console shows it.
@@ -609,7 +613,7 @@ const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint
   if (withLine) {
     gFoundLine = kNoAddress;
     uint32_t line = 0;
-    AddressToLine(address, &line);
+    AddressToLine(lineAddress, &line);
     char text[kPathSize + 40];
     if (gFoundLine != kNoAddress) {
       FormatToBuffer(text, sizeof text, "%-12s:%4d : %08lX ", gFoundLineModule, gFoundLine & 0xFFFF, address);

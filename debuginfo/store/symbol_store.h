@@ -118,6 +118,9 @@ const char* AddressToSymbolText(uint32_t address, bool allowOffset);
 const char* FormatSymbolText(uint32_t nameId, int32_t offset, bool withLine, uint32_t address);
 // The same for a name given as text.
 const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint32_t address);
+// The same with the line taken at lineAddress: a caller's frame shows its return address and the
+// line of the call before it.
+const char* FormatNameText(const char* name, int32_t offset, bool withLine, uint32_t address, uint32_t lineAddress);
 
 SymbolRecord* GetSymbolRecord(uint32_t n);  // by 0-based symbol number; nullptr beyond
 SymbolRecord* GetSymbolAtRank(uint32_t p);  // by 0-based index position; nullptr beyond

@@ -561,18 +561,19 @@ int UnwindStackFrame(uint16_t mode)
     FunctionName(s.framePc, start, name, sizeof name);
     // The walk ends with main, and with the program's entry, whose lp is left from an earlier run.
     const bool outermost = IsMainName(name) || start == gProgramEntry;
+    // An outer frame stands at a return address: the call before it is what runs there, and its
+    // line is the frame's line.
+    const bool innermost = gFramesUnwound++ == 0;
+    const uint32_t ownPc = innermost ? s.framePc : s.framePc - 1;
     // Only the lines that print it need the text (made in the shared dispatch-line buffer).
     char text[kBackTraceLineSize] = "";
     if (kind != kUnwindFrameSearch && kind != kUnwindReturn)
         CopyString(text, sizeof text,
                    FormatNameText(name, static_cast<int32_t>(s.framePc - start), (mode & kUnwindWithPosition) != 0,
-                                  s.framePc));
+                                  s.framePc, ownPc));
 
-    // The frame as it is before its caller's is restored: where its arguments are read. An outer
-    // frame stands at a return address: the call before it is what runs there.
+    // The frame as it is before its caller's is restored: where its arguments are read.
     CallerRegisters own = gCallerRegisters;
-    const bool innermost = gFramesUnwound++ == 0;
-    const uint32_t ownPc = innermost ? s.framePc : s.framePc - 1;
     if (innermost) TakePrologueRegisters(start, s.framePc, own);
     const uint32_t base = FrameBaseAt(start, s.framePc, s.frameSp, s.frameFp, &s.returnAdjust);
 

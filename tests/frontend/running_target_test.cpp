@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "codeview/code_view.h"
+#include "debuginfo/readers/program_loading.h"
 #include "engine/engine_state.h"
 #include "engine/run_state.h"
 #include "frontend/app_commands.h"
@@ -328,10 +329,12 @@ TEST_F(RunningTarget, AfterReloadOrLoadTheBackTraceViewShowsWhatKShowsForTheNewP
   // Reload is offered while a program is loaded, as each load leaves it, without a menu being
   // opened first.
   ASSERT_NE(Button(407), nullptr);
+  // A file that cannot be opened changes nothing: the program loaded stays, and can be reloaded.
   user_.program = "missing.elf";
   QTest::mouseClick(Button(406), Qt::LeftButton);
   Ticks(3);
-  EXPECT_FALSE(Button(407)->isEnabled());
+  EXPECT_TRUE(Button(407)->isEnabled());
+  EXPECT_STREQ(gProgramFileName, "dbg.elf");
   ASSERT_EQ(user_.boxes.size(), 1u);
   user_.boxes.clear();
   user_.program = "dbg.elf";

@@ -51,6 +51,8 @@ constexpr O1Case kCases[] = {
     {"p4_statics-O1.elf", "100064", 2, "? counter", "\n(int ) -1 (0xFFFFFFFF)\n"},
     {"p4_statics-O1.elf", "100064", 2, "? &counter", kNotFound},
     {"p4_statics-O1.elf", "100064", 2, "VAL counter=5", kDataError},
+    // A number names no variable at all.
+    {"p4_statics-O1.elf", "100064", 2, "VAL 5=3", kNotFound},
     // Constants of the inlined modify, each shown by its own type.
     {"wt1-o1.elf", "10010E", 1, "? luc", "\n(uchar ) '\xEF\xBE\x88'    200 (0xC8)\n"},
     {"wt1-o1.elf", "10010E", 1, "? lsc", "\n(char ) '\\x9C' -100 (0x9C)\n"},
@@ -85,6 +87,23 @@ constexpr O1Case kCases[] = {
     // Such a field takes an enumerator: its two bits, and nothing around them, change.
     {"bit_field_arrays-O0.elf", "10034E", 1, "? gpix[3]", "\n(struct pix ) @0010043C {r=1,g=1F,c=BLACK,s=MINUS2,a=4}\n",
      "VAL gpix[3].s=MINUS2"},
+    // Another enumeration's enumerator is refused as other stores are.
+    {"bit_field_arrays-O0.elf", "10034E", 1, "VAL gpix[3].c=ZERO", kDataError},
+    // A field of an 8-byte unit that lies in one word (its second) is stored there, its neighbours
+    // kept, and takes part in arithmetic with its sign.
+    {"bit_field_arrays-O0.elf", "10034E", 1, "? gst", "\n(struct straddle ) @00100440 {lo=3FFFFFFF,mid=3E8,hi=5}\n",
+     "VAL gst.hi=5"},
+    {"bit_field_arrays-O0.elf", "10034E", 1, "VAL gst.hi=-7", "\n(long long ) -7 (0xFFFFFFFFFFFFFFF9)\n"},
+    {"bit_field_arrays-O0.elf", "10034E", 1, "? gst.hi+1", "\n(long long ) -499999 (0xFFFFFFFFFFF85EE1)\n"},
+    // One-byte enumerations (-fshort-enums): their arrays list the elements by name, not as a string.
+    {"short_enums-O0.elf", "100076", 1, "? gsc", "\n(enum sc [5]) @001000F6 {SC_MIN,SC_NEG,SC_ZERO,SC_MAX, (-7)}\n"},
+    {"short_enums-O0.elf", "100076", 1, "? gh", "\n(struct holder ) @001000FE {tag=UC_B,store= {SC_NEG,SC_MAX,SC_MIN}}\n"},
+    {"short_enums-O0.elf", "100076", 1, "? loc", "\n(enum uc [2]) @001FFFE2 {UC_A,UC_B}\n"},
+    // A caller's line is that of its call: fill's return address 0x10005C begins line 74.
+    {"p1_shapes-O1.elf", "10017C", 1, "K",
+     "\n P1_SHAPES.C : 100 : 00100154 _main+22()\n P1_SHAPES.C :  73 : 0010005C _fill+18(rec=*001001D4,n=1)\n"
+     "                   : 0010017C _memcpy(00000000,00000000,00000000,00000000,00000000,00000000,00000000,00000000,"
+     "00000000,00000000)\n"},
     // A double in two registers that are no pair: its low word in r27, its high word in r26.
     {"mixed-O2.elf", "100074", 1, "? t", "\n(double ) 1.5\n"},
     {"mixed-O2.elf", "100074", 2, "? t", "\n(double ) -4.25\n"},
@@ -208,6 +227,18 @@ TEST_F(O1LocationsTest, SignedBitFieldsInTheLocalAndInspectViews) {
   gCurrentScope = gTargetRegs[kRowPc];
   FormatExpressionLine(0, r, line, "lbs.hs15");
   EXPECT_STREQ(line, " (short )lbs.hs15 = -16000 (0xC180)");
+}
+
+// The Local and Inspect views list an array of one-byte enumerations by name as ? does.
+TEST_F(O1LocationsTest, OneByteEnumerationArraysInTheLocalAndInspectViews) {
+  StopGccProgramAt(FIXTURE_PROGRAMS, "short_enums-O0.elf", "100076", 1);
+  const std::string lines = LocalLines();
+  EXPECT_NE(lines.find("loc = @001FFFE2 {UC_A,UC_B}\n"), std::string::npos) << lines;
+  ValueRecord r;
+  char line[kCaptureBufferSize];
+  gCurrentScope = gTargetRegs[kRowPc];
+  FormatExpressionLine(0, r, line, "guc");
+  EXPECT_STREQ(line, " (enum uc [3])guc = @001000FB {UC_A,UC_B,UC_C}");
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ const Case kCases[] = {
     {"i++", 0, kEvalSideEffect, 0},
     {"--i", 0, kEvalSideEffect, 0},
     {"i+=1", 0, kEvalSideEffect, 0},
-    {"1=2", 1, kEvalNotStored, 0},
+    {"1=2", 1, 1, 0},    // no object on the left: no assignment at all
+    {"i+1=2", 1, 1, 0},
     {"pt=1", 1, kEvalNotStored, 0},
     {"ll=1", 1, kEvalNotStored, 0},  // 8-byte integers are not stored
     {"wide.w=1", 1, kEvalNotStored, 0},  // a bit field across two words is not stored

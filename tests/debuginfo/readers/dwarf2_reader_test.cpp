@@ -570,8 +570,8 @@ uint32_t SectionOffset(const std::string& elf, const std::string& name) {
 }
 
 // Two units, each with a function, a global and a line program: when the second program cannot be
-// read, its unit loses only its lines; when the second unit's header cannot be taken, it loses only
-// its types and scopes. The first unit's lines and every symbol stay.
+// read, its unit loses only its lines; when the second unit's header or its first entry cannot be
+// taken, it loses only its types and scopes. The first unit's lines and every symbol stay.
 TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
   struct Unit {
     const char* file;
@@ -626,6 +626,11 @@ TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
   // in the second unit (its header: version at 4, abbreviation offset at 6, address size at 10).
   const uint32_t secondProgram = SectionOffset(good, ".debug_line") + programs[1];
   const uint32_t secondUnit = SectionOffset(good, ".debug_info") + entries[1];
+  auto abbreviationsAt = [](size_t offset) {
+    std::string bytes(4, '\0');
+    ElfBuilder::Put(bytes, 0, static_cast<uint32_t>(offset));
+    return bytes;
+  };
   struct Damage {
     const char* what;
     uint32_t second, at;
@@ -642,6 +647,11 @@ TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
       {"extended opcode longer than the unit", secondProgram, 36, "\x7F"},
       {"abbreviations past their section", secondUnit, 6, std::string("\x00\xF0\x00\x00", 4)},
       {"addresses of 8 bytes", secondUnit, 10, "\x08"},
+      // Abbreviations that the unit's first entry does not fit: its code is not declared.
+      {"abbreviations from the second declaration", secondUnit, 6, abbreviationsAt(13)},
+      {"abbreviations from inside the first declaration", secondUnit, 6, abbreviationsAt(1)},
+      {"abbreviations at their section's last byte", secondUnit, 6, abbreviationsAt(abbrev.size() - 1)},
+      {"first entry's code not declared", secondUnit, 11, "\x7F"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -679,14 +689,18 @@ TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable)
     std::string bytes;
   };
   constexpr uint32_t kSecondUnit = 0x3FB;
+  constexpr uint32_t kSecondUnitAbbreviations = 0x1CB;
   const Damage damages[] = {
       {"unit length past the section", ".debug_info", {0}, std::string("\xF0\xFF\x00\x00", 4)},
       {"every unit of 8-byte addresses", ".debug_info", {10, kSecondUnit + 10}, std::string("\x08", 1)},
       {"every unit's abbreviations past their section", ".debug_info", {6, kSecondUnit + 6},
        std::string("\x00\xF0\x00\x00", 4)},
-      {"abbreviation code not declared", ".debug_info", {0x0B}, std::string("\x7F", 1)},
+      {"every unit's first abbreviation code not declared", ".debug_info", {0x0B, kSecondUnit + 0x0B},
+       std::string("\x7F", 1)},
       {"type reference outside the unit", ".debug_info", {0x49}, std::string("\x00\x90\x00\x00", 4)},
-      {"unknown form", ".debug_abbrev", {4}, std::string("\x30", 1)},
+      {"unknown form in every unit's first entry", ".debug_abbrev", {4, kSecondUnitAbbreviations + 4},
+       std::string("\x30", 1)},
+      {"abbreviation code not declared after the first entry", ".debug_info", {0x25}, std::string("\x7F", 1)},
       {"line program past its section", ".debug_line", {0}, std::string("\x00\x00\x01\x00", 4)},
   };
   for (const Damage& d : damages) {

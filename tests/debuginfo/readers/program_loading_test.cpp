@@ -17,6 +17,7 @@
 #include "debuginfo/store/type_strings.h"
 #include "engine/engine_state.h"
 #include "engine/gui_commands.h"
+#include "engine/line_executor.h"
 #include "engine/run_state.h"
 #include "platform/probe/byte_codec.h"
 #include "platform/probe/qmx_test_control.h"
@@ -220,6 +221,23 @@ TEST_F(ProgramLoadingTest, MissingFilesAndNames) {
   const std::string named = std::string("\n ") + kNoFile + " : " + std::filesystem::current_path().string() + "/nothere.elf";
   EXPECT_NE(out.find(named + "\n\rError"), std::string::npos) << out;
   EXPECT_STREQ(gProgramFileName, "");
+}
+
+// A mistyped load (LA st for a command) has read nothing: what is loaded, its breakpoints and the
+// name a bare L reloads stay.
+TEST_F(ProgramLoadingTest, AFileThatCannotBeOpenedChangesNothing) {
+  Copy("dbg.elf", "dbg.elf");
+  Run("L dbg.elf");
+  Run("BP 100110");
+  for (const char* load : {"LA st", "L nothere.elf", "LS nothere.elf"}) {
+    SCOPED_TRACE(load);
+    EXPECT_NE(Run(load).find(kNoFile), std::string::npos);
+    EXPECT_EQ(gPreviousLineError, 1);
+    EXPECT_EQ(SymbolAddress("_main"), 0x100110u);
+    EXPECT_EQ(gBreakPointCount, 1u);
+    EXPECT_EQ(Run("? counter"), "\n(int ) 0 (0x0)\n");
+    EXPECT_STREQ(gProgramFileName, "dbg.elf");
+  }
 }
 
 TEST_F(ProgramLoadingTest, TheExtensionIsChosenByWhatExists) {
