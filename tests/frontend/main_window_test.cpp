@@ -425,7 +425,8 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
 // Each load sets the table aside for BL, also when the loaded program's own points come back
 // from the project file; a file added with LA leaves the points to the program being debugged.
 // The points saved at exit are those set in each program. A saved point
-// at an odd address, where none can be set, is left out and the others come back.
+// at an odd address, where none can be set, is left out of the table and the others come back;
+// the program's group keeps it.
 TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -448,7 +449,7 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
       {"LA", "", {"L dbg.elf", "BP 100000", "LA dbg-o1.elf", "BL", "BP 100010"}, 2,
        "Program=dbg.elf\r\nE start,1\r\nE start+0x10,1\r\n"},
       {"a saved odd point", "Program=dbg.elf\r\nE 0x100000,1\r\nE area+0x1,1\r\nE main,1\r\n", {"L dbg.elf", "BL"}, 2,
-       "Program=dbg.elf\r\nE start,1\r\nE main,1\r\n"},
+       "Program=dbg.elf\r\nE start,1\r\nE main,1\r\nE area+0x1,1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
