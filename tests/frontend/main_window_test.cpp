@@ -25,6 +25,7 @@
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
 #include "platform/gui/gui_services.h"
+#include "platform/probe/qmx_test_control.h"
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_process.h"
@@ -425,8 +426,8 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
 // Each load sets the table aside for BL, also when the loaded program's own points come back
 // from the project file; a file added with LA leaves the points to the program being debugged.
 // The points saved at exit are those set in each program. A saved point
-// at an odd address, where none can be set, is left out of the table and the others come back;
-// the program's group keeps it.
+// the program has no place for (an odd address, a name it lacks) is left out of the table and
+// the others come back; the program's group keeps it until every point is cleared.
 TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -450,6 +451,10 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
        "Program=dbg.elf\r\nE start,1\r\nE start+0x10,1\r\n"},
       {"a saved odd point", "Program=dbg.elf\r\nE 0x100000,1\r\nE area+0x1,1\r\nE main,1\r\n", {"L dbg.elf", "BL"}, 2,
        "Program=dbg.elf\r\nE start,1\r\nE main,1\r\nE area+0x1,1\r\n"},
+      // A point of another build of the program, where its function was inlined away.
+      {"a name the program lacks", "Program=dbg.elf\r\nE gone,1\r\nE main,1\r\n", {"L dbg.elf"}, 1,
+       "Program=dbg.elf\r\nE main,1\r\nE gone,1\r\n"},
+      {"BC * clears it too", "Program=dbg.elf\r\nE gone,1\r\nE main,1\r\n", {"L dbg.elf", "BC *"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,9 +475,11 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   }
 }
 
-// F9 on p4_statics.c:34 in the code window: the line's code begins in second, never called, and
-// in the copy inlined into main; the point stops G there, the Break view shows it as one point,
-// and the project file keeps it as its line, which the next start sets again whole.
+// F9 on p4_statics.c:34 and on 41 in the code window: line 34's code begins in second, never
+// called, and in the copy inlined into main, at 0x10014E, where line 41 begins too. Each is a
+// point of its own that G stops at there, the Break view shows each as its line, and the
+// project file keeps each as its line, which the next start sets again whole; the one left
+// after the other's removal keeps its place through the next start too.
 TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -480,34 +487,53 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   for (const char* name : {"p4_statics-O2.elf", "p4_statics.c"})
     WriteTestFile(name, ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + name));
   const std::string start = std::filesystem::current_path().string();
-  const std::vector<uint32_t> places = {0x1000B6, 0x10014E};
-  auto pointPlaces = [] {
-    std::vector<uint32_t> point;
-    if (gBreakPointCount != 1) return point;
-    point.push_back(gBreakPoints[0].address);
-    point.insert(point.end(), gBreakPoints[0].morePlaces.begin(), gBreakPoints[0].morePlaces.end());
-    return point;
+  using Places = std::vector<std::vector<uint32_t>>;
+  const std::vector<uint32_t> line34 = {0x1000B6, 0x10014E}, line41 = {0x10014E};
+  auto points = [] {
+    Places all;
+    for (int i = 0; i < gBreakPointCount; ++i) {
+      all.push_back({gBreakPoints[i].address});
+      all.back().insert(all.back().end(), gBreakPoints[i].morePlaces.begin(), gBreakPoints[i].morePlaces.end());
+    }
+    return all;
   };
+  auto savedPoints = [&] {
+    app_->Frame()->close();
+    EndProgram();
+    std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+    size_t at = saved.find("%BRK\r\n") + 6;
+    return saved.substr(at, saved.find("%OPT", at) - at);
+  };
+  auto session = [&] { StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}); };
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
-  ASSERT_TRUE(Run("V .p4_statics.c:34"));
-  auto* code = Show(kCodeKind);
-  Key(code, Qt::Key_Home);
-  Key(code, Qt::Key_F9);
-  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 1; }));
-  EXPECT_EQ(pointPlaces(), places);
-  EXPECT_EQ(Line(Show<TSubWindow>(kBreakKind), 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u)
-      << Line(Show<TSubWindow>(kBreakKind), 1);
+  ASSERT_NO_FATAL_FAILURE(session());
+  for (const char* line : {".p4_statics.c:34", ".p4_statics.c:41"}) {
+    ASSERT_TRUE(Run(std::string("V ") + line));
+    auto* code = Show(kCodeKind);
+    Key(code, Qt::Key_Home);
+    Key(code, Qt::Key_F9);
+  }
+  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 2; }));
+  EXPECT_EQ(points(), (Places{line34, line41}));
+  auto* breaks = Show<TSubWindow>(kBreakKind);
+  EXPECT_EQ(Line(breaks, 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u) << Line(breaks, 1);
+  EXPECT_EQ(Line(breaks, 2).rfind("  2  E  0010014E P4_STATICS.C:41     1 :", 0), 0u) << Line(breaks, 2);
   ASSERT_TRUE(Run("G"));
   ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
   EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
-  app_->Frame()->close();
-  EndProgram();
-  const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-  EXPECT_NE(saved.find("%BRK\r\nProgram=p4_statics-O2.elf\r\nE .second+2,1\r\n%OPT"), std::string::npos) << saved;
+  EXPECT_EQ(savedPoints(), "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\n");
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
-  EXPECT_EQ(pointPlaces(), places);
+  ASSERT_NO_FATAL_FAILURE(session());
+  EXPECT_EQ(points(), (Places{line34, line41}));
+  ASSERT_TRUE(Run("BC 1"));
+  EXPECT_EQ(points(), Places{line41});
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line41);
+  savedPoints();
+  ASSERT_NO_FATAL_FAILURE(session());
+  EXPECT_EQ(points(), Places{line41});
+  ASSERT_TRUE(Run("G"));
+  ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
+  EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.
