@@ -81,6 +81,14 @@ class MainWindow : public ::testing::Test, protected gui_test::CommandWindowSess
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
   void TearDown() override { EndProgram(); }
+  // The user quits; the breakpoint section of the project file saved at the exit.
+  std::string QuitAndReadSavedPoints() {
+    app_->Frame()->close();
+    EndProgram();
+    const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+    const size_t at = saved.find("%BRK\r\n") + 6;
+    return saved.substr(at, saved.find("%OPT", at) - at);
+  }
   Answering answers_;
 };
 
@@ -367,24 +375,17 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
     answers_.file = start + "/" + program;
     app_->Frame()->MenuAction(406)->trigger();
   };
-  auto savedPoints = [&] {
-    app_->Frame()->close();
-    EndProgram();
-    std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-    size_t at = saved.find("%BRK\r\n") + 6;
-    return saved.substr(at, saved.find("%OPT", at) - at);
-  };
 
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_TRUE(Run("BP main"));
   load("dbg-o1.elf");
   ASSERT_TRUE(Run("BC *"));
-  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg.elf\r\nE main,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_TRUE(Run("BP main"));
   ASSERT_TRUE(Run("BP walk,3"));
-  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
 
   // Another program's start neither takes them nor loses them when it saves its own; BL does
   // not set them into it.
@@ -395,7 +396,7 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   EXPECT_EQ(gBreakPointCount, 0);
   ASSERT_TRUE(Run("BP main"));
   const std::string both = "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\nProgram=dbg-o1.elf\r\nE main,1\r\n";
-  EXPECT_EQ(savedPoints(), both);
+  EXPECT_EQ(QuitAndReadSavedPoints(), both);
 
   // Their own program's start finds them; a load hands each program its own group.
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
@@ -404,14 +405,14 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
   load("dbg-o1.elf");
   EXPECT_EQ(gBreakPointCount, 1);
-  EXPECT_EQ(savedPoints(), both);
+  EXPECT_EQ(QuitAndReadSavedPoints(), both);
 
   // A group emptied by BC goes; the other stays.
   ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
   load("dbg.elf");
   ASSERT_EQ(gBreakPointCount, 2);
   ASSERT_TRUE(Run("BC *"));
-  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 
   // Loading the program again empties its table, as any load does; its points stay in the file
   // until the table is changed.
@@ -420,7 +421,7 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   load("dbg-o1.elf");
   EXPECT_EQ(gBreakPointCount, 0);
   load("dbg-o1.elf");
-  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 }
 
 // Each load sets the table aside for BL, also when the loaded program's own points come back
@@ -467,11 +468,7 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
     ASSERT_EQ(gBreakPointCount, 0);
     for (const std::string& command : c.commands) ASSERT_TRUE(Run(command)) << command;
     EXPECT_EQ(gBreakPointCount, c.points);
-    app_->Frame()->close();
-    EndProgram();
-    const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-    const size_t at = saved.find("%BRK\r\n") + 6;
-    EXPECT_EQ(saved.substr(at, saved.find("%OPT", at) - at), c.saved);
+    EXPECT_EQ(QuitAndReadSavedPoints(), c.saved);
   }
 }
 
@@ -497,13 +494,6 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
     }
     return all;
   };
-  auto savedPoints = [&] {
-    app_->Frame()->close();
-    EndProgram();
-    std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-    size_t at = saved.find("%BRK\r\n") + 6;
-    return saved.substr(at, saved.find("%OPT", at) - at);
-  };
   auto session = [&] { StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}); };
 
   ASSERT_NO_FATAL_FAILURE(session());
@@ -521,14 +511,14 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   ASSERT_TRUE(Run("G"));
   ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
   EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
-  EXPECT_EQ(savedPoints(), "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session());
   EXPECT_EQ(points(), (Places{line34, line41}));
   ASSERT_TRUE(Run("BC 1"));
   EXPECT_EQ(points(), Places{line41});
   EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line41);
-  savedPoints();
+  QuitAndReadSavedPoints();
   ASSERT_NO_FATAL_FAILURE(session());
   EXPECT_EQ(points(), Places{line41});
   ASSERT_TRUE(Run("G"));
