@@ -472,11 +472,12 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   }
 }
 
-// F9 on p4_statics.c:34 and on 41 in the code window: line 34's code begins in second, never
-// called, and in the copy inlined into main, at 0x10014E, where line 41 begins too. Each is a
-// point of its own that G stops at there, the Break view shows each as its line, and the
-// project file keeps each as its line, which the next start sets again whole; the one left
-// after the other's removal keeps its place through the next start too.
+// Three points of p4_statics-O2.elf, each with the places the GNU debugger gives: F9 on line 34
+// (in second, never called, and in the copy inlined into main at 0x10014E) and on line 41
+// (0x10014E) in the code window, and BP on line 12 (in each inlined copy of bump, 0x10014E
+// among them). G stops at their places, the Break view shows each as its line, the project
+// file keeps each as its line, which the next start sets again whole, and each keeps its places
+// through the removal of the others and the next start.
 TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -485,7 +486,8 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
     WriteTestFile(name, ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + name));
   const std::string start = std::filesystem::current_path().string();
   using Places = std::vector<std::vector<uint32_t>>;
-  const std::vector<uint32_t> line34 = {0x1000B6, 0x10014E}, line41 = {0x10014E};
+  const std::vector<uint32_t> line34 = {0x1000B6, 0x10014E}, line41 = {0x10014E},
+                              line12 = {0x100066, 0x1000AE, 0x100116, 0x10014E};
   auto points = [] {
     Places all;
     for (int i = 0; i < gBreakPointCount; ++i) {
@@ -495,6 +497,11 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
     return all;
   };
   auto session = [&] { StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}); };
+  auto stopsAt = [&](uint32_t pc) {
+    ASSERT_TRUE(Run("G"));
+    ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
+    EXPECT_EQ(gTargetRegs[kRowPc], pc);
+  };
 
   ASSERT_NO_FATAL_FAILURE(session());
   for (const char* line : {".p4_statics.c:34", ".p4_statics.c:41"}) {
@@ -504,26 +511,30 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
     Key(code, Qt::Key_F9);
   }
   ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 2; }));
-  EXPECT_EQ(points(), (Places{line34, line41}));
+  ASSERT_TRUE(Run("BP .p4_statics.c:12"));
+  EXPECT_EQ(points(), (Places{line34, line41, line12}));
   auto* breaks = Show<TSubWindow>(kBreakKind);
   EXPECT_EQ(Line(breaks, 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u) << Line(breaks, 1);
   EXPECT_EQ(Line(breaks, 2).rfind("  2  E  0010014E P4_STATICS.C:41     1 :", 0), 0u) << Line(breaks, 2);
-  ASSERT_TRUE(Run("G"));
-  ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
-  EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
-  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\n");
+  EXPECT_EQ(Line(breaks, 3).rfind("  3  E  00100066 P4_STATICS.C:12     1 :", 0), 0u) << Line(breaks, 3);
+  // main calls first (bump inlined into it) before it comes to lines 41 and 34.
+  stopsAt(0x100116);
+  stopsAt(0x10014E);
+  EXPECT_EQ(QuitAndReadSavedPoints(),
+            "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\nE .first+3,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session());
-  EXPECT_EQ(points(), (Places{line34, line41}));
+  EXPECT_EQ(points(), (Places{line34, line41, line12}));
   ASSERT_TRUE(Run("BC 1"));
+  EXPECT_EQ(points(), (Places{line41, line12}));
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line12);
+  ASSERT_TRUE(Run("BC 2"));
   EXPECT_EQ(points(), Places{line41});
   EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line41);
   QuitAndReadSavedPoints();
   ASSERT_NO_FATAL_FAILURE(session());
   EXPECT_EQ(points(), Places{line41});
-  ASSERT_TRUE(Run("G"));
-  ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
-  EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
+  stopsAt(0x10014E);
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.

@@ -877,8 +877,8 @@ TEST_F(RunControlTest, EveryPlaceOfALinesPointCountsAgainstTheLimit) {
 // Points set by different lines, or by a line and at an address, may share an address: each
 // keeps its own places, an address stays armed while an enabled point holds it, and adding
 // replaces the same point only (the same line, or the same address set at an address).
-// p4_statics.c:34 begins at 0x1000B6 and 0x10014E, line 41 at 0x10014E alone; recursion.c:21 at
-// four places, 0x10004A among them.
+// p4_statics.c:34 begins at 0x1000B6 and 0x10014E, line 41 at 0x10014E alone, line 12 at
+// 0x100066, 0x1000AE, 0x100116 and 0x10014E; recursion.c:21 at four places, 0x10004A among them.
 TEST_F(RunControlTest, PointsSharingAnAddressEachKeepTheirOwnPlaces) {
   // Each point: its line and number of places, or its address; its pass count; "D " disabled.
   auto points = [] {
@@ -904,8 +904,8 @@ TEST_F(RunControlTest, PointsSharingAnAddressEachKeepTheirOwnPlaces) {
     std::vector<uint32_t> armed;
   };
   const Case cases[] = {
-      {"two lines", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41"}, {".34 (2),1", ".41 (1),1"},
-       {0x1000B6, 0x10014E}},
+      {"three lines", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41", "BP .p4_statics.c:12"},
+       {".34 (2),1", ".41 (1),1", ".12 (4),1"}, {0x100066, 0x1000AE, 0x1000B6, 0x100116, 0x10014E}},
       {"the first removed", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41", "BC 1"}, {".41 (1),1"},
        {0x10014E}},
       {"the second removed", "p4_statics-O2.elf", {"BP .p4_statics.c:41", "BP .p4_statics.c:34", "BC 1"},
