@@ -93,7 +93,9 @@ const char* TakeBreakCommand();
 // Run control marks the hit point's command text as due.
 void MarkBreakCommandDue();
 
-// 1 saving, 2 showing (with the address), 0 the Break view's padded column.
+// 1 saving, 2 showing (with the address), 0 the Break view's padded column. Saved, an address
+// reads back as that address alone: the symbol there, else the one below and the distance, never
+// the line that begins there (a line stands for every place where its code begins).
 void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode);
 void ListBreakPoints();
 // Quiet: no message and no heading. 0 saved, 1 nothing to save.
