@@ -853,8 +853,8 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
 }
 
 // The limit counts the addresses the points hold, each once: recursion.c:21 (four places) costs
-// three beside a point at its place 0x10004A. A point refused for want of room changes nothing:
-// the point at that shared place keeps its pass count.
+// three beside a point at its place 0x10004A. A point refused for want of room, or by the probe,
+// changes nothing: the point at that shared place keeps its pass count.
 TEST_F(RunControlTest, EveryPlaceOfALinesPointCountsAgainstTheLimit) {
   WriteTestFile("recursion-O2.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/recursion-O2.elf"));
   Run("L recursion-O2.elf");
@@ -867,6 +867,13 @@ TEST_F(RunControlTest, EveryPlaceOfALinesPointCountsAgainstTheLimit) {
   EXPECT_EQ(gBreakPoints[0].passCount, 2);
   EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), armed);
   Run("BC 13");
+  // Nor does one whose place the probe refuses.
+  const std::vector<uint32_t> twelve = qmx_test::Target().breakpoints().addresses();
+  qmx_test::FailCall(qmx_test::Call::kSetBreakpoint, QMX_ERR_PARAMETER);
+  Run("BP .recursion.c:21");
+  ASSERT_EQ(gBreakPointCount, 12);
+  EXPECT_EQ(gBreakPoints[0].passCount, 2);
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), twelve);
   EXPECT_EQ(Run("BP .recursion.c:21"), "\n");
   ASSERT_EQ(gBreakPointCount, 13);
   EXPECT_EQ(gBreakPoints[0].passCount, 2);
