@@ -224,16 +224,29 @@ void RefuseWhileTargetRuns() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
 }
 
+// The line a source position names, whether or not it has code.
+int NamedLine(const std::string& position) {
+  const char* p = position.c_str() + 1;
+  int16_t line = 0;
+  return ParseSourcePosition(&p, &line) == 0 ? line : -1;
+}
+
 // The BP operands at gLexPos: address[,pass][,command text]. False when they do not read, with
 // the number of the message that says why (not shown yet: BL reports after its quiet reading).
-// An address given as a source line alone leaves the places where the line begins in *line.
+// An address given as a source line alone leaves the places where the line begins in *line;
+// a saved one (exactLine) must have code of its own: in another build of the program the line
+// a point was set by may have none, and the next line's code is no place for that point.
 bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal,
-                       LinePlaces* line) {
+                       LinePlaces* line, bool exactLine) {
   gErrorFlag = 0;
   const char* operand = SkipBlanksFrom(gLexPos);
   *address = GetArgument();
   *line = {};
-  if (!gErrorFlag && LineOfSourcePosition(std::string(operand, gLexPos)) != 0) *line = FoundLinePlaces();
+  const std::string position(operand, gLexPos);
+  if (!gErrorFlag && LineOfSourcePosition(position) != 0) {
+    *line = FoundLinePlaces();
+    if (exactLine && line->line != NamedLine(position)) gErrorFlag = 1;
+  }
   if (gErrorFlag) {
     *refusal = MSG_BAD_ADDRESS;
     return false;
@@ -379,23 +392,13 @@ std::string PointLineText(const BreakPointEntry& e) {
   return e.byLine ? FileLineText(PointFile(e).c_str(), e.line) : SourceLineText(e.address);
 }
 
-// A line as a source position that reads back: its distance from the line of the function below
-// the address, when that function's own line is in the same file and not after it; else the file
-// and line.
-std::string LinePosition(uint32_t address, const std::string& file, uint32_t line) {
-  std::string name;
-  uint32_t start = 0, startLine = 0;
-  const char* startFile = SymbolAtOrBelow(address, name, &start) ? AddressToLine(start, &startLine) : nullptr;
-  if (startFile && file == startFile && line >= startLine) return "." + name + "+" + std::to_string(line - startLine);
-  return "." + FileLineText(file.c_str(), line);
-}
-
-// The point as BS saves it: a line point as its line, which sets it again at all its places; a
-// point set at an address in a form that reads back as that address alone.
+// The point as BS saves it: a line point as its file and line, which set it again at all its
+// places in any build of the program that has code there; a point set at an address in a form
+// that reads back as that address alone.
 std::string SavedBreakLine(const BreakPointEntry& e) {
   char location[kLineSize + 64];
   if (e.byLine)
-    CopyText(location, sizeof location, LinePosition(e.address, PointFile(e), e.line).c_str());
+    CopyText(location, sizeof location, ("." + PointLineText(e)).c_str());
   else
     FormatBreakLocation(location, sizeof location, e.address, 1);
   std::string text = e.state == 1 ? "E " : "D ";
@@ -684,7 +687,7 @@ int ReplayBreakText(const std::string& text, std::vector<std::string>* unset = n
     const char* command = nullptr;
     MessageNumber refusal = MSG_BAD_DATA;
     LinePlaces places;
-    if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places) ||
+    if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places, true) ||
         !ApplyBreak(address, pass, command, places, &refusal)) {
       refuse(refusal, line);
       continue;
@@ -874,7 +877,7 @@ void BpCommand() {
   const char* command = nullptr;
   MessageNumber refusal = MSG_BAD_DATA;
   LinePlaces places;
-  if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places))
+  if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places, false))
     ReportError(refusal);
   else
     ApplyBreak(address, pass, command, places, &refusal);

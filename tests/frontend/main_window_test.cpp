@@ -472,6 +472,34 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   }
 }
 
+// Two builds of one program under one name, -O0 and -O2: the points saved in one that the
+// other has no place for (helper is inlined away at -O2, line 44 has no code of its own there)
+// stay in the program's group, and come back when the first build is loaded again; the line
+// both have code for is set in each.
+TEST_F(MainWindow, SwitchingBetweenTwoBuildsOfAProgramLosesNoPoint) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  const std::string start = std::filesystem::current_path().string();
+  auto session = [&](const char* build) {
+    WriteTestFile("prog.elf", ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + build));
+    StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "prog.elf"});
+  };
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O0.elf"));
+  for (const char* point : {"BP helper", "BP .p4_statics.c:34", "BP .p4_statics.c:44"}) ASSERT_TRUE(Run(point));
+  ASSERT_EQ(gBreakPointCount, 3);
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=prog.elf\r\nE helper,1\r\nE .P4_STATICS.C:34,1\r\nE .P4_STATICS.C:44,1\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O2.elf"));
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].line, 34u);
+  EXPECT_EQ(gBreakPoints[0].morePlaces.size(), 1u);
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=prog.elf\r\nE .P4_STATICS.C:34,1\r\nE helper,1\r\nE .P4_STATICS.C:44,1\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O0.elf"));
+  EXPECT_EQ(gBreakPointCount, 3);
+}
+
 // Three points of p4_statics-O2.elf, each with the places the GNU debugger gives: F9 on line 34
 // (in second, never called, and in the copy inlined into main at 0x10014E) and on line 41
 // (0x10014E) in the code window, and BP on line 12 (in each inlined copy of bump, 0x10014E
@@ -521,7 +549,7 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   stopsAt(0x100116);
   stopsAt(0x10014E);
   EXPECT_EQ(QuitAndReadSavedPoints(),
-            "Program=p4_statics-O2.elf\r\nE .second+2,1\r\nE .P4_STATICS.C:41,1\r\nE .first+3,1\r\n");
+            "Program=p4_statics-O2.elf\r\nE .P4_STATICS.C:34,1\r\nE .P4_STATICS.C:41,1\r\nE .P4_STATICS.C:12,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session());
   EXPECT_EQ(points(), (Places{line34, line41, line12}));

@@ -791,9 +791,10 @@ TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
 }
 
 // A point set by a line is armed at every place where the line's code begins (a statement row
-// whose code just below is of another line), the first in each block, as one point: the first place reached stops G, BC
-// and ",0" remove it whole, and BS saves it as its line, which BL sets again whole. A line with
-// one place is an ordinary point, saved and listed as before.
+// whose code just below is of another line), the first in each block, as one point: the first
+// place reached stops G, BC and ",0" remove it whole, and BS saves it as its file and line,
+// which BL sets again whole. The form older project files hold, the line's distance from its
+// function's, reads as the line too.
 TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
   struct Case {
     const char* program;
@@ -801,25 +802,27 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
     std::vector<uint32_t> places;
     uint32_t stop;
     const char* saved;
+    const char* older;
     const char* listed;
   };
   const Case cases[] = {
       // Not 0x10004E: the code just below it, from 0x10004A, is of line 21 too.
       {"recursion-O2.elf", ".recursion.c:21", {0x100032, 0x10004A, 0x100060, 0x1001D4}, 0x10004A,
-       "E .fact+4,1\r\n",
+       "E .RECURSION.C:21,1\r\n", "E .fact+4,1\r\n",
        " 1  E  RECURSION.C:21     1                 : \n"
        "       0010004A                           \n"
        "       00100060                           \n"
        "       001001D4                           \n"},
       // The copy in second, which is never called, and the one inlined into main.
-      {"p4_statics-O2.elf", ".p4_statics.c:34", {0x1000B6, 0x10014E}, 0x10014E, "E .second+2,1\r\n",
+      {"p4_statics-O2.elf", ".p4_statics.c:34", {0x1000B6, 0x10014E}, 0x10014E, "E .P4_STATICS.C:34,1\r\n",
+       "E .second+2,1\r\n",
        " 1  E  P4_STATICS.C:34     1                 : \n"
        "       0010014E                           \n"},
-      {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .main+7,1\r\n",
+      {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .DBGMAIN.C:52,1\r\n", "E .main+7,1\r\n",
        " 1  E  DBGMAIN.C:52      1                 : \n"},
       // A loop's head begins at 0x100122 and again at its step, 0x1001A8, in the loop's block:
       // the point stops where the loop is entered.
-      {"dbg.elf", ".dbgmain.c:47", {0x100122}, 0x100122, "E .main+2,1\r\n",
+      {"dbg.elf", ".dbgmain.c:47", {0x100122}, 0x100122, "E .DBGMAIN.C:47,1\r\n", "E .main+2,1\r\n",
        " 1  E  DBGMAIN.C:47      1                 : \n"},
   };
   for (const Case& c : cases) {
@@ -845,6 +848,12 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
     EXPECT_EQ(armed(), std::vector<uint32_t>{});
     Run("BL");
     ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_EQ(armed(), c.places);
+    gSavedBreakText = c.older;
+    Run("BC *");
+    Run("BL");
+    ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_TRUE(gBreakPoints[0].byLine);
     EXPECT_EQ(armed(), c.places);
     Run(std::string("BP ") + c.line + ",0");
     EXPECT_EQ(gBreakPointCount, 0);
