@@ -188,10 +188,16 @@ void ToggleBreakAtRow(int row) {
   gOnConsoleStack = 1;
   RunGuardedRegion(AfterAbort::Skip, [&] {
     uint32_t address = 0;
-    if (!CodeRowAddress(row, &address))
+    const bool found = CodeRowAddress(row, &address);
+    const LinePlaces line = found && SourceMode() ? FoundLinePlaces() : LinePlaces{};
+    // A source line's own point: a line without code of its own (whose address is the next
+    // line's) has none to set or remove.
+    if (!found || (SourceMode() && line.line != GetCodeRow(row).value))
       ReportError(MSG_ADDRESS_ERROR);
+    else if (SourceMode())
+      ToggleLineBreakPoint(line);
     else
-      ToggleBreakPoint(SourceMode() ? FoundLinePlaces() : LinePlaces{{address}});
+      ToggleBreakPointAt(address);
   });
   gInConsole = inConsole;
   gOnConsoleStack = onConsoleStack;

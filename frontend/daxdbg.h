@@ -68,7 +68,8 @@ extern "C" {
 #define DAX_QUEUED 0x404u
 #define DAX_E_IN_INIT 0x405u         /* refused: called from another thread while DaxInit runs */
 /* The engine carried the request out and it failed: SetBreakPoint at an odd address, when the
- * table holds 15 points already, or when the probe refused the point (the console says why). */
+ * breakpoints hold 15 addresses already, or when the probe refused the point (the console says
+ * why). */
 #define DAX_E_FAILED 0x406u
 #define DAX_E_NO_LINE 0x500u         /* no source line covers the address */
 #define DAX_E_NOT_FOUND 0x501u       /* symbol or address not found */
@@ -132,11 +133,18 @@ typedef struct DaxServiceTable {
   DaxNoArguments Unsupported17;
   /* 18: writes 0 to *value. */
   uint32_t (*Reserved18)(uint16_t* value);
-  /* 19: DAX_E_FAILED when the point could not be set (an odd address, 15 are set already, or
-   * the probe refused it). Every program load clears the breakpoints: a point set in DaxInit
-   * goes with the program named on the command line; set points after DAX_NOTICE_LOADED. */
+  /* 19: a breakpoint at the address. It replaces a point set at that address before (its pass
+   * count and command go), and no other: a point the user set by a source line whose code
+   * begins there (the line's code may begin at several addresses) stays as it is, armed at all
+   * its addresses, and both stop the target there. At most 15 addresses hold breakpoints, each
+   * counted once however many points hold it. DAX_E_FAILED when the point could not be set (an
+   * odd address, a sixteenth address, or the probe refused it); nothing changed then. Every
+   * program load clears the breakpoints: a point set in DaxInit goes with the program named on
+   * the command line; set points after DAX_NOTICE_LOADED. */
   uint32_t (*SetBreakPoint)(uint32_t address);
-  /* 20 */
+  /* 20: removes the point set at the address; a point set by a source line that holds the
+   * address too stays. Where only points set by source lines hold it, the first of them goes,
+   * at all its addresses. DAX_OK also where no point holds the address: nothing changes. */
   uint32_t (*RemoveBreakPoint)(uint32_t address);
   DaxNoArguments Reserved21;                       /* DAX_OK */
   DaxNoArguments Unsupported22To42[21];

@@ -313,9 +313,9 @@ void ToggleBreakAtCursor() {
     ReportStatus(kStatusNoBreakPoint, 1);
     return;
   }
-  // A point set by a source line stops wherever the line's code begins.
-  const LinePlaces places = SourceMode() ? FoundLinePlaces() : LinePlaces{{address}};
-  const int toggled = ToggleBreakPoint(places);
+  // A point set by a source line stops wherever the line's code begins; F9 there sets or removes
+  // the line's own point, never another line's that shares an address with it.
+  const int toggled = SourceMode() ? ToggleLineBreakPoint(FoundLinePlaces()) : ToggleBreakPointAt(address);
   if (toggled < 0) {
     Beep();
     gErrorFlag = 0;

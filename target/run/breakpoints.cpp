@@ -49,6 +49,10 @@ std::vector<BreakGroup> gBreakGroups;
 // The loaded program's table was emptied by loading that program again and not touched since:
 // its group keeps the points the load set aside (BL gives them back).
 bool gTableEmptiedByReload = false;
+// The lines of the loaded program's group that its load could not set (a function this build
+// has inlined away, no room left): the group keeps them until the point is set again or the
+// user clears every point.
+std::vector<std::string> gKeptBreakLines;
 
 // A group's first line names the program its points belong to.
 constexpr const char kProgramKey[] = "Program=";
@@ -96,45 +100,153 @@ std::vector<uint32_t> gTemporaryAddresses;
 uint16_t gCommandDue = 0;
 std::string gCommandCopy;
 
-void Arm(uint32_t address) { AcquireProbeBreak(address, kOwnerUser); }
-void Disarm(uint32_t address) { ReleaseProbeBreak(address, kOwnerUser); }
+using BreakTable = std::vector<BreakPointEntry>;
+
+BreakTable CurrentTable() { return BreakTable(gBreakPoints, gBreakPoints + gBreakPointCount); }
 
 std::vector<uint32_t> PlacesOf(const BreakPointEntry& e) {
   std::vector<uint32_t> places = {e.address};
   places.insert(places.end(), e.morePlaces.begin(), e.morePlaces.end());
   return places;
 }
-void ArmPlaces(const BreakPointEntry& e) {
-  for (uint32_t place : PlacesOf(e)) Arm(place);
+
+// The addresses the table's points hold (only the enabled ones: those armed), each once.
+std::vector<uint32_t> HeldPlaces(const BreakTable& table, bool enabledOnly) {
+  std::vector<uint32_t> places;
+  for (const BreakPointEntry& e : table)
+    if (!enabledOnly || e.state == 1) {
+      const std::vector<uint32_t> own = PlacesOf(e);
+      places.insert(places.end(), own.begin(), own.end());
+    }
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
 }
-void DisarmPlaces(const BreakPointEntry& e) {
-  for (uint32_t place : PlacesOf(e)) Disarm(place);
+
+bool Holds(const std::vector<uint32_t>& sorted, uint32_t place) {
+  return std::binary_search(sorted.begin(), sorted.end(), place);
 }
-// Arms every place of the point, or (when the probe refuses one) none: false then.
-bool AcquirePlaces(const BreakPointEntry& e) {
-  const std::vector<uint32_t> places = PlacesOf(e);
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (AcquireProbeBreak(places[i], kOwnerUser)) continue;
-    for (size_t k = 0; k < i; ++k) Disarm(places[k]);
+
+// The limit counts the addresses the points hold, each once: a point that shares its places
+// with others costs only the places it adds.
+bool BreakTableFits(const BreakTable& table) {
+  return table.size() <= kMaxBreakPoints && HeldPlaces(table, false).size() <= kMaxBreakPoints;
+}
+
+// The table becomes the breakpoint table, with the probe armed wherever one of its enabled
+// points has a place, each address once. Whether it fits and the probe takes every new address
+// is known before anything changes: a refusal (message 14 reported, or the probe's error word
+// set) leaves the table and the probe as they were.
+bool CommitBreakTable(const BreakTable& table) {
+  if (!BreakTableFits(table)) {
+    ReportError(MSG_BREAK_TABLE_FULL);
     return false;
   }
+  const std::vector<uint32_t> before = HeldPlaces(CurrentTable(), true), after = HeldPlaces(table, true);
+  std::vector<uint32_t> armed;
+  gErrorFlag = 0;
+  for (uint32_t place : after) {
+    if (Holds(before, place)) continue;
+    if (!AcquireProbeBreak(place, kOwnerUser)) {
+      for (uint32_t undone : armed) ReleaseProbeBreak(undone, kOwnerUser);
+      return false;
+    }
+    armed.push_back(place);
+  }
+  for (uint32_t place : before)
+    if (!Holds(after, place)) ReleaseProbeBreak(place, kOwnerUser);
+  // G's temporary break keeps its record right after the user points.
+  const BreakPointEntry temporary = gBreakPoints[gBreakPointCount];
+  std::copy(table.begin(), table.end(), gBreakPoints);
+  gBreakPointCount = static_cast<uint16_t>(table.size());
+  if (gTemporarySet) gBreakPoints[gBreakPointCount] = temporary;
+  gTableEmptiedByReload = false;
   return true;
+}
+
+bool SamePoint(const BreakPointEntry& a, const BreakPointEntry& b) {
+  if (a.byLine != b.byLine) return false;
+  return a.byLine ? a.module == b.module && a.line == b.line : a.address == b.address;
+}
+
+void ForgetKeptLineOf(const BreakPointEntry& e);
+
+// Adds the point in place of the same point set before (and of no other). False when it could
+// not be added: *refusal says why (an odd place or the probe's refusal: message 0; no room:
+// message 14), and the table's message or the probe's has been reported.
+bool AddPoint(BreakPointEntry e, MessageNumber* refusal) {
+  *refusal = MSG_BAD_ADDRESS;
+  // The probe breaks at even addresses only: an odd point would never be the one hit.
+  for (uint32_t place : PlacesOf(e))
+    if (place & 1) {
+      ReportError(MSG_BAD_ADDRESS);
+      return false;
+    }
+  BreakTable table = CurrentTable();
+  std::erase_if(table, [&](const BreakPointEntry& old) { return SamePoint(old, e); });
+  table.push_back(e);
+  if (!BreakTableFits(table)) *refusal = MSG_BREAK_TABLE_FULL;
+  if (!CommitBreakTable(table)) return false;
+  ForgetKeptLineOf(e);
+  return true;
+}
+
+BreakPointEntry PointAt(uint32_t address, uint16_t passCount, const char* command) {
+  BreakPointEntry e;
+  e.address = address;
+  uint32_t line = 0;
+  if (AddressToLine(address, &line)) {
+    e.module = static_cast<int16_t>(gCurrentModule);
+    e.line = static_cast<uint16_t>(line);
+  }
+  e.passCount = passCount ? passCount : 1;
+  e.command = command ? SkipBlanksFrom(command) : "";
+  return e;
+}
+
+BreakPointEntry PointByLine(const LinePlaces& places, uint16_t passCount, const char* command) {
+  BreakPointEntry e = PointAt(places.addresses.front(), passCount, command);
+  e.morePlaces.assign(places.addresses.begin() + 1, places.addresses.end());
+  e.module = places.module;
+  e.line = places.line;
+  e.byLine = true;
+  return e;
+}
+
+int FindLinePoint(const LinePlaces& places) {
+  for (int i = 0; i < gBreakPointCount; ++i)
+    if (gBreakPoints[i].byLine && gBreakPoints[i].module == places.module && gBreakPoints[i].line == places.line)
+      return i;
+  return -1;
 }
 
 void RefuseWhileTargetRuns() {
   if (gRunState & kRunRunning) AbortCommand(MSG_TARGET_RUNNING);
 }
 
+// The line a source position names, whether or not it has code.
+int NamedLine(const std::string& position) {
+  const char* p = position.c_str() + 1;
+  int16_t line = 0;
+  return ParseSourcePosition(&p, &line) == 0 ? line : -1;
+}
+
 // The BP operands at gLexPos: address[,pass][,command text]. False when they do not read, with
 // the number of the message that says why (not shown yet: BL reports after its quiet reading).
-// An address given as a source line alone leaves the places where the line begins in *line.
+// An address given as a source line alone leaves the places where the line begins in *line;
+// a saved one (exactLine) must have code of its own: in another build of the program the line
+// a point was set by may have none, and the next line's code is no place for that point.
 bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, MessageNumber* refusal,
-                       LinePlaces* line) {
+                       LinePlaces* line, bool exactLine) {
   gErrorFlag = 0;
   const char* operand = SkipBlanksFrom(gLexPos);
   *address = GetArgument();
   *line = {};
-  if (!gErrorFlag && LineOfSourcePosition(std::string(operand, gLexPos)) != 0) *line = FoundLinePlaces();
+  const std::string position(operand, gLexPos);
+  if (!gErrorFlag && LineOfSourcePosition(position) != 0) {
+    *line = FoundLinePlaces();
+    if (exactLine && line->line != NamedLine(position)) gErrorFlag = 1;
+  }
   if (gErrorFlag) {
     *refusal = MSG_BAD_ADDRESS;
     return false;
@@ -162,16 +274,20 @@ bool ReadBreakOperands(uint32_t* address, uint32_t* pass, const char** command, 
   return true;
 }
 
-// Pass count 0 removes the point at the address (a line's: at its places); any other adds it.
-// False when it could not be added (the table or the probe said why).
-bool ApplyBreak(uint32_t address, uint32_t pass, const char* command, const LinePlaces& line) {
-  const std::vector<uint32_t> places = line.addresses.empty() ? std::vector<uint32_t>{address} : line.addresses;
+// Pass count 0 removes the point (a line's own point, or the one at the address); any other adds
+// it. False when it could not be added: *refusal says why.
+bool ApplyBreak(uint32_t address, uint32_t pass, const char* command, const LinePlaces& line,
+                MessageNumber* refusal) {
+  const bool byLine = !line.addresses.empty();
   if (pass == 0) {
-    for (uint32_t place : places) RemoveBreakPointAt(place);
+    if (byLine)
+      RemoveLineBreakPoint(line);
+    else
+      RemoveBreakPointAt(address);
     return true;
   }
-  if (!line.addresses.empty()) return AddLineBreakPoint(line, static_cast<uint16_t>(pass), command) == 0;
-  return AddBreakPoint(address, static_cast<uint16_t>(pass), command) == 0;
+  const uint16_t count = static_cast<uint16_t>(pass);
+  return AddPoint(byLine ? PointByLine(line, count, command) : PointAt(address, count, command), refusal);
 }
 
 }  // namespace
@@ -207,23 +323,16 @@ int ParseBreakNumbers(int* out, int capacity) { return ParseEntryNumbers(out, ca
 void ChangeBreakStates(char letter) {
   RefuseWhileTargetRuns();
   int numbers[kMaxBreakPoints * 4];
-  RemoveAllBreakPoints();
   int n = ParseBreakNumbers(numbers, static_cast<int>(sizeof numbers / sizeof numbers[0]));
-  if (n == 0) {
-    if (letter == 'C') {
-      gBreakPointCount = 0;
-    } else {
-      for (int i = 0; i < gBreakPointCount; ++i) gBreakPoints[i].state = letter == 'E' ? 1 : 0;
-    }
-  } else if (n > 0) {
-    uint8_t state = letter == 'E' ? 1 : letter == 'D' ? 0 : 2;
-    for (int i = 0; i < n; ++i) gBreakPoints[numbers[i]].state = state;
-    if (letter == 'C')
-      for (int i = gBreakPointCount - 1; i >= 0; --i)
-        if (gBreakPoints[i].state == 2) DeleteBreakPointEntry(i);
+  if (n >= 0) {
+    BreakTable table = CurrentTable();
+    const uint8_t state = letter == 'E' ? 1 : letter == 'D' ? 0 : 2;
+    for (int i = 0; i < (n == 0 ? static_cast<int>(table.size()) : n); ++i) table[n == 0 ? i : numbers[i]].state = state;
+    std::erase_if(table, [](const BreakPointEntry& e) { return e.state == 2; });
+    // Clearing every point clears those the program had no place for as well.
+    if (letter == 'C' && n == 0) gKeptBreakLines.clear();
+    CommitBreakTable(table);
   }
-  ArmAllBreakPoints();
-  gTableEmptiedByReload = false;
   RefreshBreakViews(0);
 }
 
@@ -278,19 +387,42 @@ std::string PointFile(const BreakPointEntry& e) {
   return name;
 }
 
-// "file:line" of the point: the line it was set by when it has several places.
+// "file:line" of the point: the line it was set by, or the line that starts at its address.
 std::string PointLineText(const BreakPointEntry& e) {
-  return e.morePlaces.empty() ? SourceLineText(e.address) : FileLineText(PointFile(e).c_str(), e.line);
+  return e.byLine ? FileLineText(PointFile(e).c_str(), e.line) : SourceLineText(e.address);
 }
 
-// A line as a source position that reads back: its distance from the line of the function below
-// the address, when that function's own line is known and not after it; else the file and line.
-std::string LinePosition(uint32_t address, const std::string& file, uint32_t line) {
-  std::string name;
-  uint32_t start = 0, startLine = 0;
-  if (SymbolAtOrBelow(address, name, &start) && AddressToLine(start, &startLine) && line >= startLine)
-    return "." + name + "+" + std::to_string(line - startLine);
-  return "." + FileLineText(file.c_str(), line);
+// The point as BS saves it: a line point as its file and line, which set it again at all its
+// places in any build of the program that has code there; a point set at an address in a form
+// that reads back as that address alone.
+std::string SavedBreakLine(const BreakPointEntry& e) {
+  char location[kLineSize + 64];
+  if (e.byLine)
+    CopyText(location, sizeof location, ("." + PointLineText(e)).c_str());
+  else
+    FormatBreakLocation(location, sizeof location, e.address, 1);
+  std::string text = e.state == 1 ? "E " : "D ";
+  text += location;
+  text += "," + std::to_string(e.passCount);
+  if (!e.command.empty()) text += "," + e.command;
+  return text + "\r\n";
+}
+
+// A saved line's location: what lies between its state letter and the pass count.
+std::string SavedLocation(const std::string& line) {
+  const size_t start = std::min<size_t>(2, line.size());
+  return line.substr(start, line.find(',', start) - start);
+}
+
+void ForgetKeptLineOf(const BreakPointEntry& e) {
+  const std::string location = SavedLocation(SavedBreakLine(e));
+  std::erase_if(gKeptBreakLines, [&](const std::string& line) { return SavedLocation(line) == location; });
+}
+
+// The loaded program's group: the table's saved text and the lines its load could not set.
+std::string WithKeptLines(std::string text) {
+  for (const std::string& line : gKeptBreakLines) text += line + "\r\n";
+  return text;
 }
 
 }  // namespace
@@ -336,63 +468,42 @@ void RefreshBreakViews(int full) {
 }
 
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command) {
-  // The probe breaks at even addresses only: an odd point would never be the one hit.
-  if (address & 1) {
+  MessageNumber refusal = MSG_BAD_ADDRESS;
+  return AddPoint(PointAt(address, passCount, command), &refusal) ? 0 : 1;
+}
+
+int AddLineBreakPoint(const LinePlaces& places, uint16_t passCount, const char* command) {
+  if (places.addresses.empty()) {
     ReportError(MSG_BAD_ADDRESS);
     return 1;
   }
-  RemoveBreakPointAt(address);
-  if (BreakPlacesInUse() >= kMaxBreakPoints) {
-    ReportError(MSG_BREAK_TABLE_FULL);
-    return 1;
-  }
-  // The temporary break (if any) moves behind the new entry.
-  if (gTemporarySet) gBreakPoints[gBreakPointCount + 1] = gBreakPoints[gBreakPointCount];
-  BreakPointEntry& e = gBreakPoints[gBreakPointCount];
-  e = BreakPointEntry{};
-  e.address = address;
-  uint32_t line = 0;
-  if (AddressToLine(address, &line)) {
-    e.module = static_cast<int16_t>(gCurrentModule);
-    e.line = static_cast<uint16_t>(line);
-  }
-  e.passCount = passCount ? passCount : 1;
-  e.command = command ? SkipBlanksFrom(command) : "";
-  gErrorFlag = 0;
-  if (!AcquireProbeBreak(address, kOwnerUser)) {
-    if (gTemporarySet) gBreakPoints[gBreakPointCount] = gBreakPoints[gBreakPointCount + 1];
-    return 1;
-  }
-  ++gBreakPointCount;
-  gTableEmptiedByReload = false;
+  MessageNumber refusal = MSG_BAD_ADDRESS;
+  return AddPoint(PointByLine(places, passCount, command), &refusal) ? 0 : 1;
+}
+
+int RemoveLineBreakPoint(const LinePlaces& places) {
+  const int index = FindLinePoint(places);
+  if (index < 0) return 1;
+  DeleteBreakPointEntry(index);
   return 0;
 }
 
 int RemoveBreakPointAt(uint32_t address) {
-  for (int i = 0; i < gBreakPointCount; ++i) {
-    if (!gBreakPoints[i].At(address)) continue;
-    DeleteBreakPointEntry(i);
-    return 0;
-  }
-  return 1;
+  int index = -1;
+  for (int i = 0; i < gBreakPointCount && index < 0; ++i)
+    if (!gBreakPoints[i].byLine && gBreakPoints[i].address == address) index = i;
+  for (int i = 0; i < gBreakPointCount && index < 0; ++i)
+    if (gBreakPoints[i].At(address)) index = i;
+  if (index < 0) return 1;
+  DeleteBreakPointEntry(index);
+  return 0;
 }
 
 void DeleteBreakPointEntry(int index) {
   if (index < 0 || index >= gBreakPointCount) return;
-  if (gBreakPoints[index].state == 1) DisarmPlaces(gBreakPoints[index]);
-  int last = gBreakPointCount + (gTemporarySet ? 1 : 0);
-  for (int i = index; i + 1 < last; ++i) gBreakPoints[i] = gBreakPoints[i + 1];
-  --gBreakPointCount;
-}
-
-void ArmAllBreakPoints() {
-  for (int i = 0; i < gBreakPointCount; ++i)
-    if (gBreakPoints[i].state == 1) ArmPlaces(gBreakPoints[i]);
-}
-
-void RemoveAllBreakPoints() {
-  for (int i = 0; i < gBreakPointCount; ++i)
-    if (gBreakPoints[i].state == 1) DisarmPlaces(gBreakPoints[i]);
+  BreakTable table = CurrentTable();
+  table.erase(table.begin() + index);
+  CommitBreakTable(table);
 }
 
 int FindEnabledBreakPoint(uint32_t address) {
@@ -411,44 +522,21 @@ LinePlaces FoundLinePlaces() {
   return places;
 }
 
-int BreakPlacesInUse() {
-  int places = 0;
-  for (int i = 0; i < gBreakPointCount; ++i) places += 1 + static_cast<int>(gBreakPoints[i].morePlaces.size());
-  return places;
-}
-
-int AddLineBreakPoint(const LinePlaces& places, uint16_t passCount, const char* command) {
-  if (places.addresses.size() == 1) return AddBreakPoint(places.addresses.front(), passCount, command);
-  // Adding replaces every point at the line's places.
-  for (uint32_t place : places.addresses) RemoveBreakPointAt(place);
-  if (BreakPlacesInUse() + places.addresses.size() > kMaxBreakPoints) {
-    ReportError(MSG_BREAK_TABLE_FULL);
-    return 1;
-  }
-  if (AddBreakPoint(places.addresses.front(), passCount, command) != 0) return 1;
-  BreakPointEntry& e = gBreakPoints[gBreakPointCount - 1];
-  for (size_t i = 1; i < places.addresses.size(); ++i) {
-    if (!AcquireProbeBreak(places.addresses[i], kOwnerUser)) {
-      DeleteBreakPointEntry(gBreakPointCount - 1);
-      return 1;
-    }
-    e.morePlaces.push_back(places.addresses[i]);
-  }
-  e.module = places.module;
-  e.line = places.line;
-  return 0;
-}
-
-int ToggleBreakPoint(const LinePlaces& places) {
-  bool removed = false;
-  for (uint32_t place : places.addresses) removed = RemoveBreakPointAt(place) == 0 || removed;
-  if (removed) return 0;
+int ToggleLineBreakPoint(const LinePlaces& places) {
+  if (RemoveLineBreakPoint(places) == 0) return 0;
   return AddLineBreakPoint(places, 1, nullptr) == 0 ? 1 : -1;
 }
 
+int ToggleBreakPointAt(uint32_t address) {
+  if (RemoveBreakPointAt(address) == 0) return 0;
+  return AddBreakPoint(address, 1, nullptr) == 0 ? 1 : -1;
+}
+
 void ClearBreakPoints() {
-  RemoveAllBreakPoints();
-  gBreakPointCount = 0;
+  // Emptied by a load or INIT, the table still stands for the points the file keeps for it.
+  const bool emptiedByReload = gTableEmptiedByReload;
+  CommitBreakTable({});
+  gTableEmptiedByReload = emptiedByReload;
 }
 
 void ResetBreakPoints() {
@@ -461,6 +549,7 @@ void ResetBreakPoints() {
   gSavedBreakProgram.clear();
   gBreakGroups.clear();
   gTableEmptiedByReload = false;
+  gKeptBreakLines.clear();
   gSysCallEntry = 0;
   ForgetProbeBreaks();
 }
@@ -517,18 +606,12 @@ void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode) {
   }
   std::string name;
   uint32_t start = 0;
-  bool below = SymbolAtOrBelow(address, name, &start);
-  uint32_t line = 0;
-  std::string file = AddressToLine(address, &line) ? gFoundLineModule : "";
-  if (!exact.empty()) {
+  if (!exact.empty())
     CopyText(buffer, size, exact.c_str());
-  } else if (!file.empty()) {
-    CopyText(buffer, size, LinePosition(address, file, line).c_str());
-  } else if (below) {
+  else if (SymbolAtOrBelow(address, name, &start))
     FormatToBuffer(buffer, static_cast<size_t>(size), "%s+0x%lx", name.c_str(), address - start);
-  } else {
+  else
     FormatToBuffer(buffer, static_cast<size_t>(size), "0x%lx", address);
-  }
   if (mode == 2) {
     size_t used = std::strlen(buffer);
     FormatToBuffer(buffer + used, static_cast<size_t>(size) - used, " (%lx)", address);
@@ -566,20 +649,7 @@ int SaveBreakPoints(bool quiet) {
   }
   if (!quiet) ConsolePutString("\nSave Break Point");
   std::string text;
-  char location[kLineSize + 64];
-  for (int i = 0; i < gBreakPointCount; ++i) {
-    const BreakPointEntry& e = gBreakPoints[i];
-    // A point set by a line at several places is saved as its line, which sets it again whole.
-    if (e.morePlaces.empty())
-      FormatBreakLocation(location, sizeof location, e.address, 1);
-    else
-      CopyText(location, sizeof location, LinePosition(e.address, PointFile(e), e.line).c_str());
-    text += e.state == 1 ? "E " : "D ";
-    text += location;
-    text += "," + std::to_string(e.passCount);
-    if (!e.command.empty()) text += "," + e.command;
-    text += "\r\n";
-  }
+  for (int i = 0; i < gBreakPointCount; ++i) text += SavedBreakLine(gBreakPoints[i]);
   gSavedBreakText = text;
   gSavedBreakProgram = gBreakProgram;
   return 0;
@@ -588,9 +658,13 @@ int SaveBreakPoints(bool quiet) {
 namespace {
 
 // Each line of the text fed to BP, with the output off; the first refusal's message
-// number + 1, 0 when every line became a point.
-int ReplayBreakText(const std::string& text) {
+// number + 1, 0 when every line became a point. The lines that became none go to *unset.
+int ReplayBreakText(const std::string& text, std::vector<std::string>* unset = nullptr) {
   int refused = 0;
+  auto refuse = [&](MessageNumber n, const std::string& line) {
+    if (!refused) refused = n + 1;
+    if (unset) unset->push_back(line);
+  };
   gOutputOn = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -604,7 +678,7 @@ int ReplayBreakText(const std::string& text) {
     // has) is reported once the output is back.
     char buffer[kLineSize];
     if (line.size() - 1 >= sizeof buffer) {
-      if (!refused) refused = MSG_BAD_ADDRESS + 1;
+      refuse(MSG_BAD_ADDRESS, line);
       continue;
     }
     CopyText(buffer, sizeof buffer, line.c_str() + 1);
@@ -613,22 +687,15 @@ int ReplayBreakText(const std::string& text) {
     const char* command = nullptr;
     MessageNumber refusal = MSG_BAD_DATA;
     LinePlaces places;
-    if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places)) {
-      if (!refused) refused = refusal + 1;
+    if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places, true) ||
+        !ApplyBreak(address, pass, command, places, &refusal)) {
+      refuse(refusal, line);
       continue;
     }
-    int before = gBreakPointCount;
-    // Whether the table has room for the point's places.
-    const bool full = BreakPlacesInUse() + std::max<size_t>(1, places.addresses.size()) > kMaxBreakPoints;
-    if (!ApplyBreak(address, pass, command, places)) {
-      // No room, or no point can be at the address (odd, or the probe refused it).
-      if (!refused) refused = (full ? MSG_BREAK_TABLE_FULL : MSG_BAD_ADDRESS) + 1;
-      continue;
-    }
-    if (line[0] == 'D' && gBreakPointCount > before) {
-      BreakPointEntry& added = gBreakPoints[gBreakPointCount - 1];
-      added.state = 0;
-      DisarmPlaces(added);
+    if (line[0] == 'D' && pass != 0) {
+      BreakTable table = CurrentTable();
+      table.back().state = 0;
+      CommitBreakTable(table);
     }
   }
   gOutputOn = 1;
@@ -656,6 +723,7 @@ void LoadBreakPoints() {
 void SetBreakPointsAside() {
   std::string text = SaveBreakPoints(true) == 0 ? gSavedBreakText : std::string();
   if (gBreakProgram.empty() || (text.empty() && gTableEmptiedByReload)) return;
+  text = WithKeptLines(text);
   // The table is the loaded program's group: loading another program keeps it in the file.
   auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
   if (group == gBreakGroups.end()) {
@@ -673,7 +741,9 @@ void RestoreProjectBreakPoints(const char* program, bool added) {
   gBreakProgram = !program ? "" : added && !previous.empty() ? previous : GetFileNamePart(program);
   // Loading the same program again empties the table, as any load does: BL gives it back.
   gTableEmptiedByReload = program && gBreakProgram == previous;
-  if (!program || gBreakProgram == previous) return;
+  if (gTableEmptiedByReload) return;
+  gKeptBreakLines.clear();
+  if (!program) return;
   auto group = FindBreakGroup(gBreakGroups, gBreakProgram);
   if (group == gBreakGroups.end()) group = FindBreakGroup(gBreakGroups, "");
   if (group == gBreakGroups.end()) return;
@@ -683,13 +753,14 @@ void RestoreProjectBreakPoints(const char* program, bool added) {
     gSavedBreakText = group->text;
     gSavedBreakProgram = gBreakProgram;
   }
-  // A load is no place for a refusal: a point the program has no place for is left out.
-  ReplayBreakText(group->text);
+  // A load is no place for a refusal: a point the program has no place for stays in the group.
+  ReplayBreakText(group->text, &gKeptBreakLines);
 }
 
 std::string TransferBreakSettingsText(const char* text) {
   if (text && *text) {
     gBreakGroups = ParseBreakGroups(text);
+    gKeptBreakLines.clear();
     gSavedBreakText.clear();
     gSavedBreakProgram.clear();
     if (!gBreakGroups.empty()) {
@@ -699,7 +770,7 @@ std::string TransferBreakSettingsText(const char* text) {
     return gSavedBreakText;
   }
   std::vector<BreakGroup> groups = gBreakGroups;
-  std::string table = gBreakPointCount && SaveBreakPoints(true) == 0 ? gSavedBreakText : std::string();
+  std::string table = WithKeptLines(gBreakPointCount && SaveBreakPoints(true) == 0 ? gSavedBreakText : "");
   // Points set with no program loaded stand for the unnamed group only when there are some.
   if (!gBreakProgram.empty() || !table.empty()) {
     auto own = FindBreakGroup(groups, gBreakProgram);
@@ -743,6 +814,7 @@ void BreakViewOperation(uint16_t selector) {
   if (!RequireTargetStopped()) return;
   if (operation == kBreakOpDeleteAll) {
     ClearBreakPoints();
+    gKeptBreakLines.clear();
     if (gHardwareBreakRecords) {
       AccessBreakSettings(nullptr, kAllHardwareBreaks, SETTINGS_REARM, kHardwareClear);
       EventSettings(nullptr, 0, SETTINGS_REARM, kHardwareClear);
@@ -750,19 +822,16 @@ void BreakViewOperation(uint16_t selector) {
   } else if (row > gBreakPointCount && operation == kBreakOpDelete) {
     DeleteHardwareRow(row);
   } else if (row >= 1 && row <= gBreakPointCount) {
-    BreakPointEntry& e = gBreakPoints[row - 1];
     if (operation == kBreakOpDelete) {
-      // The probe break stays while the system-call hook owns the address too.
+      // The probe break stays while another point or the system-call hook holds the address.
       DeleteBreakPointEntry(row - 1);
     } else if (operation == kBreakOpToggle) {
-      if (e.state == 1) {
-        DisarmPlaces(e);
-        e.state = 0;
-      } else {
-        int16_t pending = gErrorFlag;
-        e.state = AcquirePlaces(e) ? 1 : 0;
-        gErrorFlag = pending;
-      }
+      BreakTable table = CurrentTable();
+      table[row - 1].state = table[row - 1].state == 1 ? 0 : 1;
+      // A point the probe refuses to arm again stays disabled.
+      const int16_t pending = gErrorFlag;
+      CommitBreakTable(table);
+      gErrorFlag = pending;
     }
   }
   RefreshBreakViews(0);  // the view keeps its cursor
@@ -788,10 +857,10 @@ void GetBreakWindowLine(char* buffer, int size, int line) {
   }
   const BreakPointEntry& e = gBreakPoints[line - 1];
   char location[64];
-  if (e.morePlaces.empty())
-    FormatBreakLocation(location, sizeof location, e.address, 0);
-  else
+  if (e.byLine)
     CopyText(location, sizeof location, PointLineText(e).c_str());
+  else
+    FormatBreakLocation(location, sizeof location, e.address, 0);
   FormatToBuffer(buffer, static_cast<size_t>(size), " %2d  %c  %08lX %-15.15s %5u :%s", line, e.state == 1 ? 'E' : 'D',
                  e.address, location, e.passCount, e.command.c_str());
 }
@@ -808,10 +877,10 @@ void BpCommand() {
   const char* command = nullptr;
   MessageNumber refusal = MSG_BAD_DATA;
   LinePlaces places;
-  if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places))
+  if (!ReadBreakOperands(&address, &pass, &command, &refusal, &places, false))
     ReportError(refusal);
   else
-    ApplyBreak(address, pass, command, places);
+    ApplyBreak(address, pass, command, places, &refusal);
   RefreshBreakViews(1);
 }
 

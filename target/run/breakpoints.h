@@ -9,13 +9,15 @@
 
 struct BreakPointEntry {
   uint32_t address = 0;
-  int16_t module = -1;  // source module of the address, -1 none
+  int16_t module = -1;  // source module of the address (of the line set by), -1 none
   uint16_t line = 0;
   uint16_t passCount = 1;
   uint8_t state = 1;    // 1 enabled, 0 disabled, 2 to be cleared (inside BC only)
   std::string command;  // "" none
-  // A point set by a line whose code begins at several places: the places after the address
-  // (module and line are then the line's).
+  // Set by a source line rather than at an address: module and line are the line's, and the
+  // point is listed, marked and saved as that line wherever its code lies.
+  bool byLine = false;
+  // The line's places after the address (where its code begins at several places).
   std::vector<uint32_t> morePlaces;
   bool At(uint32_t place) const {
     return place == address || std::find(morePlaces.begin(), morePlaces.end(), place) != morePlaces.end();
@@ -36,8 +38,9 @@ void BpCommand();         // BP
 int ParseEntryNumbers(int* out, int capacity, uint32_t count);
 void BreakListCommand();  // BE, BD, BC, BS, BL
 
-// 0 added; otherwise the error word is set (an odd address: message 0; the table full, or the
-// probe refused).
+// A point set at the address: it replaces the point set there before, and no other. 0 added;
+// otherwise the error word is set (an odd address: message 0; the table full, or the probe
+// refused) and nothing changed.
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
 // Where a point set by a source line goes: every place where the line's code begins (at least
 // one), in address order, and the line.
@@ -48,19 +51,22 @@ struct LinePlaces {
 };
 // Of the line found by the last LineToAddress.
 LinePlaces FoundLinePlaces();
-// A point armed at each of the line's places, one entry that removes and saves as a whole; a line
-// with one place gets an ordinary point there. 0 added; otherwise the error word is set.
+// A point set by the line, armed at each of its places, one entry that removes and saves as a
+// whole; it replaces the line's own point, and no other. 0 added; otherwise the error word is
+// set and nothing changed.
 int AddLineBreakPoint(const LinePlaces& places, uint16_t passCount, const char* command);
-// The places in use: each counts against the limit of kMaxBreakPoints.
-int BreakPlacesInUse();
-// F9 and a click in the code view's margin: the points at the places are removed, or else one is
-// set there. 1 set, 0 removed, -1 refused (the error word is set).
-int ToggleBreakPoint(const LinePlaces& places);
-// 0 removed, 1 no point there (the point with a place at the address goes whole).
+// The line's own point removed: 0 removed, 1 it has none.
+int RemoveLineBreakPoint(const LinePlaces& places);
+// F9 and a click in the code view's margin on a line: its own point is removed, or else set.
+// 1 set, 0 removed, -1 refused (the error word is set).
+int ToggleLineBreakPoint(const LinePlaces& places);
+// The same on a disassembly row: the point held there is removed (as RemoveBreakPointAt), or
+// else one is set at the address.
+int ToggleBreakPointAt(uint32_t address);
+// The point set at the address goes; where only points set by lines hold it, the first of them
+// goes whole. 0 removed, 1 no point there.
 int RemoveBreakPointAt(uint32_t address);
 void DeleteBreakPointEntry(int index);
-void ArmAllBreakPoints();
-void RemoveAllBreakPoints();
 // The enabled user point with a place at the address (0-based), -1 none.
 int FindEnabledBreakPoint(uint32_t address);
 // Empties the table (INIT, a program load).
@@ -87,7 +93,9 @@ const char* TakeBreakCommand();
 // Run control marks the hit point's command text as due.
 void MarkBreakCommandDue();
 
-// 1 saving, 2 showing (with the address), 0 the Break view's padded column.
+// 1 saving, 2 showing (with the address), 0 the Break view's padded column. Saved, an address
+// reads back as that address alone: the symbol there, else the one below and the distance, never
+// the line that begins there (a line stands for every place where its code begins).
 void FormatBreakLocation(char* buffer, int size, uint32_t address, int mode);
 void ListBreakPoints();
 // Quiet: no message and no heading. 0 saved, 1 nothing to save.

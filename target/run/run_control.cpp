@@ -389,8 +389,11 @@ bool StoppedForWatchdog() { return PollEmulatorStop() == 1; }
 
 int CheckPassCounts() {
   if (gMemoryAccessError) ReportBusError();
-  bool matched = false;
+  bool matched = false, counted = false;
+  int hit = 0;
   uint32_t pc = Pc();
+  // Every point at PC counts its pass (points set by different lines, or by a line and at an
+  // address, may share one); the stop names the last point in the table whose count ran out.
   for (int i = ActiveBreakEntries() - 1; i >= 0; --i) {
     BreakPointEntry& e = gBreakPoints[i];
     const bool temporary = i == gBreakPointCount;
@@ -399,13 +402,17 @@ int CheckPassCounts() {
     if (temporary && !TemporaryBreakCounts()) continue;
     if (e.passCount >= 2) {
       --e.passCount;
-      if (CheckStopRequest()) {
-        gBreakHitNumber = 0;
-        return 0;
-      }
-      continue;
+      counted = true;
+    } else if (hit == 0) {
+      hit = i + 1;
     }
-    gBreakHitNumber = static_cast<uint16_t>(i + 1);
+  }
+  if (hit) {
+    gBreakHitNumber = static_cast<uint16_t>(hit);
+    return 0;
+  }
+  if (counted && CheckStopRequest()) {
+    gBreakHitNumber = 0;
     return 0;
   }
   return matched ? 1 : 0;

@@ -332,6 +332,11 @@ TEST_F(CodeScrollTest, ClicksMoveTheCursorAndTheMarginTogglesABreakpoint) {
   Click(2, first_ + walkRow);
   EXPECT_EQ(gBreakPointCount, 0);
   EXPECT_EQ(GetPageCell(12, first_ + walkRow), 7);
+  // Line 31, blank, has no code of its own: its margin sets no point at the code of line 33.
+  gStatusCode = 0;
+  Click(2, first_ + walkRow - 2);
+  EXPECT_EQ(gBreakPointCount, 0);
+  EXPECT_NE(gStatusCode, 0);
 
   // A click into the command window switches the bar off.
   Click(3, first_ + kViewRows + 3);

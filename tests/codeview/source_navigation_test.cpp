@@ -58,19 +58,23 @@ class SourceNavigationTest : public DbgProgramTest {
     ASSERT_TRUE(CodeCursorBarOn());
     ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, line);
   }
-  void LoadRecursion() {
-    for (const char* name : {"recursion-O2.elf", "recursion.c"})
+  // The program and its source from the fixtures, loaded.
+  void LoadFixture(const char* program, const char* source) {
+    for (const char* name : {program, source})
       WriteTestFile(name, ReadWhole(std::string(FIXTURE_PROGRAMS) + "/" + name));
-    Run("L recursion-O2.elf");
+    Run(std::string("L ") + program);
+  }
+  void LoadRecursion() { LoadFixture("recursion-O2.elf", "recursion.c"); }
+  // The file shown at the line, the cursor on it.
+  void CursorAtLine(const char* file, uint32_t line) {
+    Run("V " + std::string(file) + ":" + std::to_string(line));
+    gRequestArg1 = kMarkColumns;
+    gRequestArg2 = SourceRow(line);
+    Post(GEV_CODE_CLICK);
+    ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, line);
   }
   // recursion.c:21 shown, the cursor on it (code at five places).
-  void CursorOnRecursionLine21() {
-    Run("V recursion.c:21");
-    gRequestArg1 = kMarkColumns;
-    gRequestArg2 = SourceRow(21);
-    Post(GEV_CODE_CLICK);
-    ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, 21u);
-  }
+  void CursorOnRecursionLine21() { CursorAtLine("recursion.c", 21); }
   std::string Word(int mode = kWordExpression) {
     char text[200];
     return SelectWordAtCursor(text, sizeof text, mode) ? text : "";
@@ -286,6 +290,38 @@ TEST_F(SourceNavigationTest, F9OnALineWithCodeAtSeveralPlacesArmsEachPlaceTheLin
   Key("F9");
   EXPECT_EQ(gBreakPointCount, 0);
   EXPECT_TRUE(qmx_test::Target().breakpoints().addresses().empty());
+}
+
+// F9 sets or removes the cursor line's own point and no other line's: p4_statics.c:34 begins at
+// 0x1000B6 and 0x10014E, line 41 at 0x10014E alone, and each point keeps its places whichever
+// is toggled. Line 41's point is marked on line 41, though 0x10014E shows line 42. A line
+// without code of its own gets no point.
+TEST_F(SourceNavigationTest, F9TogglesOnlyTheCursorLinesOwnPoint) {
+  LoadFixture("p4_statics-O2.elf", "p4_statics.c");
+  auto toggle = [&](uint32_t line) {
+    ASSERT_NO_FATAL_FAILURE(CursorAtLine("p4_statics.c", line));
+    Key("F9");
+  };
+  auto armed = [] { return qmx_test::Target().breakpoints().addresses(); };
+  toggle(34);
+  toggle(41);
+  ASSERT_EQ(gBreakPointCount, 2);
+  EXPECT_EQ(armed(), (std::vector<uint32_t>{0x1000B6, 0x10014E}));
+  EXPECT_EQ(GetPageCell(12, SourceRow(41)), kBreakBarAttribute);
+  EXPECT_EQ(GetPageCell(12, SourceRow(42)), 7);
+  toggle(41);
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].line, 34u);
+  EXPECT_EQ(armed(), (std::vector<uint32_t>{0x1000B6, 0x10014E}));
+  toggle(41);
+  toggle(34);
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].line, 41u);
+  EXPECT_EQ(armed(), std::vector<uint32_t>{0x10014E});
+  gStatusCode = 0;
+  toggle(37);
+  EXPECT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gStatusCode, kStatusClass1 + 3);
 }
 
 TEST_F(SourceNavigationTest, F9TogglesTheBreakpointOfTheCursorLine) {

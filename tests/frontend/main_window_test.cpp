@@ -25,6 +25,7 @@
 #include "frontend/mdi_app.h"
 #include "frontend/ov_window.h"
 #include "platform/gui/gui_services.h"
+#include "platform/probe/qmx_test_control.h"
 #include "platform/host/host_instance.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_process.h"
@@ -80,6 +81,14 @@ class MainWindow : public ::testing::Test, protected gui_test::CommandWindowSess
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
   void TearDown() override { EndProgram(); }
+  // The user quits; the breakpoint section of the project file saved at the exit.
+  std::string QuitAndReadSavedPoints() {
+    app_->Frame()->close();
+    EndProgram();
+    const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
+    const size_t at = saved.find("%BRK\r\n") + 6;
+    return saved.substr(at, saved.find("%OPT", at) - at);
+  }
   Answering answers_;
 };
 
@@ -366,24 +375,17 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
     answers_.file = start + "/" + program;
     app_->Frame()->MenuAction(406)->trigger();
   };
-  auto savedPoints = [&] {
-    app_->Frame()->close();
-    EndProgram();
-    std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-    size_t at = saved.find("%BRK\r\n") + 6;
-    return saved.substr(at, saved.find("%OPT", at) - at);
-  };
 
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_TRUE(Run("BP main"));
   load("dbg-o1.elf");
   ASSERT_TRUE(Run("BC *"));
-  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg.elf\r\nE main,1\r\n");
 
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
   ASSERT_TRUE(Run("BP main"));
   ASSERT_TRUE(Run("BP walk,3"));
-  EXPECT_EQ(savedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\n");
 
   // Another program's start neither takes them nor loses them when it saves its own; BL does
   // not set them into it.
@@ -394,7 +396,7 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   EXPECT_EQ(gBreakPointCount, 0);
   ASSERT_TRUE(Run("BP main"));
   const std::string both = "Program=dbg.elf\r\nE main,1\r\nE walk,3\r\nProgram=dbg-o1.elf\r\nE main,1\r\n";
-  EXPECT_EQ(savedPoints(), both);
+  EXPECT_EQ(QuitAndReadSavedPoints(), both);
 
   // Their own program's start finds them; a load hands each program its own group.
   ASSERT_NO_FATAL_FAILURE(session("dbg.elf"));
@@ -403,14 +405,14 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   EXPECT_EQ(row.rfind("  1  E  00100110 main ", 0), 0u) << row;
   load("dbg-o1.elf");
   EXPECT_EQ(gBreakPointCount, 1);
-  EXPECT_EQ(savedPoints(), both);
+  EXPECT_EQ(QuitAndReadSavedPoints(), both);
 
   // A group emptied by BC goes; the other stays.
   ASSERT_NO_FATAL_FAILURE(session("dbg-o1.elf"));
   load("dbg.elf");
   ASSERT_EQ(gBreakPointCount, 2);
   ASSERT_TRUE(Run("BC *"));
-  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 
   // Loading the program again empties its table, as any load does; its points stay in the file
   // until the table is changed.
@@ -419,13 +421,14 @@ TEST_F(MainWindow, SavedBreakpointsComeBackOnlyIntoTheirOwnProgram) {
   load("dbg-o1.elf");
   EXPECT_EQ(gBreakPointCount, 0);
   load("dbg-o1.elf");
-  EXPECT_EQ(savedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=dbg-o1.elf\r\nE main,1\r\n");
 }
 
 // Each load sets the table aside for BL, also when the loaded program's own points come back
 // from the project file; a file added with LA leaves the points to the program being debugged.
 // The points saved at exit are those set in each program. A saved point
-// at an odd address, where none can be set, is left out and the others come back.
+// the program has no place for (an odd address, a name it lacks) is left out of the table and
+// the others come back; the program's group keeps it until every point is cleared.
 TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -448,7 +451,11 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
       {"LA", "", {"L dbg.elf", "BP 100000", "LA dbg-o1.elf", "BL", "BP 100010"}, 2,
        "Program=dbg.elf\r\nE start,1\r\nE start+0x10,1\r\n"},
       {"a saved odd point", "Program=dbg.elf\r\nE 0x100000,1\r\nE area+0x1,1\r\nE main,1\r\n", {"L dbg.elf", "BL"}, 2,
-       "Program=dbg.elf\r\nE start,1\r\nE main,1\r\n"},
+       "Program=dbg.elf\r\nE start,1\r\nE main,1\r\nE area+0x1,1\r\n"},
+      // A point of another build of the program, where its function was inlined away.
+      {"a name the program lacks", "Program=dbg.elf\r\nE gone,1\r\nE main,1\r\n", {"L dbg.elf"}, 1,
+       "Program=dbg.elf\r\nE main,1\r\nE gone,1\r\n"},
+      {"BC * clears it too", "Program=dbg.elf\r\nE gone,1\r\nE main,1\r\n", {"L dbg.elf", "BC *"}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -461,17 +468,44 @@ TEST_F(MainWindow, PointsSetAsideByALoadComeBackWithBLIntoTheProgramLoaded) {
     ASSERT_EQ(gBreakPointCount, 0);
     for (const std::string& command : c.commands) ASSERT_TRUE(Run(command)) << command;
     EXPECT_EQ(gBreakPointCount, c.points);
-    app_->Frame()->close();
-    EndProgram();
-    const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-    const size_t at = saved.find("%BRK\r\n") + 6;
-    EXPECT_EQ(saved.substr(at, saved.find("%OPT", at) - at), c.saved);
+    EXPECT_EQ(QuitAndReadSavedPoints(), c.saved);
   }
 }
 
-// F9 on p4_statics.c:34 in the code window: the line's code begins in second, never called, and
-// in the copy inlined into main; the point stops G there, the Break view shows it as one point,
-// and the project file keeps it as its line, which the next start sets again whole.
+// Two builds of one program under one name, -O0 and -O2: the points saved in one that the
+// other has no place for (helper is inlined away at -O2, line 44 has no code of its own there)
+// stay in the program's group, and come back when the first build is loaded again; the line
+// both have code for is set in each.
+TEST_F(MainWindow, SwitchingBetweenTwoBuildsOfAProgramLosesNoPoint) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  UseThisDirectoryForTheLock();
+  WriteDemoFiles(ReadTestFile(ORV_TEST_DATA "/QOVNB85EX.XPJ"));
+  const std::string start = std::filesystem::current_path().string();
+  auto session = [&](const char* build) {
+    WriteTestFile("prog.elf", ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + build));
+    StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "prog.elf"});
+  };
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O0.elf"));
+  for (const char* point : {"BP helper", "BP .p4_statics.c:34", "BP .p4_statics.c:44"}) ASSERT_TRUE(Run(point));
+  ASSERT_EQ(gBreakPointCount, 3);
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=prog.elf\r\nE helper,1\r\nE .P4_STATICS.C:34,1\r\nE .P4_STATICS.C:44,1\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O2.elf"));
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_EQ(gBreakPoints[0].line, 34u);
+  EXPECT_EQ(gBreakPoints[0].morePlaces.size(), 1u);
+  EXPECT_EQ(QuitAndReadSavedPoints(), "Program=prog.elf\r\nE .P4_STATICS.C:34,1\r\nE helper,1\r\nE .P4_STATICS.C:44,1\r\n");
+
+  ASSERT_NO_FATAL_FAILURE(session("p4_statics-O0.elf"));
+  EXPECT_EQ(gBreakPointCount, 3);
+}
+
+// Three points of p4_statics-O2.elf, each with the places the GNU debugger gives: F9 on line 34
+// (in second, never called, and in the copy inlined into main at 0x10014E) and on line 41
+// (0x10014E) in the code window, and BP on line 12 (in each inlined copy of bump, 0x10014E
+// among them). G stops at their places, the Break view shows each as its line, the project
+// file keeps each as its line, which the next start sets again whole, and each keeps its places
+// through the removal of the others and the next start.
 TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   UseThisDirectoryForTheLock();
@@ -479,34 +513,56 @@ TEST_F(MainWindow, F9SetsAPointWhereverItsLineBeginsAndTheProjectKeepsItWhole) {
   for (const char* name : {"p4_statics-O2.elf", "p4_statics.c"})
     WriteTestFile(name, ReadTestFile(std::string(ORV_DEBUGINFO_DATA "/") + name));
   const std::string start = std::filesystem::current_path().string();
-  const std::vector<uint32_t> places = {0x1000B6, 0x10014E};
-  auto pointPlaces = [] {
-    std::vector<uint32_t> point;
-    if (gBreakPointCount != 1) return point;
-    point.push_back(gBreakPoints[0].address);
-    point.insert(point.end(), gBreakPoints[0].morePlaces.begin(), gBreakPoints[0].morePlaces.end());
-    return point;
+  using Places = std::vector<std::vector<uint32_t>>;
+  const std::vector<uint32_t> line34 = {0x1000B6, 0x10014E}, line41 = {0x10014E},
+                              line12 = {0x100066, 0x1000AE, 0x100116, 0x10014E};
+  auto points = [] {
+    Places all;
+    for (int i = 0; i < gBreakPointCount; ++i) {
+      all.push_back({gBreakPoints[i].address});
+      all.back().insert(all.back().end(), gBreakPoints[i].morePlaces.begin(), gBreakPoints[i].morePlaces.end());
+    }
+    return all;
+  };
+  auto session = [&] { StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}); };
+  auto stopsAt = [&](uint32_t pc) {
+    ASSERT_TRUE(Run("G"));
+    ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
+    EXPECT_EQ(gTargetRegs[kRowPc], pc);
   };
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
-  ASSERT_TRUE(Run("V .p4_statics.c:34"));
-  auto* code = Show(kCodeKind);
-  Key(code, Qt::Key_Home);
-  Key(code, Qt::Key_F9);
-  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 1; }));
-  EXPECT_EQ(pointPlaces(), places);
-  EXPECT_EQ(Line(Show<TSubWindow>(kBreakKind), 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u)
-      << Line(Show<TSubWindow>(kBreakKind), 1);
-  ASSERT_TRUE(Run("G"));
-  ASSERT_TRUE(TickUntil([] { return !(gRunState & kRunRunning); }));
-  EXPECT_EQ(gTargetRegs[kRowPc], 0x10014Eu);
-  app_->Frame()->close();
-  EndProgram();
-  const std::string saved = ReadTestFile("QOVNB85EX.XPJ");
-  EXPECT_NE(saved.find("%BRK\r\nProgram=p4_statics-O2.elf\r\nE .second+2,1\r\n%OPT"), std::string::npos) << saved;
+  ASSERT_NO_FATAL_FAILURE(session());
+  for (const char* line : {".p4_statics.c:34", ".p4_statics.c:41"}) {
+    ASSERT_TRUE(Run(std::string("V ") + line));
+    auto* code = Show(kCodeKind);
+    Key(code, Qt::Key_Home);
+    Key(code, Qt::Key_F9);
+  }
+  ASSERT_TRUE(TickUntil([] { return gBreakPointCount == 2; }));
+  ASSERT_TRUE(Run("BP .p4_statics.c:12"));
+  EXPECT_EQ(points(), (Places{line34, line41, line12}));
+  auto* breaks = Show<TSubWindow>(kBreakKind);
+  EXPECT_EQ(Line(breaks, 1).rfind("  1  E  001000B6 P4_STATICS.C:34     1 :", 0), 0u) << Line(breaks, 1);
+  EXPECT_EQ(Line(breaks, 2).rfind("  2  E  0010014E P4_STATICS.C:41     1 :", 0), 0u) << Line(breaks, 2);
+  EXPECT_EQ(Line(breaks, 3).rfind("  3  E  00100066 P4_STATICS.C:12     1 :", 0), 0u) << Line(breaks, 3);
+  // main calls first (bump inlined into it) before it comes to lines 41 and 34.
+  stopsAt(0x100116);
+  stopsAt(0x10014E);
+  EXPECT_EQ(QuitAndReadSavedPoints(),
+            "Program=p4_statics-O2.elf\r\nE .P4_STATICS.C:34,1\r\nE .P4_STATICS.C:41,1\r\nE .P4_STATICS.C:12,1\r\n");
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram(&answers_, nullptr, {"-XG", "-D" + start, "p4_statics-O2.elf"}));
-  EXPECT_EQ(pointPlaces(), places);
+  ASSERT_NO_FATAL_FAILURE(session());
+  EXPECT_EQ(points(), (Places{line34, line41, line12}));
+  ASSERT_TRUE(Run("BC 1"));
+  EXPECT_EQ(points(), (Places{line41, line12}));
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line12);
+  ASSERT_TRUE(Run("BC 2"));
+  EXPECT_EQ(points(), Places{line41});
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), line41);
+  QuitAndReadSavedPoints();
+  ASSERT_NO_FATAL_FAILURE(session());
+  EXPECT_EQ(points(), Places{line41});
+  stopsAt(0x10014E);
 }
 
 // The windows of the sample that are open, and the icons of those that are minimised.

@@ -410,6 +410,24 @@ TEST_F(PluginTest, ARequestIsDoneWhenItsServiceSaysSoAndElseLeftForTheEngine) {
   }
 }
 
+// A plug-in runs to an address the only way it can: SetBreakPoint, Go, RemoveBreakPoint. At
+// 0x100060, one place of the user's point set by recursion.c:21, its point stands beside the
+// user's: the run stops where the user's point is reached first (0x10004A), and the removal
+// leaves the user's point armed at all four places.
+TEST_F(PluginTest, APointAtAPlaceOfTheUsersLinePointLeavesThatPointWhole) {
+  WriteTestFile("recursion-O2.elf", ReadTestFile(ORV_DEBUGINFO_DATA "/recursion-O2.elf"));
+  Start("wait load\nwait stop\nbreak 0x100060\ngo\nwait stop\nreg 32\nunbreak 0x100060\n",
+        "*TM_MAX 1\nL recursion-O2.elf\nBP .recursion.c:21\nG main\n");
+  ASSERT_TRUE(WaitFor(ScriptEnded)) << Shown();
+  EXPECT_TRUE(Logged("break 0x100060 = 0x0")) << Shown();
+  EXPECT_TRUE(Logged("reg 32 = 0x0 0x0010004A")) << Shown();
+  EXPECT_TRUE(Logged("unbreak 0x100060 = 0x0")) << Shown();
+  ASSERT_EQ(gBreakPointCount, 1);
+  EXPECT_TRUE(gBreakPoints[0].byLine);
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(),
+            (std::vector<uint32_t>{0x100032, 0x10004A, 0x100060, 0x1001D4}));
+}
+
 TEST_F(PluginTest, AWriteInANoticeLeavesTheRequestWordToThePlugin) {
   for (const char* write : {"write 0x100000 1", "setreg 1 5", "setreg 32 0x1FF000"}) {
     SCOPED_TRACE(write);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -790,9 +791,10 @@ TEST_F(DebugProgramTest, SavedPointsReadBackByNameAndLine) {
 }
 
 // A point set by a line is armed at every place where the line's code begins (a statement row
-// whose code just below is of another line), the first in each block, as one point: the first place reached stops G, BC
-// and ",0" remove it whole, and BS saves it as its line, which BL sets again whole. A line with
-// one place is an ordinary point, saved and listed as before.
+// whose code just below is of another line), the first in each block, as one point: the first
+// place reached stops G, BC and ",0" remove it whole, and BS saves it as its file and line,
+// which BL sets again whole. The form older project files hold, the line's distance from its
+// function's, reads as the line too.
 TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
   struct Case {
     const char* program;
@@ -800,25 +802,27 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
     std::vector<uint32_t> places;
     uint32_t stop;
     const char* saved;
+    const char* older;
     const char* listed;
   };
   const Case cases[] = {
       // Not 0x10004E: the code just below it, from 0x10004A, is of line 21 too.
       {"recursion-O2.elf", ".recursion.c:21", {0x100032, 0x10004A, 0x100060, 0x1001D4}, 0x10004A,
-       "E .fact+4,1\r\n",
+       "E .RECURSION.C:21,1\r\n", "E .fact+4,1\r\n",
        " 1  E  RECURSION.C:21     1                 : \n"
        "       0010004A                           \n"
        "       00100060                           \n"
        "       001001D4                           \n"},
       // The copy in second, which is never called, and the one inlined into main.
-      {"p4_statics-O2.elf", ".p4_statics.c:34", {0x1000B6, 0x10014E}, 0x10014E, "E .second+2,1\r\n",
+      {"p4_statics-O2.elf", ".p4_statics.c:34", {0x1000B6, 0x10014E}, 0x10014E, "E .P4_STATICS.C:34,1\r\n",
+       "E .second+2,1\r\n",
        " 1  E  P4_STATICS.C:34     1                 : \n"
        "       0010014E                           \n"},
-      {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .main+7,1\r\n",
+      {"dbg.elf", ".dbgmain.c:52", {0x1001C8}, 0x1001C8, "E .DBGMAIN.C:52,1\r\n", "E .main+7,1\r\n",
        " 1  E  DBGMAIN.C:52      1                 : \n"},
       // A loop's head begins at 0x100122 and again at its step, 0x1001A8, in the loop's block:
       // the point stops where the loop is entered.
-      {"dbg.elf", ".dbgmain.c:47", {0x100122}, 0x100122, "E .main+2,1\r\n",
+      {"dbg.elf", ".dbgmain.c:47", {0x100122}, 0x100122, "E .DBGMAIN.C:47,1\r\n", "E .main+2,1\r\n",
        " 1  E  DBGMAIN.C:47      1                 : \n"},
   };
   for (const Case& c : cases) {
@@ -845,27 +849,172 @@ TEST_F(RunControlTest, APointSetByALineStopsWhereverTheLineBegins) {
     Run("BL");
     ASSERT_EQ(gBreakPointCount, 1);
     EXPECT_EQ(armed(), c.places);
+    gSavedBreakText = c.older;
+    Run("BC *");
+    Run("BL");
+    ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_TRUE(gBreakPoints[0].byLine);
+    EXPECT_EQ(armed(), c.places);
     Run(std::string("BP ") + c.line + ",0");
     EXPECT_EQ(gBreakPointCount, 0);
     EXPECT_EQ(armed(), std::vector<uint32_t>{});
   }
 }
 
-// Each place counts against the fifteen: line 21's four places and eleven more points fill the
-// table, and the line is refused when only three places are left.
+// The limit counts the addresses the points hold, each once: recursion.c:21 (four places) costs
+// three beside a point at its place 0x10004A. A point refused for want of room, or by the probe,
+// changes nothing: the point at that shared place keeps its pass count.
 TEST_F(RunControlTest, EveryPlaceOfALinesPointCountsAgainstTheLimit) {
   WriteTestFile("recursion-O2.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/recursion-O2.elf"));
   Run("L recursion-O2.elf");
+  Run("BP 10004A,2");
   for (uint32_t i = 0; i < 12; ++i) Run("BP " + Hex(0x100100 + 2 * i));
-  const size_t armed = qmx_test::Target().breakpoints().size();
+  const std::vector<uint32_t> armed = qmx_test::Target().breakpoints().addresses();
   EXPECT_EQ(Run("BP .recursion.c:21"), "\n ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）\n");
-  EXPECT_EQ(gBreakPointCount, 12);
-  EXPECT_EQ(qmx_test::Target().breakpoints().size(), armed);
-  Run("BC 12");
+  ASSERT_EQ(gBreakPointCount, 13);
+  EXPECT_EQ(gBreakPoints[0].address, 0x10004Au);
+  EXPECT_EQ(gBreakPoints[0].passCount, 2);
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), armed);
+  Run("BC 13");
+  // Nor does one whose place the probe refuses.
+  const std::vector<uint32_t> twelve = qmx_test::Target().breakpoints().addresses();
+  qmx_test::FailCall(qmx_test::Call::kSetBreakpoint, QMX_ERR_PARAMETER);
+  Run("BP .recursion.c:21");
+  ASSERT_EQ(gBreakPointCount, 12);
+  EXPECT_EQ(gBreakPoints[0].passCount, 2);
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), twelve);
   EXPECT_EQ(Run("BP .recursion.c:21"), "\n");
-  EXPECT_EQ(gBreakPointCount, 12);
+  ASSERT_EQ(gBreakPointCount, 13);
+  EXPECT_EQ(gBreakPoints[0].passCount, 2);
   EXPECT_EQ(Run("BP 100200"), "\n ﾌﾞﾚｰｸﾎﾟｲﾝﾄが設定できません（最大15ポイント）\n");
-  EXPECT_EQ(gBreakPointCount, 12);
+  EXPECT_EQ(gBreakPointCount, 13);
+}
+
+// Points set by different lines, or by a line and at an address, may share an address: each
+// keeps its own places, an address stays armed while an enabled point holds it, and adding
+// replaces the same point only (the same line, or the same address set at an address).
+// p4_statics.c:34 begins at 0x1000B6 and 0x10014E, line 41 at 0x10014E alone, line 12 at
+// 0x100066, 0x1000AE, 0x100116 and 0x10014E; recursion.c:21 at four places, 0x10004A among them.
+TEST_F(RunControlTest, PointsSharingAnAddressEachKeepTheirOwnPlaces) {
+  // Each point: its line and number of places, or its address; its pass count; "D " disabled.
+  auto points = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < gBreakPointCount; ++i) {
+      const BreakPointEntry& e = gBreakPoints[i];
+      char text[64];
+      if (e.byLine)
+        std::snprintf(text, sizeof text, "%s.%u (%zu),%u", e.state ? "" : "D ", e.line, e.morePlaces.size() + 1,
+                      e.passCount);
+      else
+        std::snprintf(text, sizeof text, "%s%X,%u", e.state ? "" : "D ", e.address, e.passCount);
+      out.push_back(text);
+    }
+    return out;
+  };
+  const std::vector<uint32_t> places21 = {0x100032, 0x10004A, 0x100060, 0x1001D4};
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> commands;
+    std::vector<std::string> points;
+    std::vector<uint32_t> armed;
+  };
+  const Case cases[] = {
+      {"three lines", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41", "BP .p4_statics.c:12"},
+       {".34 (2),1", ".41 (1),1", ".12 (4),1"}, {0x100066, 0x1000AE, 0x1000B6, 0x100116, 0x10014E}},
+      {"the first removed", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41", "BC 1"}, {".41 (1),1"},
+       {0x10014E}},
+      {"the second removed", "p4_statics-O2.elf", {"BP .p4_statics.c:41", "BP .p4_statics.c:34", "BC 1"},
+       {".34 (2),1"}, {0x1000B6, 0x10014E}},
+      {"the first disabled", "p4_statics-O2.elf", {"BP .p4_statics.c:34", "BP .p4_statics.c:41", "BD 1"},
+       {"D .34 (2),1", ".41 (1),1"}, {0x10014E}},
+      {"a line's point and one at its place", "recursion-O2.elf", {"BP .recursion.c:21", "BP 10004A,3"},
+       {".21 (4),1", "10004A,3"}, places21},
+      {"the point at the place removed", "recursion-O2.elf", {"BP .recursion.c:21", "BP 10004A,3", "BP 10004A,0"},
+       {".21 (4),1"}, places21},
+      {"only the line's point at the place", "recursion-O2.elf", {"BP .recursion.c:21", "BP 10004A,0"}, {}, {}},
+      {"the same points again", "recursion-O2.elf",
+       {"BP .recursion.c:21", "BP 10004A", "BP .recursion.c:21,2", "BP 10004A,3"}, {".21 (4),2", "10004A,3"},
+       places21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteTestFile(c.program, ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/" + c.program));
+    Run(std::string("L ") + c.program);
+    ASSERT_TRUE(qmx_test::Target().breakpoints().addresses().empty());
+    for (const std::string& command : c.commands) EXPECT_EQ(Run(command), "\n") << command;
+    EXPECT_EQ(points(), c.points);
+    EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), c.armed);
+  }
+  // A point set by a line is listed as that line, not as the line 0x10014E shows (42).
+  Run("L p4_statics-O2.elf");
+  Run("BP .p4_statics.c:34");
+  Run("BP .p4_statics.c:41");
+  EXPECT_EQ(Run("BP"), "\nNO E/D Address\t      Pass\t\t    Command\n"
+                       " 1  E  P4_STATICS.C:34     1                 : \n"
+                       "       0010014E                           \n"
+                       " 2  E  P4_STATICS.C:41     1                 : \n");
+}
+
+// Where two points hold the address the target stops at, each counts the pass, and either one
+// whose count has run out stops it: the stop names that one.
+TEST_F(RunControlTest, EveryPointAtTheStopCountsItsPass) {
+  WriteTestFile("recursion-O2.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/recursion-O2.elf"));
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* named;
+  };
+  // fact(6) reaches line 21 first at 0x10004A.
+  const Case cases[] = {
+      {"BP .recursion.c:21,3", "BP 10004A", "ﾌﾞﾚｰｸ No.= 2"},
+      {"BP 10004A,3", "BP .recursion.c:21", "ﾌﾞﾚｰｸ No.= 2"},
+      {"BP .recursion.c:21", "BP 10004A,3", "ﾌﾞﾚｰｸ No.= 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    Run("L recursion-O2.elf");
+    Run(c.first);
+    Run(c.second);
+    Run("G");
+    EXPECT_EQ(Pc(), 0x10004Au);
+    ASSERT_FALSE(session_->StatusTexts().empty());
+    EXPECT_EQ(Utf8(session_->StatusTexts().back().c_str()), c.named);
+    const int counted = c.named[std::strlen(c.named) - 1] == '2' ? 0 : 1;
+    EXPECT_EQ(gBreakPoints[counted].passCount, 2);
+  }
+}
+
+// A point set at an address is saved in a form that reads back as that address alone, though a
+// line begins there whose code lies at several places: BL sets it again at that one place.
+TEST_F(RunControlTest, APointSetAtAnAddressComesBackThereAlone) {
+  WriteTestFile("recursion-O2.elf", ReadTestFile(std::string(FIXTURE_PROGRAMS) + "/recursion-O2.elf"));
+  Run("L recursion-O2.elf");
+  struct Case {
+    const char* operand;
+    const char* saved;
+    uint32_t address;
+  };
+  // 0x100120 begins a row of line 49, whose point by line has seven places; 0x1001D4 one of
+  // line 21, of four.
+  const Case cases[] = {
+      {"100120", "E is_odd+0x2E,1\r\n", 0x100120},
+      {"1001D4", "E main+0xE,1\r\n", 0x1001D4},
+      {"is_odd", "E is_odd,1\r\n", 0x1000F2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operand);
+    Run(std::string("BP ") + c.operand);
+    Run("BS");
+    EXPECT_EQ(gSavedBreakText, c.saved);
+    Run("BC *");
+    Run("BL");
+    ASSERT_EQ(gBreakPointCount, 1);
+    EXPECT_EQ(gBreakPoints[0].address, c.address);
+    EXPECT_TRUE(gBreakPoints[0].morePlaces.empty());
+    EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), std::vector<uint32_t>{c.address});
+    Run("BC *");
+  }
 }
 
 }  // namespace
