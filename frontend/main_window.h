@@ -60,7 +60,8 @@ class TMainWindow : public TOVWindow {
   void Pump();
 
  private:
-  void DrawRow(QImage& image, int row, const uint8_t* cells);
+  // below: the cells of the row under it, nullptr for none.
+  void DrawRow(QImage& image, int row, const uint8_t* cells, const uint8_t* below);
   // Searches read the window's rows rather than the engine's lines.
   bool ReadsRows() const;
   // The code view's cursor follows the window that takes the keys: on in a code window, off in

@@ -445,7 +445,7 @@ TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnThe
   EXPECT_EQ(colourAt(pc == 0 ? 1 : pc - 1), rgb(background));
 
   // A step: the bar moves to the next line, the breakpoint's line keeps its bar, underlined in
-  // the text colour.
+  // the text colour; right above the PC bar a pixel of background keeps the line apart from it.
   ASSERT_TRUE(RunTo("T")) << Shown();
   QApplication::processEvents();
   EXPECT_EQ(RowWithBar(code, 96), pc + 1);
@@ -454,9 +454,18 @@ TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnThe
   ASSERT_GT(attrs.size(), 5u);
   EXPECT_EQ(attrs[5], 15);
   shot = code->widget()->grab().toImage();
-  int underline = (pc + 1) * code->LineHeight() - 1;
-  EXPECT_EQ(static_cast<int32_t>(shot.pixel(3 * code->CharWidth(), underline) & 0xFFFFFF), rgb(layout.colors[1] & 0xFFFFFF));
+  auto underlineAt = [&](int y) { return static_cast<int32_t>(shot.pixel(3 * code->CharWidth(), y) & 0xFFFFFF); };
+  const int bottom = (pc + 1) * code->LineHeight() - 1;
+  EXPECT_EQ(underlineAt(bottom - 1), rgb(layout.colors[1] & 0xFFFFFF));
+  EXPECT_EQ(underlineAt(bottom), rgb(background));
   EXPECT_EQ(colourAt(pc + 1), rgb(~background & 0xFFFFFF));
+  // One more step: with the bar gone from below, the line is on the row's bottom pixel again.
+  ASSERT_TRUE(RunTo("T")) << Shown();
+  QApplication::processEvents();
+  ASSERT_NE(RowWithBar(code, 96), pc + 1);
+  shot = code->widget()->grab().toImage();
+  EXPECT_EQ(underlineAt(bottom), rgb(layout.colors[1] & 0xFFFFFF));
+  EXPECT_EQ(underlineAt(bottom - 1), rgb(background));
 }
 
 TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps) {
