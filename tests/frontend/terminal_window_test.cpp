@@ -575,6 +575,40 @@ TEST_F(TerminalWindowTest, AfterARunFromTheCodeWindowItStaysCurrent) {
   }
 }
 
+// A stop that shows the file's end above the cursor's row takes the cursor to the last line, and
+// the caret inverts the cell it stands on, the PC bar's too, so its character stays readable.
+TEST_F(TerminalWindowTest, TheCodeWindowsCaretStaysOnTheFilesLinesAndInvertsItsCell) {
+  StopAt("BP walk");
+  ASSERT_TRUE(Run("BC *"));
+  ASSERT_TRUE(Run("BP .dbgmain.c:55"));
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  const int low = code->Rows() - 2;
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, CellPoint(code, 10, low));
+  ASSERT_EQ(CodeCursorRow(), low);
+  QTest::keyClick(code->focusProxy(), Qt::Key_F5);
+  ASSERT_TRUE(TickUntil([&] { return gInterpreterStatus == kStatusIdle && !(gRunState & kRunRunning) && RowWithBar(code, 96) >= 0; }));
+  const int pc = RowWithBar(code, 96);
+  ASSERT_EQ(code->CopyRowText(pc).substr(0, 5), "0055|");
+  ASSERT_GT(low, pc + 4) << "the file ends above the cursor's row";
+  EXPECT_EQ(code->CopyRowText(code->CaretRow()), "0059|}");
+
+  for (int i = 0; i < 4; ++i) QTest::keyClick(code->focusProxy(), Qt::Key_Up);
+  QApplication::processEvents();
+  ASSERT_EQ(code->CaretRow(), pc);
+  ASSERT_EQ(gCurrentKind, kCodeKind);
+  const QRect cell(code->CaretColumn() * code->CharWidth(), pc * code->LineHeight(), code->CharWidth(), code->LineHeight());
+  const QImage withCaret = code->widget()->grab().toImage();
+  code->ShowCaret(false);
+  const QImage under = code->widget()->grab().toImage();
+  code->ShowCaret(true);
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      ASSERT_EQ(withCaret.pixel(x, y) & 0xFFFFFF, ~under.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+}
+
 TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatLine) {
   StopAt("BP walk");
   TCODEWindow* code = Code(kCodeKind);
