@@ -51,6 +51,10 @@ class TCODEWindow : public TMainWindow {
   // Source rows begin with the line number and bar columns, which a selection leaves out.
   int TextColumnOffset() override;
 
+ protected:
+  // Ctrl+W runs the Watch item (422).
+  bool MenuKey(int key, uint16_t modifiers) override;
+
  private:
   friend int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address);
   void AddCommands();

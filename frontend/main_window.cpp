@@ -351,6 +351,7 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
     EvRButtonDown(QPoint((std::max<int>(caretColumn_, 0) + 1) * CharWidth(), (std::max<int>(caretRow_, 0) + 1) * LineHeight()), 0);
     return true;
   }
+  if (MenuKey(key, modifiers)) return true;
   gKeyModifiers = modifiers;
   if (key == Qt::Key_Escape) {
     gKeyChar = kEsc;

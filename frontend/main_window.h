@@ -49,6 +49,9 @@ class TMainWindow : public TOVWindow {
   bool ScrollLineDown() override;
 
  protected:
+  // A key that an item of the window's own menu shows runs that item, while it is enabled,
+  // instead of reaching the engine.
+  virtual bool MenuKey(int key, uint16_t modifiers) { return false; }
   // The console's rows follow this window's size.
   void ApplyRows();
   // The rows drawn last (an inactive code window's frozen copy) are dropped.

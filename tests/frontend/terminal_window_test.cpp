@@ -741,6 +741,14 @@ TEST_F(TerminalWindowTest, TheCodeWindowsInspectAndWatchTakeTheExpressionAtTheCu
   code->Commands().Run(422);
   ASSERT_TRUE(TickUntil([] { return gWatchCount == 1 && gInterpreterStatus == kStatusIdle; }));
   EXPECT_EQ(gWatchTable[0].text, "counter");
+  // Ctrl+W, the key the item shows, does the same: the dialog asks.
+  gWindowHooks.runWatchDialog = [](TOVWindow*, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "ratio");
+    return true;
+  };
+  QTest::keyClick(code->focusProxy(), Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(TickUntil([] { return gWatchCount == 2 && gInterpreterStatus == kStatusIdle; }));
+  EXPECT_EQ(gWatchTable[1].text, "ratio");
   gWindowHooks.runWatchDialog = nullptr;
 }
 
