@@ -113,6 +113,8 @@ void ForgetWarningUnderHint();
 void NoteEngineStatusText();
 // An action succeeded: the message its earlier failure left in the status bar goes at once.
 void ClearStatusMessage();
+// The status bar shows an error message of the tick, within its life.
+bool ErrorMessageShown();
 // The tick forgets what it showed and saw, and any window it was to hand the keyboard back to:
 // a new frame begins.
 void ResetTerminalTick();

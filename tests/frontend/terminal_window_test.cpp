@@ -313,6 +313,40 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
+// The code window's Inspect refused on "{" stays its 50 ticks although the pointer comes to rest
+// on the Inspect button (as when the button's dialog closes under it); the button's hint follows.
+TEST_F(TerminalWindowTest, AnErrorMessageStaysItsLifeUnderTheButtonThePointerRestsOn) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  const int pc = RowWithBar(code, 96);
+  ASSERT_EQ(code->CopyRowText(pc), "0033|{");
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, CellPoint(code, 5, pc));
+  QTest::keyClick(code->focusProxy(), Qt::Key_F6);
+  FrameTick();
+  OV_Frame* frame = app_->Frame();
+  const std::string refused = "ｲﾝｽﾍﾟｸﾄできません";
+  ASSERT_EQ(frame->StatusText().toStdString(), refused);
+
+  auto* bar = frame->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
+  ASSERT_NE(bar, nullptr);
+  QWidget* inspect = bar->widgetForAction(bar->ButtonAction(423));
+  QTest::mouseMove(inspect);
+  QApplication::processEvents();
+  auto hint = [&] { return frame->statusBar()->currentMessage().toStdString(); };
+  for (int i = 0; i < 40; ++i) FrameTick();
+  EXPECT_EQ(frame->StatusText().toStdString(), refused);
+  EXPECT_EQ(hint(), "");
+  ASSERT_TRUE(TickUntil([&] { return frame->StatusText().isEmpty(); }));
+  EXPECT_EQ(hint(), inspect->statusTip().section(QLatin1Char('\n'), 0, 0).toStdString());
+  EXPECT_FALSE(hint().empty());
+  QTest::mouseMove(frame->Client());
+  QApplication::processEvents();
+  EXPECT_EQ(hint(), "");
+}
+
 // The message pane's colours tell the kind: an error white on red, a warning (bit 13, or the
 // engine's own text) blue on yellow, a hint in the bar's own colours.
 TEST_F(TerminalWindowTest, TheMessagePaneIsColouredByTheMessagesKind) {
