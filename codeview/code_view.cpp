@@ -329,7 +329,11 @@ int ShowSourceFile(const char* file, uint32_t line, bool reset) {
   gJumpBar.row = -1;
   gSourceTopLine = top;
   SetCodeTitle(gShownFile);
-  for (int r = first + 1; r < end; ++r) RenderSourceRow(r, top + static_cast<uint32_t>(r - first));
+  int lastLineRow = first;
+  for (int r = first + 1; r < end; ++r)
+    if (RenderSourceRow(r, top + static_cast<uint32_t>(r - first))) lastLineRow = r;
+  // The cursor stays on a line: a view that now ends its file above the cursor's row takes it up.
+  if (gCursorRow > lastLineRow - first) gCursorRow = lastLineRow - first;
   ShowCursorMark();
   return 0;
 }

@@ -310,6 +310,16 @@ void TCODEWindow::CursorExpressionCommand(bool inspect) {
   }
 }
 
+bool TCODEWindow::MenuKey(int key, uint16_t modifiers) {
+  constexpr uint16_t kWatchCommand = 422;
+  if (key != Qt::Key_W || modifiers != gui::kModCtrl) return false;
+  gui::CommandEnabler ce{kWatchCommand};
+  Commands().Enable(ce);
+  if (!ce.enabled) return false;
+  Commands().Run(kWatchCommand);
+  return true;
+}
+
 void TCODEWindow::EvLButtonUp(QPoint p) {
   if (MouseState() == kMouseHeld)  // a click, no selection
     Click(QPoint(p.x() / std::max(1, CharWidth()), p.y() / std::max(1, LineHeight())), GEV_CODE_CLICK);

@@ -51,6 +51,10 @@ class TCODEWindow : public TMainWindow {
   // Source rows begin with the line number and bar columns, which a selection leaves out.
   int TextColumnOffset() override;
 
+ protected:
+  // Ctrl+W runs the Watch item (422).
+  bool MenuKey(int key, uint16_t modifiers) override;
+
  private:
   friend int CheckCodeAddress(intptr_t first, intptr_t second, uint32_t address);
   void AddCommands();
@@ -109,6 +113,8 @@ void ForgetWarningUnderHint();
 void NoteEngineStatusText();
 // An action succeeded: the message its earlier failure left in the status bar goes at once.
 void ClearStatusMessage();
+// The status bar shows an error message of the tick, within its life.
+bool ErrorMessageShown();
 // The tick forgets what it showed and saw, and any window it was to hand the keyboard back to:
 // a new frame begins.
 void ResetTerminalTick();

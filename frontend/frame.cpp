@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <cstring>
 #include <iterator>
@@ -382,8 +383,26 @@ const char* OV_Frame::GetHintText(uint16_t id) const {
 }
 
 void OV_Frame::SetHintText(const QString& hint) {
+  waitingHint_.clear();
   if (!hint.isEmpty()) ForgetWarningUnderHint();
   gui::UMDIFrame::SetHintText(hint);
+}
+
+bool OV_Frame::event(QEvent* event) {
+  // A bar button's hint waits while an error message is in view: the pointer may rest on the
+  // button whose command brought the message, and a dialog that closes over it brings its hint.
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (!tip.isEmpty() && ErrorMessageShown()) {
+      waitingHint_ = tip;
+      return true;
+    }
+  }
+  return gui::UMDIFrame::event(event);
+}
+
+void OV_Frame::ShowWaitingHint() {
+  if (!waitingHint_.isEmpty()) SetHintText(QString(waitingHint_));
 }
 
 void FrameTick() {

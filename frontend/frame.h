@@ -38,6 +38,8 @@ class OV_Frame : public gui::UMDIFrame {
   // The string of the command's number.
   const char* GetHintText(uint16_t id) const override;
   void SetHintText(const QString& hint) override;
+  // The bar button's hint that waited for an error message to go.
+  void ShowWaitingHint();
   // The font dialog's help topic, or the other common dialogs' one, by the dialog's title.
   void OnCommonDialogHelp(QWidget* dialog) override;
   TOVStatusBar* StatusBar() const { return statusBar_; }
@@ -46,6 +48,7 @@ class OV_Frame : public gui::UMDIFrame {
   QString StatusText() const { return statusBar_->StatusText(); }
 
  protected:
+  bool event(QEvent* event) override;
   void SetupWindow() override;
   void EvPaint() override;
   bool CanClose() override;
@@ -66,6 +69,7 @@ class OV_Frame : public gui::UMDIFrame {
   bool closing_ = false;
   bool quitAsked_ = false;
   bool pumping_ = false;
+  QString waitingHint_;
   // The layout records as %SYS gave them.
   WindowLayout readLayouts_[16];
 };

@@ -38,6 +38,9 @@ namespace {
 constexpr int kMaxRows = 78;
 constexpr int kEsc = 27;
 
+// A code view row's bar, by the attribute of its first cell past the mark columns.
+bool RowWithBar(const uint8_t* cells, uint8_t attribute) { return cells && cells[kMarkColumns * 2 + 1] == attribute; }
+
 struct KeyRow {
   int key;
   uint16_t code;
@@ -114,7 +117,7 @@ int TMainWindow::PageRowOf(int row) const {
 
 int TMainWindow::MinHeight() { return LineHeight() * 2; }
 
-void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells) {
+void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells, const uint8_t* below) {
   gui::UDC dc(image);
   dc.SelectFont(Font());
   const int32_t* c = Layout().colors;
@@ -151,8 +154,12 @@ void TMainWindow::DrawRow(QImage& image, int row, const uint8_t* cells) {
     if (last > first) dc.TextCells((col + first) * cw, y, text + first, last - first);
     col = stop;
   }
-  if (end > 5 && cells[5 * 2 + 1] == 15)  // a breakpoint row
-    dc.Line(0, y + lh - 1, end * cw - 1, y + lh - 1, gui::UPen(c[1]));
+  // A breakpoint row is underlined on its bottom pixel row; above the PC bar, whose colour may
+  // be the line's, one pixel higher so that a pixel of background keeps them apart.
+  if (end > kMarkColumns && RowWithBar(cells, kBreakBarAttribute)) {
+    const int line = y + lh - (RowWithBar(below, kPcBarAttribute) ? 2 : 1);
+    dc.Line(0, line, end * cw - 1, line, gui::UPen(c[1]));
+  }
 }
 
 void TMainWindow::EvPaint(QImage& image) {
@@ -166,8 +173,10 @@ void TMainWindow::EvPaint(QImage& image) {
     RepaintChangedRows();
     return;
   }
-  for (int row = 0; row < static_cast<int>(shown_.size()) && row < Rows(); ++row)
-    if (!shown_[static_cast<size_t>(row)].empty()) DrawRow(image, row, shown_[static_cast<size_t>(row)].data());
+  const int rows = std::min(static_cast<int>(shown_.size()), Rows());
+  auto frozen = [&](int row) { return row < rows && !shown_[static_cast<size_t>(row)].empty() ? shown_[static_cast<size_t>(row)].data() : nullptr; };
+  for (int row = 0; row < rows; ++row)
+    if (const uint8_t* cells = frozen(row)) DrawRow(image, row, cells, frozen(row + 1));
 }
 
 void TMainWindow::RepaintChangedRows() {
@@ -180,14 +189,23 @@ void TMainWindow::RepaintChangedRows() {
     for (int i = 0; i < kPageColumns; ++i) b[static_cast<size_t>(i) * 2] = ' ', b[static_cast<size_t>(i) * 2 + 1] = 7;
     return b;
   }();
+  auto pageCells = [&](int row) {
+    const int page = PageRowOf(row);
+    return page >= 0 ? gTextPage + static_cast<ptrdiff_t>(page) * kPageRowBytes : blank.data();
+  };
   int lh = LineHeight();
   for (int row = 0; row < Rows(); ++row) {
-    int page = PageRowOf(row);
-    const uint8_t* cells = page >= 0 ? gTextPage + static_cast<ptrdiff_t>(page) * kPageRowBytes : blank.data();
+    const uint8_t* cells = pageCells(row);
+    const uint8_t* below = row + 1 < Rows() ? pageCells(row + 1) : nullptr;
     std::vector<uint8_t>& seen = shown_[static_cast<size_t>(row)];
-    if (seen.size() == kPageRowBytes && std::memcmp(seen.data(), cells, kPageRowBytes) == 0) continue;
+    // A row is drawn again when the PC bar came to or left the row below: its underline moves.
+    const std::vector<uint8_t>* seenBelow = below ? &shown_[static_cast<size_t>(row + 1)] : nullptr;
+    const bool barWasBelow = seenBelow && seenBelow->size() == kPageRowBytes && RowWithBar(seenBelow->data(), kPcBarAttribute);
+    if (seen.size() == kPageRowBytes && std::memcmp(seen.data(), cells, kPageRowBytes) == 0 &&
+        barWasBelow == RowWithBar(below, kPcBarAttribute))
+      continue;
     seen.assign(cells, cells + kPageRowBytes);
-    DrawRow(image, row, cells);
+    DrawRow(image, row, cells, below);
     InvalidateRect(QRect(0, row * lh, Columns() * CharWidth(), lh));
   }
 }
@@ -333,6 +351,7 @@ bool TMainWindow::EvKeyDown(int key, uint16_t modifiers, const QString& text) {
     EvRButtonDown(QPoint((std::max<int>(caretColumn_, 0) + 1) * CharWidth(), (std::max<int>(caretRow_, 0) + 1) * LineHeight()), 0);
     return true;
   }
+  if (MenuKey(key, modifiers)) return true;
   gKeyModifiers = modifiers;
   if (key == Qt::Key_Escape) {
     gKeyChar = kEsc;

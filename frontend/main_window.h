@@ -49,6 +49,9 @@ class TMainWindow : public TOVWindow {
   bool ScrollLineDown() override;
 
  protected:
+  // A key that an item of the window's own menu shows runs that item, while it is enabled,
+  // instead of reaching the engine.
+  virtual bool MenuKey(int key, uint16_t modifiers) { return false; }
   // The console's rows follow this window's size.
   void ApplyRows();
   // The rows drawn last (an inactive code window's frozen copy) are dropped.
@@ -60,7 +63,8 @@ class TMainWindow : public TOVWindow {
   void Pump();
 
  private:
-  void DrawRow(QImage& image, int row, const uint8_t* cells);
+  // below: the cells of the row under it, nullptr for none.
+  void DrawRow(QImage& image, int row, const uint8_t* cells, const uint8_t* below);
   // Searches read the window's rows rather than the engine's lines.
   bool ReadsRows() const;
   // The code view's cursor follows the window that takes the keys: on in a code window, off in

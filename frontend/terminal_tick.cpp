@@ -31,6 +31,7 @@ constexpr uint16_t kHintMark = 0x4000;
 constexpr uint16_t kHintWindowSwitch = 14 | kHintMark;
 constexpr int kMenuHintRunTicks = 20;
 constexpr uint16_t kStatusWarningBit = 0x2000;
+constexpr uint16_t kStatusEngineTextBit = 0x4000;  // shown as a warning
 constexpr MessageNumber kMessageRunning = 89;  // the run's "target running" text
 
 // What the tick remembers between ticks; a new frame starts from nothing (its status bar is new).
@@ -125,6 +126,7 @@ bool ShowStatusMessage() {
       gTick.shownStatus = 0;
       gTick.hintShown = 0;  // the hint comes back after its steady ticks
       gTick.hintSteady = 0;
+      gFrame->ShowWaitingHint();
     }
     return true;
   }
@@ -234,7 +236,10 @@ void ClearStatusMessage() {
   gTick.shownStatus = 0;
   gTick.hintShown = 0;
   gTick.hintSteady = 0;
+  gFrame->ShowWaitingHint();
 }
+
+bool ErrorMessageShown() { return gTick.shownStatus && !(gTick.shownStatus & (kStatusWarningBit | kStatusEngineTextBit)); }
 
 void ResetTerminalTick() {
   gTick = {};

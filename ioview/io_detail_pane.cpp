@@ -697,11 +697,11 @@ bool TIOInfo::EditData() {
 
 void TIOInfo::EditValueField(IoItem& item) {
   if (!Sized()) return;
-  const std::string shown = FieldValueText(item);
+  const std::string text = IoPutEditText(PutFormatOf(item), ExtractIoFieldValue(Current().value, item.mask));
   SetInputFormat(item);
   // Room for the largest value the field holds, typed in its radix.
-  const int width = std::max(Length(shown.c_str()), IoInputDigits(inputFormat_)) + 1;
-  if (!RunInput(ChoiceColumn(), item.row, width, shown, width)) return;
+  const int width = std::max(Length(text.c_str()), IoInputDigits(inputFormat_)) + 1;
+  if (!RunInput(ChoiceColumn(), item.row, width, text, width)) return;
   MakeValueKnown();
   const uint32_t value = InsertIoFieldValue(Current().value, item.mask, typedValue_);
   if (value != Current().value) modified_ = 1;

@@ -249,7 +249,13 @@ void UMDIChild::Paint(QPainter& painter, const QRect& dirty) {
     EvPaint(image_);
   }
   painter.drawImage(dirty, image_, dirty);
-  if (caretShown_ && !caretSize_.isEmpty()) painter.fillRect(QRect(caretPos_, caretSize_), Qt::black);
+  // The caret inverts the cell under it, so its character stays readable on any colours.
+  const QRect caret = QRect(caretPos_, caretSize_).intersected(image_.rect());
+  if (caretShown_ && !caret.isEmpty()) {
+    QImage cell = image_.copy(caret);
+    cell.invertPixels();
+    painter.drawImage(caret.topLeft(), cell);
+  }
 }
 
 void UMDIChild::CreateCaret(int w, int h) {

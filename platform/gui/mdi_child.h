@@ -59,7 +59,7 @@ class UMDIChild : public QMdiSubWindow {
   // Asks for EvPaint to redraw the whole image before the next showing.
   void RepaintClient();
 
-  // Caret: a block of w x h pixels at a client position, drawn over the image.
+  // Caret: a block of w x h pixels at a client position that inverts the image under it.
   void CreateCaret(int w, int h);
   void SetCaretPos(int x, int y);
   void ShowCaret(bool shown);

@@ -54,8 +54,19 @@ TraceRecord Expand(const TraceSlot& slot) {
 
 }  // namespace
 
+// A frame begins with its instruction; the data and bus records after it carry its number.
+size_t TraceBuffer::Orphans() const {
+  if (!Lost()) return 0;
+  size_t n = 0;
+  for (const size_t kept = Kept(); n < kept; ++n) {
+    const FrameForm form = slots_[(Next() + n) % capacity_].form;
+    if (form == FrameForm::kInstruction || form == FrameForm::kTrigger) break;
+  }
+  return n;
+}
+
 TraceRecord TraceBuffer::At(size_t index) const {
-  const size_t oldest = Lost() ? Next() : 0;
+  const size_t oldest = Lost() ? (Next() + Orphans()) % capacity_ : 0;
   if (Lost()) {
     if (index == 0) {
       TraceRecord marker;

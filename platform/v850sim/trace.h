@@ -102,8 +102,8 @@ class TraceBuffer {
     return *slot;
   }
   // Records from the oldest; after the ring wrapped the first is an overflow marker
-  // numbered one below the oldest record kept.
-  size_t Count() const { return Kept() + (Lost() ? 1 : 0); }
+  // numbered one below the oldest frame kept whole.
+  size_t Count() const { return Kept() - Orphans() + (Lost() ? 1 : 0); }
   TraceRecord At(size_t index) const;
   uint32_t capacity() const { return capacity_; }
 
@@ -112,6 +112,8 @@ class TraceBuffer {
   uint64_t Written() const { return laps_ * capacity_ + Next(); }
   size_t Kept() const { return laps_ == 0 ? Next() : capacity_; }
   bool Lost() const { return Written() > capacity_; }
+  // The oldest records kept whose frame's first record was overwritten.
+  size_t Orphans() const;
 
   uint32_t capacity_;
   std::vector<TraceSlot, ZeroedAllocator<TraceSlot>> slots_;

@@ -423,6 +423,32 @@ TEST_F(IoWindowTest, NothingIsWrittenThatThePaneDidNotShow) {
   EXPECT_EQ(PaneRow(io, 4), "  W               : A5");
 }
 
+// Put formats show their value with the integer conversions, a character among them; a text
+// conversion shows the format. A character's dialog opens on its code, so OK keeps the value.
+TEST_F(IoWindowTest, PutFormatsShowCharactersSignsAndPrefixes) {
+  RestartWith({"CHR:\"文字\"={ size byte; address 0xFFFFF300; },{ value (0-7) \"C\"=put:[%c]; value (0-7) \"S\"=put:[%+d];"
+               " value (0-7) \"X\"=put:[%#x]; value (0-7) \"T\"=put:[%s]; };"});
+  Run("EB FFFFF300,41");
+  TIOWindow* io = Io();
+  Click(io, 26, 2);  // RD
+  ASSERT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 41 ");
+  EXPECT_EQ(PaneRow(io, 4), "  C               : A");
+  EXPECT_EQ(PaneRow(io, 5), "  S               : +65");
+  EXPECT_EQ(PaneRow(io, 6), "  X               : 0X41");
+  EXPECT_EQ(PaneRow(io, 7), "  T               : %ls");
+  user_.choice = 1391;
+  user_.answer = [](IOinputDialog& d) { Type(d, d.Edit()->text().toStdString()); };
+  Click(io, 20, 4);
+  EXPECT_EQ(user_.shown, "41");
+  EXPECT_EQ(PaneRow(io, 4), "  C               : A");
+  EXPECT_FALSE(io->Pane()->Modified());
+  user_.choice = 1391;
+  user_.answer = [](IOinputDialog& d) { Type(d, "7A"); };
+  Click(io, 20, 4);
+  EXPECT_EQ(PaneRow(io, 4), "  C               : z");
+  EXPECT_EQ(PaneRow(io, 2).substr(0, 14), " Data    : 7A ");
+}
+
 // The keyboard's field is scrolled into view; a double-byte character cut by the pane's left
 // edge shows as a blank.
 TEST_F(IoWindowTest, TheSelectedFieldIsShownAndCutCharactersAreBlank) {

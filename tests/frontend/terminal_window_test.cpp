@@ -313,6 +313,40 @@ TEST_F(TerminalWindowTest, TheTickShowsTheEnginesStatusMessageFor50Ticks) {
   EXPECT_EQ(app_->Frame()->StatusText().toStdString(), lost);
 }
 
+// The code window's Inspect refused on "{" stays its 50 ticks although the pointer comes to rest
+// on the Inspect button (as when the button's dialog closes under it); the button's hint follows.
+TEST_F(TerminalWindowTest, AnErrorMessageStaysItsLifeUnderTheButtonThePointerRestsOn) {
+  StopAt("BP walk");
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  const int pc = RowWithBar(code, 96);
+  ASSERT_EQ(code->CopyRowText(pc), "0033|{");
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, CellPoint(code, 5, pc));
+  QTest::keyClick(code->focusProxy(), Qt::Key_F6);
+  FrameTick();
+  OV_Frame* frame = app_->Frame();
+  const std::string refused = "ｲﾝｽﾍﾟｸﾄできません";
+  ASSERT_EQ(frame->StatusText().toStdString(), refused);
+
+  auto* bar = frame->findChild<gui::UControlBar*>(QStringLiteral("bar%1").arg(gui::UMDIFrame::kToolBarId));
+  ASSERT_NE(bar, nullptr);
+  QWidget* inspect = bar->widgetForAction(bar->ButtonAction(423));
+  QTest::mouseMove(inspect);
+  QApplication::processEvents();
+  auto hint = [&] { return frame->statusBar()->currentMessage().toStdString(); };
+  for (int i = 0; i < 40; ++i) FrameTick();
+  EXPECT_EQ(frame->StatusText().toStdString(), refused);
+  EXPECT_EQ(hint(), "");
+  ASSERT_TRUE(TickUntil([&] { return frame->StatusText().isEmpty(); }));
+  EXPECT_EQ(hint(), inspect->statusTip().section(QLatin1Char('\n'), 0, 0).toStdString());
+  EXPECT_FALSE(hint().empty());
+  QTest::mouseMove(frame->Client());
+  QApplication::processEvents();
+  EXPECT_EQ(hint(), "");
+}
+
 // The message pane's colours tell the kind: an error white on red, a warning (bit 13, or the
 // engine's own text) blue on yellow, a hint in the bar's own colours.
 TEST_F(TerminalWindowTest, TheMessagePaneIsColouredByTheMessagesKind) {
@@ -445,7 +479,7 @@ TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnThe
   EXPECT_EQ(colourAt(pc == 0 ? 1 : pc - 1), rgb(background));
 
   // A step: the bar moves to the next line, the breakpoint's line keeps its bar, underlined in
-  // the text colour.
+  // the text colour; right above the PC bar a pixel of background keeps the line apart from it.
   ASSERT_TRUE(RunTo("T")) << Shown();
   QApplication::processEvents();
   EXPECT_EQ(RowWithBar(code, 96), pc + 1);
@@ -454,9 +488,18 @@ TEST_F(TerminalWindowTest, AfterAStopTheCodeWindowShowsTheExecutionPointBarOnThe
   ASSERT_GT(attrs.size(), 5u);
   EXPECT_EQ(attrs[5], 15);
   shot = code->widget()->grab().toImage();
-  int underline = (pc + 1) * code->LineHeight() - 1;
-  EXPECT_EQ(static_cast<int32_t>(shot.pixel(3 * code->CharWidth(), underline) & 0xFFFFFF), rgb(layout.colors[1] & 0xFFFFFF));
+  auto underlineAt = [&](int y) { return static_cast<int32_t>(shot.pixel(3 * code->CharWidth(), y) & 0xFFFFFF); };
+  const int bottom = (pc + 1) * code->LineHeight() - 1;
+  EXPECT_EQ(underlineAt(bottom - 1), rgb(layout.colors[1] & 0xFFFFFF));
+  EXPECT_EQ(underlineAt(bottom), rgb(background));
   EXPECT_EQ(colourAt(pc + 1), rgb(~background & 0xFFFFFF));
+  // One more step: with the bar gone from below, the line is on the row's bottom pixel again.
+  ASSERT_TRUE(RunTo("T")) << Shown();
+  QApplication::processEvents();
+  ASSERT_NE(RowWithBar(code, 96), pc + 1);
+  shot = code->widget()->grab().toImage();
+  EXPECT_EQ(underlineAt(bottom), rgb(layout.colors[1] & 0xFFFFFF));
+  EXPECT_EQ(underlineAt(bottom - 1), rgb(background));
 }
 
 TEST_F(TerminalWindowTest, ShiftClickInACodeWindowTracesAndShiftRightClickSteps) {
@@ -564,6 +607,40 @@ TEST_F(TerminalWindowTest, AfterARunFromTheCodeWindowItStaysCurrent) {
     EXPECT_EQ(gCurrentKind, kCodeKind) << run.how;
     EXPECT_TRUE(gKeyActionSeams.codeCursorBarOn()) << run.how;
   }
+}
+
+// A stop that shows the file's end above the cursor's row takes the cursor to the last line, and
+// the caret inverts the cell it stands on, the PC bar's too, so its character stays readable.
+TEST_F(TerminalWindowTest, TheCodeWindowsCaretStaysOnTheFilesLinesAndInvertsItsCell) {
+  StopAt("BP walk");
+  ASSERT_TRUE(Run("BC *"));
+  ASSERT_TRUE(Run("BP .dbgmain.c:55"));
+  TCODEWindow* code = Code(kCodeKind);
+  ActivateWindowKind(kCodeKind);
+  QApplication::processEvents();
+  code->SetMouseState(kMouseIdle);
+  const int low = code->Rows() - 2;
+  QTest::mouseClick(code->focusProxy(), Qt::LeftButton, Qt::NoModifier, CellPoint(code, 10, low));
+  ASSERT_EQ(CodeCursorRow(), low);
+  QTest::keyClick(code->focusProxy(), Qt::Key_F5);
+  ASSERT_TRUE(TickUntil([&] { return gInterpreterStatus == kStatusIdle && !(gRunState & kRunRunning) && RowWithBar(code, 96) >= 0; }));
+  const int pc = RowWithBar(code, 96);
+  ASSERT_EQ(code->CopyRowText(pc).substr(0, 5), "0055|");
+  ASSERT_GT(low, pc + 4) << "the file ends above the cursor's row";
+  EXPECT_EQ(code->CopyRowText(code->CaretRow()), "0059|}");
+
+  for (int i = 0; i < 4; ++i) QTest::keyClick(code->focusProxy(), Qt::Key_Up);
+  QApplication::processEvents();
+  ASSERT_EQ(code->CaretRow(), pc);
+  ASSERT_EQ(gCurrentKind, kCodeKind);
+  const QRect cell(code->CaretColumn() * code->CharWidth(), pc * code->LineHeight(), code->CharWidth(), code->LineHeight());
+  const QImage withCaret = code->widget()->grab().toImage();
+  code->ShowCaret(false);
+  const QImage under = code->widget()->grab().toImage();
+  code->ShowCaret(true);
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      ASSERT_EQ(withCaret.pixel(x, y) & 0xFFFFFF, ~under.pixel(x, y) & 0xFFFFFF) << x << "," << y;
 }
 
 TEST_F(TerminalWindowTest, AClickInTheCodeWindowsMarginTogglesABreakpointOnThatLine) {
@@ -698,6 +775,14 @@ TEST_F(TerminalWindowTest, TheCodeWindowsInspectAndWatchTakeTheExpressionAtTheCu
   code->Commands().Run(422);
   ASSERT_TRUE(TickUntil([] { return gWatchCount == 1 && gInterpreterStatus == kStatusIdle; }));
   EXPECT_EQ(gWatchTable[0].text, "counter");
+  // Ctrl+W, the key the item shows, does the same: the dialog asks.
+  gWindowHooks.runWatchDialog = [](TOVWindow*, char* text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "ratio");
+    return true;
+  };
+  QTest::keyClick(code->focusProxy(), Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(TickUntil([] { return gWatchCount == 2 && gInterpreterStatus == kStatusIdle; }));
+  EXPECT_EQ(gWatchTable[1].text, "ratio");
   gWindowHooks.runWatchDialog = nullptr;
 }
 

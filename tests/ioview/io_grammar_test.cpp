@@ -338,6 +338,15 @@ TEST(IoPutFormat, KeptFormAndValues) {
       {"%s", "%ls", 5, "%ls"},
       {"%d and %d", "%ld and %d", 5, "%ld and %d"},
       {"%*d", "%l*d", 5, "%l*d"},
+      {"%n", "%ln", 5, "%ln"},
+      {"%c", "%lc", 0x141, "A"},
+      {"[%3c]", "[%3lc]", 0x7A, "[  z]"},
+      {"%c", "%lc", 0x0A, "."},
+      {"%+d", "%+ld", 5, "+5"},
+      {"%+05d", "%+05ld", 0xFFFFFFFB, "-0005"},
+      {"%#x", "%#lX", 0x1F, "0X1F"},
+      {"%#06x", "%#06lX", 0x1F, "0X001F"},
+      {"%#o", "%#lo", 8, "010"},
   };
   for (const Case& c : cases) {
     std::string kept = KeepPutFormat(c.file);

@@ -406,6 +406,28 @@ TEST_F(BusTraceTest, NothingOnTheBusWithoutTheFeatureOrTheEnable) {
   EXPECT_EQ(ReadAll().size(), 4u) << "a probe without bus trace";
 }
 
+// Thirteen records in a ring of eleven: the first instruction and its fetch are overwritten,
+// and its two write cycles are no frame of their own.
+TEST_F(BusTraceTest, AWrappedRingBeginsWithAWholeFrame) {
+  v850sim::BoardConfig board = v850sim::DefaultBoard();
+  board.trace_capacity = 11;
+  qmx_test::ResetProbe(board);
+  OpenProbe();
+  EnableBusTrace();
+  RunAccesses();
+  const auto frames = ReadAll();
+  ASSERT_EQ(frames.size(), 10u);
+  EXPECT_EQ(frames[0].kind, QMX_FRAME_OVERFLOW);
+  EXPECT_EQ(frames[0].number, 1);
+  EXPECT_EQ(frames[1].number, 2);
+  EXPECT_EQ(frames[1].kind, QMX_FRAME_PLAIN);
+  EXPECT_EQ(frames.back().number, 4);
+  Frame f;
+  ASSERT_EQ(Open(2), QMX_OK);
+  ASSERT_EQ(ReadFrame(f), QMX_OK);
+  EXPECT_EQ(f.kind, QMX_FRAME_PLAIN) << "frame 2 opens at its instruction";
+}
+
 TEST_F(BusTraceTest, TheProbeNamesItsBusEventsAndRegions) {
   uint8_t features[QMX_FEATURES_SIZE] = {};
   ASSERT_EQ(QmxGetDataEx(handle_, QMX_KIND_FEATURES, features, 0), QMX_OK);

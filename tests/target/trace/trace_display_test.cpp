@@ -356,14 +356,15 @@ struct FrameRecords {
 TEST_F(TraceDisplayTest, NearTheOldestFrameEveryFrameListsAllItsRecords) {
   for (const std::string line : {"A 100000", "MOV 0x1FFFF0, sp", "MOV 0x100100, r22", "LD.W 4[r22], r21",
                                  "MOV 0, r20", "JARL 100040, lp", "ADD 1, r20", "CMP r21, r20", "BL 100012",
-                                 "HALT", "ORG 100040", "LD.W 0[r22], r10", "ADD r20, r10", "ST.W r10, 0[r22]",
+                                 "NOP", "NOP", "HALT", "ORG 100040", "LD.W 0[r22], r10", "ADD r20, r10", "ST.W r10, 0[r22]",
                                  "JMP [lp]", "ORG 100100", "DW 0, 0, 0BB9, 0", "."})
     session_->TypeLine(line);
   Run("_PC=100000");
   Run("BTRC ENABLE");
   RunToStop("G");
-  ASSERT_EQ(Pc(), 0x100020u) << "after the HALT";
-  // The records as the probe gives them from the oldest on: record 399 begins a frame.
+  ASSERT_EQ(Pc(), 0x100024u) << "after the HALT";
+  // The records as the probe gives them from the oldest on (the two NOPs place the ring's
+  // oldest whole frame so that record 399 begins a frame).
   std::vector<uint32_t> numbers;
   uint8_t request[QMX_TRACE_OPEN_SIZE] = {};
   qmx::put_u32(request, QMX_TRACE_OPEN_FRAME, static_cast<uint32_t>(QMX_TRACE_OLDEST));
@@ -404,7 +405,7 @@ TEST_F(TraceDisplayTest, NearTheOldestFrameEveryFrameListsAllItsRecords) {
     ASSERT_GT(frames.size(), 40u);
     ASSERT_TRUE(frames.count(numbers[399]));
     for (const auto& [number, f] : frames) {
-      if (f.instruction.empty()) continue;  // the oldest frame, cut by the ring
+      if (f.instruction.empty()) continue;  // the overflow marker
       SCOPED_TRACE("L " + range + ": frame " + std::to_string(number) + " " + f.instruction);
       EXPECT_EQ(f.fetches, 1);
       EXPECT_EQ(f.reads, f.instruction == "LD.W" ? 2 : 0);
