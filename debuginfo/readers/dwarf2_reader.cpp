@@ -87,6 +87,7 @@ struct OpenEntry {
   bool closesBlock = false;  // a nested block record that an end record closes
   bool isFunction = false;   // a subprogram with an address range (frame base scope)
   bool abstractFunction = false;  // a subprogram without code: its variables go to its instances
+  uint32_t blockLow = 0, blockHigh = 0;  // the range of its block as written (closesBlock, isFunction)
   uint32_t offset = 0;       // of the entry in the unit
   FrameBase frameBase;
   Building building = Building::kNothing;
@@ -150,6 +151,7 @@ class Dwarf2InfoReader {
   OpenEntry* Parent();
   const FrameBase* EnclosingFrameBase() const;
   bool InsideSkipped() const { return !open_.empty() && open_.back().skipped; }
+  int AddNestedBlock(OpenEntry& open, uint32_t low, uint32_t high);
   int CloseBlockChain(uint32_t atRecord);
   int AddEndRecord();
   int GrowUnitRange(uint32_t from, uint32_t to);
@@ -364,6 +366,27 @@ int Dwarf2InfoReader::AddEndRecord() {
   return CloseBlockChain(at);
 }
 
+// A nested block (a lexical block, an inlined copy) counts only inside the block that encloses
+// it: its record keeps what of its range lies in that block's range as written, and the range
+// of the instance is that part.
+int Dwarf2InfoReader::AddNestedBlock(OpenEntry& open, uint32_t low, uint32_t high) {
+  open.blockLow = low;
+  open.blockHigh = high;
+  for (auto outer = open_.rbegin(); outer != open_.rend(); ++outer) {
+    if (!outer->closesBlock && !outer->isFunction) continue;
+    low = std::max(low, outer->blockLow);
+    high = std::max(low, std::min(high, outer->blockHigh));
+    break;
+  }
+  ScopeRecord b{};
+  b.kind = kScopeBlock;
+  b.value = low;
+  b.size = high - low;
+  if (AddScopeRecord(b)) return kReadStoreFull;
+  open.closesBlock = true;
+  return kOk;
+}
+
 // The readers leave the loaded code range's end in its size word until the load ends.
 void Dwarf2InfoReader::WidenLoadedCode(uint32_t from, uint32_t to) {
   if (from >= to) return;
@@ -449,13 +472,9 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
       open.skipped = true;
       return kOk;
     }
-    ScopeRecord b{};
-    b.kind = kScopeBlock;
-    b.value = a.lowPc.value;
-    b.size = a.highPc.value - a.lowPc.value;
-    if (AddScopeRecord(b)) return kReadStoreFull;
-    open.closesBlock = true;
-    if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, a.lowPc.value, a.highPc.value});
+    if (int r = AddNestedBlock(open, a.lowPc.value, a.highPc.value)) return r;
+    const ScopeRecord* block = GetScopeRecord(gScopeCount - 1);
+    if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, block->value, block->value + block->size});
     return kOk;
   }
   if (xg_ && hasRange && a.lowPc.value == 0) {
@@ -492,6 +511,8 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
   b.size = high - low;
   if (AddScopeRecord(b)) return kReadStoreFull;
   open.isFunction = true;
+  open.blockLow = low;
+  open.blockHigh = high;
   if (a.abstractOrigin.has && high > low) instances_.push_back({a.abstractOrigin.value, low, high});
   if (!ReadFrameBase(a, high, open.frameBase)) return kReadBadFormat;
   return GrowUnitRange(low, high);
@@ -659,14 +680,7 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
         r = Subprogram(tag, open, entryOffset, a);
         break;
       case kTagLexicalBlock:
-        if (parent && a.lowPc.has) {
-          ScopeRecord b{};
-          b.kind = kScopeBlock;
-          b.value = a.lowPc.value;
-          b.size = a.highPc.value > a.lowPc.value ? a.highPc.value - a.lowPc.value : 0;
-          if (AddScopeRecord(b)) return kReadStoreFull;
-          open.closesBlock = true;
-        }
+        if (parent && a.lowPc.has) r = AddNestedBlock(open, a.lowPc.value, std::max(a.highPc.value, a.lowPc.value));
         break;
       case kTagVariable:
       case kTagFormalParameter:
