@@ -151,7 +151,7 @@ class Dwarf2InfoReader {
   OpenEntry* Parent();
   const FrameBase* EnclosingFrameBase() const;
   bool InsideSkipped() const { return !open_.empty() && open_.back().skipped; }
-  int AddNestedBlock(OpenEntry& open, uint32_t low, uint32_t high);
+  int AddBlock(OpenEntry& open, uint32_t low, uint32_t high);
   int CloseBlockChain(uint32_t atRecord);
   int AddEndRecord();
   int GrowUnitRange(uint32_t from, uint32_t to);
@@ -366,13 +366,13 @@ int Dwarf2InfoReader::AddEndRecord() {
   return CloseBlockChain(at);
 }
 
-// A nested block (a lexical block, an inlined copy) counts only inside the block that encloses
-// it: its record keeps what of its range lies in that block's range as written, and the range
-// of the instance is that part.
-int Dwarf2InfoReader::AddNestedBlock(OpenEntry& open, uint32_t low, uint32_t high) {
+// A block record for the entry's range [low, high), which the entry keeps as written. A nested
+// block (a lexical block, an inlined copy) counts only inside the block that encloses it: its
+// record keeps what of its range lies in that block's range as written.
+int Dwarf2InfoReader::AddBlock(OpenEntry& open, uint32_t low, uint32_t high) {
   open.blockLow = low;
   open.blockHigh = high;
-  for (auto outer = open_.rbegin(); outer != open_.rend(); ++outer) {
+  for (auto outer = open_.rbegin(); open.tag != kTagSubprogram && outer != open_.rend(); ++outer) {
     if (!outer->closesBlock && !outer->isFunction) continue;
     low = std::max(low, outer->blockLow);
     high = std::max(low, std::min(high, outer->blockHigh));
@@ -382,9 +382,7 @@ int Dwarf2InfoReader::AddNestedBlock(OpenEntry& open, uint32_t low, uint32_t hig
   b.kind = kScopeBlock;
   b.value = low;
   b.size = high - low;
-  if (AddScopeRecord(b)) return kReadStoreFull;
-  open.closesBlock = true;
-  return kOk;
+  return AddScopeRecord(b) ? kReadStoreFull : kOk;
 }
 
 // The readers leave the loaded code range's end in its size word until the load ends.
@@ -472,7 +470,8 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
       open.skipped = true;
       return kOk;
     }
-    if (int r = AddNestedBlock(open, a.lowPc.value, a.highPc.value)) return r;
+    if (int r = AddBlock(open, a.lowPc.value, a.highPc.value)) return r;
+    open.closesBlock = true;
     const ScopeRecord* block = GetScopeRecord(gScopeCount - 1);
     if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, block->value, block->value + block->size});
     return kOk;
@@ -505,14 +504,8 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
     if (AddNamedScopeRecord(kScopeStatic, own, low, name.c_str())) return kReadStoreFull;
     CloseBlockChain(at);
   }
-  ScopeRecord b{};
-  b.kind = kScopeBlock;
-  b.value = low;
-  b.size = high - low;
-  if (AddScopeRecord(b)) return kReadStoreFull;
+  if (AddBlock(open, low, high)) return kReadStoreFull;
   open.isFunction = true;
-  open.blockLow = low;
-  open.blockHigh = high;
   if (a.abstractOrigin.has && high > low) instances_.push_back({a.abstractOrigin.value, low, high});
   if (!ReadFrameBase(a, high, open.frameBase)) return kReadBadFormat;
   return GrowUnitRange(low, high);
@@ -680,7 +673,10 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
         r = Subprogram(tag, open, entryOffset, a);
         break;
       case kTagLexicalBlock:
-        if (parent && a.lowPc.has) r = AddNestedBlock(open, a.lowPc.value, std::max(a.highPc.value, a.lowPc.value));
+        if (parent && a.lowPc.has) {
+          if (AddBlock(open, a.lowPc.value, std::max(a.highPc.value, a.lowPc.value))) return kReadStoreFull;
+          open.closesBlock = true;
+        }
         break;
       case kTagVariable:
       case kTagFormalParameter:
