@@ -107,6 +107,12 @@ class Dwarf2ReaderTest : public TargetSessionTest {
     WriteTestFile(name, bytes);
     return Run("L " + name);
   }
+  // A new engine with the options (one engine at a time).
+  void Restart(const std::vector<std::string>& options) {
+    session_.reset();
+    session_ = std::make_unique<EngineSession>(options);
+    session_->Start();
+  }
   static std::string TypeText(uint32_t type) {
     ValueRecord r;
     r.type = type;
@@ -678,53 +684,88 @@ TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
   }
 }
 
+// Opcodes of a line program: a sequence's address; advance_pc, advance_line and copy (a row);
+// set_file; negate_stmt; end_sequence after advance_pc.
+std::vector<uint8_t> SetAddress(uint32_t a) { return {0, 5, 2, uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), uint8_t(a >> 24)}; }
+std::vector<uint8_t> Row(uint8_t pc, int8_t by) { return {2, pc, 3, uint8_t(by & 0x7F), 1}; }
+std::vector<uint8_t> SetFile(uint8_t file) { return {4, file}; }
+const std::vector<uint8_t> kNegateStmt = {6};
+std::vector<uint8_t> EndSequence(uint8_t pc) { return {2, pc, 0, 1, 1}; }
+
+struct Function {
+  const char* name;
+  uint32_t low, high;
+};
+
+// A one-unit program, named by its first file: the functions, and a line program of the opcodes.
+std::string LineProgramElf(const std::vector<Function>& functions, std::initializer_list<std::string> files,
+                           std::initializer_list<std::vector<uint8_t>> opcodes) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x10, 0x06}});  // with stmt_list
+  d.Declare(2, 0x2E, false, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
+  d.Text("\x01" + *files.begin() + '\0');
+  d.U32(d.info, functions.front().low);
+  d.U32(d.info, functions.back().high);
+  d.U32(d.info, 0);
+  std::vector<ElfBuilder::Symbol> symbols;
+  for (const Function& f : functions) {
+    d.Text(std::string("\x02") + f.name + '\0');
+    d.U32(d.info, f.low);
+    d.U32(d.info, f.high);
+    d.Text("\x01");
+    symbols.push_back({std::string("_") + f.name, f.low, 0x12});
+  }
+  d.Text(std::string(1, '\0'));
+  std::vector<uint8_t> rows;
+  for (const std::vector<uint8_t>& part : opcodes) rows.insert(rows.end(), part.begin(), part.end());
+  const std::vector<uint8_t> program = LineProgramBytes(2, 10, {0, 1, 1, 1, 1, 0, 0, 0, 1}, rows, -5, 14, files);
+  ElfBuilder b;
+  b.Add(".text", 0x100000, std::string(functions.back().high - 0x100000, '\0'), 6);
+  b.Add(".debug_info", 0, d.Unit(), 0);
+  b.Add(".debug_abbrev", 0, d.abbrev + '\0', 0);
+  b.Add(".debug_line", 0, std::string(program.begin(), program.end()), 0);
+  b.symbols = symbols;
+  return b.Build();
+}
+
 // A row at its sequence's end address covers no code: area's sequence, read after walk's,
 // adds line 28 again where it ends and walk's code begins. It is no place of line 28 and
 // leaves walk's entry its own line.
 TEST_F(Dwarf2ReaderTest, ARowAtItsSequencesEndCoversNoCode) {
-  DwarfMaker d;
-  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x10, 0x06}});  // with stmt_list
-  d.Declare(2, 0x2E, false, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
-  d.Text("\x01" "dbgmain.c");
-  d.Text(std::string(1, '\0'));
-  d.U32(d.info, 0x100020);
-  d.U32(d.info, 0x100110);
-  d.U32(d.info, 0);
-  for (auto [name, low, high] : {std::tuple{"area", 0x100020u, 0x100094u}, std::tuple{"walk", 0x100094u, 0x100110u}}) {
-    d.Text(std::string("\x02") + name + '\0');
-    d.U32(d.info, low);
-    d.U32(d.info, high);
-    d.Text("\x01");
-  }
-  d.Text(std::string(1, '\0'));
-  auto setAddress = [](uint32_t a) {
-    return std::vector<uint8_t>{0, 5, 2, uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), uint8_t(a >> 24)};
-  };
-  // advance_pc n, advance_line by, copy.
-  auto row = [](uint8_t pc, int8_t by) { return std::vector<uint8_t>{2, pc, 3, uint8_t(by & 0x7F), 1}; };
-  const std::vector<uint8_t> endSequence = {0, 1, 1};
-  std::vector<uint8_t> rows;
-  for (const std::vector<uint8_t>& part : {setAddress(0x100094), row(0, 32), row(0x12, 1), std::vector<uint8_t>{2, 0x6A},
-                                           endSequence,  // walk: 33, 34
-                                           setAddress(0x100020), row(0, 24), row(0x4E, 3), row(0x10, 1),
-                                           row(0x16, -1), endSequence})  // area: 25, 28, 29, and 28 at its end
-    rows.insert(rows.end(), part.begin(), part.end());
-  const std::vector<uint8_t> program = LineProgramBytes(2, 10, {0, 1, 1, 1, 1, 0, 0, 0, 1}, rows, -5, 14, {"dbgmain.c"});
-  ElfBuilder b;
-  b.Add(".text", 0x100000, std::string(0x110, '\0'), 6);
-  b.Add(".debug_info", 0, d.Unit(), 0);
-  b.Add(".debug_abbrev", 0, d.abbrev + '\0', 0);
-  b.Add(".debug_line", 0, std::string(program.begin(), program.end()), 0);
-  b.symbols = {{"_area", 0x100020, 0x12}, {"_walk", 0x100094, 0x12}};
-  session_.reset();  // one engine at a time: -XG, as GCC's programs are read
-  session_ = std::make_unique<EngineSession>(std::vector<std::string>{"-XG"});
-  session_->Start();
-  ASSERT_NE(LoadBytes("rows.elf", b.Build()).find("Complete"), std::string::npos);
+  Restart({"-XG"});  // as GCC's programs are read
+  const std::string elf = LineProgramElf({{"area", 0x100020, 0x100094}, {"walk", 0x100094, 0x100110}}, {"dbgmain.c"},
+                                         {SetAddress(0x100094), Row(0, 32), Row(0x12, 1), EndSequence(0x6A),  // walk: 33, 34
+                                          SetAddress(0x100020), Row(0, 24), Row(0x4E, 3), Row(0x10, 1),
+                                          Row(0x16, -1), EndSequence(0)});  // area: 25, 28, 29, 28 at its end
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
   Run("BP .dbgmain.c:28");
   EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), std::vector<uint32_t>{0x10006E});
   Run("_PC=100094");
   const std::string k = Run("K");
   EXPECT_NE(k.find("DBGMAIN.C   :  33 : 00100094"), std::string::npos) << k;
+}
+
+// Where no row starts, an address takes the line of the rows nearest below it in its own
+// sequence: in f, past a row of a header's inline function, the row of f's own file that is
+// no statement, though the header's rows reach further on in g. Between the sequences no line.
+TEST_F(Dwarf2ReaderTest, AnAddressTakesItsLineFromItsOwnSequence) {
+  Restart({"-XG"});
+  const std::string elf = LineProgramElf(
+      {{"f", 0x100100, 0x100110}, {"g", 0x100200, 0x100210}}, {"parse.c", "shell.h"},
+      {SetAddress(0x100100), Row(0, 49), SetFile(2), Row(4, -19), SetFile(1), kNegateStmt, Row(4, 23),
+       EndSequence(8),  // f: parse.c 50, shell.h 31, parse.c 54 no statement
+       SetAddress(0x100200), SetFile(2), Row(0, 30), SetFile(1), Row(4, 29), EndSequence(0xC)});  // g: 31, 60
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
+  const std::pair<const char*, const char*> cases[] = {
+      {"10010A", "\n PARSE.C     :  54 : 0010010A "},
+      {"100106", "\n SHELL.H     :  31 : 00100106 "},
+      {"100150", "\n                   : 00100150 "},
+  };
+  for (const auto& [pc, frame] : cases) {
+    Run(std::string("_PC=") + pc);
+    const std::string k = Run("K");
+    EXPECT_EQ(k.find(frame), 0u) << k;
+  }
 }
 
 TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable) {
