@@ -342,18 +342,25 @@ int BeginModuleOfPath(const char* path) {
 
 namespace {
 
+// Whether the last entry is a statement of the line, right before this row.
+bool StatementOfLineBefore(ModuleRecord* m, uint32_t line) {
+  const LineEntry* last = gWork.count ? EntryOf(m, gWork.count - 1) : nullptr;
+  return last && line == gWork.lastLine && line == last->line && !last->notStatement;
+}
+
 // Whether a DWARF 2 row adds nothing to what the module's last entries answer: the last entry's
-// line again at its address, or after a statement of that line, whose run goes on (the line
-// begins at the run's first statement); a row that is no statement where a statement of this
-// run stands at its address (its line still ends the run before it).
+// line again at its address; a row that is no statement after a statement of its line, or
+// where a statement of this run stands at its address (its line still ends the run before it).
 bool RowMergesIntoLast(ModuleRecord* m, uint32_t line, uint32_t address, bool statement) {
   if (gWork.count == 0) return false;
   LineEntry* last = EntryOf(m, gWork.count - 1);
-  if (line == gWork.lastLine && line == last->line && (address == gWork.lastAddress || !last->notStatement)) {
-    if (statement && address == gWork.lastAddress) last->notStatement = 0;
+  if (line == gWork.lastLine && line == last->line && address == gWork.lastAddress) {
+    if (statement) last->notStatement = 0;
     return true;
   }
-  if (statement || address != gWork.statementAt) return false;
+  if (statement) return false;
+  if (StatementOfLineBefore(m, line)) return true;
+  if (address != gWork.statementAt) return false;
   gWork.lastLine = line;
   return true;
 }
@@ -384,7 +391,8 @@ int AddLineEntry(uint32_t line, uint32_t address, LineRowKind kind) {
   } else if (address < gWork.lastAddress) {
     gWork.unsorted = 1;
   }
-  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gRowsAdded++ & 0x7FFFFFFF, !statement};
+  const bool goesOn = !merged && statement && StatementOfLineBefore(m, line);
+  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gRowsAdded++ & 0x3FFFFFFF, !statement, goesOn};
   if (statement) gWork.statementAt = address;
   gWork.lastLine = line;
   gWork.lastAddress = address;
@@ -635,8 +643,8 @@ const char* AddressToLine(uint32_t address, uint32_t* line) {
   if (!best) return nullptr;
   gFoundLine = best->line;
   GetModuleName(GetModuleRecord(bestModule), gFoundLineModule, sizeof gFoundLineModule);
-  // Only a statement begins a line.
-  if (best->address != address || best->notStatement) return nullptr;
+  // A line begins at a statement, unless it goes on with the statement before it.
+  if (best->address != address || best->notStatement || best->goesOn) return nullptr;
   *line = best->line;
   return gFoundLineModule;
 }

@@ -695,6 +695,7 @@ std::vector<uint8_t> EndSequence(uint8_t pc) { return {2, pc, 0, 1, 1}; }
 struct Function {
   const char* name;
   uint32_t low, high;
+  std::vector<std::pair<uint32_t, uint32_t>> inlined = {};  // ranges of copies inlined into it
 };
 
 // A one-unit program, named by its first file: the functions, and a line program of the opcodes.
@@ -702,7 +703,8 @@ std::string LineProgramElf(const std::vector<Function>& functions, std::initiali
                            std::initializer_list<std::vector<uint8_t>> opcodes) {
   DwarfMaker d;
   d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x10, 0x06}});  // with stmt_list
-  d.Declare(2, 0x2E, false, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
+  d.Declare(2, 0x2E, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
+  d.Declare(3, 0x1D, false, {{0x11, 0x01}, {0x12, 0x01}});
   d.Text("\x01" + *files.begin() + '\0');
   d.U32(d.info, functions.front().low);
   d.U32(d.info, functions.back().high);
@@ -713,6 +715,12 @@ std::string LineProgramElf(const std::vector<Function>& functions, std::initiali
     d.U32(d.info, f.low);
     d.U32(d.info, f.high);
     d.Text("\x01");
+    for (auto [low, high] : f.inlined) {
+      d.Text("\x03");
+      d.U32(d.info, low);
+      d.U32(d.info, high);
+    }
+    d.Text(std::string(1, '\0'));
     symbols.push_back({std::string("_") + f.name, f.low, 0x12});
   }
   d.Text(std::string(1, '\0'));
@@ -766,6 +774,19 @@ TEST_F(Dwarf2ReaderTest, AnAddressTakesItsLineFromItsOwnSequence) {
     const std::string k = Run("K");
     EXPECT_EQ(k.find(frame), 0u) << k;
   }
+}
+
+// Two copies of a line inlined one right after the other, no row between them: each copy is a
+// block of its own, so the line stops in both; in one copy it stops once.
+TEST_F(Dwarf2ReaderTest, CopiesOfALineWithNoRowBetweenAreEachAPlace) {
+  Restart({"-XG"});
+  const std::string elf = LineProgramElf({{"f", 0x100300, 0x100320, {{0x100300, 0x100308}, {0x100308, 0x100314}}}},
+                                         {"f.c"},
+                                         {SetAddress(0x100300), Row(0, 12), Row(8, 0), Row(4, 0), Row(8, 1),
+                                          EndSequence(4)});  // 13 at 300, 308 and 30C, then 14
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
+  Run("BP .f.c:13");
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), (std::vector<uint32_t>{0x100300, 0x100308}));
 }
 
 TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable) {
