@@ -609,40 +609,56 @@ void NoteNextEntry(uint32_t module, ModuleRecord* m, uint32_t n, uint32_t addres
 
 }  // namespace
 
+namespace {
+
+// The entry that gives the address its line from the rows of its sequence; nullptr none.
+const LineEntry* SequenceLine(uint32_t address, const LineSequence& sequence, uint32_t* module, uint32_t* nearest) {
+  const LineEntry* best = nullptr;
+  for (uint32_t i = 0; i < gModuleCount; ++i) {
+    ModuleRecord* m = GetModuleRecord(i);
+    if (m->lineCount == 0 || !m->fromSequences || m->lowestAddress > address || m->highestAddress < sequence.start)
+      continue;
+    const uint32_t n = LastEntryAtOrBelow(m, address);
+    NoteNextEntry(i, m, n, address, nearest);
+    if (EntryOf(m, n)->address < sequence.start) continue;
+    const LineEntry* e = AnsweringEntry(m, n);
+    if (!best || AnswersBefore(e, best)) {
+      best = e;
+      *module = i;
+    }
+  }
+  return best;
+}
+
+// Of tables without sequences: the first entry at the address, else the entry at or below it
+// in the last module whose span holds it; nullptr none.
+const LineEntry* SpanLine(uint32_t address, uint32_t* module, uint32_t* nearest) {
+  const LineEntry* best = nullptr;
+  for (uint32_t i = 0; i < gModuleCount; ++i) {
+    ModuleRecord* m = GetModuleRecord(i);
+    if (m->lineCount == 0 || address - m->lowestAddress > m->span || m->fromSequences) continue;
+    const uint32_t n = LastEntryAtOrBelow(m, address);
+    best = EntryOf(m, n);
+    *module = i;
+    if (best->address == address) break;
+    NoteNextEntry(i, m, n, address, nearest);
+  }
+  return best;
+}
+
+}  // namespace
+
 const char* AddressToLine(uint32_t address, uint32_t* line) {
-  uint32_t nearest = kNoAddress;
+  uint32_t nearest = kNoAddress, module = 0;
   gFoundLine = kNoAddress;
   gNextEntryModule = 0xFFFF;
   gNextEntry = kNoAddress;
   const LineSequence* sequence = SequenceAt(address);
-  const LineEntry* best = nullptr;
-  uint32_t bestModule = 0;
-  for (uint32_t i = 0; i < gModuleCount; ++i) {
-    ModuleRecord* m = GetModuleRecord(i);
-    if (m->lineCount == 0 || (m->fromSequences != 0) != (sequence != nullptr)) continue;
-    if (!sequence) {
-      // Tables without sequences: the first exact hit, else the last module whose span holds it.
-      if (address - m->lowestAddress > m->span) continue;
-      const uint32_t n = LastEntryAtOrBelow(m, address);
-      best = EntryOf(m, n);
-      bestModule = i;
-      if (best->address == address) break;
-      NoteNextEntry(i, m, n, address, &nearest);
-      continue;
-    }
-    if (m->lowestAddress > address || m->highestAddress < sequence->start) continue;
-    const uint32_t n = LastEntryAtOrBelow(m, address);
-    NoteNextEntry(i, m, n, address, &nearest);
-    if (EntryOf(m, n)->address < sequence->start) continue;
-    const LineEntry* e = AnsweringEntry(m, n);
-    if (!best || AnswersBefore(e, best)) {
-      best = e;
-      bestModule = i;
-    }
-  }
+  const LineEntry* best = sequence ? SequenceLine(address, *sequence, &module, &nearest)
+                                   : SpanLine(address, &module, &nearest);
   if (!best) return nullptr;
   gFoundLine = best->line;
-  GetModuleName(GetModuleRecord(bestModule), gFoundLineModule, sizeof gFoundLineModule);
+  GetModuleName(GetModuleRecord(module), gFoundLineModule, sizeof gFoundLineModule);
   // A line begins at a statement, unless it goes on with the statement before it.
   if (best->address != address || best->notStatement || best->goesOn) return nullptr;
   *line = best->line;
