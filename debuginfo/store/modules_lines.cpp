@@ -504,7 +504,7 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
     LineEntry* previous = found;
     for (uint32_t i = best + 1; i < m->lineCount; ++i) {
       LineEntry* e = EntryOf(m, i);
-      if ((e->line & 0xFFFF) != bestLine || e->notStatement) continue;
+      if ((e->line & 0xFFFF) != bestLine || e->notStatement || e->goesOn) continue;
       previous->sameLine = static_cast<int32_t>(i + 1);
       previous = e;
     }
@@ -549,11 +549,14 @@ void KeepFirstPlaceOfEachBlock(std::vector<uint32_t>& addresses) {
 }  // namespace
 
 std::vector<uint32_t> FoundLineAddresses() {
+  const LineEntry* found = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr;
+  if (!found) return {};
+  const uint32_t line = found->line;
+  // Statements that go on with the one before are places too: in another block they are a copy
+  // of the line of their own.
   std::vector<uint32_t> addresses;
-  for (const LineEntry* e = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr; e;) {
-    addresses.push_back(e->address);
-    e = e->sameLine > 0 ? GetLineEntry(static_cast<uint32_t>(e->sameLine) - 1) : nullptr;
-  }
+  for (uint32_t n = gLineEntryFound - 1; const LineEntry* e = GetLineEntry(n); ++n)
+    if (e->line == line && !e->notStatement) addresses.push_back(e->address);
   // Entries of one line at one address (rows of other lines between them) are one place.
   addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
   KeepFirstPlaceOfEachBlock(addresses);

@@ -38,7 +38,7 @@ static_assert(sizeof(ModuleRecord) == 64 + 400 * sizeof(uint8_t*));
 struct LineEntry {
   uint32_t line;      // 1 to 65,535
   uint32_t address;
-  int32_t sameLine;   // next statement entry with the same line, -1 none, 0 not yet linked
+  int32_t sameLine;   // next entry where the same line begins, -1 none, 0 not yet linked
   uint32_t order : 30;  // number of the row among all rows added: rows at one address keep their order
   uint32_t notStatement : 1;  // code that the optimiser moved: no place of its line
   uint32_t goesOn : 1;  // a statement right after one of its line: the line does not begin again here

@@ -250,6 +250,18 @@ TEST_F(SourceNavigationTest, RunToTheCursorLineStopsAtItsFirstExecutionInAnyFram
   EXPECT_EQ(gStatusCode, kStatusClass1 + 3);
 }
 
+// The cursor's line gives the scope: stopped in area, total of main's line 49, whose code GCC
+// gives in several rows, reads main's frame.
+TEST_F(SourceNavigationTest, InspectAtTheCursorReadsTheScopeOfTheCursorsLine) {
+  Run("G .dbgmain.c:28");
+  ASSERT_EQ(PcLine(), 28u);
+  CursorOn(49, "total");
+  session_->ClearTranscript();
+  Key("Ctrl+F8");
+  const std::string shown = session_->TranscriptUtf8();
+  EXPECT_NE(shown.find("(int )total = 0 (0x0)"), std::string::npos) << shown;
+}
+
 // recursion.c:21 begins at four places (0x10004E only goes on with the run that begins at
 // 0x10004A, in its block); fact(6) never reaches the first, 0x100032. F7 arms the places that a
 // point set by the line has for the run and disarms them at the stop: it stops at 0x10004A,
