@@ -492,7 +492,7 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
   for (uint32_t i = 0; i < m->lineCount; ++i) {
     const LineEntry* e = EntryOf(m, i);
     uint32_t l = e->line & 0xFFFF;
-    if (!e->notStatement && l >= wanted && l < bestLine) {
+    if (l >= wanted && l < bestLine && !e->notStatement) {
       bestLine = l;
       best = i;
       if (l == wanted) break;
