@@ -89,4 +89,14 @@ void QueryLoadedStore() {
       FindLocalByName("i", address);
     }
   }
+  // The places of a few lines of each module, as a point set by a line takes them.
+  for (uint32_t i = 0; i < gModuleCount && i < 16; ++i) {
+    char name[256];
+    GetModuleName(GetModuleRecord(i), name, sizeof name);
+    const uint32_t highest = GetModuleRecord(i)->highestLine;
+    for (uint32_t line : {1u, highest / 2, highest}) {
+      uint32_t address = 0;
+      if (LineToAddress(name, line, &address) > 0) FoundLineAddresses();
+    }
+  }
 }

@@ -299,9 +299,8 @@ void RunToCursorLine() {
     ReportStatus(kStatusNoBreakPoint, 1);
     return;
   }
-  // A source line's code at several places (a loop's head, code the optimiser moved or copied):
-  // each one the line table gives stops the run, since any may be the first one reached.
-  const std::vector<uint32_t> addresses = SourceMode() ? FoundLineAddresses(false) : std::vector<uint32_t>{address};
+  // A source line stops the run where a point set by the line stops.
+  const std::vector<uint32_t> addresses = SourceMode() ? FoundLinePlaces().addresses : std::vector<uint32_t>{address};
   CloseSourceFiles();
   if (!RunToAddresses(addresses)) ReportStatus(kStatusNoBreakPoint, 1);
   ResetFrameSelection();

@@ -82,37 +82,49 @@ int BeginFileModule(const LineProgram& program, uint32_t file, const std::set<st
 // epilogue) belong to that row's line.
 std::map<uint16_t, uint32_t> gModuleCodeEnds;
 
-// Adds the statement rows of one decoded program to the module line tables.
-int AddProgramRows(const LineProgram& program, const std::set<std::string>& shared) {
+// The end address of each row's sequence: that of its end_sequence, or past its last row when
+// the program stops without one.
+std::vector<uint32_t> SequenceEnds(const LineProgram& program) {
+  std::vector<uint32_t> ends(program.rows.size());
+  uint32_t end = 0;
+  for (size_t i = program.rows.size(); i-- > 0;) {
+    const LineRow& row = program.rows[i];
+    if (row.endSequence) end = row.address;
+    else if (i + 1 == program.rows.size()) end = row.address + 1;
+    ends[i] = end;
+  }
+  return ends;
+}
+
+// Adds every row of one decoded program to the module line tables, each with its statement
+// flag, and notes the range of each sequence. A row at or past its sequence's end covers no
+// code.
+int AddProgramRows(const LineProgram& program, const std::set<std::string>& shared,
+                   std::vector<LineSequence>& sequences) {
+  const std::vector<uint32_t> ends = SequenceEnds(program);
   uint32_t currentFile = 0;
-  const LineRow* previous = nullptr;
-  const LineRow* below = nullptr;  // the last row of the sequence at a lower address
-  for (const LineRow& row : program.rows) {
+  bool sequenceBegins = true, runBegins = true;
+  for (size_t i = 0; i < program.rows.size(); ++i) {
+    const LineRow& row = program.rows[i];
+    if (sequenceBegins && !row.sequenceIgnored && row.address < ends[i]) sequences.push_back({row.address, ends[i]});
+    sequenceBegins = row.endSequence;
+    runBegins = runBegins || row.endSequence;
     if (row.endSequence && currentFile != 0 && !row.sequenceIgnored) {
       uint32_t& end = gModuleCodeEnds[gCurrentModule];
       if (row.address > end) end = row.address;
     }
-    // Rows that are not statements (code moved by the optimiser) would put a line's breakpoint
-    // on code that is not the statement's. Still, when they hold another line, a statement of
-    // the last entry's line after them is where that line runs again.
-    bool otherLineBetween = previous && !previous->endSequence &&
-                            (previous->line != row.line || previous->file != row.file);
-    if (!previous || previous->endSequence) below = nullptr;
-    else if (previous->address != row.address) below = previous;
-    previous = &row;
-    // The line begins here unless the code just below is of the same line.
-    const LineRun run = below && below->line == row.line && below->file == row.file ? LineRun::kRunsOn : LineRun::kBegins;
-    if (row.endSequence || row.sequenceIgnored || !row.isStmt || row.line == 0) {
-      if (currentFile != 0 && otherLineBetween && !row.endSequence) BreakLineRun();
-      continue;
-    }
+    if (row.endSequence || row.sequenceIgnored || row.line == 0 || row.address >= ends[i]) continue;
     if (row.file != currentFile) {
       if (currentFile != 0) EndModule();
       if (BeginFileModule(program, row.file, shared)) return kReadStoreFull;
+      GetModuleRecord(gCurrentModule)->fromSequences = 1;
       currentFile = row.file;
+      runBegins = true;
     }
+    if (runBegins) BreakLineRun();
+    runBegins = false;
     // An entry refused for want of line pages is dropped.
-    AddLineEntry(row.line, row.address, SameAddressRow::kStands, run);
+    AddLineEntry(row.line, row.address, row.isStmt ? LineRowKind::kStatement : LineRowKind::kNotStatement);
   }
   if (currentFile != 0) EndModule();
   return 0;
@@ -165,9 +177,11 @@ int ReadDwarf2Line() {
   }
   const std::set<std::string> shared = SharedFileNames(programs);
   gModuleCodeEnds.clear();
+  std::vector<LineSequence> sequences;
   for (const LineProgram& program : programs) {
-    if (int r = AddProgramRows(program, shared)) return r;
+    if (int r = AddProgramRows(program, shared, sequences)) return r;
   }
+  if (AddLineSequences(std::move(sequences))) return kReadStoreFull;
   ExtendModuleSpans();
   if (gModuleCount != 0) gCodeViewKind = kViewKindSource;
   return 0;

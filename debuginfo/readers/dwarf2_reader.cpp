@@ -87,6 +87,7 @@ struct OpenEntry {
   bool closesBlock = false;  // a nested block record that an end record closes
   bool isFunction = false;   // a subprogram with an address range (frame base scope)
   bool abstractFunction = false;  // a subprogram without code: its variables go to its instances
+  uint32_t blockLow = 0, blockHigh = 0;  // the range of its block as written (closesBlock, isFunction)
   uint32_t offset = 0;       // of the entry in the unit
   FrameBase frameBase;
   Building building = Building::kNothing;
@@ -151,6 +152,7 @@ class Dwarf2InfoReader {
   OpenEntry* Parent();
   const FrameBase* EnclosingFrameBase() const;
   bool InsideSkipped() const { return !open_.empty() && open_.back().skipped; }
+  int AddBlock(OpenEntry& open, uint32_t low, uint32_t high);
   int CloseBlockChain(uint32_t atRecord);
   int AddEndRecord();
   int GrowUnitRange(uint32_t from, uint32_t to);
@@ -365,6 +367,25 @@ int Dwarf2InfoReader::AddEndRecord() {
   return CloseBlockChain(at);
 }
 
+// A block record for the entry's range [low, high), which the entry keeps as written. A nested
+// block (a lexical block, an inlined copy) counts only inside the block that encloses it: its
+// record keeps what of its range lies in that block's range as written.
+int Dwarf2InfoReader::AddBlock(OpenEntry& open, uint32_t low, uint32_t high) {
+  open.blockLow = low;
+  open.blockHigh = high;
+  for (auto outer = open_.rbegin(); open.tag != kTagSubprogram && outer != open_.rend(); ++outer) {
+    if (!outer->closesBlock && !outer->isFunction) continue;
+    low = std::max(low, outer->blockLow);
+    high = std::max(low, std::min(high, outer->blockHigh));
+    break;
+  }
+  ScopeRecord b{};
+  b.kind = kScopeBlock;
+  b.value = low;
+  b.size = high - low;
+  return AddScopeRecord(b) ? kReadStoreFull : kOk;
+}
+
 // The readers leave the loaded code range's end in its size word until the load ends.
 void Dwarf2InfoReader::WidenLoadedCode(uint32_t from, uint32_t to) {
   if (from >= to) return;
@@ -450,13 +471,10 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
       open.skipped = true;
       return kOk;
     }
-    ScopeRecord b{};
-    b.kind = kScopeBlock;
-    b.value = a.lowPc.value;
-    b.size = a.highPc.value - a.lowPc.value;
-    if (AddScopeRecord(b)) return kReadStoreFull;
+    if (int r = AddBlock(open, a.lowPc.value, a.highPc.value)) return r;
     open.closesBlock = true;
-    if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, a.lowPc.value, a.highPc.value});
+    const ScopeRecord* block = GetScopeRecord(gScopeCount - 1);
+    if (a.abstractOrigin.has) instances_.push_back({a.abstractOrigin.value, block->value, block->value + block->size});
     return kOk;
   }
   if (xg_ && hasRange && a.lowPc.value == 0) {
@@ -487,11 +505,7 @@ int Dwarf2InfoReader::Subprogram(uint32_t tag, OpenEntry& open, uint32_t entryOf
     if (AddNamedScopeRecord(kScopeStatic, own, low, name.c_str())) return kReadStoreFull;
     CloseBlockChain(at);
   }
-  ScopeRecord b{};
-  b.kind = kScopeBlock;
-  b.value = low;
-  b.size = high - low;
-  if (AddScopeRecord(b)) return kReadStoreFull;
+  if (AddBlock(open, low, high)) return kReadStoreFull;
   open.isFunction = true;
   if (a.abstractOrigin.has && high > low) instances_.push_back({a.abstractOrigin.value, low, high});
   if (!ReadFrameBase(a, high, open.frameBase)) return kReadBadFormat;
@@ -661,11 +675,7 @@ int Dwarf2InfoReader::ActOnEntry(uint32_t tag, bool hasChildren, uint32_t entryO
         break;
       case kTagLexicalBlock:
         if (parent && a.lowPc.has) {
-          ScopeRecord b{};
-          b.kind = kScopeBlock;
-          b.value = a.lowPc.value;
-          b.size = a.highPc.value > a.lowPc.value ? a.highPc.value - a.lowPc.value : 0;
-          if (AddScopeRecord(b)) return kReadStoreFull;
+          if (AddBlock(open, a.lowPc.value, std::max(a.highPc.value, a.lowPc.value))) return kReadStoreFull;
           open.closesBlock = true;
         }
         break;

@@ -9,6 +9,7 @@
 #include "debuginfo/store/store_dump_command.h"
 #include "debuginfo/store/symbol_store.h"
 #include "debuginfo/store/type_strings.h"
+#include "target/run/call_stack.h"
 #include "engine/messages.h"
 #include "engine/sjis.h"
 #include "engine/startup_options.h"
@@ -44,8 +45,13 @@ struct ModuleWork {
   bool open;
   uint32_t count, lowest, highest, lastAddress, lastLine, highestLine;
   uint16_t unsorted, linePageCount;
+  uint32_t statementAt = kNoAddress;  // of this run's last statement entry
 };
 ModuleWork gWork;
+uint32_t gRowsAdded;  // gives each entry its order
+// The sequences' ranges in address order, overlapping ones joined (store memory).
+const LineSequence* gSequences;
+uint32_t gSequenceCount;
 uint32_t gFirstBlock;      // 1-based, 0 none
 uint32_t gFirstBlockPc;
 
@@ -179,6 +185,9 @@ void ResetModulesAndScopes() {
   gFirstBlock = 0;
   gLoadedCodeStart = gLoadedCodeSize = 0;
   gDebugInfoTruncated = 0;
+  gRowsAdded = 0;
+  gSequences = nullptr;
+  gSequenceCount = 0;
   ClearVariableLocationLists();
 }
 
@@ -270,7 +279,7 @@ int OpenModule(char* name) {
   ModuleRecord* m = FindModuleExactly(name);
   if (m) {
     gWork = {true, m->lineCount, m->lowestAddress, m->highestAddress, m->lastAddress,
-             m->lastLine, m->highestLine, m->unsorted, m->linePageCount};
+             m->lastLine, m->highestLine, m->unsorted, m->linePageCount, kNoAddress};
   } else {
     uint32_t n = gModuleCount;
     if (n >= 0xFFFF) return 1;
@@ -290,7 +299,7 @@ int OpenModule(char* name) {
     m->viewWord1 = 5;
     m->viewWord3 = 5;
     if (gCurrentModuleFile[0] == 0) std::memcpy(gCurrentModuleFile, name, std::strlen(name) + 1);
-    gWork = {true, 0, kNoAddress, kNoAddress, kNoAddress, kNoAddress, 0, 0, 0};
+    gWork = {true, 0, kNoAddress, kNoAddress, kNoAddress, kNoAddress, 0, 0, 0, kNoAddress};
   }
   gLineTablesPending = 1;
   return 0;
@@ -331,11 +340,41 @@ int BeginModuleOfPath(const char* path) {
   return OpenModule(name);
 }
 
-int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress, LineRun run) {
+namespace {
+
+// Whether the last entry is a statement of the line, right before this row.
+bool StatementOfLineBefore(ModuleRecord* m, uint32_t line) {
+  const LineEntry* last = gWork.count ? EntryOf(m, gWork.count - 1) : nullptr;
+  return last && line == gWork.lastLine && line == last->line && !last->notStatement;
+}
+
+// Whether a DWARF 2 row adds nothing to what the module's last entries answer: the last entry's
+// line again at its address; a row that is no statement after a statement of its line, or
+// where a statement of this run stands at its address (its line still ends the run before it).
+bool RowMergesIntoLast(ModuleRecord* m, uint32_t line, uint32_t address, bool statement) {
+  if (gWork.count == 0) return false;
+  LineEntry* last = EntryOf(m, gWork.count - 1);
+  if (line == gWork.lastLine && line == last->line && address == gWork.lastAddress) {
+    if (statement) last->notStatement = 0;
+    return true;
+  }
+  if (statement) return false;
+  if (StatementOfLineBefore(m, line)) return true;
+  if (address != gWork.statementAt) return false;
+  gWork.lastLine = line;
+  return true;
+}
+
+}  // namespace
+
+int AddLineEntry(uint32_t line, uint32_t address, LineRowKind kind) {
   if (!gWork.open) return 1;
   if (line > 0xFFFF) return 0;  // the table keeps 16 bits: such a line is left out, never wrapped
-  if (line == gWork.lastLine) return 0;
+  const bool merged = kind == LineRowKind::kMerged;
+  const bool statement = kind != LineRowKind::kNotStatement;
+  if (merged && line == gWork.lastLine) return 0;
   ModuleRecord* m = GetModuleRecord(gCurrentModule);
+  if (!merged && RowMergesIntoLast(m, line, address, statement)) return 0;
   if (gWork.count == gWork.linePageCount * kLineEntriesPerPage) {
     if (gWork.linePageCount >= kMaxLinePages) return 1;
     uint8_t* page = AllocLinePage();
@@ -345,14 +384,16 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress, Li
   if (gWork.count == 0) {
     gWork.lowest = gWork.highest = address;
     m->lowestAddress = address;
-  } else if (address == gWork.lastAddress && sameAddress == SameAddressRow::kReplaces) {
+  } else if (address == gWork.lastAddress && merged) {
     EntryOf(m, gWork.count - 1)->line = line;
     gWork.lastLine = line;
     return 0;
   } else if (address < gWork.lastAddress) {
     gWork.unsorted = 1;
   }
-  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gWork.count, run == LineRun::kRunsOn};
+  const bool goesOn = !merged && statement && StatementOfLineBefore(m, line);
+  *EntryOf(m, gWork.count) = LineEntry{line, address, 0, gRowsAdded++ & 0x3FFFFFFF, !statement, goesOn};
+  if (statement) gWork.statementAt = address;
   gWork.lastLine = line;
   gWork.lastAddress = address;
   if (address < gWork.lowest) gWork.lowest = address;
@@ -362,7 +403,29 @@ int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress, Li
   return 0;
 }
 
-void BreakLineRun() { gWork.lastLine = kNoAddress; }
+void BreakLineRun() {
+  gWork.lastLine = kNoAddress;
+  gWork.statementAt = kNoAddress;
+}
+
+int AddLineSequences(std::vector<LineSequence> sequences) {
+  sequences.insert(sequences.end(), gSequences, gSequences + gSequenceCount);
+  std::sort(sequences.begin(), sequences.end(),
+            [](const LineSequence& a, const LineSequence& b) { return a.start < b.start; });
+  std::vector<LineSequence> joined;
+  for (const LineSequence& q : sequences) {
+    if (q.start >= q.end) continue;
+    if (!joined.empty() && q.start < joined.back().end) joined.back().end = std::max(joined.back().end, q.end);
+    else joined.push_back(q);
+  }
+  if (joined.empty()) return 0;
+  void* table = AllocArenaBytes(static_cast<uint32_t>(joined.size() * sizeof(LineSequence)));
+  if (!table) return 1;
+  std::memcpy(table, joined.data(), joined.size() * sizeof(LineSequence));
+  gSequences = static_cast<const LineSequence*>(table);
+  gSequenceCount = static_cast<uint32_t>(joined.size());
+  return 0;
+}
 
 void EndModule() {
   if (!gWork.open) return;
@@ -427,8 +490,9 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
   uint32_t best = kNoAddress;
   uint32_t bestLine = 0x10000;
   for (uint32_t i = 0; i < m->lineCount; ++i) {
-    uint32_t l = EntryOf(m, i)->line & 0xFFFF;
-    if (l >= wanted && l < bestLine) {
+    const LineEntry* e = EntryOf(m, i);
+    uint32_t l = e->line & 0xFFFF;
+    if (l >= wanted && l < bestLine && !e->notStatement) {
       bestLine = l;
       best = i;
       if (l == wanted) break;
@@ -440,7 +504,7 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
     LineEntry* previous = found;
     for (uint32_t i = best + 1; i < m->lineCount; ++i) {
       LineEntry* e = EntryOf(m, i);
-      if ((e->line & 0xFFFF) != bestLine) continue;
+      if ((e->line & 0xFFFF) != bestLine || e->notStatement || e->goesOn) continue;
       previous->sameLine = static_cast<int32_t>(i + 1);
       previous = e;
     }
@@ -454,15 +518,25 @@ int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address) {
 
 namespace {
 
-// A loop's head begins where the loop is entered and again at its step, both in the loop's block:
-// a point on it stops where the loop is entered. Copies of a line in other blocks (inlined copies,
-// other functions) keep their places; so do places in no block.
+// The block that a place belongs to: the innermost block holding it, else the function that K
+// names there, by its body's block or, without one, its start (bit 32 set); 0 none.
+uint64_t PlaceBlock(uint32_t address) {
+  if (uint32_t block = FindInnermostScope(address)) return block;
+  uint32_t start = 0, type = 0;
+  if (!LookupFunctionFrameInfo(address, &start, &type)) return 0;
+  uint32_t body = FindInnermostScope(start);
+  while (uint32_t outer = FindEnclosingScope(body)) body = outer;
+  return body ? body : (uint64_t{1} << 32) | start;
+}
+
+// Of the places in one block only the first stays: a loop's head begins where the loop is
+// entered and again at its step. The block searches leave the scope state as they found it.
 void KeepFirstPlaceOfEachBlock(std::vector<uint32_t>& addresses) {
   const uint32_t start = gFoundScopeStart, size = gFoundScopeSize;
   const uint32_t firstBlock = gFirstBlock, firstBlockPc = gFirstBlockPc;
-  std::vector<uint32_t> blocks;
+  std::vector<uint64_t> blocks;
   std::erase_if(addresses, [&blocks](uint32_t a) {
-    const uint32_t block = FindInnermostScope(a);
+    const uint64_t block = PlaceBlock(a);
     if (block == 0) return false;
     if (std::find(blocks.begin(), blocks.end(), block) != blocks.end()) return true;
     blocks.push_back(block);
@@ -474,53 +548,127 @@ void KeepFirstPlaceOfEachBlock(std::vector<uint32_t>& addresses) {
 
 }  // namespace
 
-std::vector<uint32_t> FoundLineAddresses(bool beginsOnly) {
+std::vector<uint32_t> FoundLineAddresses() {
+  const LineEntry* found = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr;
+  if (!found) return {};
+  const uint32_t line = found->line;
+  // Statements that go on with the one before are places too: in another block they are a copy
+  // of the line of their own.
   std::vector<uint32_t> addresses;
-  const LineEntry* first = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr;
-  for (const LineEntry* e = first; e;) {
-    if (!beginsOnly || !e->runsOn) addresses.push_back(e->address);
-    e = e->sameLine > 0 ? GetLineEntry(static_cast<uint32_t>(e->sameLine) - 1) : nullptr;
-  }
-  if (addresses.empty() && first) addresses.push_back(first->address);
+  for (uint32_t n = gLineEntryFound - 1; const LineEntry* e = GetLineEntry(n); ++n)
+    if (e->line == line && !e->notStatement) addresses.push_back(e->address);
   // Entries of one line at one address (rows of other lines between them) are one place.
   addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
-  if (beginsOnly) KeepFirstPlaceOfEachBlock(addresses);
+  KeepFirstPlaceOfEachBlock(addresses);
   return addresses;
 }
 
-const char* AddressToLine(uint32_t address, uint32_t* line) {
-  uint32_t nearest = kNoAddress;
-  gNextEntryModule = 0xFFFF;
-  gNextEntry = kNoAddress;
+namespace {
+
+// The sequence holding the address; nullptr none.
+const LineSequence* SequenceAt(uint32_t address) {
+  const LineSequence* end = gSequences + gSequenceCount;
+  const LineSequence* after = std::upper_bound(gSequences, end, address,
+                                               [](uint32_t a, const LineSequence& q) { return a < q.start; });
+  return after != gSequences && address < after[-1].end ? after - 1 : nullptr;
+}
+
+// The module's last entry at or below the address (its first when all lie above).
+uint32_t LastEntryAtOrBelow(ModuleRecord* m, uint32_t address) {
+  uint32_t low = 0, high = m->lineCount;
+  while (high - low > 1) {
+    uint32_t half = (high - low) / 2;
+    if (EntryOf(m, low + half)->address <= address) low += half; else high -= half;
+  }
+  return low;
+}
+
+// Of the module's entries at the address of entry n, the last there: the one that gives the
+// address its line, its last statement, else entry n.
+const LineEntry* AnsweringEntry(ModuleRecord* m, uint32_t n) {
+  const uint32_t address = EntryOf(m, n)->address;
+  for (uint32_t i = n + 1; i-- > 0 && EntryOf(m, i)->address == address;)
+    if (!EntryOf(m, i)->notStatement) return EntryOf(m, i);
+  return EntryOf(m, n);
+}
+
+// Whether entry a rather than b, at or below one address, gives it its line: the nearer entry,
+// then a statement, then the row added later.
+bool AnswersBefore(const LineEntry* a, const LineEntry* b) {
+  if (a->address != b->address) return a->address > b->address;
+  if (a->notStatement != b->notStatement) return !a->notStatement;
+  return a->order > b->order;
+}
+
+// Notes the module's entry after entry n as the nearest entry above the address so far.
+void NoteNextEntry(uint32_t module, ModuleRecord* m, uint32_t n, uint32_t address, uint32_t* nearest) {
+  if (EntryOf(m, n)->address >= address || n + 1 >= m->lineCount) return;
+  const uint32_t distance = EntryOf(m, n + 1)->address - address;
+  if (distance >= *nearest) return;
+  *nearest = distance;
+  gNextEntryModule = static_cast<uint16_t>(module);
+  gNextEntry = n + 1;
+}
+
+}  // namespace
+
+namespace {
+
+// The entry that gives the address its line from the rows of its sequence; nullptr none.
+const LineEntry* SequenceLine(uint32_t address, const LineSequence& sequence, uint32_t* module, uint32_t* nearest) {
+  const LineEntry* best = nullptr;
   for (uint32_t i = 0; i < gModuleCount; ++i) {
     ModuleRecord* m = GetModuleRecord(i);
-    if (m->lineCount == 0 || address - m->lowestAddress > m->span) continue;
-    uint32_t low = 0, high = m->lineCount;
-    while (high - low > 1) {
-      uint32_t half = (high - low) / 2;
-      if (EntryOf(m, low + half)->address <= address) low += half; else high -= half;
-    }
-    const LineEntry* e = EntryOf(m, low);
-    gFoundLine = e->line;
-    GetModuleName(m, gFoundLineModule, sizeof gFoundLineModule);
-    if (e->address == address) {
-      *line = e->line;
-      return gFoundLineModule;
-    }
-    if (e->address < address && low + 1 < m->lineCount) {
-      uint32_t distance = EntryOf(m, low + 1)->address - address;
-      if (distance < nearest) {
-        nearest = distance;
-        gNextEntryModule = static_cast<uint16_t>(i);
-        gNextEntry = low + 1;
-      }
+    if (m->lineCount == 0 || !m->fromSequences || m->lowestAddress > address || m->highestAddress < sequence.start)
+      continue;
+    const uint32_t n = LastEntryAtOrBelow(m, address);
+    NoteNextEntry(i, m, n, address, nearest);
+    if (EntryOf(m, n)->address < sequence.start) continue;
+    const LineEntry* e = AnsweringEntry(m, n);
+    if (!best || AnswersBefore(e, best)) {
+      best = e;
+      *module = i;
     }
   }
-  return nullptr;
+  return best;
+}
+
+// Of tables without sequences: the first entry at the address, else the entry at or below it
+// in the last module whose span holds it; nullptr none.
+const LineEntry* SpanLine(uint32_t address, uint32_t* module, uint32_t* nearest) {
+  const LineEntry* best = nullptr;
+  for (uint32_t i = 0; i < gModuleCount; ++i) {
+    ModuleRecord* m = GetModuleRecord(i);
+    if (m->lineCount == 0 || address - m->lowestAddress > m->span || m->fromSequences) continue;
+    const uint32_t n = LastEntryAtOrBelow(m, address);
+    best = EntryOf(m, n);
+    *module = i;
+    if (best->address == address) break;
+    NoteNextEntry(i, m, n, address, nearest);
+  }
+  return best;
+}
+
+}  // namespace
+
+const char* AddressToLine(uint32_t address, uint32_t* line) {
+  uint32_t nearest = kNoAddress, module = 0;
+  gFoundLine = kNoAddress;
+  gNextEntryModule = 0xFFFF;
+  gNextEntry = kNoAddress;
+  const LineSequence* sequence = SequenceAt(address);
+  const LineEntry* best = sequence ? SequenceLine(address, *sequence, &module, &nearest)
+                                   : SpanLine(address, &module, &nearest);
+  if (!best) return nullptr;
+  gFoundLine = best->line;
+  GetModuleName(GetModuleRecord(module), gFoundLineModule, sizeof gFoundLineModule);
+  // A line begins at a statement, unless it goes on with the statement before it.
+  if (best->address != address || best->notStatement || best->goesOn) return nullptr;
+  *line = best->line;
+  return gFoundLineModule;
 }
 
 const char* AddressToContainingLine(uint32_t address, uint32_t* line) {
-  gFoundLine = kNoAddress;
   const char* name = AddressToLine(address, line);
   if (name) return name;
   if (gFoundLine == kNoAddress) return nullptr;

@@ -16,7 +16,7 @@ struct ModuleRecord {
   uint32_t lineCount;
   uint32_t lowestAddress;
   uint32_t highestAddress;
-  uint16_t reserved;
+  uint16_t fromSequences;  // its entries came from line sequences (AddLineSequences)
   uint32_t lastAddress;
   uint32_t lastLine;
   uint32_t highestLine;
@@ -38,9 +38,10 @@ static_assert(sizeof(ModuleRecord) == 64 + 400 * sizeof(uint8_t*));
 struct LineEntry {
   uint32_t line;      // 1 to 65,535
   uint32_t address;
-  int32_t sameLine;   // next entry with the same line, -1 none, 0 not yet linked
-  uint32_t order : 31;  // number of the entry as added: rows at one address keep their order
-  uint32_t runsOn : 1;  // the code just below it is of its line too: the line does not begin here
+  int32_t sameLine;   // next entry where the same line begins, -1 none, 0 not yet linked
+  uint32_t order : 30;  // number of the row among all rows added: rows at one address keep their order
+  uint32_t notStatement : 1;  // code that the optimiser moved: no place of its line
+  uint32_t goesOn : 1;  // a statement right after one of its line: the line does not begin again here
 };
 static_assert(sizeof(LineEntry) == 16);
 
@@ -89,8 +90,8 @@ extern uint32_t gArgumentBase;
 extern uint32_t gArgumentLocation;
 extern uint16_t gArgumentInRegister;
 extern uint16_t gBigEndianTarget;
-// Left by AddressToLine: the line at or below the address (0xFFFFFFFF none) and the nearest
-// entry above it among all modules (module index and 0-based entry, 0xFFFF / 0xFFFFFFFF none).
+// Left by AddressToLine: the line of the address (0xFFFFFFFF none), also where no entry starts
+// there, and the nearest entry above it (module index and 0-based entry, 0xFFFF / 0xFFFFFFFF none).
 extern uint32_t gFoundLine;
 extern char gFoundLineModule[256];   // the module of gFoundLine
 extern uint16_t gNextEntryModule;
@@ -108,18 +109,22 @@ int BeginModule(const char* fileName, const char* directory);
 // Like BeginModule, but the module is named by the file's path as the program gives it, folders
 // kept: for a file whose name another file of the program shares.
 int BeginModuleOfPath(const char* path);
+// How a reader's rows enter. kMerged: a row of the last entry's line is left out, and one at
+// the last entry's address replaces that entry's line. The rows of a DWARF 2 line program each
+// stand with their statement flag; of them only rows that no lookup could tell apart merge.
+enum class LineRowKind : uint8_t { kMerged, kStatement, kNotStatement };
 // 0 ok (also when merged or ignored), 1 no line page can be had.
-// A row at the address of the entry added last replaces that entry's line, unless the reader
-// says that each row there stands (statement rows of DWARF 2 line programs).
-enum class SameAddressRow : uint8_t { kReplaces, kStands };
-// Whether the code just below the address is of another line (the line begins there) or of the
-// same line, which runs on (a reader that knows says so).
-enum class LineRun : uint8_t { kBegins, kRunsOn };
-int AddLineEntry(uint32_t line, uint32_t address, SameAddressRow sameAddress = SameAddressRow::kReplaces,
-                 LineRun run = LineRun::kBegins);
-// Code of other lines that the reader does not enter came since the last entry: the next entry
-// starts a new run even when its line is the last one's.
+int AddLineEntry(uint32_t line, uint32_t address, LineRowKind kind = LineRowKind::kMerged);
+// Rows that the module does not hold (another file's, or the end of a sequence) came since its
+// last entry: the next row merges with nothing.
 void BreakLineRun();
+// The address ranges [start, end) of DWARF 2 line sequences. An address in one takes its line
+// from the rows of that range only; one in none has no line from the modules they filled.
+struct LineSequence {
+  uint32_t start, end;
+};
+// Adds them to those already known; 0 ok, 1 the store is full.
+int AddLineSequences(std::vector<LineSequence> sequences);
 void EndModule();
 // Reserves file-offset tables and sorts line tables; a full pool aborts with message 45.
 void FinishLineTables();
@@ -129,14 +134,18 @@ int AddFileOnlyModule(const char* fileName, uint32_t offsetSlots);
 ModuleRecord* FindModuleByName(const char* name);
 // The module of the name in buffer; its stored name is written back (size bytes).
 ModuleRecord* GetModuleFileName(char* buffer, uint32_t size);
-// The line found; 0 none at or above line; 0xFFFF no entries; -1 no module.
+// The nearest line at or above line that a statement entry holds, its first address in *address;
+// 0 none at or above line; 0xFFFF no entries; -1 no module.
 int32_t LineToAddress(const char* fileName, uint32_t line, uint32_t* address);
-// Where the line found by the last LineToAddress has code, in address order: the address of each
-// of its entries, or (beginsOnly) of those where the line begins, its first entry standing in
-// when it begins nowhere.
-std::vector<uint32_t> FoundLineAddresses(bool beginsOnly);
-// The module's file name when an entry starts exactly at address (line in *line: of several
-// entries there, the one added last); else nullptr.
+// Where the line found by the last LineToAddress stops: its statement entries in address order,
+// of those in one block only the first. An inlined
+// copy is a block of its own; a place that no block holds belongs to the function K names there.
+std::vector<uint32_t> FoundLineAddresses();
+// The module's file name when a statement entry starts exactly at address (a line begins
+// there), else nullptr. The line of an address (in *line, and in gFoundLine also where no line
+// begins there) is that of its last statement entry, else of its last entry; where no entry
+// starts there, that of the entries nearest below it in the sequence that holds it (for tables
+// without sequences: in the last module whose span holds it).
 const char* AddressToLine(uint32_t address, uint32_t* line);
 const char* AddressToContainingLine(uint32_t address, uint32_t* line);
 ModuleRecord* GetModuleRecord(uint32_t n);   // makes n current; nullptr beyond

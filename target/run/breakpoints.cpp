@@ -514,11 +514,11 @@ int FindEnabledBreakPoint(uint32_t address) {
 
 LinePlaces FoundLinePlaces() {
   LinePlaces places;
-  places.addresses = FoundLineAddresses(true);
   if (const LineEntry* e = gLineEntryFound ? GetLineEntry(gLineEntryFound - 1) : nullptr) {
     places.module = static_cast<int16_t>(gCurrentModule);
     places.line = static_cast<uint16_t>(e->line);
   }
+  places.addresses = FoundLineAddresses();
   return places;
 }
 

@@ -42,8 +42,8 @@ void BreakListCommand();  // BE, BD, BC, BS, BL
 // otherwise the error word is set (an odd address: message 0; the table full, or the probe
 // refused) and nothing changed.
 int AddBreakPoint(uint32_t address, uint16_t passCount, const char* command);
-// Where a point set by a source line goes: every place where the line's code begins (at least
-// one), in address order, and the line.
+// Where a point set by a source line goes: the line's places (FoundLineAddresses), in address
+// order, and the line.
 struct LinePlaces {
   std::vector<uint32_t> addresses;
   int16_t module = -1;

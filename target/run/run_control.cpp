@@ -7,6 +7,7 @@
 #include "codeview/code_listing.h"
 #include "codeview/code_view.h"
 #include "debuginfo/store/modules_lines.h"
+#include "debuginfo/expressions/source_position.h"
 #include "debuginfo/readers/program_loading.h"
 #include "debuginfo/store/source_files.h"
 #include "debuginfo/navigation/source_navigation.h"
@@ -667,6 +668,7 @@ void ExecuteGo(int flags) {
   gReturnSp = 0;
   if (temporary) {
     uint32_t address = 0;
+    std::vector<uint32_t> places;
     if (atReturn) {
       if (*gLexPos == '@') ++gLexPos;
       uint32_t callerSp = 0;
@@ -680,12 +682,17 @@ void ExecuteGo(int flags) {
       // A recursive instance reaches the same address first, deeper down the stack.
       gReturnSp = callerSp;
     } else {
+      const char* operand = SkipBlanksFrom(gLexPos);
       address = GetArgument();
       if (gErrorFlag) AbortCommand(MSG_BAD_ADDRESS);
+      // A source line alone stops where a point set by the line would.
+      if (LineOfSourcePosition(std::string(operand, gLexPos)) != 0)
+        for (uint32_t place : FoundLinePlaces().addresses) places.push_back(place & ~1u);
     }
     SkipBlanks();
     if (*gLexPos != 0 && !quiet) AbortCommand(MSG_BAD_FORMAT);
-    if (!SetTemporaryBreak({address & ~1u})) return;
+    if (places.empty()) places.push_back(address & ~1u);
+    if (!SetTemporaryBreak(places)) return;
   }
   const bool cursor = SetCodeCursor(false);
   CloseSourceFiles();  // the user may edit them while the program runs

@@ -73,7 +73,7 @@ class SourceNavigationTest : public DbgProgramTest {
     Post(GEV_CODE_CLICK);
     ASSERT_EQ(GetCodeRow(CodeViewFirstRow() + CodeCursorRow()).value, line);
   }
-  // recursion.c:21 shown, the cursor on it (code at five places).
+  // recursion.c:21 shown, the cursor on it.
   void CursorOnRecursionLine21() { CursorAtLine("recursion.c", 21); }
   std::string Word(int mode = kWordExpression) {
     char text[200];
@@ -254,28 +254,45 @@ TEST_F(SourceNavigationTest, RunToTheCursorLineStopsAtItsFirstExecutionInAnyFram
   EXPECT_EQ(gStatusCode, kStatusClass1 + 3);
 }
 
-// recursion.c:21 has code at five places; fact(6) never reaches the first, 0x100032, and comes
-// to 0x10004A first. Each place is armed for the run, and each is disarmed at the stop.
-TEST_F(SourceNavigationTest, RunToACursorLineWithCodeAtSeveralPlacesStopsAtTheFirstReached) {
-  LoadRecursion();
-  ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());
-  qmx_test::ClearJournal();
-  Key("F7");
-  EXPECT_EQ(Pc(), 0x10004Au);
-  std::vector<uint32_t> armed, disarmed;
-  for (const auto& e : qmx_test::Journal()) {
-    if (e.call == qmx_test::Call::kSetBreakpoint) armed.push_back(e.address);
-    if (e.call == qmx_test::Call::kRemoveBreakPoint) disarmed.push_back(e.address);
-  }
-  std::sort(armed.begin(), armed.end());
-  std::sort(disarmed.begin(), disarmed.end());
-  EXPECT_EQ(armed, (std::vector<uint32_t>{0x100032, 0x10004A, 0x10004E, 0x100060, 0x1001D4}));
-  EXPECT_EQ(disarmed, armed);
-  EXPECT_FALSE(TemporaryBreakSet());
+// The cursor's line gives the scope: stopped in area, total of main's line 49, whose code GCC
+// gives in several rows, reads main's frame.
+TEST_F(SourceNavigationTest, InspectAtTheCursorReadsTheScopeOfTheCursorsLine) {
+  Run("G .dbgmain.c:28");
+  ASSERT_EQ(PcLine(), 28u);
+  CursorOn(49, "total");
+  session_->ClearTranscript();
+  Key("Ctrl+F8");
+  const std::string shown = session_->TranscriptUtf8();
+  EXPECT_NE(shown.find("(int )total = 0 (0x0)"), std::string::npos) << shown;
 }
 
-// F9 on recursion.c:21 sets one point armed where the line begins: not at 0x10004E, whose code
-// below is of line 21 too. G stops at 0x10004A, the first place reached; F9 again removes it whole.
+// recursion.c:21 begins at four places (0x10004E only goes on with the run that begins at
+// 0x10004A, in its block); fact(6) never reaches the first, 0x100032. F7 arms the places that a
+// point set by the line has for the run and disarms them at the stop: it stops at 0x10004A,
+// then at 0x100060.
+TEST_F(SourceNavigationTest, RunToACursorLineStopsWhereAPointSetByTheLineStops) {
+  LoadRecursion();
+  const std::vector<uint32_t> places = {0x100032, 0x10004A, 0x100060, 0x1001D4};
+  for (uint32_t stop : {0x10004Au, 0x100060u}) {
+    ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());
+    qmx_test::ClearJournal();
+    Key("F7");
+    EXPECT_EQ(Pc(), stop);
+    std::vector<uint32_t> armed, disarmed;
+    for (const auto& e : qmx_test::Journal()) {
+      if (e.call == qmx_test::Call::kSetBreakpoint) armed.push_back(e.address);
+      if (e.call == qmx_test::Call::kRemoveBreakPoint) disarmed.push_back(e.address);
+    }
+    std::sort(armed.begin(), armed.end());
+    std::sort(disarmed.begin(), disarmed.end());
+    EXPECT_EQ(armed, places);
+    EXPECT_EQ(disarmed, armed);
+    EXPECT_FALSE(TemporaryBreakSet());
+  }
+}
+
+// F9 on recursion.c:21 sets one point armed where the line begins: not at 0x10004E, in the
+// block where it began at 0x10004A. G stops at 0x10004A, the first place reached; F9 again removes it whole.
 TEST_F(SourceNavigationTest, F9OnALineWithCodeAtSeveralPlacesArmsEachPlaceTheLineBegins) {
   LoadRecursion();
   ASSERT_NO_FATAL_FAILURE(CursorOnRecursionLine21());

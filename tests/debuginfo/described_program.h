@@ -65,6 +65,7 @@ struct Function {
   std::vector<Variable> parameters, locals;
   std::vector<Block> blocks;  // nested in the body, in address order
   std::vector<Row> rows;      // line rows in address order; the first is the opening line
+  uint32_t bodyEnd = 0;       // where GCC's DWARF 1 says the body ends (0: not said)
 };
 
 struct Global {

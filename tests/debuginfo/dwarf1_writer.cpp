@@ -16,7 +16,7 @@ enum : uint16_t {
   kSibling = 0x0012, kLocation = 0x0023, kName = 0x0038, kFundType = 0x0055, kModFundType = 0x0063,
   kUserDefType = 0x0072, kModUserDefType = 0x0083, kSubscrData = 0x00A3, kByteSize = 0x00B6,
   kBitOffset = 0x00C5, kBitSize = 0x00D6, kElementList = 0x00F4, kStmtList = 0x0106, kLowPc = 0x0111,
-  kHighPc = 0x0121, kCompDir = 0x01B8, kProducer = 0x0258,
+  kHighPc = 0x0121, kCompDir = 0x01B8, kProducer = 0x0258, kBodyBegin = 0x8041, kBodyEnd = 0x8051,
 };
 enum : uint8_t { kOpBaseReg = 2, kOpAddr = 3, kOpConst = 4, kOpAdd = 7, kModPointerTo = 1 };
 constexpr uint16_t kFtInteger = 7;
@@ -215,6 +215,10 @@ void Dwarf1Writer::Function(const described::Function& f) {
   TypeAttribute(f.result);
   Word(kLowPc, f.low);
   Word(kHighPc, f.high);
+  if (f.bodyEnd != 0) {
+    Word(kBodyBegin, f.low);
+    Word(kBodyEnd, f.bodyEnd);
+  }
   End(e);
   for (const described::Variable& v : f.parameters) Variable(kFormalParameter, v);
   for (const described::Variable& v : f.locals) Variable(kLocalVariable, v);

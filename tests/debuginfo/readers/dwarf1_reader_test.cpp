@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debuginfo/store/modules_lines.h"
+#include "platform/probe/qmx_test_control.h"
 #include "debuginfo/store/symbol_store.h"
 #include "debuginfo/store/type_strings.h"
 #include "tests/debuginfo/damaged_copies.h"
@@ -238,6 +239,22 @@ TEST_F(Dwarf1ReaderTest, TheBodysEndCorrectsTheFunctionsSize) {
     std::snprintf(frame, sizeof frame, ": %08X _f+%X()\n", c.high - 2, c.high - 2 - 0x100010);
     EXPECT_NE(Run("K").find(frame), std::string::npos) << frame;
   }
+}
+
+// Where the body's end leaves a loop's head outside every block (main's loop here without a
+// block of its own), K names main at both of its places, where it begins and again at its
+// step: main is their block, and a point set by the line stops where the loop is entered.
+TEST_F(Dwarf1ReaderTest, APlaceOutsideTheCorrectedBlockBelongsToItsFunction) {
+  StartWith("-XG");
+  described::Function& main = program_.units[0].functions[2];
+  ASSERT_EQ(main.name, "main");
+  main.locals.insert(main.locals.end(), main.blocks[0].locals.begin(), main.blocks[0].locals.end());
+  main.blocks.clear();
+  main.bodyEnd = 0x100120;
+  ASSERT_NE(LoadBytes(described::WriteDwarf1Elf(program_)).find("Complete"), std::string::npos);
+  ASSERT_EQ(FindInnermostScope(0x1001A8), 0u);
+  Run("BP .dbgmain.c:47");
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), std::vector<uint32_t>{0x100122});
 }
 
 // An enumeration of 1 or 2 bytes keeps its names: each constant of the element list is 4 bytes.

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "debuginfo/readers/dwarf2_location.h"
@@ -17,6 +18,7 @@
 #include "debuginfo/store/symbol_store.h"
 #include "debuginfo/store/type_strings.h"
 #include "engine/console_output.h"
+#include "platform/probe/qmx_test_control.h"
 #include "tests/debuginfo/elf_builder.h"
 #include "tests/debuginfo/line_program_bytes.h"
 #include "target/probe/registers.h"
@@ -105,6 +107,12 @@ class Dwarf2ReaderTest : public TargetSessionTest {
     WriteTestFile(name, bytes);
     return Run("L " + name);
   }
+  // A new engine with the options (one engine at a time).
+  void Restart(const std::vector<std::string>& options) {
+    session_.reset();
+    session_ = std::make_unique<EngineSession>(options);
+    session_->Start();
+  }
   static std::string TypeText(uint32_t type) {
     ValueRecord r;
     r.type = type;
@@ -121,12 +129,12 @@ class Dwarf2ReaderTest : public TargetSessionTest {
   static bool StoreEmpty() { return gSymbolCount == 0 && gScopeCount == 0 && gModuleCount == 0; }
 };
 
-// Every statement row of GCC's table answers its line: the entry at or below its address
-// (several statement rows at one address each stand, so the last of them answers), each line's
-// first address, and the code after a unit's last row (its epilogue) still maps to that row. A
-// statement row after a row of another line starts an entry, also when the rows between are not
-// statements (-O1 loops back to line 47 at 0x100066). The -O2 programs put rows of several lines
-// at one address, in sequences that are not in address order.
+// Every row of GCC's table answers for its address: the line of its last statement row there,
+// else of its last row. A line begins only where a statement row stands, and does where one
+// follows a row of another line. The bytes
+// after a sequence's last rows (the epilogue) are theirs; each line's first address is that of
+// its first statement row. The -O2 programs put rows of several lines at one address, in
+// sequences that are not in address order.
 TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
   for (const char* fixture : {"dbg.elf", "dbg-o1.elf", "large.elf", "recursion-O2.elf", "p4_statics-O2.elf"}) {
     SCOPED_TRACE(fixture);
@@ -134,54 +142,54 @@ TEST_F(Dwarf2ReaderTest, LineTablesFollowGccRows) {
     std::string listing = std::string(fixture).substr(0, std::strlen(fixture) - 4) + ".decodedline";
     std::vector<GccRow> rows = ParseDecodedLines(ReadData(listing + (fixture[0] == 'l' ? ".gz" : "")));
     ASSERT_GT(rows.size(), 10u);
-    std::map<std::pair<std::string, uint32_t>, uint32_t> lineAt;      // last statement row
+    struct Answer {
+      const GccRow* row;  // the one that gives the address its line
+      bool statement;     // a statement row stands there
+      bool begins;        // a statement row after a row of another line
+    };
+    std::map<uint32_t, Answer> answers;
     std::map<std::pair<std::string, uint32_t>, uint32_t> firstAddress;  // of each line
-    const GccRow* lastStatement = nullptr;
+    std::map<uint32_t, uint32_t> ends;  // the last rows' address of each sequence, by its end
     const GccRow* previous = nullptr;
-    std::set<uint32_t> startsEntry;  // statement rows after a row of another line
-    int checked = 0;
     for (const GccRow& row : rows) {
       const GccRow* before = previous;
       previous = &row;
-      if (row.isStmt && before && before->line != 0 && (before->line != row.line || before->file != row.file))
-        startsEntry.insert(row.address);
       if (row.line == 0) {
-        // The end of a sequence: the bytes before it belong to the sequence's last row.
-        ASSERT_NE(lastStatement, nullptr);
-        uint32_t line = 0;
-        const char* file = AddressToContainingLine(row.address - 1, &line);
-        ASSERT_NE(file, nullptr) << std::hex << row.address;
-        EXPECT_EQ(line, lastStatement->line) << std::hex << row.address;
+        ends[row.address] = before->address;
         continue;
       }
-      if (!row.isStmt) continue;
-      lastStatement = &row;
-      lineAt[{row.file, row.address}] = row.line;
+      Answer& a = answers.emplace(row.address, Answer{&row, row.isStmt, false}).first->second;
+      if (row.isStmt || !a.statement) a.row = &row;
+      a.statement = a.statement || row.isStmt;
+      a.begins = a.begins || (row.isStmt && (!before || before->line != row.line || before->file != row.file));
       auto key = std::make_pair(row.file, row.line);
-      if (!firstAddress.count(key) || row.address < firstAddress[key]) firstAddress[key] = row.address;
+      if (row.isStmt && (!firstAddress.count(key) || row.address < firstAddress[key])) firstAddress[key] = row.address;
     }
-    for (const auto& [key, line] : lineAt) {
+    auto expectLine = [](uint32_t address, const GccRow* row) {
       uint32_t found = 0;
-      const char* file = AddressToContainingLine(key.second, &found);
-      ASSERT_NE(file, nullptr) << std::hex << key.second;
-      EXPECT_EQ(file, Upper(key.first)) << std::hex << key.second;
-      EXPECT_EQ(found, line) << std::hex << key.second;
-      if (startsEntry.count(key.second)) {
-        EXPECT_NE(AddressToLine(key.second, &found), nullptr) << "no entry at " << std::hex << key.second;
-      }
-      ++checked;
+      const char* file = AddressToContainingLine(address, &found);
+      ASSERT_NE(file, nullptr) << std::hex << address;
+      EXPECT_EQ(file, Upper(row->file)) << std::hex << address;
+      EXPECT_EQ(found, row->line) << std::hex << address;
+    };
+    for (const auto& [address, answer] : answers) {
+      expectLine(address, answer.row);
+      uint32_t line = 0;
+      const bool begins = AddressToLine(address, &line) != nullptr;
+      EXPECT_TRUE(answer.statement || !begins) << std::hex << address;
+      EXPECT_TRUE(begins || !answer.begins) << std::hex << address;
     }
+    for (const auto& [end, last] : ends) expectLine(end - 1, answers.at(last).row);
     for (const auto& [key, address] : firstAddress) {
       uint32_t got = 0;
       EXPECT_EQ(LineToAddress(key.first.c_str(), key.second, &got), static_cast<int32_t>(key.second));
       EXPECT_EQ(got, address) << key.first << ":" << key.second;
     }
-    EXPECT_GT(checked, 10);
   }
 }
 
-// The line of an address with several rows is that of its last statement row, as the GNU
-// debugger's `info line *ADDR` gives it.
+// The line of an address with several rows is that of its last statement row, and of one whose
+// rows are no statements that of its last row, as the GNU debugger's `info line *ADDR` gives it.
 TEST_F(Dwarf2ReaderTest, TheLineOfAnAddressIsItsLastStatementRow) {
   struct Case {
     const char* program;
@@ -196,21 +204,27 @@ TEST_F(Dwarf2ReaderTest, TheLineOfAnAddressIsItsLastStatementRow) {
       {"p4_statics-O2.elf", 0x10006A, 23},  // 22, 23, 23
       {"p4_statics-O2.elf", 0x100070, 32},  // 29, 30, 31, 32, then 9 not a statement
       {"p4_statics-O2.elf", 0x10007C, 9},
+      {"p4_statics-O2.elf", 0x100132, 51},  // only 51, not a statement
+      {"p4_statics-O2.elf", 0x100128, 41},
+      {"p4_statics-O2.elf", 0x10010A, 11},
+      {"p4_statics-O2.elf", 0x100158, 23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
     ASSERT_EQ(Load(c.program).find(kBadFormat), std::string::npos);
     uint32_t line = 0;
-    EXPECT_NE(AddressToLine(c.address, &line), nullptr) << std::hex << c.address;
+    EXPECT_NE(AddressToContainingLine(c.address, &line), nullptr) << std::hex << c.address;
     EXPECT_EQ(line, c.line) << std::hex << c.address;
   }
 }
 
-TEST_F(Dwarf2ReaderTest, RowsThatAreNotStatementsAddNoEntry) {
+TEST_F(Dwarf2ReaderTest, RowsThatAreNotStatementsBeginNoLine) {
   ASSERT_EQ(Load("dbg-o1.elf").find(kBadFormat), std::string::npos);
   uint32_t line = 0;
-  // 48 at 0x10005C is hoisted code (is_stmt 0); the statement of line 48 starts at 0x100070.
+  // 48 at 0x10005C is hoisted code (is_stmt 0): of line 48, which begins at 0x100070.
   EXPECT_EQ(AddressToLine(0x10005C, &line), nullptr);
+  EXPECT_NE(AddressToContainingLine(0x10005C, &line), nullptr);
+  EXPECT_EQ(line, 48u);
   uint32_t address = 0;
   EXPECT_EQ(LineToAddress("dbgmain.c", 48, &address), 48);
   EXPECT_EQ(address, 0x100070u);
@@ -678,6 +692,111 @@ TEST_F(Dwarf2ReaderTest, DamageToTheSecondUnitCostsOnlyThatUnit) {
       }
     }
   }
+}
+
+// Opcodes of a line program: a sequence's address; advance_pc, advance_line and copy (a row);
+// set_file; negate_stmt; end_sequence after advance_pc.
+std::vector<uint8_t> SetAddress(uint32_t a) { return {0, 5, 2, uint8_t(a), uint8_t(a >> 8), uint8_t(a >> 16), uint8_t(a >> 24)}; }
+std::vector<uint8_t> Row(uint8_t pc, int8_t by) { return {2, pc, 3, uint8_t(by & 0x7F), 1}; }
+std::vector<uint8_t> SetFile(uint8_t file) { return {4, file}; }
+const std::vector<uint8_t> kNegateStmt = {6};
+std::vector<uint8_t> EndSequence(uint8_t pc) { return {2, pc, 0, 1, 1}; }
+
+struct Function {
+  const char* name;
+  uint32_t low, high;
+  std::vector<std::pair<uint32_t, uint32_t>> inlined = {};  // ranges of copies inlined into it
+};
+
+// A one-unit program, named by its first file: the functions, and a line program of the opcodes.
+std::string LineProgramElf(const std::vector<Function>& functions, std::initializer_list<std::string> files,
+                           std::initializer_list<std::vector<uint8_t>> opcodes) {
+  DwarfMaker d;
+  d.Declare(1, 0x11, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x10, 0x06}});  // with stmt_list
+  d.Declare(2, 0x2E, true, {{0x03, 0x08}, {0x11, 0x01}, {0x12, 0x01}, {0x3F, 0x0C}});
+  d.Declare(3, 0x1D, false, {{0x11, 0x01}, {0x12, 0x01}});
+  d.Text("\x01" + *files.begin() + '\0');
+  d.U32(d.info, functions.front().low);
+  d.U32(d.info, functions.back().high);
+  d.U32(d.info, 0);
+  std::vector<ElfBuilder::Symbol> symbols;
+  for (const Function& f : functions) {
+    d.Text(std::string("\x02") + f.name + '\0');
+    d.U32(d.info, f.low);
+    d.U32(d.info, f.high);
+    d.Text("\x01");
+    for (auto [low, high] : f.inlined) {
+      d.Text("\x03");
+      d.U32(d.info, low);
+      d.U32(d.info, high);
+    }
+    d.Text(std::string(1, '\0'));
+    symbols.push_back({std::string("_") + f.name, f.low, 0x12});
+  }
+  d.Text(std::string(1, '\0'));
+  std::vector<uint8_t> rows;
+  for (const std::vector<uint8_t>& part : opcodes) rows.insert(rows.end(), part.begin(), part.end());
+  const std::vector<uint8_t> program = LineProgramBytes(2, 10, {0, 1, 1, 1, 1, 0, 0, 0, 1}, rows, -5, 14, files);
+  ElfBuilder b;
+  b.Add(".text", 0x100000, std::string(functions.back().high - 0x100000, '\0'), 6);
+  b.Add(".debug_info", 0, d.Unit(), 0);
+  b.Add(".debug_abbrev", 0, d.abbrev + '\0', 0);
+  b.Add(".debug_line", 0, std::string(program.begin(), program.end()), 0);
+  b.symbols = symbols;
+  return b.Build();
+}
+
+// A row at its sequence's end address covers no code: area's sequence, read after walk's,
+// adds line 28 again where it ends and walk's code begins. It is no place of line 28 and
+// leaves walk's entry its own line.
+TEST_F(Dwarf2ReaderTest, ARowAtItsSequencesEndCoversNoCode) {
+  Restart({"-XG"});  // as GCC's programs are read
+  const std::string elf = LineProgramElf({{"area", 0x100020, 0x100094}, {"walk", 0x100094, 0x100110}}, {"dbgmain.c"},
+                                         {SetAddress(0x100094), Row(0, 32), Row(0x12, 1), EndSequence(0x6A),  // walk: 33, 34
+                                          SetAddress(0x100020), Row(0, 24), Row(0x4E, 3), Row(0x10, 1),
+                                          Row(0x16, -1), EndSequence(0)});  // area: 25, 28, 29, 28 at its end
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
+  Run("BP .dbgmain.c:28");
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), std::vector<uint32_t>{0x10006E});
+  Run("_PC=100094");
+  const std::string k = Run("K");
+  EXPECT_NE(k.find("DBGMAIN.C   :  33 : 00100094"), std::string::npos) << k;
+}
+
+// Where no row starts, an address takes the line of the rows nearest below it in its own
+// sequence: in f, past a row of a header's inline function, the row of f's own file that is
+// no statement, though the header's rows reach further on in g. Between the sequences no line.
+TEST_F(Dwarf2ReaderTest, AnAddressTakesItsLineFromItsOwnSequence) {
+  Restart({"-XG"});
+  const std::string elf = LineProgramElf(
+      {{"f", 0x100100, 0x100110}, {"g", 0x100200, 0x100210}}, {"parse.c", "shell.h"},
+      {SetAddress(0x100100), Row(0, 49), SetFile(2), Row(4, -19), SetFile(1), kNegateStmt, Row(4, 23),
+       EndSequence(8),  // f: parse.c 50, shell.h 31, parse.c 54 no statement
+       SetAddress(0x100200), SetFile(2), Row(0, 30), SetFile(1), Row(4, 29), EndSequence(0xC)});  // g: 31, 60
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
+  const std::pair<const char*, const char*> cases[] = {
+      {"10010A", "\n PARSE.C     :  54 : 0010010A "},
+      {"100106", "\n SHELL.H     :  31 : 00100106 "},
+      {"100150", "\n                   : 00100150 "},
+  };
+  for (const auto& [pc, frame] : cases) {
+    Run(std::string("_PC=") + pc);
+    const std::string k = Run("K");
+    EXPECT_EQ(k.find(frame), 0u) << k;
+  }
+}
+
+// Two copies of a line inlined one right after the other, no row between them: each copy is a
+// block of its own, so the line stops in both; in one copy it stops once.
+TEST_F(Dwarf2ReaderTest, CopiesOfALineWithNoRowBetweenAreEachAPlace) {
+  Restart({"-XG"});
+  const std::string elf = LineProgramElf({{"f", 0x100300, 0x100320, {{0x100300, 0x100308}, {0x100308, 0x100314}}}},
+                                         {"f.c"},
+                                         {SetAddress(0x100300), Row(0, 12), Row(8, 0), Row(4, 0), Row(8, 1),
+                                          EndSequence(4)});  // 13 at 300, 308 and 30C, then 14
+  ASSERT_NE(LoadBytes("lines.elf", elf).find("Complete"), std::string::npos);
+  Run("BP .f.c:13");
+  EXPECT_EQ(qmx_test::Target().breakpoints().addresses(), (std::vector<uint32_t>{0x100300, 0x100308}));
 }
 
 TEST_F(Dwarf2ReaderTest, DamagedDebugInformationIsRefusedAndTheStoreStaysUsable) {
