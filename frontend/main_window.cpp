@@ -440,8 +440,12 @@ void TMainWindow::EvActivate(bool active) {
 
 void TMainWindow::EvSetFocus() {
   if (gPendingMessage & 0x8000) return;
-  ForceBreakTarget();
-  MatchCodeCursor();
+  // A click gives the focus before its window becomes current: a switch. The focus coming back to
+  // the current window (a dialog closed, the frame came to the front) is none, and a code cursor
+  // that a stop has just given back is the keyboard's way to the code window: it stays.
+  const bool switching = gCurrentKind != Kind();
+  ForceBreakTarget(switching);
+  if (switching) MatchCodeCursor();
   gFocusWindow = this;
   caretColumn_ = caretRow_ = -1;
   PlaceCaret();
@@ -634,18 +638,18 @@ void MoveKeyboardTo(int kind) {
   gKeyboardMoving = was;
 }
 
-void ForceBreakTarget(bool anyRun) {
+void ForceBreakTarget(bool switching) {
   static bool trying = false;  // the pump below may activate windows, which come back here
   if (trying || gKeyboardMoving) return;
   trying = true;
   uint32_t start = host::TickCount();
-  auto runs = [anyRun] { return anyRun ? TargetBusy() : (gInterpreterStatus & kStatusTargetRuns) != 0; };
+  auto runs = [switching] { return switching ? TargetBusy() : (gInterpreterStatus & kStatusTargetRuns) != 0; };
   // Inside a resume (a request being served) the engine cannot be resumed to take the Esc.
   while (runs() && gActiveMainWindow && gFrame && !gFrame->Pumping() &&
          !ConsoleCoroutineEnded() && !gPendingMessage && !(gFatalExit & 1)) {
     gKeyChar = kEsc;
     gKeyCode = 0;
-    KeepKeyboardAtStop();
+    if (switching) KeepKeyboardAtStop();
     gActiveMainWindow->TMainWindow::PumpInterpreter();
     if (gActivity == kActivityGo) ChangeActivity(kActivityStopRequested);
     if (host::TickCount() - start > 10000) break;

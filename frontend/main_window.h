@@ -108,9 +108,10 @@ void RepaintDirtyText();
 // GuiEvent (bit 15 set); the next tick hands it to the engine.
 void PostInterpreterAction(uint16_t action);
 // Stops a running target before the user switches windows (at most 10 seconds of trying): a run
-// the engine waits for, and with anyRun also a go that left the console free meanwhile. The
-// window switched to keeps the keyboard after the stop.
-void ForceBreakTarget(bool anyRun = false);
+// the engine waits for, and when a window is switched to also a go that left the console free
+// meanwhile; that window keeps the keyboard after the stop. Without a switch (the focus coming
+// back to the current window) the stop gives the keyboard back as any other stop does.
+void ForceBreakTarget(bool switching);
 // Makes the window of kind current on the program's own account (the keyboard follows the
 // engine's cursor): a running target runs on.
 void MoveKeyboardTo(int kind);

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -91,12 +92,14 @@ class ChildCanvas : public QWidget {
   void keyReleaseEvent(QKeyEvent* e) override {
     if (!e->isAutoRepeat()) owner_->EvKeyUp(e->key(), ModifierBits(e->modifiers()));
   }
-  void focusInEvent(QFocusEvent*) override {
-    if (owner_) owner_->EvSetFocus();
+  // A menu takes no focus from the window it opens over: its opening and closing are no focus
+  // change of the window.
+  void focusInEvent(QFocusEvent* e) override {
+    if (owner_ && e->reason() != Qt::PopupFocusReason) owner_->EvSetFocus();
   }
   // Qt takes the focus away while the window is being destroyed: the owner is gone by then.
-  void focusOutEvent(QFocusEvent*) override {
-    if (owner_) owner_->EvKillFocus();
+  void focusOutEvent(QFocusEvent* e) override {
+    if (owner_ && e->reason() != Qt::PopupFocusReason) owner_->EvKillFocus();
   }
 
   bool event(QEvent* e) override {

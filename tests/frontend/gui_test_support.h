@@ -60,19 +60,24 @@ inline bool Until(const std::function<bool()>& done, const std::function<void()>
   return true;
 }
 
-// A menu item chosen with the mouse: the menu's title (UTF-8) on the menu bar, then the item.
-inline void ChooseFromMenu(QMenuBar* bar, const std::string& title, uint16_t id) {
+// A menu opened with a click on its title (UTF-8) on the menu bar; nullptr when none opened.
+inline QMenu* OpenMenu(QMenuBar* bar, const std::string& title) {
   for (QAction* t : bar->actions())
     if (t->text().toStdString() == title) {
       QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(t).center());
       QMenu* popup = t->menu();
-      ASSERT_TRUE(popup->isVisible()) << title;
-      QAction* item = gui::FindMenuItem(popup, id);
-      ASSERT_NE(item, nullptr) << title << " " << id;
-      QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
-      return;
+      return popup && popup->isVisible() ? popup : nullptr;
     }
-  ADD_FAILURE() << "no menu " << title;
+  return nullptr;
+}
+
+// A menu item chosen with the mouse: the menu's title on the menu bar, then the item.
+inline void ChooseFromMenu(QMenuBar* bar, const std::string& title, uint16_t id) {
+  QMenu* popup = OpenMenu(bar, title);
+  ASSERT_NE(popup, nullptr) << title;
+  QAction* item = gui::FindMenuItem(popup, id);
+  ASSERT_NE(item, nullptr) << title << " " << id;
+  QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(item).center());
 }
 
 // One offscreen application for all tests of a binary, gone before the process's own statics.

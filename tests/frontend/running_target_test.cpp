@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -30,6 +32,7 @@
 #include "frontend/watch_views.h"
 #include "platform/gui/mdi_frame.h"
 #include "platform/gui/template_dialog.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_text.h"
 #include "tests/drive/temp_directory.h"
@@ -67,6 +70,20 @@ class User : public gui_test::PopupUser {
   int beeps = 0;
 };
 
+// A machine so loaded that each look at the clock finds another tenth of a second gone: the engine
+// polls a running target once a turn of the windows, and says that the target runs (waiting in its
+// busy state until the windows have taken the text) some turns after the go.
+class LoadedMachineClock : public host::Clock {
+ public:
+  uint32_t Ticks() override { return real_.Ticks() + (lag_ += 100); }
+  host::LocalTime Now() override { return real_.Now(); }
+  void Sleep(uint32_t milliseconds) override { real_.Sleep(milliseconds); }
+
+ private:
+  host::Clock& real_ = host::CurrentClock();
+  uint32_t lag_ = 0;
+};
+
 class RunningTarget : public ::testing::Test, protected gui_test::CommandWindowSession {
  protected:
   using CommandWindowSession::Run;  // not the test's own Run
@@ -80,7 +97,10 @@ class RunningTarget : public ::testing::Test, protected gui_test::CommandWindowS
   void StopOnEndlessLoop() {
     for (std::string line : {"EW 180000,0585", "_PC=180000"}) ASSERT_TRUE(Run(line)) << line << "\n" << Shown();
   }
-  void TearDown() override { EndProgram(); }
+  void TearDown() override {
+    host::SetClock(nullptr);
+    EndProgram();
+  }
 
   static bool Running() { return (gRunState & kRunRunning) != 0; }
   // A few ticks with nothing else: no menu is opened.
@@ -142,6 +162,51 @@ TEST_F(RunningTarget, TheToolBarFollowsEveryRunAndItsBreakStopsARunawayTarget) {
     EXPECT_TRUE(TickUntil([&] { return gCurrentKind == run.current && CodeCursorBarOn() == (run.current == kCodeKind); }))
         << run.how << ": window " << gCurrentKind;
     EXPECT_TRUE(TickUntil([] { return BarState() == kStoppedBar; })) << run.how;
+  }
+}
+
+// A menu closing over the command window, or the focus coming back to it with the frame, is no
+// switch of windows, also while the engine waits in its busy state for the windows to take its
+// word that the target runs: after F5 in the code window the stop gives the keyboard and the code
+// cursor back to the code window, and a menu closed unused leaves the target running.
+TEST_F(RunningTarget, AMenuClosedOrTheFocusComingBackIsNoWindowSwitchWhileTheEngineIsBusy) {
+  const auto barBreak = [] { QTest::mouseClick(Button(416), Qt::LeftButton); };
+  const struct {
+    const char* how;
+    std::function<void()> act, then;
+  } runs[] = {
+      {"the Run menu's Break", [] { gui_test::ChooseFromMenu(gFrame->menuBar(), "実行(&R)", 416); }, [] {}},
+      {"the Run menu opened and closed with Esc", [] {
+         QMenu* menu = gui_test::OpenMenu(gFrame->menuBar(), "実行(&R)");
+         ASSERT_NE(menu, nullptr);
+         QTest::keyClick(menu, Qt::Key_Escape);
+         ASSERT_FALSE(menu->isVisible());
+         EXPECT_TRUE(Running());
+         EXPECT_EQ(gActivity, kActivityGo);  // no stop asked for
+         EXPECT_EQ(gCurrentKind, kCommandKind);
+       }, barBreak},
+      // The target may stop for the focus already, as a run the engine is busy with does.
+      {"the focus back in the command window as the frame comes to the front", [this] {
+         QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(command_->focusProxy(), &back);
+       }, barBreak},
+  };
+  ASSERT_NO_FATAL_FAILURE(StopOnEndlessLoop());
+  LoadedMachineClock loaded;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.how);
+    // The frame in front, where the last menu closed may have left its own window active.
+    gFrame->activateWindow();
+    ASSERT_TRUE(gui_test::Until([] { return QApplication::activeWindow() == gFrame; }));
+    host::SetClock(&loaded);
+    Key(Show(kCodeKind), Qt::Key_F5);
+    ASSERT_TRUE(TickUntil([] { return Running() && gCurrentKind == kCommandKind; }));
+    ASSERT_TRUE(TickUntil([] { return gInterpreterStatus == kStatusBusyPoll; }));
+    ASSERT_NO_FATAL_FAILURE(run.act());
+    run.then();
+    ASSERT_TRUE(TickUntil([] { return !Running() && gInterpreterStatus == kStatusIdle; }));
+    host::SetClock(nullptr);
+    EXPECT_TRUE(TickUntil([] { return gCurrentKind == kCodeKind && CodeCursorBarOn(); })) << "window " << gCurrentKind;
   }
 }
 
